@@ -2,7 +2,8 @@
 // accepts, everything the enemy code reads is read the way it reads it: each
 // set of the array and the default set, every component along each chain
 // (the health definition with its multipliers, the sense parameters the nap
-// and investigate data name), the damage ranges, hurt lists and their shapes,
+// and investigate data name, the idle animation entries, the posture
+// record), the damage ranges, hurt lists and their shapes,
 // the attached shapes and the model setup list, so a count or reference the
 // check lets past the section, or a chain that never ends, is found.
 #include <cstddef>
@@ -35,6 +36,14 @@ void ReadSet(const EnemyComponentSet* set) {
                 Touch(def->multipliers.Get(), def->multiplierCount * sizeof(ObjectHealthMultiplier));
             }
         }
+        if (slot == kEnemySlotIdleAnims) {
+            const auto* idle = static_cast<const EnemyIdleAnimRecord*>(component);
+            Touch(idle, sizeof *idle);
+            Touch(idle->list.Entries(), idle->list.count * sizeof(EnemyWeightedAnimEntry));
+        }
+        if (slot == kEnemySlotPosture) Touch(component, sizeof(EnemyPostureRecord));
+        if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
+        if (slot == kEnemySlotPuppetBehavior) Touch(component, sizeof(EnemyPuppetComponent));
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
             if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);
     }
@@ -63,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Touch(record->hitShapes.Get(), record->hitShapeCount * sizeof(EnemyAttachedShapeRecord));
         if (const auto* list = static_cast<const EnemyModelSetupList*>(record->modelSetupList.Get()))
             Touch(list, sizeof *list + 4 * size_t{list->count});
-        if (const void* nav = record->navLayerSettings.Get()) Touch(nav, 4);
+        if (const void* nav = record->navLayerSettings.Get()) Touch(nav, sizeof(EnemyNavSettings));
     }
     qel::GetDefaultAllocator()->Free(block);
     return 0;

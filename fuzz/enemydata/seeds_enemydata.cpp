@@ -1,7 +1,7 @@
 // Seeds of the enemy-data target: the demo enemy's data, and data with a set
 // reached only through a next link, a null array entry, damage ranges, a hurt
-// list over hurt and hit shapes, a health definition and the nap behaviour's
-// sense parameters.
+// list over hurt and hit shapes, a health definition, the nap behaviour's
+// sense parameters, idle animations and a posture record.
 #include <vector>
 
 #include "../objectdef/objectdef_input.h"
@@ -32,6 +32,10 @@ VEMRA_FUZZ_SEEDS(enemydata) {
     hit.hurtList = {1, 0};
     hit.next = 1;
     hit.otherSlots[kEnemySlotNapBehavior] = std::vector<uint8_t>(8, 0);
+    datagen::EnemyComponentSetSpec::IdleAnims idle;
+    idle.entries = {EnemyWeightedAnimEntry{{1, 0}, 2, 3, 1, 1, {}}, EnemyWeightedAnimEntry{{1, 1}, 5, 0, 0, 0, {}}};
+    hit.idleAnims = idle;
+    hit.posture = EnemyPostureRecord{{1, 0}, 0, {1, 1}};
     full.sets.push_back(hit);
     full.array = {0, -1, 2};
     seeds.Input("chains", Encode(full));

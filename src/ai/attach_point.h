@@ -19,6 +19,12 @@ struct SlotSectorRange {
     int32_t distanceClass = 0;
 };
 
+// The sectors between a range's ends: last - first + 1, or, for a range that
+// wraps past sector 31, first - last - 1 (the sectors outside it).
+inline int32_t SectorGap(const SlotSectorRange& range) {
+    return range.hi >= range.lo ? range.hi - range.lo + 1 : range.lo - range.hi - 1;
+}
+
 // An attacker's claim on a place around a target.
 struct TargetSlotReservation {
     qel::InstanceHandle holder;
@@ -31,10 +37,19 @@ struct TargetSlotReservation {
     qel::Vector3 point;
     int32_t countWord = 0;
     uint8_t flag = 0;
-    // A granted reservation whose holder still exists goes back through the
-    // target's slot manager; a pending one is reset (no target, no point,
-    // state 0, flag 0, count word 3). Any other stays as it is.
+    int32_t kind = 0;          // the kind of slot granted, 0 none
+    // A granted reservation of a kind, whose holder still exists, goes back
+    // through its target's slot manager; when the target is gone there is no
+    // manager to go through, so it is reset as a pending one is and the
+    // manager's grid entries are cleared when the manager's owner goes. A
+    // pending one is reset (kind 0, no target, no range, no point, state 0,
+    // flag 0, count word 3) whether or not its holder exists. Any other stays.
     void Cancel();
+    // Granted: the count word cleared, any earlier reservation cancelled, the
+    // request's holder, target and point taken, with its kind and range.
+    void Grant(const TargetSlotReservation& request, const SlotSectorRange& sectorRange, int32_t grantedKind);
+    // The reset of a pending reservation.
+    void Reset();
     // Whether the holder may attack its target now: the reservation can be
     // made (CanReserveTargetSlot) and the target's slot manager finds the
     // holder within kTargetSlotReach of its slot; else the forced byte

@@ -5,10 +5,12 @@
 #include "ai/enemy_data_block.h"
 #include "ai/state/enemy_root_alignment.h"
 #include "anim/anim_component.h"
+#include "anim/anim_request.h"
 #include "anim/anim_track.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_loaded.h"
 #include "instance/record/instance.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/record/instance_pool.h"
@@ -33,6 +35,45 @@ float EntrySpeed(const Instance* instance, int32_t id) {
 }  // namespace
 
 EnemyAnimDriver::EnemyAnimDriver(Instance* instance) : owner(instance) { ENEMY_PrepareAnimProcessors(instance); }
+
+void EnemyAnimDriver::PlayAnimation(const AnimRef& anim, int32_t slot, bool restart, Instance* target,
+                                    float blendTime, float speed, bool keepAlignment) {
+    if (!anim.IsSet() || slot < 0 || slot >= kProcessors) return;
+    if (anim.kind == kAnimPlayRequest) {
+        // A request the table holds without any animation plays nothing.
+        const AnimRequest* request = OBJECT_GetAnimRequest(owner, nullptr, anim.id);
+        if (request != nullptr && request->ListCount() == 0) return;
+    }
+    Processor& p = processors[slot];
+    p.pending = Request{static_cast<int16_t>(anim.kind), static_cast<int16_t>(anim.id)};
+    p.blendTime = blendTime;
+    p.rate = speed;
+    p.syncSource = qel::InstanceHandle{};
+    if (target != nullptr) p.syncSource.Set(target);
+    if (restart) Set(static_cast<uint32_t>(slot));
+    else Clear(static_cast<uint32_t>(slot));
+    flags |= kFlag8000;
+    if (!keepAlignment || target != nullptr) p.alignment = Alignment{};
+    for (float& value : p.parameters) value = kKeepParameter;
+}
+
+void EnemyAnimDriver::SetSlotValue(int32_t slot, int32_t index, float value) {
+    if (slot >= 0 && slot < kProcessors && index >= 0 && index < 3) processors[slot].parameters[index] = value;
+}
+
+void EnemyAnimDriver::SetSlotAlignment(int32_t slot, const Alignment& record) {
+    if (slot >= 0 && slot < kProcessors) processors[slot].alignment = record;
+}
+
+void EnemyAnimDriver::SetSlotOrientation(int32_t slot, const qel::Quat& orientation) {
+    if (slot < 0 || slot >= kProcessors) return;
+    Alignment& a = processors[slot].alignment;
+    a.orientation = orientation;
+    a.mode = 1;
+    a.active = 1;
+    // A turn reaches its facing as its animation ends.
+    a.useAnimationLength = 1;
+}
 
 void EnemyAnimDriver::Update(Instance* instance, float factor) {
     AnimComponent* anim = instance != nullptr ? instance->anim : nullptr;

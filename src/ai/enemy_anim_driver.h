@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "ai/enemy_object_data.h"
 #include "ai/game_time.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
@@ -45,11 +46,14 @@ public:
         qel::Vector3 position;
         float time = 0.0f;           // enemy-clock frames
         uint8_t useAnimationLength = 0;
+        float weight = -1.0f;        // -1: the alignment's own weighting
+        uint8_t active = 1;
     };
     struct Processor {
         Request current;
         Request pending;
         float rate = -1.0f;          // negative: the enemy's default rate
+        float blendTime = -1.0f;     // negative: the animation's own blend
         qel::InstanceHandle syncSource;
         float parameters[3] = {kKeepParameter, kKeepParameter, kKeepParameter};
         float weight = 0.0f;         // processors 1 and up
@@ -66,6 +70,23 @@ public:
         float sampled = 0.0f;        // the sampling state (the state code fills it)
     };
 
+    // What the states ask of a slot (a processor, 0 to 4), applied at the next
+    // update. Nothing for an unset reference, a slot out of range, or a kind-1
+    // reference whose request the object's table holds without animations.
+    // Otherwise the reference, blend time (-1: the animation's own), speed
+    // (1.0 normal) and alignment target are stored, the slot's restart bit
+    // follows `restart`, the frame's request bit 0x8000 is set, the slot's
+    // alignment is reset unless `keepAlignment` is set without a target, and
+    // its three limit values become the largest float.
+    void PlayAnimation(const AnimRef& anim, int32_t slot, bool restart, Instance* target, float blendTime,
+                       float speed, bool keepAlignment);
+    // One of the slot's three limit values.
+    void SetSlotValue(int32_t slot, int32_t index, float value);
+    void SetSlotAlignment(int32_t slot, const Alignment& record);
+    // The slot turns to `orientation` (a world orientation) over the
+    // animation it plays.
+    void SetSlotOrientation(int32_t slot, const qel::Quat& orientation);
+
     // The per-frame update; `factor` is 1.0 or the time-scale exemption's.
     void Update(Instance* instance, float factor);
     void ApplyProcessorRequest(Instance* instance, int32_t processor);
@@ -80,6 +101,11 @@ public:
     }
 
     uint32_t flags = 0;
+    // The host animation's bits, kept apart from the slot bits of `flags`:
+    // one runs, and it was started with a payload.
+    static constexpr uint32_t kHostAnimationRunning = 0x1;
+    static constexpr uint32_t kHostAnimationWithPayload = 0x10000;
+    uint32_t hostFlags = 0;
     uint8_t eventBytes[kProcessors] = {};
     GameTime lastUpdate{};
     float lastDelta = 0.0f;
@@ -92,3 +118,5 @@ public:
 };
 // The name the animation set-up and the animation events know the driver by.
 using EnemyAnimControl = EnemyAnimDriver;
+// The name the enemy states know it by.
+using EnemyAnimController = EnemyAnimDriver;

@@ -254,7 +254,7 @@ void ENEMY_OnSpawned(Instance* instance, const EnemySpawnRecord& record) {
     // 2
     if (IntroSpawnedLater(instance)) {
         const EnemySpawnComponent* spawn = GetSpawnComponent(instance);
-        if (spawn != nullptr && spawn->animationId != 0xFFFF) {
+        if (spawn != nullptr && spawn->spawnAnim.id != 0xFFFF) {
             block->spawnData.spawnKind = 1;
             block->grounding.Reset();
             block->grounding.flags |= EnemyGrounding::kFlagNoGroundTest;

@@ -32,3 +32,12 @@ void EnemyCombat_InstallMeleeServices() {
     services.mayFight = &MayFight;
     services.isValidMeleeTarget = &IsValidMeleeTarget;
 }
+
+bool EnemyGuardZones::AddCircle(const qel::Vector3& centre, int32_t radius, int32_t outerRadius) {
+    if (halfPlaneCount > 0 || circleCount >= kCircles) return false;
+    Circle& circle = circles[circleCount++];
+    circle.centre = centre;
+    circle.radius = radius;
+    circle.outerRadius = outerRadius < radius ? radius : outerRadius;
+    return true;
+}

@@ -10,10 +10,33 @@
 
 #include "ai/attach_point.h"
 #include "ai/enemy_process.h"
+#include "ai/enemy_reaction_timers.h"
 #include "ai/melee_position.h"
+#include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
 
 struct Instance;
+
+// Where an enemy may go: up to six circles (centre, radius and an outer
+// radius never below it) or, exclusively, boundary half-planes given as
+// pairs {a point on the boundary, its inward normal} in one vector list.
+// The enemy's script natives write them.
+struct EnemyGuardZones {
+    static constexpr int32_t kCircles = 6;
+    static constexpr int32_t kHalfPlaneVectors = 32;
+    struct Circle {
+        qel::Vector3 centre;
+        int32_t radius = 0;
+        int32_t outerRadius = 0;
+    };
+    Circle circles[kCircles];
+    int32_t circleCount = 0;
+    int32_t halfPlaneCount = 0;
+    qel::Vector3 halfPlanes[kHalfPlaneVectors];
+    // A circle, only while no half-planes exist and fewer than six circles
+    // do; the outer radius is raised to the radius. False when refused.
+    bool AddCircle(const qel::Vector3& centre, int32_t radius, int32_t outerRadius);
+};
 
 class EnemyCombat : public EnemyProcess {
 public:
@@ -45,6 +68,18 @@ public:
     GameTime holdTime{};       // while later than the clock, the two held words stay
     int32_t heldWords[2] = {0, 0};
     int32_t meter = 0;         // the combat meter, never below 0
+    EnemyGuardZones guardZones;
+    // The reaction timers.
+    RecentThreats recentThreats;
+    GuardState guard;
+    DamageByKind damageByKind;
+    DamageHistory damageHistory;
+    AmbushWindow ambush;
+    // The combat start stamp: base + duration.
+    void SetStartStamp(const GameTime& base, float duration) {
+        startStamp = base;
+        startStamp.Add(duration);
+    }
 };
 
 // Installs the melee services over the records: an enemy's position record

@@ -115,6 +115,22 @@ const void* GetVaultComponent(const Instance* instance) {
     return ENEMY_FindComponent(CurrentSet(instance), kEnemySlotVault);
 }
 
+const EnemyIdleAnimRecord* GetIdleAnimComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyIdleAnimRecord>(CurrentSet(instance), kEnemySlotIdleAnims);
+}
+
+const EnemyPostureRecord* GetPostureComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyPostureRecord>(CurrentSet(instance), kEnemySlotPosture);
+}
+
+const EnemyNapComponent* GetNapComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyNapComponent>(CurrentSet(instance), kEnemySlotNapBehavior);
+}
+
+const EnemyPuppetComponent* GetPuppetComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyPuppetComponent>(CurrentSet(instance), kEnemySlotPuppetBehavior);
+}
+
 const void* GetQueryComponent(const Instance* instance) {
     const EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block != nullptr && block->overrideActive && block->overrideRecord != nullptr) {
@@ -310,8 +326,7 @@ void ReadEnemyObjectData(EnemyComponentSelector& selector, Instance* instance) {
     selector.SelectByKey(instance, static_cast<int32_t>(startKey), true);
     // 5.
     if (block != nullptr) {
-        block->combat.startStamp = GameTime{0, GameTime::kClockStartWhole};
-        block->combat.startStamp.Add(static_cast<float>(data->combatStartDelay));
+        block->combat.SetStartStamp(GameTime{0, GameTime::kClockStartWhole}, static_cast<float>(data->combatStartDelay));
     }
 }
 

@@ -86,6 +86,10 @@ const EnemyPhysicsProxyComponent* GetPhysicsProxyComponent(const Instance* insta
 const EnemySpawnComponent* GetSpawnComponent(const Instance* instance);
 const EnemyMovementComponent* GetMovementComponent(const Instance* instance);
 const void* GetVaultComponent(const Instance* instance);
+const EnemyIdleAnimRecord* GetIdleAnimComponent(const Instance* instance);
+const EnemyPostureRecord* GetPostureComponent(const Instance* instance);
+const EnemyNapComponent* GetNapComponent(const Instance* instance);
+const EnemyPuppetComponent* GetPuppetComponent(const Instance* instance);
 // The query data: the behaviour's override record's component (its +148)
 // while the block's override flag is set, else the chain's.
 const void* GetQueryComponent(const Instance* instance);

@@ -25,6 +25,7 @@
 #include "ai/game_time.h"
 #include "ai/state/enemy_state_machine.h"
 #include "core/containers/dyn_array.h"
+#include "core/math/quat.h"
 #include "instance/record/instance_handle.h"
 #include "physics/geometry.h"
 
@@ -48,7 +49,8 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagCollisionPrimsOff = 21,
     kEnemyFlagGrapplePull = 23,
     kEnemyFlagCannotVault = 31,
-    kEnemyFlagDrownDeath = 33,
+    kEnemyFlagSpawning = 32,          // set while the Spawn behaviour's chain runs
+    kEnemyFlagDrownDeath = 33,        // also set and cleared by messages 206 and 205
     kEnemyFlagTimeScaleExempt = 34,
     kEnemyFlagHiddenByDisable = 36,
     kEnemyFlagRemote = 37,
@@ -118,6 +120,39 @@ struct EnemyMoveByStatus {
         qel::Vector3 point;
         int32_t layer = 0;
     } result;
+};
+
+// The locomotion request the states leave for the enemy's steering: while
+// the speed mode is non-zero and a movement definition is named, steering
+// takes its settings from that definition. The lock keeps the mode as it is.
+struct EnemyLocomotionRequest {
+    int32_t speedMode = 0;          // 0, 1 or 2
+    uint8_t locked = 0;
+    const void* moveDef = nullptr;  // the movement definition (object data), or null
+};
+
+// The last hit the enemy took: its attacker, when, and its damage type.
+struct EnemyLastHit {
+    qel::InstanceHandle attacker;
+    GameTime time{};
+    int32_t damageType = 0;
+    uint8_t hitSince = 0;
+};
+
+// A despawn the enemy is asked for: the spawner that owns it, a companion
+// that goes with it, where and facing which way it leaves, and the request
+// flag (1 = despawn wanted).
+struct EnemyDespawnRequest {
+    qel::InstanceHandle requester;
+    qel::InstanceHandle companion;
+    qel::Vector3 destination;
+    qel::Quat orientation;
+    int32_t flag = 0;
+    void Clear() {
+        flag = 0;
+        destination = qel::Vector3();
+        orientation = qel::kQuatIdentity;
+    }
 };
 
 struct EnemyNapRecord {
@@ -279,6 +314,14 @@ public:
     qel::Vector3 carryVector;
     const uint8_t* overrideRecord = nullptr;
     uint8_t overrideActive = 0;
+    // The posture (1 crouched, set and cleared by the posture states) and the
+    // locomotion request.
+    uint8_t crouched = 0;
+    EnemyLocomotionRequest locomotion;
+    // The last hit, the time a stun lasts until and the despawn request.
+    EnemyLastHit lastHit;
+    GameTime stunUntil{};
+    EnemyDespawnRequest despawn;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

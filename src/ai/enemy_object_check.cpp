@@ -31,6 +31,10 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSenseMode2: return sizeof(SenseParams);
     case kEnemySlotSenseCategories: return sizeof(SenseCategoryLists);
     case kEnemySlotForgetDelay: return sizeof(EnemyForgetComponent);
+    case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
+    case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
+    case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
+    case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
@@ -57,7 +61,7 @@ public:
             if (!m_span.Holds(data->modelSetupList.Offset() + sizeof(EnemyModelSetupList), list->count, 4, 4))
                 return Fail(m_why, "model setup entries outside the object");
         }
-        if (!data->navLayerSettings.IsNull() && !Holds(data->navLayerSettings, 1, 4))
+        if (!data->navLayerSettings.IsNull() && !Holds(data->navLayerSettings, 1, sizeof(EnemyNavSettings)))
             return Fail(m_why, "navigation layer settings outside the object");
         if (!Holds(data->hurtShapes, data->hurtShapeCount, sizeof(EnemyAttachedShapeRecord)))
             return Fail(m_why, "hurt shapes outside the object");
@@ -111,6 +115,13 @@ private:
 
     // The records a component leads to.
     bool Nested(uint32_t slot, const void* component) {
+        if (slot == kEnemySlotIdleAnims) {
+            // The weighted entries follow the record.
+            const auto* idle = static_cast<const EnemyIdleAnimRecord*>(component);
+            if (!m_span.Holds(qel::ArenaOffsetOf(idle) + sizeof(EnemyIdleAnimRecord), idle->list.count,
+                              sizeof(EnemyWeightedAnimEntry), 4))
+                return Fail(m_why, "idle animation entries outside the object");
+        }
         if (slot == kEnemySlotHealth) {
             const auto* health = static_cast<const EnemyHealthComponent*>(component);
             if (health->definition.IsNull()) return true;

@@ -53,6 +53,81 @@ static_assert(offsetof(EnemyAttachedShapeRecord, shape) == 8 && offsetof(EnemyAt
 static_assert(offsetof(EnemyAttachedShapeRecord, shapeFlags) == 26 && offsetof(EnemyAttachedShapeRecord, offset) == 28);
 static_assert(offsetof(EnemyAttachedShapeRecord, angles) == 40 && offsetof(EnemyAttachedShapeRecord, enabled) == 52);
 
+// ---- animation references ----
+
+// An animation the enemy's controller plays: kind 1 names a request of the
+// object's request table (its animation table); other kinds are the
+// controller's. An id of kAnimRefNone is no animation.
+inline constexpr uint16_t kAnimRefNone = 0xFFFF;
+struct AnimRef {
+    uint16_t kind;
+    uint16_t id;
+    bool IsSet() const { return id != kAnimRefNone; }
+};
+static_assert(sizeof(AnimRef) == 4);
+
+// Turn animations on the spot; a positive turn angle turns left. A set is
+// usable when both animations of at least one pair are set.
+struct TurnAnimSet {
+    AnimRef left45;    // 0
+    AnimRef right45;   // 4
+    AnimRef left90;    // 8
+    AnimRef right90;   // 12
+    AnimRef left180;   // 16
+    AnimRef right180;  // 20
+    static bool IsUsable(const TurnAnimSet* set) {
+        return set != nullptr && ((set->left45.IsSet() && set->right45.IsSet()) ||
+                                  (set->left90.IsSet() && set->right90.IsSet()) ||
+                                  (set->left180.IsSet() && set->right180.IsSet()));
+    }
+};
+static_assert(sizeof(TurnAnimSet) == 24);
+
+// One entry of a weighted animation list.
+struct EnemyWeightedAnimEntry {
+    AnimRef anim;              // 0
+    uint32_t weight;           // 4
+    int16_t duration;          // 8: whole units, counted only while durationValid > 0
+    int16_t durationValid;     // 10
+    uint8_t interruptible;     // 12
+    uint8_t pad13[3];
+};
+static_assert(sizeof(EnemyWeightedAnimEntry) == 16);
+static_assert(offsetof(EnemyWeightedAnimEntry, weight) == 4 && offsetof(EnemyWeightedAnimEntry, duration) == 8);
+static_assert(offsetof(EnemyWeightedAnimEntry, durationValid) == 10 && offsetof(EnemyWeightedAnimEntry, interruptible) == 12);
+
+// A count and, right after it, that many entries.
+struct EnemyWeightedAnimList {
+    uint32_t count;
+    const EnemyWeightedAnimEntry* Entries() const { return reinterpret_cast<const EnemyWeightedAnimEntry*>(this + 1); }
+};
+static_assert(sizeof(EnemyWeightedAnimList) == 4);
+
+// +100: the idle animations: whether the enemy keeps facing its target, the
+// animated turns it faces with, the least angle worth an animated turn and
+// the turn rate, then the weighted list of idle animations (its entries
+// follow the record).
+struct EnemyIdleAnimRecord {
+    uint32_t faceTarget;              // 0: non-zero = keep facing the target
+    TurnAnimSet animatedSet;          // 4
+    uint32_t reserved28;
+    uint32_t minAnimatedDegrees;      // 32
+    uint32_t turnRate;                // 36: degrees per clock unit
+    EnemyWeightedAnimList list;       // 40: count; entries from 44
+};
+static_assert(sizeof(EnemyIdleAnimRecord) == 44);
+static_assert(offsetof(EnemyIdleAnimRecord, animatedSet) == 4 && offsetof(EnemyIdleAnimRecord, minAnimatedDegrees) == 32);
+static_assert(offsetof(EnemyIdleAnimRecord, turnRate) == 36 && offsetof(EnemyIdleAnimRecord, list) == 40);
+
+// +104: the posture changes.
+struct EnemyPostureRecord {
+    AnimRef standToCrouch;   // 0
+    uint32_t reserved4;
+    AnimRef crouchToStand;   // 8
+};
+static_assert(sizeof(EnemyPostureRecord) == 12);
+static_assert(offsetof(EnemyPostureRecord, crouchToStand) == 8);
+
 // ---- component records ----
 
 // +44: the weapons the enemy carries.
@@ -118,16 +193,44 @@ struct EnemyMeterParams {
 static_assert(sizeof(EnemyMeterParams) == 32);
 static_assert(offsetof(EnemyMeterParams, senseGain) == 16 && offsetof(EnemyMeterParams, decay) == 28);
 
-// +196: how a spawned enemy enters.
+// +196: how a spawned enemy enters and how a despawning one leaves: the
+// spawn and despawn animations, the word the spawner is handed as the enemy
+// despawns, how near (horizontally, vertically, in facing) the enemy must
+// stand to its despawn point, and the flags (bit 0: the spawn keeps the
+// drown death; bit 1: the spawn's end is announced with message 7).
+inline constexpr uint8_t kEnemySpawnAnnounceEnd = 0x2;
 struct EnemySpawnComponent {
-    uint16_t reserved0;
-    uint16_t animationId;        // 2: 0xFFFF = none
-    uint8_t reserved4[20];
-    uint8_t flags;               // 24: bit 0
+    AnimRef spawnAnim;               // 0: the id at 2 is 0xFFFF for none
+    AnimRef despawnAnim;             // 4
+    uint32_t despawnValue;           // 8
+    float despawnMaxHorizontal;      // 12
+    float despawnMaxVertical;        // 16
+    float despawnMaxFacingDegrees;   // 20
+    uint8_t flags;                   // 24
     uint8_t pad25[3];
 };
 static_assert(sizeof(EnemySpawnComponent) == 28);
-static_assert(offsetof(EnemySpawnComponent, animationId) == 2 && offsetof(EnemySpawnComponent, flags) == 24);
+static_assert(offsetof(EnemySpawnComponent, spawnAnim) == 0 && offsetof(EnemySpawnComponent, flags) == 24);
+static_assert(offsetof(EnemySpawnComponent, despawnAnim) == 4 && offsetof(EnemySpawnComponent, despawnValue) == 8);
+static_assert(offsetof(EnemySpawnComponent, despawnMaxFacingDegrees) == 20);
+
+// +80: the nap tuning: its presence lets the enemy nap; the sense
+// parameters of the napping senses (mode 3) and the wake-up animation (an id
+// of 0xFFFF: none).
+struct EnemyNapComponent {
+    qel::Ref32<void> senseParams;   // 0
+    AnimRef wakeAnim;               // 4
+};
+static_assert(sizeof(EnemyNapComponent) == 8);
+static_assert(offsetof(EnemyNapComponent, wakeAnim) == 4);
+
+// +172: the puppet tuning: the movement definitions a scripted walk and run
+// use.
+struct EnemyPuppetComponent {
+    qel::Ref32<void> runMoveDef;    // 0
+    qel::Ref32<void> walkMoveDef;   // 4
+};
+static_assert(sizeof(EnemyPuppetComponent) == 8);
 
 // +200: movement.
 struct EnemyMovementComponent {
@@ -297,6 +400,8 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotInvestigateBehavior = 88,
     kEnemySlotFall = 92,
     kEnemySlotReactionTable = 96,
+    kEnemySlotIdleAnims = 100,       // EnemyIdleAnimRecord
+    kEnemySlotPosture = 104,         // EnemyPostureRecord
     kEnemySlotSenseData = 108,
     kEnemySlotCombatMove = 112,
     kEnemySlotForgetDelay = 152,
@@ -425,6 +530,14 @@ static_assert(offsetof(EnemyObjectDataRecord, query71) == 172);
 static_assert(offsetof(EnemyObjectDataRecord, onScreenBone) == 176 && offsetof(EnemyObjectDataRecord, onScreenFactor) == 180);
 static_assert(offsetof(EnemyObjectDataRecord, fallSafetyRadius) == 184);
 static_assert(offsetof(EnemyObjectDataRecord, hurtShapes) == 232 && offsetof(EnemyObjectDataRecord, hitShapeCount) == 244);
+
+// The navigation settings (+36): how near a path must end to its goal
+// across and along the up axis (the enemy's reach when it need not move).
+struct EnemyNavSettings {
+    float horizontalTolerance;   // 0
+    float verticalTolerance;     // 4
+};
+static_assert(sizeof(EnemyNavSettings) == 8);
 
 // The model setup list (+16): {mode (negative = apply), count, count
 // references to setup entries}.

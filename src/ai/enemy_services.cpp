@@ -1,18 +1,36 @@
 #include "ai/enemy_services.h"
 
+#include <cmath>
+
+#include "ai/enemy_components.h"
+#include "core/math/quat.h"
+#include "game/combat/health_component.h"
 #include "instance/birth/instance_kill.h"
+#include "physics/physics_proxy.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
 #include "instance/markup/markup_item.h"
-#include "instance/markup/markup_item.h"
 #include "instance/messages/instance_message.h"
 #include "objects/small/spawner.h"
 
-bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
+bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, const qel::Vector3& to,
                              float distance) {
-    return !(qel::Vector3LengthXY(to - from) < distance);
+    const qel::Vector3 d(from.x - to.x, from.y - to.y, from.z - to.z, 0.0f);
+    // d in the enemy's own frame: across it, and along its up axis.
+    qel::Quat orientation = qel::kQuatIdentity;
+    if (enemy != nullptr) qel::QuatFromEuler(orientation, enemy->rotation);
+    const qel::Vector3 local = qel::QuatRotated(qel::QuatConjugated(orientation), d);
+    const float h = std::sqrt(local.x * local.x + local.y * local.y);
+    // Straight above or below: moving would not bring it nearer.
+    if (!(h > 0.0f) || !std::isfinite(h)) return false;
+    const float v = std::fabs(local.z);
+    const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(enemy);
+    const auto* nav = data != nullptr ? static_cast<const EnemyNavSettings*>(data->navLayerSettings.Get()) : nullptr;
+    // Data without navigation settings sets no height limit.
+    const bool withinHeight = nav == nullptr || v < nav->verticalTolerance;
+    return !(withinHeight && h < distance);
 }
 
 bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
@@ -30,6 +48,32 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 
 void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
+}
+
+void ENEMY_SuspendPhysicsProxy(Instance* enemy) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || block->flags.Test(kEnemyFlagProxyOff)) return;
+    if (enemy->physicsProxy != nullptr) enemy->physicsProxy->DisableGeometry();
+    block->flags.Set(kEnemyFlagProxyOff);
+}
+
+void ENEMY_RestorePhysicsProxy(Instance* enemy) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || !block->flags.Test(kEnemyFlagProxyOff)) return;
+    if (PhysicsProxy* proxy = enemy->physicsProxy) {
+        proxy->SetPosition(enemy->position);
+        proxy->EnableCollision();
+        proxy->SyncBody();
+    }
+    block->flags.Clear(kEnemyFlagProxyOff);
+}
+
+void ENEMY_CallPuppetEvent(Instance*) {}
+
+bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
+    if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;
+    ENEMY_Kill(enemy, source, false);
+    return true;
 }
 
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {

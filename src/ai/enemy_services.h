@@ -12,8 +12,11 @@
 
 struct MarkupItem;
 
-// Whether the enemy must move to reach `to` from `from`: false only when the
-// point is horizontally closer than `distance`.
+// Whether the enemy must move to reach `to` from `from`: false when the
+// offset has no part across the enemy's own up axis (straight above or
+// below), or when it lies within `distance` across that axis and within the
+// object data's vertical navigation tolerance along it (no limit without
+// navigation settings).
 bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, const qel::Vector3& to, float distance);
 
 // Segment start..end against the plane {x : n . x = d}: false when parallel or
@@ -31,6 +34,17 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 // be hurt). Least form: the enemy's death handling is not built, so the
 // instance is removed as a kill removes it.
 void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false);
+// The death handling after a hit from `direction` of `damageType` by
+// `source`: true when it started the enemy's death. Least form: an enemy
+// whose health component is spent is killed; nothing else starts a death.
+bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
+// The physics proxy is put aside (out of the world, flag 13 set) unless it
+// already is / put back at the instance's position once (flag 13 cleared).
+void ENEMY_SuspendPhysicsProxy(Instance* enemy);
+void ENEMY_RestorePhysicsProxy(Instance* enemy);
+// The enemy script's puppet event (an animation of a puppet ended). The
+// enemy script types are not bound yet: nothing is called.
+void ENEMY_CallPuppetEvent(Instance* enemy);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a

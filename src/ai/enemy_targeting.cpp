@@ -1,5 +1,14 @@
 #include "ai/enemy_targeting.h"
 
+#include "instance/record/instance.h"
+
+bool EnemyTarget::GetPosition(qel::Vector3& out) const {
+    const Instance* target = instance.Get();
+    if (target == nullptr) return false;
+    out = target->position;
+    return true;
+}
+
 EnemyTargeting::EnemyTargeting(Instance* owner) : EnemyProcess(owner) {
     cost = 1.0f;
     RegisterEnemyProcess(owner, this, "Targeting", 1);

@@ -6,15 +6,23 @@
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "ai/game_time.h"
+#include "core/math/vector.h"
 
 struct Instance;
 
 class EnemySense;
 
+// Least form: a target is an instance, valid while it lives, and its
+// position is the instance's.
 struct EnemyTarget {
     qel::InstanceHandle instance;
     EnemySense* sense = nullptr;   // the record it is sensed through, or null
     int32_t score = 0;
+    GameTime lastDamaged{};   // when this target last damaged the enemy
+    bool IsValid() const { return instance.Get() != nullptr; }
+    // False (out unchanged) for a target that is not valid.
+    bool GetPosition(qel::Vector3& out) const;
 };
 
 class EnemyTargeting : public EnemyProcess {

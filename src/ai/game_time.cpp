@@ -89,3 +89,5 @@ void ResetEnemyClocks() {
     g_enemyTime = GameTime{0, GameTime::kClockStartWhole};
     s_second = GameTime{0, GameTime::kClockStartWhole};
 }
+
+bool GameTime::IsAfterNow() const { return GetCurrentGameTime() < *this; }

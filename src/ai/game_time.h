@@ -31,6 +31,13 @@ struct GameTime {
     // (this - other) / scale, the difference taken as in Subtract.
     float SubtractScaled(const GameTime& other, float scale) const;
 
+    // The stamp in whole units (the fraction read as 2^-20 of a unit).
+    float ToSeconds() const {
+        return static_cast<float>(whole) + static_cast<float>(fraction) * 9.5367431640625e-07f;
+    }
+    // The stamp lies after the current game time (the enemy clock).
+    bool IsAfterNow() const;
+
     // Whole first, then fraction, both unsigned.
     bool Less(const GameTime& other) const {
         return whole < other.whole || (whole == other.whole && fraction < other.fraction);

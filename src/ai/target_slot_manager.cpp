@@ -11,8 +11,7 @@ TargetSlotManagerLookup g_targetSlotLookup = nullptr;
 }  // namespace
 
 void TargetSlotManager::Release(TargetSlotReservation& reservation) {
-    reservation.target = qel::InstanceHandle{};
-    reservation.state = 0;
+    reservation.Reset();
     ++m_releases;
 }
 
@@ -22,18 +21,36 @@ TargetSlotManager* TargetSlotManager_Of(const Instance* instance) {
     return instance != nullptr && g_targetSlotLookup != nullptr ? g_targetSlotLookup(instance) : nullptr;
 }
 
-void TargetSlotReservation::Cancel() {
-    if (state == 2) {
-        if (holder.Get() == nullptr) return;
-        if (TargetSlotManager* manager = TargetSlotManager_Of(target.Get())) manager->Release(*this);
-        return;
-    }
-    if (state != 1) return;
+void TargetSlotReservation::Reset() {
+    kind = 0;
     target = qel::InstanceHandle{};
+    range = SlotSectorRange{};
     point = qel::Vector3();
     state = 0;
     flag = 0;
     countWord = 3;
+}
+
+void TargetSlotReservation::Cancel() {
+    if (state == 2) {
+        if (holder.Get() == nullptr || kind == 0) return;
+        if (TargetSlotManager* manager = TargetSlotManager_Of(target.Get())) manager->Release(*this);
+        else Reset();
+        return;
+    }
+    if (state == 1) Reset();
+}
+
+void TargetSlotReservation::Grant(const TargetSlotReservation& request, const SlotSectorRange& sectorRange,
+                                  int32_t grantedKind) {
+    countWord = 0;
+    Cancel();
+    holder = request.holder;
+    target = request.target;
+    point = request.point;
+    kind = grantedKind;
+    range = sectorRange;
+    state = 2;
 }
 
 bool CanReserveTargetSlot(const TargetSlotReservation& reservation) {

@@ -21,7 +21,7 @@ public:
     bool IsAttackerInRange(const TargetSlotReservation& reservation, float reach) const {
         return AttackTargetInRange(m_attachPoint, reservation, reach);
     }
-    // A granted reservation lets its slot go: no target, state 0.
+    // A granted reservation lets its slot go: reset as a pending one is.
     void Release(TargetSlotReservation& reservation);
     int32_t Releases() const { return m_releases; }
 

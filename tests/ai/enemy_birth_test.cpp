@@ -154,7 +154,7 @@ TEST_F(EnemyBirth, AnEnemySpawnedLaterStartsHiddenAndEntersByItsSpawnComponent) 
     for (const Case& c : cases) {
         datagen::EnemyDataSpec data = datagen::DemoEnemyData();
         EnemySpawnComponent spawn{};
-        spawn.animationId = c.animation;
+        spawn.spawnAnim.id = c.animation;
         spawn.flags = c.flags;
         data.sets[0].spawn = spawn;
         EnemyTestObject object{data};

@@ -248,6 +248,34 @@ TEST(EnemyObjectCheck, ASenseCategoryListBPastTheObjectIsRefused) {
     EXPECT_EQ(why, "sense category list B outside the object");
 }
 
+TEST(EnemyObjectCheck, IdleListsAndPostureRecordsMustLieInside) {
+    datagen::EnemyDataSpec data = datagen::DemoEnemyData();
+    datagen::EnemyComponentSetSpec::IdleAnims idle;
+    idle.entries = {EnemyWeightedAnimEntry{{1, 0}, 1, 3, 1, 1, {}}, EnemyWeightedAnimEntry{{1, 0}, 3, 0, 0, 1, {}}};
+    data.sets[0].idleAnims = idle;
+    data.sets[0].posture = EnemyPostureRecord{{1, 0}, 0, {1, 0}};
+    std::string why;
+    {
+        EnemyTestObject object{data};
+        EXPECT_TRUE(ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why)) << why;
+        const EnemyIdleAnimRecord* record = ENEMY_FindComponentAs<EnemyIdleAnimRecord>(object.Set(0), kEnemySlotIdleAnims);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->list.count, 2u);
+        EXPECT_EQ(record->list.Entries()[1].weight, 3u);
+    }
+    // A count that runs past the object.
+    data.sets[0].idleAnims->count = 100000;
+    EnemyTestObject longer{data};
+    EXPECT_FALSE(ENEMY_CheckObjectData(longer.Record(), longer.Bytes(), longer.Size(), &why));
+    EXPECT_EQ(why, "idle animation entries outside the object");
+    // A posture record in the section's last word.
+    data.sets[0].idleAnims->count.reset();
+    EnemyTestObject cut{data};
+    MutableSet(cut, 0)->slots[(kEnemySlotPosture - kEnemyFirstSlot) / 4] = NearEnd<void>(cut);
+    EXPECT_FALSE(ENEMY_CheckObjectData(cut.Record(), cut.Bytes(), cut.Size(), &why));
+    EXPECT_EQ(why, "component outside the object");
+}
+
 TEST(EnemyObjectCheck, TheDemoEnemysDataPasses) {
     EnemyTestObject demo{datagen::DemoEnemyData()};
     std::string why;

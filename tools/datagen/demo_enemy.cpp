@@ -59,6 +59,12 @@ EnemyDataSpec DemoEnemyData() {
     weapon.bones[0] = 1;
     weapon.throwSpeed = 10.0f;
     standing.weapon = weapon;
+    // The idle animations: the looping request 0, a timed entry of 3 units
+    // and an untimed one three times as likely; no facing.
+    EnemyComponentSetSpec::IdleAnims idle;
+    idle.entries = {EnemyWeightedAnimEntry{kDemoEnemyIdleAnim, 1, 3, 1, 1, {}},
+                    EnemyWeightedAnimEntry{kDemoEnemyIdleAnim, 3, 0, 0, 1, {}}};
+    standing.idleAnims = idle;
     EnemyComponentSetSpec wounded;
     wounded.key = kDemoEnemyWoundedKey;
     wounded.healthBandMin = 0.0f;
@@ -89,6 +95,11 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     enemy.animCount = 1;
     enemy.animIds = {kDemoTurnAnimationId};
     enemy.defaultAnim = 0;
+    // Its animation table: request 0 loops animation entry 0.
+    ObjectDefinitionSpec::AnimRequestSpec loop;
+    loop.record.playMode = kAnimPlayLoop;
+    loop.entries = {AnimRequestListEntry{0, 1, 0}};
+    enemy.animRequests = {loop};
     enemy.enemyData = DemoEnemyData();
     enemy.dependencies = {kDemoEnemyWeaponObjectId};
     return enemy;

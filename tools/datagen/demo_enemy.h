@@ -2,7 +2,8 @@
 // stand in: "demo_enemy", an object of the enemy class whose data has two
 // component sets (key 0, the default, with health, physics proxy, movement,
 // sense and weapon components; key 1, "wounded", claiming the health band
-// 0.0 to 0.5 and falling back to key 0 for the rest), and no variant group;
+// 0.0 to 0.5 and falling back to key 0 for the rest; key 0 also holds its
+// idle animations, two entries of its looping request), and no variant group;
 // and "demo_enemyweapon", the gear item each enemy holds at bone 1 (the enemy
 // object names it as a dependency, so it loads with the enemy).
 #pragma once
@@ -19,6 +20,9 @@ inline constexpr uint16_t kDemoEnemyObjectId = 3620;
 inline constexpr int32_t kDemoEnemyMaxHealth = 100;
 inline constexpr uint32_t kDemoEnemyWoundedKey = 1;
 inline constexpr uint16_t kDemoEnemyWeaponObjectId = 3623;
+// The enemy's idle animation: request 0 of its table, which loops its one
+// animation.
+inline constexpr AnimRef kDemoEnemyIdleAnim{1, 0};
 
 EnemyDataSpec DemoEnemyData();
 ObjectDefinitionSpec DemoEnemyDefinition();

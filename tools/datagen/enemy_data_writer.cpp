@@ -1,6 +1,7 @@
 #include "datagen/enemy_data_writer.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace datagen {
 
@@ -87,6 +88,18 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         if (s.proxy) component(set, kEnemySlotPhysicsProxy, layout.AddRecord(*s.proxy));
         if (s.spawn) component(set, kEnemySlotSpawn, layout.AddRecord(*s.spawn));
         if (s.movement) component(set, kEnemySlotMovement, layout.AddRecord(*s.movement));
+        if (s.idleAnims) {
+            EnemyIdleAnimRecord record = s.idleAnims->record;
+            record.list.count = s.idleAnims->count ? *s.idleAnims->count
+                                                   : static_cast<uint32_t>(s.idleAnims->entries.size());
+            std::vector<uint8_t> bytes(sizeof record + sizeof(EnemyWeightedAnimEntry) * s.idleAnims->entries.size());
+            std::memcpy(bytes.data(), &record, sizeof record);
+            if (!s.idleAnims->entries.empty())
+                std::memcpy(bytes.data() + sizeof record, s.idleAnims->entries.data(),
+                            sizeof(EnemyWeightedAnimEntry) * s.idleAnims->entries.size());
+            component(set, kEnemySlotIdleAnims, layout.Add(bytes.data(), bytes.size()));
+        }
+        if (s.posture) component(set, kEnemySlotPosture, layout.AddRecord(*s.posture));
         if (s.partMask) component(set, kEnemySlotPartMask, layout.AddRecord(EnemyPartMaskComponent{*s.partMask}));
         auto table = [&](uint32_t slot, size_t count, uint32_t entriesAt) {
             EnemyKeyedTable header{s.tableCount ? *s.tableCount : static_cast<uint32_t>(count), {}};

@@ -35,6 +35,16 @@ struct EnemyComponentSetSpec {
     std::optional<EnemySpawnComponent> spawn;
     std::optional<EnemyMovementComponent> movement;
     std::optional<uint32_t> partMask;
+    // The idle animations: the record with its weighted entries written right
+    // after it; `count` replaces the written count when set (a list that
+    // claims more entries than it holds).
+    struct IdleAnims {
+        EnemyIdleAnimRecord record{};
+        std::vector<EnemyWeightedAnimEntry> entries;
+        std::optional<uint32_t> count;
+    };
+    std::optional<IdleAnims> idleAnims;
+    std::optional<EnemyPostureRecord> posture;
     // The animation instructions' keyed tables; `tableCount` replaces the
     // written count of each when set (a table that claims more than it holds).
     std::vector<EnemySpawnChildEntry> spawnChildren;

@@ -1,10 +1,12 @@
-// The "AtCover" behaviour (type id 0 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it. It joins its tree's message list.
+// The "AtCover" behaviour (type id 0 once a built tree holds it). Least form: never a candidate and
+// otherwise the interface's defaults until its own code fills it. It joins its tree's message list.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_AtCover final : public EnemyBehaviorClass<EnemyBehavior_AtCover> {
 public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
     bool WantsMessages() const override { return true; }
 };

@@ -1,7 +1,11 @@
-// The "AtCoverDiveFromCover" behaviour (type id 2 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it.
+// The "AtCoverDiveFromCover" behaviour (type id 2 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_AtCoverDiveFromCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverDiveFromCover> {};
+class EnemyBehavior_AtCoverDiveFromCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverDiveFromCover> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -1,7 +1,11 @@
-// The "AtCoverDiveToCover" behaviour (type id 3 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it.
+// The "AtCoverDiveToCover" behaviour (type id 3 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_AtCoverDiveToCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverDiveToCover> {};
+class EnemyBehavior_AtCoverDiveToCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverDiveToCover> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -1,7 +1,11 @@
-// The "AtCoverStepOutOfCover" behaviour (type id 6 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it.
+// The "AtCoverStepOutOfCover" behaviour (type id 6 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_AtCoverStepOutOfCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverStepOutOfCover> {};
+class EnemyBehavior_AtCoverStepOutOfCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverStepOutOfCover> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -1,7 +1,11 @@
-// The "InvestigateMove" behaviour (type id 22 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it.
+// The "InvestigateMove" behaviour (type id 22 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_InvestigateMove final : public EnemyBehaviorClass<EnemyBehavior_InvestigateMove> {};
+class EnemyBehavior_InvestigateMove final : public EnemyBehaviorClass<EnemyBehavior_InvestigateMove> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -1,7 +1,11 @@
-// The "Jump_Turn" behaviour (type id 25 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it.
+// The "Jump_Turn" behaviour (type id 25 once a built tree holds it). Least form: never a candidate
+// and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_Jump_Turn final : public EnemyBehaviorClass<EnemyBehavior_Jump_Turn> {};
+class EnemyBehavior_Jump_Turn final : public EnemyBehaviorClass<EnemyBehavior_Jump_Turn> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

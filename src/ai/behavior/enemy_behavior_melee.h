@@ -1,7 +1,11 @@
-// The "Melee" behaviour (type id 26 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it.
+// The "Melee" behaviour (type id 26 once a built tree holds it). Least form: never a candidate and
+// otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_Melee final : public EnemyBehaviorClass<EnemyBehavior_Melee> {};
+class EnemyBehavior_Melee final : public EnemyBehaviorClass<EnemyBehavior_Melee> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -1,7 +1,11 @@
-// The "MeleeZombie" behaviour (type id 27 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it.
+// The "MeleeZombie" behaviour (type id 27 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_MeleeZombie final : public EnemyBehaviorClass<EnemyBehavior_MeleeZombie> {};
+class EnemyBehavior_MeleeZombie final : public EnemyBehaviorClass<EnemyBehavior_MeleeZombie> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

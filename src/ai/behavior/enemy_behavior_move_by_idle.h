@@ -1,7 +1,11 @@
-// The "MoveByIdle" behaviour (type id 31 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it.
+// The "MoveByIdle" behaviour (type id 31 once a built tree holds it). Least form: never a candidate
+// and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_MoveByIdle final : public EnemyBehaviorClass<EnemyBehavior_MoveByIdle> {};
+class EnemyBehavior_MoveByIdle final : public EnemyBehaviorClass<EnemyBehavior_MoveByIdle> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -1,5 +1,5 @@
-// The "Nap" behaviour (type id 34 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it.
+// The "Nap" behaviour (type id 34 once a built tree holds it): a grouping node
+// over Nap_Nap and Nap_Wake; it adds nothing of its own.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"

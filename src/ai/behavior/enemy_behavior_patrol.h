@@ -1,10 +1,12 @@
-// The "Patrol" behaviour (type id 40 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it. It joins its tree's message list.
+// The "Patrol" behaviour (type id 40 once a built tree holds it). Least form: never a candidate and
+// otherwise the interface's defaults until its own code fills it. It joins its tree's message list.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_Patrol final : public EnemyBehaviorClass<EnemyBehavior_Patrol> {
 public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
     bool WantsMessages() const override { return true; }
 };

@@ -1,10 +1,13 @@
-// The "ReactGrenadeAttach" behaviour (type id 47 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it. It joins its tree's message list.
+// The "ReactGrenadeAttach" behaviour (type id 47 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it. It joins its tree's
+// message list.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_ReactGrenadeAttach final : public EnemyBehaviorClass<EnemyBehavior_ReactGrenadeAttach> {
 public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
     bool WantsMessages() const override { return true; }
 };

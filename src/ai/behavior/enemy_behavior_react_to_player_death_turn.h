@@ -1,8 +1,12 @@
-// The "ReactToPlayerDeath_Turn" behaviour (type id 51 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it.
+// The "ReactToPlayerDeath_Turn" behaviour (type id 51 once a built tree holds it). Least form:
+// never a candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_ReactToPlayerDeath_Turn final
-    : public EnemyBehaviorClass<EnemyBehavior_ReactToPlayerDeath_Turn> {};
+    : public EnemyBehaviorClass<EnemyBehavior_ReactToPlayerDeath_Turn> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

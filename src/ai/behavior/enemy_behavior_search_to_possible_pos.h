@@ -1,7 +1,11 @@
-// The "SearchToPossiblePos" behaviour (type id 57 once a built tree holds it). Least form: the
-// interface's defaults until its own code fills it.
+// The "SearchToPossiblePos" behaviour (type id 57 once a built tree holds it). Least form: never a
+// candidate and otherwise the interface's defaults until its own code fills it.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_SearchToPossiblePos final : public EnemyBehaviorClass<EnemyBehavior_SearchToPossiblePos> {};
+class EnemyBehavior_SearchToPossiblePos final : public EnemyBehaviorClass<EnemyBehavior_SearchToPossiblePos> {
+public:
+    // Not built yet: never a candidate, so the built behaviours decide.
+    int32_t GetPriority(Instance*) override { return -1; }
+};

@@ -131,6 +131,9 @@ public:
     // Asked of the layer-1 state when the main layer receives a request.
     virtual bool AllowsLayerChange(Instance*, int32_t /*layer*/) const { return false; }
 
+    // A state's base priority, 0 for none.
+    static int32_t GetPriority(const EnemyState* state) { return state != nullptr ? state->priority : 0; }
+
     int32_t priority;                   // base priority
     const char* name;                   // the registered name
     EnemyStateRecordType dataType;      // what ConstructData builds

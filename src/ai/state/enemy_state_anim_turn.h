@@ -1,5 +1,7 @@
-// The "AnimTurn" state: base priority 1, data "EnemyAnimTurnData", payload
-// "EnemyAnimTurnSwitchData". Least form: the interface's defaults until its own code fills it.
+// The "AnimTurn" state (base priority 1): one turn animation on the spot,
+// from the payload's animated set (its plain set when that is null); when it
+// ends, "MoveHalt" is requested on the layer with the payload's halt value
+// when that is non-zero, and the state reports its end.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +11,9 @@
 class EnemyState_AnimTurn final : public EnemyStateOf<EnemyAnimTurnData, EnemyAnimTurnSwitchData> {
 public:
     constexpr EnemyState_AnimTurn() : EnemyStateOf("AnimTurn", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
 
     // The one type object.
     static const EnemyState_AnimTurn s_state;

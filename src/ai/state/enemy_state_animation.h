@@ -1,6 +1,9 @@
-// The "Animation" state: base priority 2, data "EnemyAnimationData", payload
-// "EnemyAnimationSwitchData". Least form: the interface's defaults until its own code fills it.
-// Its own code adds its RequestPriority.
+// The "Animation" state (base priority 2): plays one requested animation on
+// the main layer, first facing the payload's point when it names a turn rate
+// (an animated turn pushed through "AnimatedTurn" when the angle is large,
+// else a rotation), aligned by the controller when the payload asks, for its
+// duration or, when that is negative, until the animation ends. Its own
+// facing turn always gets through (priority 5).
 #pragma once
 #include <cstdint>
 
@@ -10,7 +13,15 @@
 class EnemyState_Animation final : public EnemyStateOf<EnemyAnimationData, EnemyAnimationSwitchData> {
 public:
     constexpr EnemyState_Animation() : EnemyStateOf("Animation", 2) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    // Zeroed, with the copy's alignment at weight -1 and active.
+    void ConstructData(EnemyStateDataRecord& record) const override;
+    // Without a payload the data stays: the state resumes after its turn.
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    int32_t RequestPriority(Instance* instance, int32_t layer, const EnemyState* requested,
+                            const EnemyStateSwitchRequest* request) const override;
 
     // The one type object.
     static const EnemyState_Animation s_state;

@@ -1,5 +1,7 @@
-// The "PanicTurn" state: base priority 3, data "EnemyPanicData", payload
-// "EnemyAnimTurnSwitchData". Least form: the interface's defaults until its own code fills it.
+// The "PanicTurn" state (base priority 3): a panicking enemy's turn on the
+// spot, from the payload's animated set (its plain set when that is null); it
+// leaves the panic data untouched and asks for "PanicIdle" when the turn
+// ends. Requests below priority 3 cannot interrupt it.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +11,9 @@
 class EnemyState_PanicTurn final : public EnemyStateOf<EnemyPanicData, EnemyAnimTurnSwitchData> {
 public:
     constexpr EnemyState_PanicTurn() : EnemyStateOf("PanicTurn", 3) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
 
     // The one type object.
     static const EnemyState_PanicTurn s_state;

@@ -5,27 +5,85 @@
 // types whose states are not built yet hold no fields; their states' code
 // gives them their fields here.
 #pragma once
+#include <cstdint>
 
+#include "ai/enemy_anim_driver.h"
+#include "ai/enemy_object_data.h"
+#include "ai/game_time.h"
+#include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
+
+class EnemyState;
+struct Instance;
+
+// Idle: when the running idle animation was chosen and when the next one is
+// due, whether it runs untimed (until it ends) and may be interrupted, and
+// the idle record in use.
 struct EnemyIdleData {
     static constexpr char kTypeName[] = "EnemyIdleData";
+    GameTime animStartTime;
+    GameTime nextAnimTime;
+    uint8_t untimed;
+    uint8_t interruptible;
+    const EnemyIdleAnimRecord* animList;
 };
 struct EnemyIdleSwitchData {
     static constexpr char kTypeName[] = "EnemyIdleSwitchData";
+    const EnemyIdleAnimRecord* animList;
 };
 struct EnemyNapData {
     static constexpr char kTypeName[] = "EnemyNapData";
 };
-struct EnemyAnimationData {
-    static constexpr char kTypeName[] = "EnemyAnimationData";
-};
+// A scripted animation: the plain turns and least animated angle of its
+// facing turn, the point to face and the turn rate (0: no facing), the
+// animation, its duration (negative: until it ends) and its alignment
+// (mode 0: none).
 struct EnemyAnimationSwitchData {
     static constexpr char kTypeName[] = "EnemyAnimationSwitchData";
+    const TurnAnimSet* turnSet = nullptr;
+    float minAnimatedDegrees = 0.0f;
+    qel::Vector3 point;
+    float turnRate = 0.0f;
+    const AnimRef* anim = nullptr;
+    int32_t duration = 0;
+    EnemyAnimDriver::Alignment alignment;
 };
+struct EnemyAnimationData {
+    static constexpr char kTypeName[] = "EnemyAnimationData";
+    // Phases: facing by animated turn, facing by rotation, start the
+    // animation, playing.
+    static constexpr int32_t kFaceAnimated = 0;
+    static constexpr int32_t kFaceRotate = 1;
+    static constexpr int32_t kStart = 2;
+    static constexpr int32_t kPlaying = 3;
+    GameTime startTime;
+    GameTime endTime;
+    EnemyAnimationSwitchData request;
+    uint8_t untimed;
+    int32_t phase;
+};
+// A host's animation: while it plays, whether it ends by time, when, and
+// whether its end is reported to the behaviours.
 struct EnemyHostAnimationData {
     static constexpr char kTypeName[] = "EnemyHostAnimationData";
+    GameTime startTime;
+    GameTime endTime;
+    uint8_t playing;
+    uint8_t reportEnd;
+    uint8_t timed;
 };
+// The host (null: the enemy itself) and the entry of its object animation
+// list, with the start frame, speed factor and blend mode of the start, the
+// end report, and the duration in clock units (-1: until it ends).
 struct EnemyHostAnimationSwitchData {
     static constexpr char kTypeName[] = "EnemyHostAnimationSwitchData";
+    Instance* host = nullptr;
+    int32_t entry = 0;
+    float frame = 0.0f;
+    float speedFactor = 1.0f;
+    int32_t mode = 0;
+    uint8_t reportEnd = 0;
+    int32_t duration = -1;
 };
 struct EnemyFallData {
     static constexpr char kTypeName[] = "EnemyFallData";
@@ -57,8 +115,11 @@ struct EnemyHitSwitchData {
 struct EnemyStunnedData {
     static constexpr char kTypeName[] = "EnemyStunnedData";
 };
+// Copied whole from the requester; the state reads none of it.
 struct EnemyStunnedSwitchData {
     static constexpr char kTypeName[] = "EnemyStunnedSwitchData";
+    int32_t word;
+    float value;
 };
 struct EnemyStunnedFinishingMoveData {
     static constexpr char kTypeName[] = "EnemyStunnedFinishingMoveData";
@@ -84,9 +145,22 @@ struct EnemyGrappledTuggedSwitchData {
 struct EnemyDeathData {
     static constexpr char kTypeName[] = "EnemyDeathData";
 };
+// A death request: the direction the kill came from reversed, an extra
+// word, the death kind, the impulse flag, whether the kind is a special death
+// (7 and 25), a second flag, whether the death may play out (0 when the kill
+// was not forced) and the killer.
 struct EnemyDeathSwitchData {
     static constexpr char kTypeName[] = "EnemyDeathSwitchData";
+    qel::Vector3 direction;
+    int32_t extra = 0;
+    int32_t deathKind = 0;
+    uint8_t impulse = 0;
+    uint8_t special = 0;
+    uint8_t secondFlag = 0;
+    uint8_t allowed = 1;
+    qel::InstanceHandle killer;
 };
+static_assert(sizeof(EnemyDeathSwitchData) == 48);
 struct EnemyFadeData {
     static constexpr char kTypeName[] = "EnemyFadeData";
 };
@@ -99,9 +173,29 @@ struct EnemyAttackData {
 struct EnemyAttackSwitchData {
     static constexpr char kTypeName[] = "EnemyAttackSwitchData";
 };
+// The payload of every turn state. A requester zeroes it before filling it.
 struct EnemyAnimTurnSwitchData {
     static constexpr char kTypeName[] = "EnemyAnimTurnSwitchData";
+    const EnemyState* followUp = nullptr;     // handed on by the requester
+    int32_t pushed = 0;                       // 1: requested in push mode
+    int32_t haltValue = 0;                    // non-zero: "MoveHalt" with it at the end
+    const TurnAnimSet* animatedSet = nullptr; // whole-body animated turns, or null
+    const TurnAnimSet* turnSet = nullptr;     // the plain turns, or null
+    qel::Vector3 direction;                   // the direction to face
+    uint32_t flags = 0;
+    void Init(const TurnAnimSet* animated, const TurnAnimSet* plain, const qel::Vector3& towards, int32_t halt,
+              uint32_t flagBits, int32_t push, const EnemyState* next) {
+        *this = EnemyAnimTurnSwitchData{};
+        animatedSet = animated;
+        turnSet = plain;
+        direction = towards;
+        haltValue = halt;
+        flags = flagBits;
+        pushed = push;
+        followUp = next;
+    }
 };
+static_assert(sizeof(EnemyAnimTurnSwitchData) == 64);
 struct EnemyReloadSwitchData {
     static constexpr char kTypeName[] = "EnemyReloadSwitchData";
 };
@@ -147,14 +241,20 @@ struct EnemyMoveCornerMoveSwitchData {
 struct EnemyCornerData {
     static constexpr char kTypeName[] = "EnemyCornerData";
 };
+// The state to request when the turn ends (or null) and the payload's push
+// flag.
 struct EnemyAnimatedTurnData {
     static constexpr char kTypeName[] = "EnemyAnimatedTurnData";
+    const EnemyState* followUp;
+    uint8_t pushed;
 };
 struct EnemyPostureChangeData {
     static constexpr char kTypeName[] = "EnemyPostureChangeData";
+    const EnemyPostureRecord* posture;
 };
 struct EnemyCrouchSwitchData {
     static constexpr char kTypeName[] = "EnemyCrouchSwitchData";
+    const EnemyPostureRecord* posture;
 };
 struct EnemyWaitForMeleeData {
     static constexpr char kTypeName[] = "EnemyWaitForMeleeData";
@@ -167,6 +267,7 @@ struct EnemyDrownDeathData {
 };
 struct EnemyAnimTurnData {
     static constexpr char kTypeName[] = "EnemyAnimTurnData";
+    int32_t haltValue;
 };
 struct EnemyJumpOverJumpData {
     static constexpr char kTypeName[] = "EnemyJumpOverJumpData";
@@ -177,11 +278,17 @@ struct EnemyJumpOverJumpSwitchData {
 struct EnemyMoveData {
     static constexpr char kTypeName[] = "EnemyMoveData";
 };
+// A move request. Least form: the goal, the start and the movement
+// definition; the movement states' own code gives it the rest.
 struct EnemyMoveSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveSwitchData";
+    qel::Vector3 goalPoint;
+    qel::Vector3 startPoint;
+    const void* moveDef = nullptr;
 };
 struct EnemyMoveHaltSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHaltSwitchData";
+    int32_t haltValue;
 };
 struct EnemyPanicData {
     static constexpr char kTypeName[] = "EnemyPanicData";

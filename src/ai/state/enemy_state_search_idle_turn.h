@@ -1,5 +1,7 @@
-// The "SearchIdleTurn" state: base priority 0, data "EnemySearchIdleData", payload
-// "EnemyAnimTurnSwitchData". Least form: the interface's defaults until its own code fills it.
+// The "SearchIdleTurn" state (base priority 0): a turn on the spot in the
+// middle of a search, from the payload's plain set (its animated set when
+// that is null); it leaves the search data it finds untouched and asks for
+// "SearchIdle" again when the turn ends. Any request interrupts it.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +11,9 @@
 class EnemyState_SearchIdleTurn final : public EnemyStateOf<EnemySearchIdleData, EnemyAnimTurnSwitchData> {
 public:
     constexpr EnemyState_SearchIdleTurn() : EnemyStateOf("SearchIdleTurn", 0) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
 
     // The one type object.
     static const EnemyState_SearchIdleTurn s_state;

@@ -3638,8 +3638,10 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
 // born 60 above the floor, stands on it from its birth on at one height, and
 // both proxies are capsules of radius 100 and cylinder length 248. Each birth
 // builds the ground enemies' tree: 46 nodes in one arena of the root and their
-// registered sizes; the exit line counts the trees' evaluations and the
-// main-layer switches they led to.
+// registered sizes. With nothing to fight or fear, each enemy's first
+// evaluation chooses its peaceful branch's Idle, which stands it in the
+// "Idle" state: one main-layer switch each, traced, and counted on the exit
+// line with the trees' evaluations.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy,sense"}}, &errors), 0) << errors;
@@ -3650,6 +3652,7 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     std::map<std::string, int> trees;
     // Each record that follows a target is a process of its own.
     std::map<std::pair<int, std::string>, int> expectedProcs, busyRecords;
+    std::map<std::string, int> switched;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("trace sense frame ", 0) == 0) {
             int frame = 0;
@@ -3666,8 +3669,22 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                 << line;
             EXPECT_STREQ(kind, "ground") << line;
             EXPECT_EQ(nodes, 46) << line;
-            EXPECT_EQ(bytes, 47 * 48) << "the root and 46 nodes of 48 bytes each: " << line;
+            EXPECT_EQ(bytes, 45 * 48 + 64 + 96) << "the root, 44 nodes of 48 bytes, Spawn's 64 and Puppet's 96: " << line;
             ++trees[name];
+            continue;
+        }
+        if (line.rfind("trace enemy switch ", 0) == 0) {
+            char name[64] = {}, from[32] = {}, to[32] = {}, leaf[32] = {};
+            int layer = -1;
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace enemy switch %63s layer %d %31s -> %31s leaf %31s", name, &layer,
+                                  from, to, leaf),
+                      5)
+                << line;
+            EXPECT_EQ(layer, 0) << line;
+            EXPECT_STREQ(from, "(none)") << line;
+            EXPECT_STREQ(to, "Idle") << line;
+            EXPECT_STREQ(leaf, "Idle") << line;
+            ++switched[name];
             continue;
         }
         if (line.rfind("trace enemy frame ", 0) != 0) continue;
@@ -3717,7 +3734,7 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
     // Each enemy's tree is evaluated whenever its behaviour process runs (every
-    // frame this near the camera); no state is built to be switched to yet.
+    // frame this near the camera); it switches once, into "Idle", and stays.
     long long switches = -1, evaluations = -1;
     int frames = 0;
     const size_t decided = errors.find(", enemy switches ");
@@ -3729,7 +3746,8 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     const size_t framesAt = errors.find(", gameplay frames ");
     ASSERT_NE(framesAt, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
-    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(switches, 2);
+    EXPECT_EQ(switched, (std::map<std::string, int>{{"demo_enemy00", 1}, {"demo_enemy01", 1}}));
     EXPECT_GE(evaluations, frames);
     EXPECT_LE(evaluations, 2LL * frames);
 }

@@ -478,6 +478,7 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     data.reservation.holder.Set(&enemy);
     data.reservation.target.Set(instance);
     data.reservation.state = 2;
+    data.reservation.kind = 1;   // a grant is always of a kind
     const int32_t released = slots->Releases();
     CancelEnemyTargetSlot(&enemy);
     EXPECT_EQ(slots->Releases(), released + 1);

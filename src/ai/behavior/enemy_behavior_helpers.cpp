@@ -1,0 +1,161 @@
+#include "ai/behavior/enemy_behavior_helpers.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/behavior/enemy_behavior.h"
+#include "ai/behavior/enemy_behavior_context.h"
+#include "ai/enemy_data_block.h"
+#include "instance/record/instance.h"
+
+namespace {
+
+template <class T>
+bool RequestOn(Instance* instance, const char* stateName, const T& payload, int32_t layer) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+    if (layer == 0)
+        return block->stateMachine.RequestStateByName(instance, block->behaviorContext, stateName, &request,
+                                                      EnemyStateMachine::kReplace);
+    return block->stateMachine.RequestNamedState(instance, block->behaviorContext, layer, stateName, &request,
+                                                 EnemyStateMachine::kReplace);
+}
+
+bool Named(const EnemyState* state, const char* name) {
+    return state != nullptr && state->name != nullptr && std::strcmp(state->name, name) == 0;
+}
+
+}  // namespace
+
+EnemyAnimationSwitchData MakeAnimationRequest(const AnimRef* anim, int32_t duration) {
+    EnemyAnimationSwitchData payload{};
+    payload.anim = anim;
+    payload.duration = duration;
+    payload.alignment = EnemyAnimDriver::Alignment{};
+    return payload;
+}
+
+bool RequestAnimationState(Instance* instance, const char* stateName, const EnemyAnimationSwitchData& payload,
+                           int32_t layer) {
+    return RequestOn(instance, stateName, payload, layer);
+}
+
+bool RequestCrouchState(Instance* instance, const char* stateName, const EnemyCrouchSwitchData& payload,
+                        int32_t layer) {
+    return RequestOn(instance, stateName, payload, layer);
+}
+
+bool RequestPlainState(Instance* instance, const char* stateName) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    return block != nullptr && block->stateMachine.RequestStateByName(instance, block->behaviorContext, stateName,
+                                                                      nullptr, EnemyStateMachine::kReplace);
+}
+
+bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* moveDef) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    EnemyMoveSwitchData payload{};
+    payload.goalPoint = goalPoint;
+    payload.startPoint = instance->position;
+    payload.moveDef = moveDef;
+    return RequestOn(instance, block->mover != nullptr ? "FlyerMove" : "MoveIdle", payload, 0);
+}
+
+bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d) {
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return x * x + y * y + z * z < d * d;
+}
+
+bool IsWithinDistance2D(const qel::Vector3& a, const qel::Vector3& b, float d) {
+    const float x = a.x - b.x, y = a.y - b.y;
+    return x * x + y * y < d * d;
+}
+
+namespace {
+
+const EnemyGuardZones* ZonesOf(const Instance* instance) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    return block != nullptr ? &block->combat.guardZones : nullptr;
+}
+
+// A guard zone's band along the world up axis.
+constexpr float kGuardZoneHeight = 320.0f;
+
+}  // namespace
+
+bool GetGuardZone(const Instance* instance, int32_t index, qel::Vector3& centre, int32_t& radius,
+                  int32_t& outerRadius) {
+    const EnemyGuardZones* zones = ZonesOf(instance);
+    if (zones == nullptr || index < 0 || index >= zones->circleCount) return false;
+    const EnemyGuardZones::Circle& circle = zones->circles[index];
+    centre = circle.centre;
+    radius = circle.radius;
+    outerRadius = circle.outerRadius;
+    return true;
+}
+
+bool IsInGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter) {
+    const EnemyGuardZones* zones = ZonesOf(instance);
+    if (zones == nullptr || (zones->circleCount <= 0 && zones->halfPlaneCount <= 0)) return true;
+    const int32_t circles = zones->circleCount < EnemyGuardZones::kCircles ? zones->circleCount : EnemyGuardZones::kCircles;
+    for (int32_t i = 0; i < circles; ++i) {
+        const EnemyGuardZones::Circle& c = zones->circles[i];
+        const float r = static_cast<float>(useOuter ? c.outerRadius : c.radius);
+        if (std::fabs(point.z - c.centre.z) < kGuardZoneHeight && IsWithinDistance2D(point, c.centre, r)) return true;
+    }
+    // Each half-plane is a boundary point and, next in the list, its normal.
+    for (int32_t k = 0; k < zones->halfPlaneCount && k + 1 < EnemyGuardZones::kHalfPlaneVectors; ++k) {
+        const qel::Vector3& at = zones->halfPlanes[k];
+        const qel::Vector3& normal = zones->halfPlanes[k + 1];
+        if ((point.x - at.x) * normal.x + (point.y - at.y) * normal.y > 0.0f) return true;
+    }
+    return false;
+}
+
+qel::Vector3 ClampToGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter, float scale,
+                              int32_t index) {
+    const EnemyGuardZones* zones = ZonesOf(instance);
+    if (zones == nullptr || index < 0 || index >= zones->circleCount || index >= EnemyGuardZones::kCircles) return point;
+    const EnemyGuardZones::Circle& c = zones->circles[index];
+    const float r = static_cast<float>(useOuter ? c.outerRadius : c.radius);
+    const float x = point.x - c.centre.x, y = point.y - c.centre.y, z = point.z - c.centre.z;
+    const float distance = std::sqrt(x * x + y * y + z * z);
+    if (!(distance > r)) return point;
+    const float k = r * scale / distance;
+    return qel::Vector3(c.centre.x + x * k, c.centre.y + y * k, c.centre.z + z * k, point.w);
+}
+
+bool IsOnActiveChain(const EnemyBehaviorTreeContext& context, const EnemyBehavior* behavior) {
+    int32_t limit = context.nodeCount > 0 ? context.nodeCount : 16;
+    for (const EnemyBehavior* node = context.activeLeaf; node != nullptr && node != context.root && limit-- > 0;
+         node = node->Parent())
+        if (node == behavior) return true;
+    return false;
+}
+
+bool IsActiveLeafType(const EnemyBehaviorTreeContext& context, int32_t typeId) {
+    return context.activeLeaf != nullptr ? context.activeLeaf->GetTypeId() == typeId : typeId == -1;
+}
+
+bool IsDeadOrNapping(const Instance* instance) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagDying) != 0) return true;
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    const EnemyState* state = block->stateMachine.current[0];
+    return Named(state, "RegenerateDeath") || Named(state, "Nap");
+}
+
+bool IsAirborneState(const EnemyState* state) {
+    for (const char* name : {"Fall", "Splat", "Land", "Getup", "FallDead"})
+        if (Named(state, name)) return true;
+    return false;
+}
+
+uint32_t ENEMY_PlacementOptions(const Instance* instance) {
+    const uint8_t* intro = ENEMY_GetIntroRecord(instance, kEnemyIntroFlags + 4);
+    if (intro == nullptr) return 0;
+    uint32_t options;
+    std::memcpy(&options, intro + kEnemyIntroFlags, sizeof options);
+    return options;
+}

@@ -1,0 +1,61 @@
+// What the behaviours share to act: requests of the body states on layer 0
+// (or the layer named) with their typed payloads, the animation request every
+// behaviour builds the same way, and small queries of the tree and the
+// enemy. Each works on the enemy instance it is given and answers whether the
+// state machine accepted the request. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "ai/enemy_object_data.h"
+#include "ai/state/enemy_state_records.h"
+
+struct Instance;
+class EnemyBehavior;
+class EnemyBehaviorTreeContext;
+class EnemyState;
+
+// The animation request of the behaviours: `anim` for `duration` units (-1:
+// until it ends), no facing, no turn set, alignment off.
+EnemyAnimationSwitchData MakeAnimationRequest(const AnimRef* anim, int32_t duration = -1);
+// "EnemyAnimationSwitchData" / "EnemyCrouchSwitchData" payloads for `stateName` on `layer`.
+bool RequestAnimationState(Instance* instance, const char* stateName, const EnemyAnimationSwitchData& payload,
+                           int32_t layer);
+bool RequestCrouchState(Instance* instance, const char* stateName, const EnemyCrouchSwitchData& payload,
+                        int32_t layer);
+// A state with no payload on the main layer.
+bool RequestPlainState(Instance* instance, const char* stateName);
+// "MoveIdle" (a flyer's "FlyerMove") with a move payload: `goalPoint` and
+// `moveDef` as given, the rest of the request the movement states' defaults.
+bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* moveDef);
+
+// |a - b| below d, in three dimensions / on x and y.
+bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d);
+bool IsWithinDistance2D(const qel::Vector3& a, const qel::Vector3& b, float d);
+
+// The enemy's guard zones (EnemyCombat::guardZones). Circle `index`: false
+// past the circle count.
+bool GetGuardZone(const Instance* instance, int32_t index, qel::Vector3& centre, int32_t& radius,
+                  int32_t& outerRadius);
+// True without zones; inside a circle (within 320 along the world up axis and
+// horizontally within its radius, the outer one with `useOuter`); or on the
+// inner side of a half-plane.
+bool IsInGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter);
+// The point pulled onto circle `index` (scaled by `scale`) when it lies
+// farther from the centre than the circle's radius; otherwise the point.
+qel::Vector3 ClampToGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter, float scale,
+                              int32_t index);
+
+// The behaviour lies on the chain from the context's active leaf up to (not
+// including) the root.
+bool IsOnActiveChain(const EnemyBehaviorTreeContext& context, const EnemyBehavior* behavior);
+// The active leaf's type id is `typeId`; with no active leaf, whether it is -1.
+bool IsActiveLeafType(const EnemyBehaviorTreeContext& context, int32_t typeId);
+// No instance, a dying instance, or the main layer in "RegenerateDeath" or "Nap".
+bool IsDeadOrNapping(const Instance* instance);
+// The placement options of the enemy's intro (0 without one): 0x40000
+// announces the spawn's end, 0x80000 starts the enemy napping.
+inline constexpr uint32_t kPlacementAnnounceSpawnEnd = 0x40000;
+inline constexpr uint32_t kPlacementStartsNapping = 0x80000;
+uint32_t ENEMY_PlacementOptions(const Instance* instance);
+// "Fall", "Splat", "Land", "Getup" or "FallDead".
+bool IsAirborneState(const EnemyState* state);
