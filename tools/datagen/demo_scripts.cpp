@@ -18,6 +18,8 @@ constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
 constexpr uint32_t kStickyIntId = 9004;
 constexpr uint32_t kRewardSystemId = 9005;
 constexpr uint32_t kUnlockableId = 9006;
+constexpr uint32_t kUnlockablesSystemId = 9090;
+constexpr uint32_t kUnlockableMovieId = 9091;
 constexpr uint32_t kMarkerId = 9351;
 constexpr uint32_t kAnchorId = 9352;
 constexpr uint32_t kMarkupId = 9353;
@@ -284,6 +286,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     unlockable.Function(NativeRow({}, ScriptSpec::Kind(B)));
     unlockable.Function(NativeRow({}));
     const std::string rewardsN = "@" + std::to_string(kRewardSystemId);
+    // unlockablessystem: the eight counts (row 6 the movies); unlockablemovie:
+    // unlocked, id, play, play by name and the three texts.
+    ScriptTypeBuilder unlockablesSystem(kUnlockablesSystemId, 2, 84);
+    unlockablesSystem.Name("unlockablessystem").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 8; ++row) unlockablesSystem.Function(NativeRow({}, ScriptSpec::Kind(I)));
+    ScriptTypeBuilder unlockableMovie(kUnlockableMovieId, 2, 85);
+    unlockableMovie.Name("unlockablemovie").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(I)));
+    unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    unlockableMovie.Function(NativeRow({S}, ScriptSpec::Kind(B)));
+    for (int text = 0; text < 3; ++text) unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(S)));
+    const std::string systemN = "@" + std::to_string(kUnlockablesSystemId);
+    const std::string movieN = "@" + std::to_string(kUnlockableMovieId);
 
     // The world references: marker (Equals, GetAnchor), anchor (GetPosition
     // ... GetAxisZ), markup (SetEnabled, IsEnabled, Equals) and instanceref
@@ -320,12 +336,15 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string refN = "@" + std::to_string(kInstanceRefId);
     const std::string instanceN = "@" + std::to_string(kInstanceId);
 
-    // demorewards: a reward system at 4, unlock entry 0 at 8, texts from 12.
-    // Row 0 prints "demo: tally <(1, 15)> <(3, 15)> <(1, 0)>", "demo: empty
-    // group <IsGroupComplete(1)>" and "demo: outright <IsUnlocked>".
+    // demorewards: a reward system at 4, unlock entry 0 at 8, texts from 12,
+    // the unlockables system at 28, movies 0 and 1 at 32 and 36, texts at 40
+    // and 44. Row 0 prints "demo: tally <(1, 15)> <(3, 15)> <(1, 0)>", "demo:
+    // empty group <IsGroupComplete(1)>", "demo: outright <IsUnlocked>" and
+    // "demo: movies <count> unlocked <movies unlocked of the two>".
     ScriptTypeBuilder demoRewards(kDemoRewardsScriptId, 3, 5);
-    demoRewards.Name("demorewards").PackagePath(kDemoPath).Base(kGameBaseId).States({0}).DataSize(28);
-    for (uint32_t dep : {kGameBaseId, kDemoCoreBaseScriptId, kRewardSystemId, kUnlockableId})
+    demoRewards.Name("demorewards").PackagePath(kDemoPath).Base(kGameBaseId).States({0}).DataSize(48);
+    for (uint32_t dep : {kGameBaseId, kDemoCoreBaseScriptId, kRewardSystemId, kUnlockableId, kUnlockablesSystemId,
+                         kUnlockableMovieId})
         demoRewards.Dependency(dep);
     demoRewards.Member(ScriptMember{ScriptSpec::Native(kRewardSystemId), 4, {}});
     demoRewards.NativeMember(kRewardSystemId, 4);
@@ -336,6 +355,14 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text(" ")});
     demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: empty group ")});
     demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo: outright ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Native(kUnlockablesSystemId), 28, {}});
+    demoRewards.NativeMember(kUnlockablesSystemId, 28);
+    for (uint16_t at : {32, 36}) {
+        demoRewards.Member(ScriptMember{ScriptSpec::Native(kUnlockableMovieId), at, {}});
+        demoRewards.NativeMember(kUnlockableMovieId, at);
+    }
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 40, ScriptInitial::Text("demo: movies ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 44, ScriptInitial::Text(" unlocked ")});
     auto printText = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
     auto tally = [&](int kind, int category) {
         return "lda.f 8\npushi " + std::to_string(kind) + "\npushi " + std::to_string(category) +
@@ -350,8 +377,13 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                    printText(20) + "lda.f 8\npushi 1\nlda.s 4\ncallm entry:6" + rewardsN + "\nldf.b 8\nb2i\n" +
                        printIntLine +
                    printText(24) + "lda.f 8\nlda.s 8\ncallm entry:1@" + std::to_string(kUnlockableId) +
-                       "\nldf.b 8\nb2i\n" + printIntLine + "ret",
-                   16, 6, &why))
+                       "\nldf.b 8\nb2i\n" + printIntLine +
+                   // A movie value starts at -1: the script names its entry.
+                   "lda.s 32\npushi 0\nst.w\nlda.s 36\npushi 1\nst.w\n" +
+                   printText(40) + "lda.f 8\nlda.s 28\ncallm entry:6" + systemN + "\n" + printInt + printText(44) +
+                   "lda.f 8\nlda.s 32\ncallm entry:0" + movieN + "\nldf.b 8\nb2i\n"
+                   "lda.f 8\nlda.s 36\ncallm entry:0" + movieN + "\nldf.b 8\nb2i\nadd.i\n" + printIntLine + "ret",
+                   16, 8, &why))
         return fail();
     demoRewards.Function(rewardsReport);
 
@@ -964,7 +996,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     std::vector<const ScriptTypeBuilder*> types = {
         &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
-        &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
+        &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,

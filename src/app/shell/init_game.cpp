@@ -14,6 +14,7 @@
 #include "app/settings/registry_settings.h"
 #include "frame/gameplay_frame.h"
 #include "frame/unit_intros.h"
+#include "frame/unlockable_movies.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/main_window.h"
@@ -389,6 +390,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterLimitNatives();
     STREAM_RegisterUnitRefClass();
     STREAM_RegisterScenarioClasses();
+    FRAME_RegisterUnlockableMovieNatives();
     SAVE_RegisterUnlockableClasses();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.

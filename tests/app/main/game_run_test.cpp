@@ -260,7 +260,7 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
                             "[ScriptLog] demo: listener got 42 demo channel hello\n",
                             "[ScriptLog] demo: after suspend\n", "[ScriptLog] demo: sticky 7\n",
                             "[ScriptLog] demo: tally 2 2 1\n", "[ScriptLog] demo: empty group 1\n",
-                            "[ScriptLog] demo: outright 0\n",
+                            "[ScriptLog] demo: outright 0\n", "[ScriptLog] demo: movies 2 unlocked 1\n",
                             "[ScriptLog] demo: level demo level one\n", "[ScriptLog] demo: parts 1 items 3\n",
                             "[ScriptLog] demo: progress (0/3)\n",
                             "[ScriptLog] demo: flag 1\n", "[ScriptLog] demo: next -1\n",
