@@ -1,13 +1,16 @@
 #include "ui/widgets/ui_quad.h"
 
 #include "render/backend/pc_render_device.h"
+#include "render/backend/material_section.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/vertex_layout.h"
 
 namespace qel {
 
 namespace {
 
 UIQuadSink s_sink = nullptr;
+UIMaterialQuadSink s_materialSink = nullptr;
 
 uint32_t Channel(float v) {
     const float scaled = v * 255.0f;
@@ -52,6 +55,49 @@ void UI_DrawQuads(int32_t textureId, const PrimitiveVertex* vertices, int32_t co
     device->DrawPrimitive(Matrix4(), texture, vertices, count, flags, 0.0f);
 }
 
+void UI_DrawTextureQuads(const PCTexture* texture, const PrimitiveVertex* vertices, int32_t count, uint32_t flags) {
+    if (vertices == nullptr || count <= 0) return;
+    if (s_sink != nullptr) {
+        s_sink(-1, vertices, count, flags);
+        return;
+    }
+    if (PCRenderDevice* device = GetPCRenderDevice()) device->DrawPrimitive(Matrix4(), texture, vertices, count, flags, 0.0f);
+}
+
+void UI_ToMaterialQuad(const PrimitiveVertex* quad, UIMaterialVertex* out) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = UIMaterialVertex{quad[i].x, quad[i].y, quad[i].z, quad[i].color, quad[i].u, quad[i].v,
+                                  0.0f,      0.0f,      -1.0f,     {0.0f, 0.0f, 0.0f}};
+    }
+}
+
+void UI_DrawMaterialQuad(int32_t materialId, const UIMaterialVertex* vertices, uint32_t flags) {
+    if (vertices == nullptr) return;
+    if (s_materialSink != nullptr) {
+        s_materialSink(materialId, vertices, flags);
+        return;
+    }
+    PCRenderDevice* device = GetPCRenderDevice();
+    if (device == nullptr) return;
+    const MaterialSection::Entry* entry = MaterialSection::Table().Find(static_cast<uint32_t>(materialId));
+    device->DrawNGAPrimitive(Matrix4(), vertices, device->GetBuiltinLayout(kLayoutD), 1, flags,
+                             entry != nullptr ? entry->material : nullptr, nullptr, 0.0f, 0.0f);
+}
+
+bool UI_BuildPictureQuad(UIWidgetBase& widget, const float (&uv)[8], PrimitiveVertex* quad) {
+    if (widget.Hidden().Value()) return false;
+    UIRect r;
+    widget.ComputeScreenRect(r, true);
+    if (UIRectEqual(r, UIEmptyRect())) return false;
+    const Vector4& c = widget.CurrentColour()->Value();
+    const uint32_t colour = UI_PackColour(c, widget.GetEffectiveAlpha(nullptr));
+    Matrix4 transform;
+    widget.ComputeTransform(transform);
+    UI_SetQuad(quad, transform, r.min.x, r.min.y, r.max.x, r.max.y, (r.min.z + r.max.z) * 0.5f, colour, uv);
+    return true;
+}
+
 void UI_SetQuadSink(UIQuadSink sink) { s_sink = sink; }
+void UI_SetMaterialQuadSink(UIMaterialQuadSink sink) { s_materialSink = sink; }
 
 }  // namespace qel

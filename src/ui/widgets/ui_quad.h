@@ -9,8 +9,20 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "render/backend/pc_primitive.h"
+#include "ui/widgets/widget_base.h"
 
 namespace qel {
+
+// The vertex of material quads (the device's layout D): position, colour,
+// texture coordinates and the normal (0, 0, -1), padded to 48 bytes.
+struct UIMaterialVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+    float nx, ny, nz;
+    float pad[3];
+};
+static_assert(sizeof(UIMaterialVertex) == 48);
 
 // The flags of every UI quad: a textured triangle list, alpha blended.
 inline constexpr uint32_t kUIQuadFlags = 0x10044u;
@@ -32,9 +44,31 @@ void UI_SetQuad(PrimitiveVertex* quad, const Matrix4& transform, float x0, float
 
 // Submits `count` quads (4 vertices each) with texture `textureId`.
 void UI_DrawQuads(int32_t textureId, const PrimitiveVertex* vertices, int32_t count, uint32_t flags = kUIQuadFlags);
+// The same with a texture object (null: none).
+void UI_DrawTextureQuads(const PCTexture* texture, const PrimitiveVertex* vertices, int32_t count,
+                         uint32_t flags = kUIQuadFlags);
+// Copies of a quad as material vertices, with the normal (0, 0, -1).
+void UI_ToMaterialQuad(const PrimitiveVertex* quad, UIMaterialVertex* out);
+// Submits one material quad through the material of `materialId` in the
+// material section (an unknown id: no material).
+void UI_DrawMaterialQuad(int32_t materialId, const UIMaterialVertex* vertices, uint32_t flags);
 
-// Receives the quads in place of the render device (null: the device).
+// The standard picture quad of a widget: its flipped screen rectangle at the
+// middle depth through its transform, in its current colour with its
+// effective alpha, with texture coordinates `uv`. False (nothing built) when
+// the widget is hidden or its rectangle is the empty one.
+bool UI_BuildPictureQuad(UIWidgetBase& widget, const float (&uv)[8], PrimitiveVertex* quad);
+// Corners (0, 1), (1, 1), (1, 0), (0, 0): the picture upright in a flipped rectangle.
+inline constexpr float kUIPictureUv[8] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+// Corners (0, 0), (1, 0), (1, 1), (0, 1).
+inline constexpr float kUIPlainUv[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+
+// Receives the quads in place of the render device (null: the device). A
+// quad drawn with a texture object reports texture id -1; material quads
+// report their material id and flags, with the vertices' first 32 bytes.
 using UIQuadSink = void (*)(int32_t textureId, const PrimitiveVertex* vertices, int32_t count, uint32_t flags);
 void UI_SetQuadSink(UIQuadSink sink);
+using UIMaterialQuadSink = void (*)(int32_t materialId, const UIMaterialVertex* vertices, uint32_t flags);
+void UI_SetMaterialQuadSink(UIMaterialQuadSink sink);
 
 }  // namespace qel
