@@ -20,6 +20,8 @@ constexpr uint32_t kRewardSystemId = 9005;
 constexpr uint32_t kUnlockableId = 9006;
 constexpr uint32_t kUnlockablesSystemId = 9090;
 constexpr uint32_t kUnlockableMovieId = 9091;
+constexpr uint32_t kUIFloatPropertyId = 9092;
+constexpr uint32_t kUIIntPropertyId = 9093;
 constexpr uint32_t kMarkerId = 9351;
 constexpr uint32_t kAnchorId = 9352;
 constexpr uint32_t kMarkupId = 9353;
@@ -903,24 +905,60 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoHudProbeScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoHudProbeScriptId), 704, ScriptInitial::Type(kDemoHudProbeScriptId)});
 
+    // The property values of the UI package: uifloatproperty and
+    // uiintproperty, whose row 1 is GetValue.
+    ScriptTypeBuilder floatProperty(kUIFloatPropertyId, 32, 2);
+    floatProperty.Name("uifloatproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
+    ScriptTypeBuilder intProperty(kUIIntPropertyId, 32, 3);
+    intProperty.Name("uiintproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
+    for (ScriptTypeBuilder* property : {&floatProperty, &intProperty}) {
+        const uint32_t value = property == &floatProperty ? F : I;
+        property->Function(NativeRow({I}, ScriptSpec::Kind(B)));
+        property->Function(NativeRow({}, ScriptSpec::Kind(value)));
+        for (int row = 2; row <= 4; ++row) property->Function(NativeRow({value}));
+    }
+    const std::string floatPropertyN = "@" + std::to_string(kUIFloatPropertyId);
+    const std::string intPropertyN = "@" + std::to_string(kUIIntPropertyId);
+
     // The demo's screens (kDemoScreens): texts at 4 (opened), 8 (closed) and
-    // 12 (the name).
+    // 12 (the name). The main menu's (menu2) also holds a float property at
+    // 16 (0.25) and an int property at 24 (the flag set 1, 2, 4, 8, 0x100),
+    // and its open event prints "demo: prop <float> <int>" (texts at 32, 36).
     const std::string uiN = "@" + std::to_string(kDemoUiScreenScriptId);
     std::vector<ScriptTypeBuilder> screens;
     uint16_t screenNumber = 60;
     for (const DemoScreen& d : kDemoScreens) {
+        const bool mainMenu = std::string(d.name) == "menu2";
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
-        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(16);
+        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(mainMenu ? 40 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text(d.name)});
+        std::string props;
+        if (mainMenu) {
+            b.Dependency(kUIFloatPropertyId).Dependency(kUIIntPropertyId);
+            b.Member(ScriptMember{ScriptSpec::Native(kUIFloatPropertyId), 16,
+                                  ScriptInitial::Record({ScriptInitial::Float(0.25f)})});
+            b.NativeMember(kUIFloatPropertyId, 16);
+            b.Member(ScriptMember{ScriptSpec::Native(kUIIntPropertyId), 24,
+                                  ScriptInitial::Record({ScriptInitial::Word(1), ScriptInitial::Word(1),
+                                                         ScriptInitial::Word(2), ScriptInitial::Word(4),
+                                                         ScriptInitial::Word(8), ScriptInitial::Word(0x100)})});
+            b.NativeMember(kUIIntPropertyId, 24);
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 32, ScriptInitial::Text("demo: prop ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 36, ScriptInitial::Text(" ")});
+            props = "lds.w 32\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
+                    "lda.f 8\nlda.s 16\ncallm entry:1" + floatPropertyN + "\nldf.w 8\npush 0\npushi 0\ncall entry:2" +
+                    coreN + "\n" + "lds.w 36\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
+                    "lda.f 8\nlda.s 24\ncallm entry:1" + intPropertyN + "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\n";
+        }
         ScriptFunctionSpec opened;
         if (!ScriptRow(&opened,
-                       "lds.w 4\npushi 0\ncall " + core7 + "\nlds.w 12\ncall entry:13" + uiN + "\ncall entry:6" + uiN +
-                           "\ncall entry:91" + uiN + "\nret",
-                       32, 4, &why))
+                       "lds.w 4\npushi 0\ncall " + core7 + "\n" + props + "lds.w 12\ncall entry:13" + uiN +
+                           "\ncall entry:6" + uiN + "\ncall entry:91" + uiN + "\nret",
+                       32, 6, &why))
             return fail();
         opened.slot = 16;
         b.Slot(16, {static_cast<int32_t>(b.Function(opened))});
@@ -996,7 +1034,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     std::vector<const ScriptTypeBuilder*> types = {
         &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
-        &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
+        &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
