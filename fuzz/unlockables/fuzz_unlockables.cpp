@@ -51,6 +51,14 @@ void Query() {
         }
         if (RewardSystem_Entry(pair, count) != nullptr) __builtin_trap();
     }
+    const int32_t movies = static_cast<int32_t>(RewardSystem_Count(kUnlockMovies));
+    for (int32_t i = -1; i <= movies && i < 4096; ++i) {
+        const UnlockMovieRecord* movie = UnlockableMovies_GetEntry(i);
+        if ((movie != nullptr) != UnlockableMovies_IsValidIndex(i)) __builtin_trap();
+        if (!movie) continue;
+        (void)RewardSystem_Text(movie->path);
+        for (const auto& text : movie->texts) (void)RewardSystem_Text(text);
+    }
 }
 
 }  // namespace

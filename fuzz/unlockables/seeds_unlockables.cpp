@@ -39,7 +39,7 @@ VEMRA_FUZZ_SEEDS(unlockables) {
     full.entries = {outright, conditions};
     for (auto& list : full.extras) list = {{1, -1, {"name", "description", "third"}, 2}, {2, 1, {}, 0}};
     full.costumes = {{3, 0, {}, 0}};
-    full.movieCount = 1;
+    full.movies = {{7, -1, "movies\\intro.bik", {"Intro", "a", "b"}}, {8, 1, "", {}}};
     full.music = {{4, 1, {}, 0}};
     seeds.Input("every-array", File(full));
 

@@ -22,6 +22,7 @@
 #include "game/player/player_manager.h"
 #include "frame/level_load.h"
 #include "frame/pause.h"
+#include "frame/unlockable_movies.h"
 #include "input/input_devices.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -193,6 +194,7 @@ public:
             MOVIE_Play(gt.pendingMovie, 0);
             gt.pendingMovie[0] = '\0';
         }
+        MOVIE_PlayQueued();
         RenderFrontEndFrame();
     }
 };

@@ -107,11 +107,18 @@ struct UnlockCostumeRecord {
     uint32_t word8;
 };
 static_assert(sizeof(UnlockCostumeRecord) == 12);
-// Movies are read by the movie code; only their count is used here.
+// A movie the player can unlock and watch again. The path may hold folders
+// separated by backslashes; the texts go to scripts as they are.
 struct UnlockMovieRecord {
-    uint8_t bytes[24];
+    int16_t id;
+    int16_t reserved;
+    int32_t rewardIndex;        // -1: always unlocked
+    qel::Ref32<const char> path;
+    qel::Ref32<const char> texts[3];
 };
 static_assert(sizeof(UnlockMovieRecord) == 24);
+static_assert(offsetof(UnlockMovieRecord, rewardIndex) == 4 && offsetof(UnlockMovieRecord, path) == 8);
+static_assert(offsetof(UnlockMovieRecord, texts) == 12);
 struct UnlockMusicRecord {
     int16_t id;
     int16_t reserved;

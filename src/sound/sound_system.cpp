@@ -393,6 +393,7 @@ void SOUND_RegisterGameOptions() {
 // ---- movies and the cinematic reader ----
 
 void MOVIE_Play(const char*, int) {}
+void MOVIE_RequestStop() {}
 
 namespace qel {
 

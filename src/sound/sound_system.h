@@ -80,6 +80,9 @@ void SOUND_SetAudioDumpFile(const char* path);
 
 // Plays a movie by name in its own frames; returns when it ends.
 void MOVIE_Play(const char* name, int flag);
+// Asks a running movie to end at its next frame. MOVIE_Play returns only when
+// its movie ends, so today no movie runs when this is called: nothing to do.
+void MOVIE_RequestStop();
 
 namespace qel {
 

@@ -163,3 +163,8 @@ void RenderFrontEndFrame() {
 void RefreshPlayerDevices() {}
 void RefreshMenus() {}
 
+
+void UI_CloseAllScreens(qel::ScriptStdScreen** table) {
+    if (table == nullptr || table != MenuScreenTable::Get()) return;
+    MenuScreenTable::CloseAll();
+}

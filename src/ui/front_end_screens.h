@@ -48,6 +48,10 @@ void DestroyErrorDisplayManager();
 
 // The menu screen table (MenuScreenTable) is the standard screens'
 // (ui/screens/std_screens.h).
+// Closes every screen of a menu screen table: the table's special screens,
+// then every holder. Only the built table (MenuScreenTable::Get) is known;
+// null or another table does nothing.
+void UI_CloseAllScreens(qel::ScriptStdScreen** table);
 
 // The dialog screens every menu may raise: the global screen handles of the
 // confirmation and yes/no dialogs, made (with their script objects, when the

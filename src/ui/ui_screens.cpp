@@ -4,6 +4,7 @@
 #include "script/native_classes.h"
 #include "script/ui_screen.h"
 #include "ui/flow/menu_states.h"
+#include "ui/screens/ui_property_natives.h"
 
 namespace qel {
 
@@ -95,6 +96,7 @@ void UI_RegisterScriptScreenClasses() {
     qel::RegisterNativeClassFactory("NsOnlineScreen", &Make<qel::NsOnlineScreenType>);
     qel::RegisterNativeClassFactory("NsProfileScreen", &Make<qel::NsProfileScreenType>);
     qel::RegisterNativeClassFactory("NsCommunityInfoScreen", &Make<qel::NsCommunityInfoScreenType>);
+    UI_RegisterPropertyClasses();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;

@@ -421,6 +421,8 @@ static ResSectionSpec DemoUnlockablesSection() {
     std::memset(&outright, 0, sizeof outright);
     outright.outright = 1;
     table.entries = {outright};
+    // The intro is always unlocked; the outro waits for reward 1.
+    table.movies = {{7, -1, "movies\\intro.bik", {"Intro", "", ""}}, {8, 1, "movies\\outro.bik", {"Outro", "", ""}}};
     return BuildUnlockablesSection(kDemoUnlockablesId, table);
 }
 

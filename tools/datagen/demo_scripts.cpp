@@ -18,6 +18,10 @@ constexpr uint32_t kInstanceId = kDemoInstanceScriptId;
 constexpr uint32_t kStickyIntId = 9004;
 constexpr uint32_t kRewardSystemId = 9005;
 constexpr uint32_t kUnlockableId = 9006;
+constexpr uint32_t kUnlockablesSystemId = 9090;
+constexpr uint32_t kUnlockableMovieId = 9091;
+constexpr uint32_t kUIFloatPropertyId = 9092;
+constexpr uint32_t kUIIntPropertyId = 9093;
 constexpr uint32_t kMarkerId = 9351;
 constexpr uint32_t kAnchorId = 9352;
 constexpr uint32_t kMarkupId = 9353;
@@ -285,6 +289,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     unlockable.Function(NativeRow({}, ScriptSpec::Kind(B)));
     unlockable.Function(NativeRow({}));
     const std::string rewardsN = "@" + std::to_string(kRewardSystemId);
+    // unlockablessystem: the eight counts (row 6 the movies); unlockablemovie:
+    // unlocked, id, play, play by name and the three texts.
+    ScriptTypeBuilder unlockablesSystem(kUnlockablesSystemId, 2, 84);
+    unlockablesSystem.Name("unlockablessystem").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 8; ++row) unlockablesSystem.Function(NativeRow({}, ScriptSpec::Kind(I)));
+    ScriptTypeBuilder unlockableMovie(kUnlockableMovieId, 2, 85);
+    unlockableMovie.Name("unlockablemovie").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
+    unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(I)));
+    unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    unlockableMovie.Function(NativeRow({S}, ScriptSpec::Kind(B)));
+    for (int text = 0; text < 3; ++text) unlockableMovie.Function(NativeRow({}, ScriptSpec::Kind(S)));
+    const std::string systemN = "@" + std::to_string(kUnlockablesSystemId);
+    const std::string movieN = "@" + std::to_string(kUnlockableMovieId);
 
     // The world references: marker (Equals, GetAnchor), anchor (GetPosition
     // ... GetAxisZ), markup (SetEnabled, IsEnabled, Equals) and instanceref
@@ -321,12 +339,15 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string refN = "@" + std::to_string(kInstanceRefId);
     const std::string instanceN = "@" + std::to_string(kInstanceId);
 
-    // demorewards: a reward system at 4, unlock entry 0 at 8, texts from 12.
-    // Row 0 prints "demo: tally <(1, 15)> <(3, 15)> <(1, 0)>", "demo: empty
-    // group <IsGroupComplete(1)>" and "demo: outright <IsUnlocked>".
+    // demorewards: a reward system at 4, unlock entry 0 at 8, texts from 12,
+    // the unlockables system at 28, movies 0 and 1 at 32 and 36, texts at 40
+    // and 44. Row 0 prints "demo: tally <(1, 15)> <(3, 15)> <(1, 0)>", "demo:
+    // empty group <IsGroupComplete(1)>", "demo: outright <IsUnlocked>" and
+    // "demo: movies <count> unlocked <movies unlocked of the two>".
     ScriptTypeBuilder demoRewards(kDemoRewardsScriptId, 3, 5);
-    demoRewards.Name("demorewards").PackagePath(kDemoPath).Base(kGameBaseId).States({0}).DataSize(28);
-    for (uint32_t dep : {kGameBaseId, kDemoCoreBaseScriptId, kRewardSystemId, kUnlockableId})
+    demoRewards.Name("demorewards").PackagePath(kDemoPath).Base(kGameBaseId).States({0}).DataSize(48);
+    for (uint32_t dep : {kGameBaseId, kDemoCoreBaseScriptId, kRewardSystemId, kUnlockableId, kUnlockablesSystemId,
+                         kUnlockableMovieId})
         demoRewards.Dependency(dep);
     demoRewards.Member(ScriptMember{ScriptSpec::Native(kRewardSystemId), 4, {}});
     demoRewards.NativeMember(kRewardSystemId, 4);
@@ -337,6 +358,14 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text(" ")});
     demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: empty group ")});
     demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo: outright ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Native(kUnlockablesSystemId), 28, {}});
+    demoRewards.NativeMember(kUnlockablesSystemId, 28);
+    for (uint16_t at : {32, 36}) {
+        demoRewards.Member(ScriptMember{ScriptSpec::Native(kUnlockableMovieId), at, {}});
+        demoRewards.NativeMember(kUnlockableMovieId, at);
+    }
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 40, ScriptInitial::Text("demo: movies ")});
+    demoRewards.Member(ScriptMember{ScriptSpec::Kind(S), 44, ScriptInitial::Text(" unlocked ")});
     auto printText = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
     auto tally = [&](int kind, int category) {
         return "lda.f 8\npushi " + std::to_string(kind) + "\npushi " + std::to_string(category) +
@@ -351,8 +380,13 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                    printText(20) + "lda.f 8\npushi 1\nlda.s 4\ncallm entry:6" + rewardsN + "\nldf.b 8\nb2i\n" +
                        printIntLine +
                    printText(24) + "lda.f 8\nlda.s 8\ncallm entry:1@" + std::to_string(kUnlockableId) +
-                       "\nldf.b 8\nb2i\n" + printIntLine + "ret",
-                   16, 6, &why))
+                       "\nldf.b 8\nb2i\n" + printIntLine +
+                   // A movie value starts at -1: the script names its entry.
+                   "lda.s 32\npushi 0\nst.w\nlda.s 36\npushi 1\nst.w\n" +
+                   printText(40) + "lda.f 8\nlda.s 28\ncallm entry:6" + systemN + "\n" + printInt + printText(44) +
+                   "lda.f 8\nlda.s 32\ncallm entry:0" + movieN + "\nldf.b 8\nb2i\n"
+                   "lda.f 8\nlda.s 36\ncallm entry:0" + movieN + "\nldf.b 8\nb2i\nadd.i\n" + printIntLine + "ret",
+                   16, 8, &why))
         return fail();
     demoRewards.Function(rewardsReport);
 
@@ -872,24 +906,60 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoHudProbeScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoHudProbeScriptId), 704, ScriptInitial::Type(kDemoHudProbeScriptId)});
 
+    // The property values of the UI package: uifloatproperty and
+    // uiintproperty, whose row 1 is GetValue.
+    ScriptTypeBuilder floatProperty(kUIFloatPropertyId, 32, 2);
+    floatProperty.Name("uifloatproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
+    ScriptTypeBuilder intProperty(kUIIntPropertyId, 32, 3);
+    intProperty.Name("uiintproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
+    for (ScriptTypeBuilder* property : {&floatProperty, &intProperty}) {
+        const uint32_t value = property == &floatProperty ? F : I;
+        property->Function(NativeRow({I}, ScriptSpec::Kind(B)));
+        property->Function(NativeRow({}, ScriptSpec::Kind(value)));
+        for (int row = 2; row <= 4; ++row) property->Function(NativeRow({value}));
+    }
+    const std::string floatPropertyN = "@" + std::to_string(kUIFloatPropertyId);
+    const std::string intPropertyN = "@" + std::to_string(kUIIntPropertyId);
+
     // The demo's screens (kDemoScreens): texts at 4 (opened), 8 (closed) and
-    // 12 (the name).
+    // 12 (the name). The main menu's (menu2) also holds a float property at
+    // 16 (0.25) and an int property at 24 (the flag set 1, 2, 4, 8, 0x100),
+    // and its open event prints "demo: prop <float> <int>" (texts at 32, 36).
     const std::string uiN = "@" + std::to_string(kDemoUiScreenScriptId);
     std::vector<ScriptTypeBuilder> screens;
     uint16_t screenNumber = 60;
     for (const DemoScreen& d : kDemoScreens) {
+        const bool mainMenu = std::string(d.name) == "menu2";
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
-        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(16);
+        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(mainMenu ? 40 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text(d.name)});
+        std::string props;
+        if (mainMenu) {
+            b.Dependency(kUIFloatPropertyId).Dependency(kUIIntPropertyId);
+            b.Member(ScriptMember{ScriptSpec::Native(kUIFloatPropertyId), 16,
+                                  ScriptInitial::Record({ScriptInitial::Float(0.25f)})});
+            b.NativeMember(kUIFloatPropertyId, 16);
+            b.Member(ScriptMember{ScriptSpec::Native(kUIIntPropertyId), 24,
+                                  ScriptInitial::Record({ScriptInitial::Word(1), ScriptInitial::Word(1),
+                                                         ScriptInitial::Word(2), ScriptInitial::Word(4),
+                                                         ScriptInitial::Word(8), ScriptInitial::Word(0x100)})});
+            b.NativeMember(kUIIntPropertyId, 24);
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 32, ScriptInitial::Text("demo: prop ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 36, ScriptInitial::Text(" ")});
+            props = "lds.w 32\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
+                    "lda.f 8\nlda.s 16\ncallm entry:1" + floatPropertyN + "\nldf.w 8\npush 0\npushi 0\ncall entry:2" +
+                    coreN + "\n" + "lds.w 36\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
+                    "lda.f 8\nlda.s 24\ncallm entry:1" + intPropertyN + "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\n";
+        }
         ScriptFunctionSpec opened;
         if (!ScriptRow(&opened,
-                       "lds.w 4\npushi 0\ncall " + core7 + "\nlds.w 12\ncall entry:13" + uiN + "\ncall entry:6" + uiN +
-                           "\ncall entry:91" + uiN + "\nret",
-                       32, 4, &why))
+                       "lds.w 4\npushi 0\ncall " + core7 + "\n" + props + "lds.w 12\ncall entry:13" + uiN +
+                           "\ncall entry:6" + uiN + "\ncall entry:91" + uiN + "\nret",
+                       32, 6, &why))
             return fail();
         opened.slot = 16;
         b.Slot(16, {static_cast<int32_t>(b.Function(opened))});
@@ -990,8 +1060,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
 
     std::vector<const ScriptTypeBuilder*> types = {
-        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &demoUnit, &anchor, &instance, &stickyInt,
-        &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
+        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &demoUnit, &anchor, &instance,
+        &stickyInt, &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty,
+        &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,

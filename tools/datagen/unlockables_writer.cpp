@@ -69,7 +69,16 @@ SectionLayout LayOutUnlockables(const UnlockablesSpec& spec) {
         layout.Put(costumes + static_cast<uint32_t>(i * 12), spec.costumes[i].id);
         layout.Put(costumes + static_cast<uint32_t>(i * 12) + 4, spec.costumes[i].unlockEntry);
     }
-    PairAt(layout, kUnlockMovies, spec.movieCount, layout.Reserve(size_t{spec.movieCount} * 24));
+    const uint32_t movies = layout.Reserve(spec.movies.size() * sizeof(UnlockMovieRecord));
+    PairAt(layout, kUnlockMovies, static_cast<uint32_t>(spec.movies.size()), movies);
+    for (size_t i = 0; i < spec.movies.size(); ++i) {
+        const uint32_t at = movies + static_cast<uint32_t>(i * sizeof(UnlockMovieRecord));
+        const UnlockablesSpec::Movie& movie = spec.movies[i];
+        layout.Put(at + offsetof(UnlockMovieRecord, id), movie.id);
+        layout.Put(at + offsetof(UnlockMovieRecord, rewardIndex), movie.rewardIndex);
+        Text(layout, at + offsetof(UnlockMovieRecord, path), movie.path);
+        for (uint32_t t = 0; t < 3; ++t) Text(layout, at + offsetof(UnlockMovieRecord, texts) + 4 * t, movie.texts[t]);
+    }
     const uint32_t music = layout.Reserve(spec.music.size() * sizeof(UnlockMusicRecord));
     PairAt(layout, kUnlockMusic, static_cast<uint32_t>(spec.music.size()), music);
     for (size_t i = 0; i < spec.music.size(); ++i) {

@@ -30,7 +30,13 @@ struct UnlockablesSpec {
     // Cinematics, concept, character, environment and gear images.
     std::array<std::vector<Extra>, 5> extras;
     std::vector<Extra> costumes;  // id and unlock entry
-    uint32_t movieCount = 0;
+    struct Movie {
+        int16_t id = 0;
+        int32_t rewardIndex = -1;
+        std::string path;                  // "" writes a null slot
+        std::array<std::string, 3> texts;  // "" writes a null slot
+    };
+    std::vector<Movie> movies;
     std::vector<Extra> music;     // id and unlock entry; no sound
 };
 

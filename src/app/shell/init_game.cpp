@@ -14,6 +14,7 @@
 #include "app/settings/registry_settings.h"
 #include "frame/gameplay_frame.h"
 #include "frame/unit_intros.h"
+#include "frame/unlockable_movies.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/main_window.h"
@@ -391,6 +392,7 @@ void GameInitServices::CreateScriptManager() {
     STREAM_RegisterUnitRefClass();
     PLANNER_RegisterScriptTypes();
     STREAM_RegisterScenarioClasses();
+    FRAME_RegisterUnlockableMovieNatives();
     SAVE_RegisterUnlockableClasses();
     ::CreateScriptManager();
     // Compiled script types arrive in resource files from the first bank on.

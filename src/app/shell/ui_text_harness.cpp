@@ -7,6 +7,7 @@
 #include "ui/text/text_renderer.h"
 #include "ui/text/text_widget.h"
 #include "ui/widgets/super_widget.h"
+#include "ui/widgets/ui_meter.h"
 #include "ui/widgets/ui_timeline.h"
 #include "ui/widgets/widget_tree.h"
 
@@ -20,7 +21,7 @@ bool s_built = false;
 
 // The screen a script would build: a container on the focus stack holding
 // the text in its middle, fitted inside and centred, its alpha rising from 0
-// to 1 over the first second.
+// to 1 over the first second, and a meter below it.
 void BuildScreen() {
     auto* screen = new qel::UISuperWidget();
     auto* text = new qel::UIDebugText();
@@ -31,6 +32,13 @@ void BuildScreen() {
     text->SetColor(1.0f, 0.5f, 0.0f, 1.0f);
     text->SetText(s_text.c_str());
     screen->AddChild(text);
+    // A gauge a quarter full below the text, its parts untextured: the
+    // filled quarter in the fill colour, the rest white.
+    auto* meter = new qel::UIMeter();
+    meter->SetPosition(0.5f, 0.2f, 0.5f);
+    meter->SetSize(0.6f, 0.05f, 0.0f);
+    meter->SetValue(25.0f);
+    screen->AddChild(meter);
     GetWidgetTree().focusStack.FindOrAdd(screen);
     auto* fade = new qel::UIColorTimeLine();
     fade->mode = qel::kTimelineLinear;

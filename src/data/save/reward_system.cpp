@@ -195,6 +195,18 @@ const char* RewardSystem_Text(qel::Ref32<const char> text) {
 
 bool RewardSystem_IsRewardCollected(int32_t reward) { return ProgressBit(profile::kRewardBits, reward); }
 
+// Least form until rewards have an unlock state of their own: a collected
+// reward is an unlocked one.
+bool RewardSystem_IsRewardUnlocked(int32_t reward) { return RewardSystem_IsRewardCollected(reward); }
+
+const UnlockMovieRecord* UnlockableMovies_GetEntry(int32_t index) {
+    return reinterpret_cast<const UnlockMovieRecord*>(RewardSystem_Entry(kUnlockMovies, index));
+}
+
+bool UnlockableMovies_IsValidIndex(int32_t index) {
+    return index >= 0 && static_cast<uint32_t>(index) < RewardSystem_Count(kUnlockMovies);
+}
+
 void RewardSystem_CollectReward(int32_t reward) {
     uint8_t* p = Progress();
     if (!p || reward < 0 || static_cast<uint32_t>(reward) >= kProfileRewardCapacity) return;

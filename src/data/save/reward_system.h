@@ -60,6 +60,13 @@ uint32_t RewardSystem_Count(UnlockablesPair pair);
 
 bool IsUnlockEntryMet(int32_t entry);
 bool RewardSystem_IsRewardCollected(int32_t reward);
+// Whether the reward is unlocked (today: collected).
+bool RewardSystem_IsRewardUnlocked(int32_t reward);
+// The unlockable-movie entry `index` of the tallied table; null outside the
+// movie array. Its path and texts read through RewardSystem_Text.
+const UnlockMovieRecord* UnlockableMovies_GetEntry(int32_t index);
+// False for a negative index; else whether the table lists that movie.
+bool UnlockableMovies_IsValidIndex(int32_t index);
 // Sets the reward's bit in the progress and, the first time, raises the
 // collected tally of its category (the all-kinds row) when the table lists
 // it. Outside the bit set, or without progress: nothing.

@@ -166,6 +166,11 @@ void GetTotalTally(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 
 using Natives = std::vector<std::pair<uint32_t, uint32_t>>;
 
+Natives& MovieNatives() {
+    static Natives rows;
+    return rows;
+}
+
 Natives Rows(std::initializer_list<ImmediateNative> functions) {
     Natives rows;
     uint32_t row = 0;
@@ -213,10 +218,12 @@ const std::vector<std::pair<uint32_t, uint32_t>>& UnlockValueNatives(UnlockValue
         case UnlockValueKind::System: return kSystem;
         case UnlockValueKind::RewardSystem: return kRewards;
         case UnlockValueKind::Award: return kAward;
-        case UnlockValueKind::Movie: break;  // the movie code's natives
+        case UnlockValueKind::Movie: return MovieNatives();
     }
     return kNone;
 }
+
+void UnlockValue_SetMovieNatives(std::vector<std::pair<uint32_t, uint32_t>> rows) { MovieNatives() = std::move(rows); }
 
 bool NtUnlockValueScriptType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);

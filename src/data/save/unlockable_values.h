@@ -46,6 +46,9 @@ private:
 
 // The natives (row, registry index) of a kind.
 const std::vector<std::pair<uint32_t, uint32_t>>& UnlockValueNatives(UnlockValueKind kind);
+// The movie natives queue movies through the game flow, which installs their
+// rows here at start, before the script types bind; none until then.
+void UnlockValue_SetMovieNatives(std::vector<std::pair<uint32_t, uint32_t>> rows);
 
 }  // namespace qel
 

@@ -23,7 +23,8 @@ class UIAnimation;
 
 // The script value of a property, timeline or animation handed to or taken
 // from a screen: {object, external}; external 0 owns the object, 1 only
-// refers to one owned elsewhere.
+// refers to one owned elsewhere. The property natives tag the class of a
+// property they made in pad[0] (0: not known, taken as the script's type).
 struct NtUIHandle {
     Ref32<void> object;
     uint8_t external = 1;

@@ -20,12 +20,17 @@ UIPropertyBase<T>::~UIPropertyBase() {
 template <class T>
 void UIPropertyBase<T>::PropagateToBound() {
     // A bound property's change may reach back and unbind it: the next node
-    // is kept before each call.
+    // is kept before each call. A property already passing a change on is
+    // skipped, so a cycle of bindings sets each property once per change,
+    // even for a value that never compares equal (NaN).
+    m_propagating = 1;
     for (auto* node = m_bound.Head(); node != nullptr;) {
         auto* next = node->next;
-        node->value->Set(m_value);
+        auto* bound = static_cast<UIPropertyBase*>(node->value);
+        if (!bound->m_propagating) bound->Set(m_value);
         node = next;
     }
+    m_propagating = 0;
 }
 
 template <class T>

@@ -5,10 +5,9 @@
 // widget's colour to another's, a timeline drives several at once).
 //
 // A change goes to the owner first, then to the bound properties in list
-// order, each of which repeats the same steps. Set ignores a value equal to
-// the held one, so a cycle of bindings ends where a property already holds
-// the value; SetForced along a cycle would never end and is not used on
-// bound properties. A property never unbinds itself from the properties that
+// order, each of which repeats the same steps; a property that is itself
+// passing a change on is skipped, so a cycle of bindings sets each property
+// once per change. A property never unbinds itself from the properties that
 // drive it: whoever bound it unbinds it. Main thread only.
 #pragma once
 #include <cstdint>
@@ -120,6 +119,8 @@ protected:
     Stored m_value{};
     PointerList<UIPropertyBase> m_bound;
     UIWidgetBase* m_owner = nullptr;
+    // Set while this property passes a change to its bound properties.
+    uint8_t m_propagating = 0;
 };
 
 extern template class UIPropertyBase<bool>;

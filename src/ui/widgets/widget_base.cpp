@@ -477,6 +477,10 @@ void UIWidgetBase::ComputeProjectedBounds(UIRect& rect) {
         rect = r;
         return;
     }
+    rect = ProjectRect(r);
+}
+
+UIRect UIWidgetBase::ProjectRect(const UIRect& r) {
     const float zm = (r.min.z + r.max.z) * 0.5f;
     Matrix4 transform, projection;
     ComputeTransform(transform);
@@ -486,8 +490,9 @@ void UIWidgetBase::ComputeProjectedBounds(UIRect& rect) {
                                 ProjectPoint(m, Vector4(r.max.x, r.min.y, zm, 1.0f)),
                                 ProjectPoint(m, Vector4(r.max.x, r.max.y, zm, 1.0f)),
                                 ProjectPoint(m, Vector4(r.min.x, r.max.y, zm, 1.0f))};
-    rect = Bounds(corners);
+    UIRect rect = Bounds(corners);
     Settle(rect, 0);
+    return rect;
 }
 
 bool UIWidgetBase::HitTest(float x, float y) {

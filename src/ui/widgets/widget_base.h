@@ -215,6 +215,10 @@ protected:
     uint8_t ParentRectInLayerSpace(UIRect& rect, bool flipY, UIRect* ndcRect);
     // The anchoring of the flags: the first bit of each pair wins.
     void BuildRect(UIRect& rect, const Vector4& anchor, const Vector4& extent, bool flipY);
+    // A rectangle of this widget's layout space as ComputeProjectedBounds
+    // projects it: corners at the middle depth, through the transform and the
+    // layer's projection, in NDC.
+    UIRect ProjectRect(const UIRect& rect);
     uint8_t ConvertLocalRect(UIRect& rect, bool flipY, UIRect* ndcRect, bool toPerspective);
     void PlayState(UIStateAnimation play, UIStateAnimation stop);
 

@@ -261,7 +261,7 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
                             "[ScriptLog] demo: listener got 42 demo channel hello\n",
                             "[ScriptLog] demo: after suspend\n", "[ScriptLog] demo: sticky 7\n",
                             "[ScriptLog] demo: tally 2 2 1\n", "[ScriptLog] demo: empty group 1\n",
-                            "[ScriptLog] demo: outright 0\n",
+                            "[ScriptLog] demo: outright 0\n", "[ScriptLog] demo: movies 2 unlocked 1\n",
                             "[ScriptLog] demo: level demo level one\n", "[ScriptLog] demo: parts 1 items 3\n",
                             "[ScriptLog] demo: progress (0/3)\n",
                             "[ScriptLog] demo: flag 1\n", "[ScriptLog] demo: next -1\n",
@@ -906,7 +906,8 @@ TEST_F(GameRunTest, UiTextIsPrintedOnItsBoxNearTheBottomAndDrawnOrangeByItsWidge
     // picture high and centred across it, the box darkening to three
     // quarters and the glyphs lightening the box; above it only the middle
     // band (40 to 60 % of the height) differs, where the harness screen's
-    // debug text draws the text orange, faded in by then.
+    // debug text draws the text orange, faded in by then, and the meter's
+    // band near the top.
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
     WriteShadowSettings(config / "settings.txt", false);
@@ -947,8 +948,45 @@ TEST_F(GameRunTest, UiTextIsPrintedOnItsBoxNearTheBottomAndDrawnOrangeByItsWidge
     EXPECT_NEAR((left + right + 1) * 0.5, w * 0.5, 2.0);
     EXPECT_GT(boxPixels, glyphPixels);
     EXPECT_GT(glyphPixels, 0u);
+    // The harness's meter: a bar 0.6 of the root square (the picture's
+    // height) wide and 0.05 high about 0.2 of the height, its left quarter in
+    // the fill colour (204, 153, 102) and the rest white.
+    const unsigned barTop = static_cast<unsigned>(0.175 * h) - 2, barBottom = static_cast<unsigned>(0.225 * h) + 2;
+    unsigned barLeft = w, barRight = 0;
+    for (unsigned y = barTop; y <= barBottom; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            if (plain.At(x, y) != text.At(x, y)) {
+                barLeft = std::min(barLeft, x);
+                barRight = std::max(barRight, x);
+            }
+    ASSERT_LT(barLeft, barRight) << "the meter is drawn";
+    EXPECT_NEAR(barRight + 1 - barLeft, 0.6 * h, 2.0);
+    EXPECT_NEAR((barLeft + barRight + 1) * 0.5, w * 0.5, 2.0);
+    const double quarter = barLeft + (barRight + 1 - barLeft) * 0.25;
+    auto near = [](const std::array<int, 3>& c, std::array<int, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(c[i] - want[i]) > 8) return false;
+        return true;
+    };
+    unsigned filled = 0, empty = 0;
+    for (unsigned y = barTop; y <= barBottom; ++y) {
+        for (unsigned x = barLeft; x <= barRight; ++x) {
+            if (plain.At(x, y) == text.At(x, y)) continue;
+            if (x + 1.0 < quarter) {
+                EXPECT_TRUE(near(text.At(x, y), {204, 153, 102})) << "fill at " << x << " " << y;
+                ++filled;
+            } else if (x > quarter + 1.0) {
+                EXPECT_TRUE(near(text.At(x, y), {255, 255, 255})) << "empty part at " << x << " " << y;
+                ++empty;
+            }
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(filled, 0u);
+    EXPECT_NEAR(static_cast<double>(empty) / filled, 3.0, 0.2);
     unsigned middle = 0, orange = 0;
     for (unsigned y = 0; y < static_cast<unsigned>(0.7 * h); ++y) {
+        if (y >= barTop && y <= barBottom) continue;
         for (unsigned x = 0; x < w; ++x) {
             const std::array<int, 3> a = plain.At(x, y), b = text.At(x, y);
             if (a == b) continue;

@@ -246,7 +246,7 @@ TEST_F(RewardTest, ValueNativesReadTheirArraysAndGiveNothingOutsideThem) {
     spec.extras[0] = {{11, 0, {"Intro", "The start", "c"}, 0}};
     spec.extras[3] = {{21, -1, {"Hero", "", ""}, 9}, {22, 5, {}, 0}};
     spec.costumes = {{31, -1, {}, 0}};
-    spec.movieCount = 2;
+    spec.movies = {{7, -1, "movies\\intro.bik", {"Intro", "", ""}}, {8, 0, "outro.bik", {}}};
     spec.music = {{41, 0, {}, 0}};
     Load(spec);
     using K = UnlockValueKind;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "null_system_fixture.h"
+#include "core/options/game_options.h"
 #include "render/backend/pc_internal_resource.h"
 
 namespace {
@@ -135,6 +137,24 @@ TEST_F(SettingsChangeTest, BrightnessAndContrastOptionsClampAndApplyTheRamp) {
     // Brightness 1, contrast 0.5: entry 0 is 16383, entry 255 is 65535.
     manager->SetContrast(0.5f);
     EXPECT_EQ(Log().back(), "SetGammaRamp 16383 41055 65535");
+}
+
+// Before the device exists the option is only kept; the device's first ramp
+// is built from it.
+TEST_F(NullSystemTest, TheContrastOptionWithoutADeviceIsKeptForTheFirstRamp) {
+    Use({DefaultNullAdapter()});
+    ASSERT_NE(Acquire(), nullptr);
+    qel::PCDeviceManager_RegisterGameOptions();
+    const std::pair<float, float> cases[] = {{-0.2f, 0.0f}, {1.7f, 1.0f}, {0.5f, 0.5f}};
+    for (auto [set, stored] : cases) {
+        SetGameOption(5, set, true);
+        EXPECT_FLOAT_EQ(manager->CurrentSettings().contrast, stored) << set;
+    }
+    SetGameOption(5, 1.7f, true);
+    EXPECT_EQ(system_->Log().Lines().size(), 0u) << "no device, no ramp";
+    ASSERT_TRUE(manager->RestoreDevice()) << "a device from the kept settings";
+    // Contrast 1 and brightness 0.5: the ramp is 1.5 x 257 i, held to 65535.
+    EXPECT_EQ(Log().back(), "SetGammaRamp 0 49344 65535");
 }
 
 }  // namespace
