@@ -786,6 +786,8 @@ private:
     bool m_handHost = false;
     uint8_t m_createFailed = 0;
     uint8_t m_overlayActive = 0;
+    // The overlay's opening suspended the first player's device.
+    bool m_overlaySuspendedDevice = false;
     bool m_forcedDeathReset = false;
     ChatEntry m_chat[kMaxChatEntries];
     int32_t m_chatCount = 0;
@@ -852,6 +854,9 @@ void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
 struct NetworkFrameHooks {
     void (*forcedDeathReset)() = nullptr;
     void (*stopMovie)() = nullptr;
+    // Leaving a session: the user (pad) index of both players' slot entries
+    // is cleared.
+    void (*clearSlotUsers)() = nullptr;
 };
 
 // What the lobby data and the lobby chat read of the game, installed by the
@@ -939,9 +944,13 @@ class UserManagerPC {
 public:
     static constexpr int32_t kMaxPads = 4;
     void Update() {}
-    // The player slot of a user index (-1: none). Least form: the user slots
-    // come with the sign-in services, so no user has a slot of its own.
-    int32_t PlayerSlotForUser(int32_t) const { return -1; }
+    // The player slot of a user index (-1: none): the user of the pad when
+    // the local user list maps it; else, outside an online session, the
+    // player slot playing with that pad (slots 3 down to 0); in a session -1.
+    int32_t PlayerSlotForUser(int32_t index) const;
+    // The player slot whose pad index is `pad`, testing slots 3, 2, 1, 0
+    // (-1: none).
+    static int32_t PadToPlayerSlot(int32_t pad);
     // True when the local user list maps the pad, with the user index.
     bool HasLocalPlayer(int32_t* outIndex, int32_t pad) const {
         if (pad < 0 || pad >= kMaxPads || m_userOfPad[pad] < 0) return false;
@@ -968,6 +977,11 @@ private:
     int32_t m_pausingPad = -1;
     int32_t m_loadingDisplayClosings = 0;
 };
+// Where the user manager reads the pad index of a player slot (0-3; -1:
+// none), installed by the players' side; none: slot n plays pad n.
+void NET_SetPlayerPadQuery(int32_t (*padOfSlot)(int32_t slot));
+int32_t NET_PlayerPadIndex(int32_t slot);
+
 // An online session or lobby runs; this machine hosts it.
 bool IsOnlineGameActive();
 bool IsNetworkHost();

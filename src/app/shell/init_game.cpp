@@ -520,7 +520,15 @@ void GameInitServices::InitGameClock() {
     // What the session sends a partner who arrives (player slot 0's level
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
-    NET_SetFrameHooks(NetworkFrameHooks{&ForcedDeathReset});
+    NetworkFrameHooks frameHooks;
+    frameHooks.forcedDeathReset = &ForcedDeathReset;
+    frameHooks.clearSlotUsers = [] {
+        SetPlayerPadIndex(0, 0);
+        SetPlayerPadIndex(1, 0);
+    };
+    NET_SetFrameHooks(frameHooks);
+    // The user manager finds a player slot by the pad it plays with.
+    NET_SetPlayerPadQuery(&GetPlayerPadIndex);
     // What the lobby data show of this machine's game, and the chat's word.
     SessionDataHooks sessionData;
     sessionData.highestLevelId = [] { return PlayerProgressData::FindLastLevelWithFlag(0, 0); };
