@@ -76,6 +76,7 @@
 #include "objects/family/family_scratch.h"
 #include "frame/join_in_progress.h"
 #include "frame/level_load_net.h"
+#include "frame/session_level_handlers.h"
 #include "frame/pause.h"
 #include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
@@ -520,6 +521,7 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     NET_InstallLevelLoadHandlers();
+    NET_InstallSessionLevelHandlers();
     // What the session sends a partner who arrives (player slot 0's level
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
