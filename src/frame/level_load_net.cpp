@@ -3,9 +3,13 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "data/fs/file_system.h"
+#include "data/fs/multi_file_system.h"
+#include "data/stream/stream_unit.h"
 #include "frame/level_load.h"
 #include "net/level_load_packets.h"
 #include "net/network_manager.h"
+#include "ui/front_end_screens.h"
 
 namespace {
 
@@ -20,8 +24,28 @@ void FlushAndUpdate(NetworkManagerPC* network) {
     network->Update();
 }
 
+// A level is known when its main unit's resource file is in the file system.
+bool LevelExists(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    qel::FileSystem* fs = qel::GetMultiFileSystem();
+    char path[512];
+    STREAM_MakeResPath(path, sizeof path, name);
+    return fs != nullptr && fs->FileExists(path);
+}
+
 void StartRequestedLevel(const LevelLoadPacket& packet) {
     QEL_DPRINTF(g_dcStream, "LevelLoadPacket: %s\n", packet.Name());
+    if (!LevelExists(packet.Name())) {
+        // The partner's name is outside data: a level that is not here would
+        // end this machine's game on the level-load fatal path. The session
+        // ends instead and this machine stays where it is.
+        QEL_DPRINTF(g_dcOnlineMP, "LevelLoadPacket refused: no level \"%s\" here; leaving the session\n",
+                    packet.Name());
+        if (NetworkManagerPC* network = GetNetworkManager()) network->SetPendingLeave();
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager())
+            errors->ShowSessionLost(NetworkErrorManager::kKindConnectionLost);
+        return;
+    }
     Gameloop::StartLevel(packet.Name(), packet.ToStateTen(), packet.RequireImmediateAdjacent(), packet.CarryOver(),
                          packet.GrantItems());
 }

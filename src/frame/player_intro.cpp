@@ -267,7 +267,7 @@ void TakeControl(NetworkManagerPC* network, int32_t index, Player* player, Insta
     ControllerCreationData creation;
     creation.introUniqueId = instance->introUniqueID;
     creation.objectId = instance->object != nullptr ? instance->object->objectId : 0;
-    instance->localController = network->CreateLocalController(instance, creation);
+    instance->localController = network->CreatePlayerLocalController(instance, creation);
     if (instance->health != nullptr) instance->health->SendHealthSetPacket();
     const PlayerSlot* slot = PLAYER_GetSlotTable().Get(index);
     player->m_inputSlot = slot != nullptr ? slot->pad : 0;

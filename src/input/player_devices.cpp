@@ -224,9 +224,10 @@ int32_t PCCombinationInputDevice::PollEvents(InputEvent* out, int32_t max, bool 
     if (out == nullptr || max <= 0) return 0;
     const uint32_t time = GetTime();
     int32_t n = 0;
-    if (OverlayActive()) {
-        // Nothing is read while the overlay is up; every control reads 0, and
-        // the devices re-acquire on their first poll after it closes.
+    if (OverlayActive() || suspended != 0) {
+        // Nothing is read while the overlay is up or the device is suspended;
+        // every control reads 0, and the devices re-acquire on their first
+        // poll after it closes.
         Unacquire(m_pad.get());
         Unacquire(m_keyboard.get());
         Unacquire(m_mouse.get());
@@ -280,7 +281,7 @@ uint32_t PCSeparateGamepadDevice::GetTime() { return m_pad != nullptr ? TickCoun
 
 int32_t PCSeparateGamepadDevice::PollEvents(InputEvent* out, int32_t max, bool force) {
     if (out == nullptr || max <= 0) return 0;
-    if (m_pad != nullptr && OverlayActive()) return ReleasePad(out, 0, max, 0);
+    if (m_pad != nullptr && (OverlayActive() || suspended != 0)) return ReleasePad(out, 0, max, 0);
     const int32_t n = m_pad != nullptr ? PlacePadEvents(out, m_pad->PollEvents(out, max, force)) : 0;
     return INPUT_AppendScriptedEvents(1, out, n, max, GetTime());
 }

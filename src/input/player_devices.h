@@ -99,7 +99,15 @@ public:
     virtual PCSubInputDevice* Mouse() { return nullptr; }
     virtual void DropKeyboardAndMouse() {}
 
+    // A suspended device reads as the overlay makes it read: releases only,
+    // until it is resumed.
+    bool IsActiveAndNotSuspended() const { return active != 0 && suspended == 0; }
+    void Suspend() { suspended = 1; }
+    void Resume() { suspended = 0; }
+
     std::vector<PadChoice> padChoices;
+    uint8_t active = 1;
+    uint8_t suspended = 0;
     uint8_t vibration = 1;       // force feedback on
     uint8_t relativeMouse = 0;   // player 1 steers by relative mouse motion
     const bool player2;

@@ -4,6 +4,7 @@
 // controls the instance here before anything changes.
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/debug/debug_channels.h"
 #include "instance/record/instance.h"
@@ -26,9 +27,11 @@ void RefuseControl(const char* packet, const char* reason, uint16_t id) {
     QEL_DPRINTF(g_dcOnlineMP, "%s dropped: %s (network id %u)\n", packet, reason, static_cast<unsigned>(id));
 }
 
+// A controller following the partner under the id (a remote entry, or a
+// player's controller driven from the partner).
 bool IsRemoteUnder(const NetworkController* controller, uint16_t id) {
     return controller != nullptr && controller->networkId == id &&
-           (controller->stateBits & NetworkController::kStateRemoteControlled) != 0;
+           (controller->stateBits & (NetworkController::kFlagRemote | NetworkController::kFlagPlayerRemote)) != 0;
 }
 
 }  // namespace
@@ -135,13 +138,25 @@ NetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instanc
                                                                  uint16_t knownId) {
     if (instance == nullptr || networkId == 0) return nullptr;
     if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
-    auto controller = std::make_unique<NetworkController>();
-    controller->networkId = networkId;
-    controller->stateBits = NetworkController::kStateLocallyControlled;
-    RegisterInstance(networkId, instance);
-    m_controllers.push_back(std::move(controller));
-    BroadcastPacket(InstanceSwitchPacket(networkId, knownId));
-    return m_controllers.back().get();
+    // Under an id the partner already uses: no id block is asked for.
+    void* block = m_localPool.Alloc(sizeof(InstanceLocalController), qel::kMemTagMisc);
+    if (block == nullptr) return nullptr;
+    auto* controller = ::new (block) InstanceLocalController();
+    controller->instance = instance;
+    controller->owner = GetLocalPlayer(0);
+    controller->creationPacket = std::make_unique<InstanceSwitchPacket>(networkId, knownId);
+    m_owned.push_back(controller);
+    controller->SetNetworkId(networkId);
+    // A name of the instance under the id gives way to the controller.
+    for (size_t i = m_names.size(); i-- > 0;) {
+        NetworkController* entry = m_names[i];
+        if (entry->networkId == networkId) Unlink(entry);
+    }
+    NetworkController*& head = m_localTable[networkId % kControllerBuckets];
+    controller->next = head;
+    head = controller;
+    BroadcastPacket(*controller->creationPacket);
+    return controller;
 }
 
 NetworkController* NetworkManager::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
@@ -153,11 +168,12 @@ NetworkController* NetworkManager::ReplaceWithRemoteController(Instance* instanc
     const NetworkControllerKind kind = local != nullptr ? local->kind : NetworkControllerKind::kPlain;
     if (instance->netController == local) instance->netController = nullptr;
     instance->localController = nullptr;
-    DropController(local, instance);
+    Unlink(local);
     if (instance->netController != nullptr) {
         NetworkController* old = instance->netController;
         instance->netController = nullptr;
-        DropController(old, instance);
+        Unlink(old);
     }
+    UnregisterInstance(networkId);
     return CreateRemoteController(instance, networkId, kind);
 }

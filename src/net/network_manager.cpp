@@ -52,11 +52,47 @@ bool UserManagerPC::FirstRemotePlayerIsHost() const {
     return net != nullptr && net->IsInOnlineSession() && !net->IsHost() && net->HasPartner();
 }
 
+namespace {
+int32_t (*g_padOfSlot)(int32_t) = nullptr;
+}  // namespace
+
+void NET_SetPlayerPadQuery(int32_t (*padOfSlot)(int32_t slot)) { g_padOfSlot = padOfSlot; }
+int32_t NET_PlayerPadIndex(int32_t slot) {
+    if (slot < 0 || slot > 3) return -1;
+    return g_padOfSlot != nullptr ? g_padOfSlot(slot) : slot;
+}
+
+int32_t UserManagerPC::PadToPlayerSlot(int32_t pad) {
+    for (int32_t slot = 3; slot >= 0; --slot)
+        if (NET_PlayerPadIndex(slot) == pad) return slot;
+    return -1;
+}
+
+int32_t UserManagerPC::PlayerSlotForUser(int32_t index) const {
+    int32_t user = -1;
+    if (HasLocalPlayer(&user, index)) return user;
+    const NetworkManagerPC* net = GetNetworkManager();
+    if (net != nullptr && net->IsInOnlineSession()) return -1;
+    return PadToPlayerSlot(index);
+}
+
 UserManagerPC* GetUserManager() { return g_userManagerRef; }
 void ReleaseUserManager() { g_userManagerRef = nullptr; }
 Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }
 
-NetworkManager::~NetworkManager() { ClearRetryList(); }
+NetworkManager::~NetworkManager() {
+    ClearRetryList();
+    // The controllers go back to their pools before the pools go.
+    for (std::vector<NetworkController*>* list : {&m_owned, &m_names}) {
+        while (!list->empty()) {
+            NetworkController* c = list->back();
+            list->pop_back();
+            const bool local = c->IsLocal();
+            c->~InstanceNetworkController();
+            (local ? m_localPool : m_remotePool).Free(c);
+        }
+    }
+}
 
 void NetworkManager::Reset() {
     m_readyCount = 0;
@@ -85,7 +121,12 @@ int32_t NetworkManager::LeaveGame() {
     m_lastNetworkId = 0;
     m_blockLastId = 0;
     m_idRequestOutstanding = false;
-    m_pending.clear();
+    while (m_pendingHead != nullptr) {
+        NetworkController* c = m_pendingHead;
+        m_pendingHead = c->next;
+        c->next = nullptr;
+        Destroy(c);
+    }
     return 1;
 }
 
@@ -163,9 +204,21 @@ void NetworkManager::RemoveRemotePlayer(int32_t index) {
     for (uint32_t& bytes : m_ring.bytes) bytes = 0;
     ClearUnreliableBatch();
     ForgetRetrySender(m_remotePlayers[index].get());
+    // The host takes over what the partner controlled: its enemies and objects
+    // get local controllers here, made once the partner is gone so that
+    // nothing is queued for it.
+    const NetworkPlayer* partner = m_remotePlayers[index].get();
+    std::vector<NetworkController*> owned;
+    for (NetworkController* c : m_owned) {
+        if (c->owner != partner) continue;
+        if (c->IsRemote() && !c->IsObjectEntry()) owned.push_back(c);
+        c->owner = nullptr;
+    }
     if (m_hostPlayer == m_remotePlayers[index].get()) m_hostPlayer = nullptr;
     m_remotePlayers[index].reset();
     m_remoteCount = 0;
+    if (IsHost())
+        for (NetworkController* c : owned) TakeOver(c);
 }
 
 void NetworkManager::RemoveLocalPlayer(int32_t index) {
@@ -181,6 +234,12 @@ void NetworkManager::BecomeHost() {
     ClearRetryList();
     m_hostPlayer = GetLocalPlayer(0);
     if (GameFlow::GetCurrentStateId() != GameFlow::kStateMainMenu) DisallowCreationPacketSends();
+    // Every entry that followed the old host becomes this machine's (a player
+    // character's entry is only dropped).
+    std::vector<NetworkController*> remote;
+    for (NetworkController* c : m_owned)
+        if (c->IsRemote() && !c->IsObjectEntry()) remote.push_back(c);
+    for (NetworkController* c : remote) TakeOver(c);
 }
 
 void NetworkManager::NotifyPlayerJoined(NetworkPlayer* player) {
@@ -226,8 +285,14 @@ void NetworkManager::Update() {
         const uint64_t now = SessionClock();
         const uint64_t elapsed = now >= m_lastUpdateTime ? now - m_lastUpdateTime : 0;
         m_lastUpdateTime = now;
+        // The game clock's step since the last frame step.
+        const uint32_t gameTime = gGT.gameTimeMs;
+        const uint32_t gameStep = m_gameTimeSeen ? gameTime - m_lastGameTime : 0;
+        m_lastGameTime = gameTime;
+        m_gameTimeSeen = true;
         if (SessionClockRuns()) PerSecondTick(now);
         RunRetryList();
+        if (SendsAllowed()) UpdateLocalControllers(gameStep);
         if (m_gameplayTimer > 0) {
             const int64_t left = static_cast<int64_t>(m_gameplayTimer) - static_cast<int64_t>(elapsed);
             m_gameplayTimer = left <= 1 ? 0 : static_cast<int32_t>(left);
@@ -307,46 +372,6 @@ void NetworkManager::PrintGameplayTimerStats() const {
                 m_handshakeCount, m_handshakeFlag ? 1 : 0, m_gameplayTimerWait ? 1 : 0);
 }
 
-void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
-    UnregisterInstance(networkId);
-    if (networkId != 0 && instance != nullptr) m_instances.push_back({networkId, instance});
-}
-
-void NetworkManager::UnregisterInstance(uint16_t networkId) {
-    for (size_t i = 0; i < m_instances.size(); ++i) {
-        if (m_instances[i].networkId == networkId) {
-            m_instances.erase(m_instances.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
-}
-
-Instance* NetworkManager::FindInstance(uint16_t networkId) const {
-    for (const Registered& r : m_instances)
-        if (r.networkId == networkId) return r.instance;
-    return nullptr;
-}
-
-// The instance registered under the id holds its controllers: the local one
-// in its local slot, the one that follows the partner in its network slot.
-NetworkController* NetworkManager::FindLocalController(uint16_t networkId) const {
-    const Instance* instance = networkId != 0 ? FindInstance(networkId) : nullptr;
-    NetworkController* local = instance != nullptr ? instance->localController : nullptr;
-    return local != nullptr && local->networkId == networkId ? local : nullptr;
-}
-
-NetworkController* NetworkManager::FindRemoteController(uint16_t networkId) const {
-    const Instance* instance = networkId != 0 ? FindInstance(networkId) : nullptr;
-    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
-    if (remote == nullptr || remote == instance->localController || remote->networkId != networkId) return nullptr;
-    return remote;
-}
-
-NetworkController* NetworkManager::FindController(uint16_t networkId) const {
-    NetworkController* local = FindLocalController(networkId);
-    return local != nullptr ? local : FindRemoteController(networkId);
-}
-
 bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
 void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
 
@@ -381,142 +406,6 @@ bool NET_IsSessionPauseMenuState(int32_t state) {
         case 52: return true;
         default: return false;
     }
-}
-
-uint16_t NetworkManager::TakeNetworkID() {
-    const bool joining = IsInOnlineSession() && !IsHost();
-    // The next identifier after the last one given that nothing holds (0 is
-    // never an identifier); a joining machine stays inside its block.
-    for (uint32_t tries = 0; tries < 0xFFFFu; ++tries) {
-        if (joining && m_lastNetworkId >= m_blockLastId) return 0;
-        m_lastNetworkId = static_cast<uint16_t>(m_lastNetworkId == 0xFFFFu ? 1 : m_lastNetworkId + 1);
-        if (FindInstance(m_lastNetworkId) == nullptr) return m_lastNetworkId;
-    }
-    return 0;
-}
-
-NetworkController* NetworkManager::MakeController(Instance* instance, NetworkControllerKind kind,
-                                                    const ControllerCreationData* creation,
-                                                    const SpawnControllerCreationData* spawn) {
-    if (instance == nullptr) return nullptr;
-    auto controller = std::make_unique<NetworkController>();
-    controller->kind = kind;
-    if (creation != nullptr) controller->creation = *creation;
-    if (spawn != nullptr) controller->spawn = *spawn;
-    const uint16_t id = TakeNetworkID();
-    if (id == 0) {
-        if (!IsInOnlineSession() || IsHost()) return nullptr;
-        // A joining machine out of ids: the controller waits for the host's block.
-        m_pending.push_back({std::move(controller), instance});
-        RequestNetworkIDs();
-        return nullptr;
-    }
-    controller->networkId = id;
-    RegisterInstance(id, instance);
-    m_controllers.push_back(std::move(controller));
-    return m_controllers.back().get();
-}
-
-NetworkController* NetworkManager::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
-    return MakeController(instance, NetworkControllerKind::kPlain, &data, nullptr);
-}
-
-NetworkController* NetworkManager::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
-    return MakeController(instance, NetworkControllerKind::kPlain, nullptr, &data);
-}
-
-NetworkController* NetworkManager::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
-    return MakeController(instance, NetworkControllerKind::kAI, &data, nullptr);
-}
-
-NetworkController* NetworkManager::CreateSpawnLocalController(Instance* instance,
-                                                                const SpawnControllerCreationData& data) {
-    return MakeController(instance, NetworkControllerKind::kSpawn, nullptr, &data);
-}
-
-NetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
-                                                            NetworkControllerKind kind) {
-    if (instance == nullptr || networkId == 0 || FindInstance(networkId) != nullptr) return nullptr;
-    auto controller = std::make_unique<NetworkController>();
-    controller->kind = kind;
-    controller->networkId = networkId;
-    controller->stateBits = NetworkController::kStateRemoteControlled;
-    RegisterInstance(networkId, instance);
-    m_controllers.push_back(std::move(controller));
-    instance->netController = m_controllers.back().get();
-    return instance->netController;
-}
-
-void NetworkManager::RequestNetworkIDs() {
-    if (m_idRequestOutstanding) return;
-    m_idRequestOutstanding = true;
-    SendToHost(NetworkIDRequestPacket(kNetworkIDBlockRequest));
-}
-
-void NetworkManager::ReceiveNetworkIDRequest(uint16_t count) {
-    if (!IsInOnlineSession() || !IsHost() || count == 0) return;
-    const uint16_t first = NextNetworkID() == 0 ? 1 : NextNetworkID();
-    // A block that would run past the last id is cut there rather than wrap
-    // into ids already given.
-    const uint32_t end = static_cast<uint32_t>(first) + count - 1;
-    const auto last = static_cast<uint16_t>(end > 0xFFFFu ? 0xFFFFu : end);
-    m_lastNetworkId = last;
-    BroadcastPacket(NetworkIDAllocationPacket(first, last));
-}
-
-void NetworkManager::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {
-    if (IsHost() || first == 0 || last < first) return;
-    m_lastNetworkId = static_cast<uint16_t>(first - 1);
-    m_blockLastId = last;
-    m_idRequestOutstanding = false;
-    AssignNetworkIDsToPendingControllers();
-}
-
-void NetworkManager::AssignNetworkIDsToPendingControllers() {
-    while (!m_pending.empty()) {
-        const uint16_t id = TakeNetworkID();
-        if (id == 0) break;
-        PendingController pending = std::move(m_pending.back());
-        m_pending.pop_back();
-        NetworkController* controller = pending.controller.get();
-        controller->networkId = id;
-        RegisterInstance(id, pending.instance);
-        m_controllers.push_back(std::move(pending.controller));
-        // The local controller replaces whatever followed the host's copy.
-        Instance* instance = pending.instance;
-        if (instance->netController != nullptr && instance->netController != instance->localController) {
-            DropController(instance->netController, instance);
-            instance->netController = nullptr;
-        }
-        instance->localController = controller;
-        if (s_controllerAssigned != nullptr) s_controllerAssigned(instance);
-    }
-    if (!m_pending.empty()) RequestNetworkIDs();
-}
-
-NetworkManager::ControllerAssignedHandler NetworkManager::s_controllerAssigned = nullptr;
-
-void NetworkManager::DropController(NetworkController* controller, const Instance* instance) {
-    if (controller == nullptr) return;
-    if (FindInstance(controller->networkId) == instance) UnregisterInstance(controller->networkId);
-    for (size_t i = 0; i < m_controllers.size(); ++i) {
-        if (m_controllers[i].get() == controller) {
-            m_controllers.erase(m_controllers.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
-}
-
-void NetworkManager::RemoveInstance(Instance* instance, bool /*broadcast*/) {
-    if (instance == nullptr) return;
-    // A controller still waiting for its id goes with its instance.
-    for (size_t i = m_pending.size(); i-- > 0;) {
-        if (m_pending[i].instance == instance) m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    NetworkController* local = instance->localController;
-    NetworkController* remote = instance->netController;
-    DropController(local, instance);
-    if (remote != local) DropController(remote, instance);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The network manager, user manager and leaderboards entry points used by the
 // shell. Main thread only.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -267,36 +268,91 @@ public:
     // Returns a received packet to the pool.
     void ReleasePacket(Packet* packet);
 
-    // Instances known by their 16-bit network identifier.
+    // ---- The controller tables: local controllers and network objects (the
+    // remote controllers), 500 buckets each by id modulo 500 ----
+    static constexpr int32_t kControllerBuckets = 500;
+    // Names an instance under an id without a controller of the manager's: a
+    // network-object entry that answers with the instance's own controller
+    // slots (an earlier naming of the id goes).
     void RegisterInstance(uint16_t networkId, Instance* instance);
     void UnregisterInstance(uint16_t networkId);
+    // The instance under the id: GetInstanceByNetworkId(id, 255).
     Instance* FindInstance(uint16_t networkId) const;
-    // The controller under a network id, the local controllers first, then
-    // the remote ones (those that follow the partner); null: none.
+    // The instance of the controller under the id; for a section other than
+    // 255 that section of the composite the instance carries (null when it has
+    // none of that number).
+    Instance* GetInstanceByNetworkId(uint16_t networkId, uint8_t section) const;
+    // The local controller under the id, and the entry before it in its
+    // bucket's chain (null at the head); null: none.
+    NetworkController* FindLocalController(uint16_t networkId, NetworkController** previous = nullptr) const;
+    // The same in the remote table (network-object entries included).
+    NetworkController* FindNetworkObject(uint16_t networkId, NetworkController** previous = nullptr) const;
+    // The local table first, then the remote one.
     NetworkController* FindController(uint16_t networkId) const;
-    NetworkController* FindLocalController(uint16_t networkId) const;
+    // The controller following the partner under the id: a remote entry, or
+    // the remote slot of the instance a network-object entry names.
     NetworkController* FindRemoteController(uint16_t networkId) const;
+    // Unlink the entry of the id from its table, destroy it and give its
+    // block back (an unknown id does nothing).
+    void RemoveLocalController(uint16_t networkId);
+    void RemoveNetworkObject(uint16_t networkId);
+    // The entry holding `controller` leaves its table (and is destroyed when
+    // the manager made it); one in no table is left alone.
+    void DropController(NetworkController* controller) { Unlink(controller); }
 
-    // The instance's local controller, with a fresh network identifier under
-    // which the instance is registered; null when every identifier is taken,
-    // and on a joining machine whose id block is spent (the controller then
-    // waits for the host's next block and is stored in the instance's local
-    // slot once it has its id).
-    // The manager owns it until RemoveInstance.
+    // Local controllers, made from the controller pool. Null with no local
+    // player, when the pool is spent, and on a joining machine whose id block
+    // is spent: the controller then waits with id 0 at the head of the
+    // pending list, a block is asked for, and it is stored in the instance's
+    // local slot once its id comes. Otherwise the next id is written into the
+    // creation packet and the controller is registered and announced
+    // (FinalizeLocalControllerCreation). The manager owns it until
+    // RemoveInstance.
     NetworkController* CreateLocalController(Instance* instance, const ControllerCreationData& data);
     // A generator's spawn of a kind that is not spawn-controlled.
     NetworkController* CreateLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    NetworkController* CreatePlayerLocalController(Instance* instance, const ControllerCreationData& data);
     NetworkController* CreateAILocalController(Instance* instance, const ControllerCreationData& data);
     NetworkController* CreateSpawnLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    // Without a creation packet; `broadcast` asks for the partner's remote
+    // controller on its own copy when creation packets are held back.
+    NetworkController* CreateLocalControllerForInstance(Instance* instance, bool broadcast);
+    NetworkController* CreateAILocalControllerForInstance(Instance* instance, bool broadcast);
+    // Registers a local controller at the head of its bucket and announces it:
+    // its creation packet while creation sends are allowed, else (when
+    // `broadcast`) CreateRemoteControllerPacket {id, intro unique id}.
+    void FinalizeLocalControllerCreation(InstanceLocalController* controller, bool broadcast);
     // The replica's controller of an instance the partner made under
-    // `networkId`: registered under that id, stored as the instance's
-    // controller and owned by the manager; null for id 0 or an id in use.
+    // `networkId`: a remote entry of the kind's class owned by the remote
+    // player, stored in the instance's remote slot; null for id 0, an id in
+    // use or a spent pool.
     NetworkController* CreateRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind);
-    // Drops the instance's controllers: their identifiers are unregistered and
-    // the ones this manager made are freed (the caller clears the fields).
-    // Least form: no removal is sent to the partner yet, broadcast or not.
+    NetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
+        return CreateRemoteController(instance, networkId, NetworkControllerKind::kAI);
+    }
+    // Drops the instance's controllers: pending ones of it or its parent, the
+    // sections' of a composite, its local one (announced with
+    // InstanceRemovePacket when `broadcast` and its removal is shared) and its
+    // remote one; both slots are cleared.
     void RemoveInstance(Instance* instance, bool broadcast);
-    int32_t ControllerCount() const { return static_cast<int32_t>(m_controllers.size()); }
+    // The controllers the manager made and holds (local and remote), in
+    // creation order, and the live counts of the two kinds.
+    int32_t ControllerCount() const { return static_cast<int32_t>(m_owned.size()); }
+    int32_t LocalControllerCount() const;
+    int32_t RemoteControllerCount() const;
+    // What the tables ask of the objects above: a composite's sections, whether
+    // an instance's removal is shared with the partner, whether it keeps its
+    // owner when the partner goes (a player character), and whether it is an
+    // enemy. Installed by the shell; none: no sections, not shared, taken
+    // over, not an enemy.
+    struct ControllerTableHooks {
+        int32_t (*sectionCount)(const Instance* composite) = nullptr;
+        Instance* (*sectionInstance)(const Instance* composite, int32_t index) = nullptr;
+        bool (*removalShared)(const Instance* instance) = nullptr;
+        bool (*keepsOwner)(const Instance* instance) = nullptr;
+        bool (*isEnemy)(const Instance* instance) = nullptr;
+    };
+    static ControllerTableHooks s_tableHooks;
     // ---- Network ids: the host gives them from its counter; a joining
     // machine takes blocks of the host's counter ----
     static constexpr uint16_t kNetworkIDBlockRequest = 10000;
@@ -306,7 +362,7 @@ public:
     uint16_t NetworkIDBlockLast() const { return m_blockLastId; }
     bool NetworkIDRequestOutstanding() const { return m_idRequestOutstanding; }
     // Local controllers waiting for ids (made with id 0 while the block was spent).
-    int32_t PendingControllerCount() const { return static_cast<int32_t>(m_pending.size()); }
+    int32_t PendingControllerCount() const;
     // Asks the host for a block of ids, unless a request is outstanding.
     void RequestNetworkIDs();
     // Host: a partner asks for `count` ids; it gets the next ones of this
@@ -323,9 +379,9 @@ public:
     using ControllerAssignedHandler = void (*)(Instance* instance);
     static ControllerAssignedHandler s_controllerAssigned;
 
-    // The local controller at `index` in creation order; null outside.
+    // The controller at `index` in creation order; null outside.
     NetworkController* ControllerAt(int32_t index) const {
-        return index >= 0 && index < ControllerCount() ? m_controllers[static_cast<size_t>(index)].get() : nullptr;
+        return index >= 0 && index < ControllerCount() ? m_owned[static_cast<size_t>(index)] : nullptr;
     }
 
     // Set when the loading display closes (with the gate time 1000 ms later),
@@ -562,25 +618,45 @@ private:
     int32_t m_retryDepth = 0;
     NetworkSaveManager m_saveManager;
     qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
-    struct Registered {
-        uint16_t networkId;
-        Instance* instance;
-    };
-    std::vector<Registered> m_instances;
-    NetworkController* MakeController(Instance* instance, NetworkControllerKind kind,
-                                      const ControllerCreationData* creation, const SpawnControllerCreationData* spawn);
     // Takes the next id this machine may give; 0 when a joining machine's
     // block is spent (or every id is in use).
     uint16_t TakeNetworkID();
-    struct PendingController {
-        std::unique_ptr<NetworkController> controller;
-        Instance* instance;
-    };
-    std::vector<PendingController> m_pending;
+    template <class Controller>
+    Controller* NewLocal(Instance* instance);
+    template <class Controller>
+    Controller* NewRemote(Instance* instance);
+    // A local controller may be made: an instance and a local player.
+    bool CanCreateLocal(const Instance* instance) const { return instance != nullptr && GetLocalPlayer(0) != nullptr; }
+    // Steps 2-4 of every local controller's creation (null `controller`: a
+    // spent pool).
+    NetworkController* MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation, bool broadcast);
+    // The entry holding `controller` is unlinked from its table (and freed
+    // when the manager made it).
+    void Unlink(NetworkController* controller);
+    void Destroy(NetworkController* controller);
+    // A local controller of the instance's kind replaces the entry that
+    // followed the departed or former host.
+    void TakeOver(NetworkController* remote);
+    // Updates every local controller, bucket by bucket.
+    void UpdateLocalControllers(uint32_t elapsedMs);
+    NetworkController* m_localTable[kControllerBuckets] = {};
+    NetworkController* m_remoteTable[kControllerBuckets] = {};
+    // Waiting for ids, newest first, chained through `next`.
+    NetworkController* m_pendingHead = nullptr;
+    // The controllers the manager made, in creation order, and its
+    // network-object entries that only name instances.
+    std::vector<NetworkController*> m_owned;
+    std::vector<NetworkController*> m_names;
     uint16_t m_blockLastId = 0;
     bool m_idRequestOutstanding = false;
-    void DropController(NetworkController* controller, const Instance* instance);
-    std::vector<std::unique_ptr<NetworkController>> m_controllers;
+    uint32_t m_lastGameTime = 0;
+    bool m_gameTimeSeen = false;
+    static constexpr uint32_t kLocalControllerBlock = static_cast<uint32_t>(
+        std::max({sizeof(InstanceLocalController), sizeof(PlayerLocalController), sizeof(SpawnLocalController)}));
+    static constexpr uint32_t kRemoteControllerBlock = static_cast<uint32_t>(std::max(
+        {sizeof(InstanceRemoteController), sizeof(PlayerRemoteController), sizeof(AIRemoteController)}));
+    qel::FixedAllocator m_localPool{kLocalControllerBlock, 500, 50, 16};
+    qel::FixedAllocator m_remotePool{kRemoteControllerBlock, 500, 50, 16};
     uint16_t m_lastNetworkId = 0;
     NetworkUnitRecordMap m_unitRecords;
     int32_t m_readyCount = 0;
@@ -786,6 +862,8 @@ private:
     bool m_handHost = false;
     uint8_t m_createFailed = 0;
     uint8_t m_overlayActive = 0;
+    // The overlay's opening suspended the first player's device.
+    bool m_overlaySuspendedDevice = false;
     bool m_forcedDeathReset = false;
     ChatEntry m_chat[kMaxChatEntries];
     int32_t m_chatCount = 0;
@@ -852,6 +930,9 @@ void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
 struct NetworkFrameHooks {
     void (*forcedDeathReset)() = nullptr;
     void (*stopMovie)() = nullptr;
+    // Leaving a session: the user (pad) index of both players' slot entries
+    // is cleared.
+    void (*clearSlotUsers)() = nullptr;
 };
 
 // What the lobby data and the lobby chat read of the game, installed by the
@@ -939,9 +1020,13 @@ class UserManagerPC {
 public:
     static constexpr int32_t kMaxPads = 4;
     void Update() {}
-    // The player slot of a user index (-1: none). Least form: the user slots
-    // come with the sign-in services, so no user has a slot of its own.
-    int32_t PlayerSlotForUser(int32_t) const { return -1; }
+    // The player slot of a user index (-1: none): the user of the pad when
+    // the local user list maps it; else, outside an online session, the
+    // player slot playing with that pad (slots 3 down to 0); in a session -1.
+    int32_t PlayerSlotForUser(int32_t index) const;
+    // The player slot whose pad index is `pad`, testing slots 3, 2, 1, 0
+    // (-1: none).
+    static int32_t PadToPlayerSlot(int32_t pad);
     // True when the local user list maps the pad, with the user index.
     bool HasLocalPlayer(int32_t* outIndex, int32_t pad) const {
         if (pad < 0 || pad >= kMaxPads || m_userOfPad[pad] < 0) return false;
@@ -968,6 +1053,11 @@ private:
     int32_t m_pausingPad = -1;
     int32_t m_loadingDisplayClosings = 0;
 };
+// Where the user manager reads the pad index of a player slot (0-3; -1:
+// none), installed by the players' side; none: slot n plays pad n.
+void NET_SetPlayerPadQuery(int32_t (*padOfSlot)(int32_t slot));
+int32_t NET_PlayerPadIndex(int32_t slot);
+
 // An online session or lobby runs; this machine hosts it.
 bool IsOnlineGameActive();
 bool IsNetworkHost();

@@ -7,6 +7,7 @@
 #include "core/tracker/game_flow_state.h"
 #include "net/network_manager.h"
 #include "net/network_player.h"
+#include "input/input_devices.h"
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
 #include "net/session_clock_packets.h"
@@ -198,6 +199,7 @@ int32_t NetworkManagerPC::LeaveGame() {
     if (!LobbyIsCurrent()) return 0;
     NetworkManager::LeaveGame();
     NET_SetWaitingForPlayers(false);
+    if (g_frameHooks.clearSlotUsers != nullptr) g_frameHooks.clearSlotUsers();
     if (m_currentLobby != 0) {
         if (const stm::ISteamMatchmaking* lobbies = stm::SteamMatchmaking()) {
             std::vector<uint64_t> members;
@@ -229,6 +231,8 @@ bool NetworkManagerPC::ShowInviteOverlay() {
 }
 
 void NetworkManagerPC::Update() {
+    if (IsInOnlineSession()) VOICE_UpdateTalkControl((INPUT_GetMouseState().buttons & 0x1u) != 0);
+    VOICE_CaptureStep();
     stm::SteamAPI_RunCallbacks();
     Ping();
     NetworkManager::Update();
@@ -359,8 +363,23 @@ void NetworkManagerPC::OnGameOverlayActivated(stm::GameOverlayActivated_t* recor
     // What the buttons did while the overlay had them is not the game's.
     MouseState& mouse = INPUT_GetMouseState();
     mouse.buttons &= ~0x3u;
+    PCCommonGamepadDevice* device = InputGetPlayerDevice(false);
     m_overlayActive = record->active != 0 ? 1 : 0;
-    if (m_overlayActive == 0) INPUT_GetModeFlags().mouseMoved = mouse.deltaX != 0.0f || mouse.deltaY != 0.0f ? 1 : 0;
+    if (m_overlayActive != 0) {
+        // The first player's device is held while the overlay has the input,
+        // and given back only by the close that matches.
+        if (device != nullptr && device->IsActiveAndNotSuspended()) {
+            device->Suspend();
+            m_overlaySuspendedDevice = true;
+        }
+        return;
+    }
+    if (m_overlaySuspendedDevice) {
+        m_overlaySuspendedDevice = false;
+        if (device != nullptr) device->Resume();
+        return;
+    }
+    INPUT_GetModeFlags().mouseMoved = mouse.deltaX != 0.0f || mouse.deltaY != 0.0f ? 1 : 0;
 }
 
 void NetworkManagerPC::Ping() {
@@ -409,6 +428,8 @@ int32_t ResolvePlayerIndex(int32_t index) {
         return index;
     }
     const UserManagerPC* users = GetUserManager();
-    const int32_t slot = users != nullptr ? users->PlayerSlotForUser(index) : -1;
+    // The user manager is asked with the user (pad) index of that player slot.
+    const int32_t user = NET_PlayerPadIndex(index);
+    const int32_t slot = users != nullptr && user != -1 ? users->PlayerSlotForUser(user) : -1;
     return slot == -1 ? index : slot;
 }

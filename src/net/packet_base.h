@@ -130,7 +130,8 @@ struct BasicUnreliableData {
 };
 static_assert(sizeof(BasicUnreliableData) == 4);
 
-struct NetworkController;
+class InstanceNetworkController;
+using NetworkController = InstanceNetworkController;
 
 // The base of the unreliable kinds (every one but voice): a packet of a
 // controller's stream, applied only when it is newer than the last one that

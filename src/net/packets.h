@@ -546,7 +546,7 @@ public:
     static void UnlockAchievement(int32_t id);
 };
 
-enum class NetworkControllerKind : uint8_t { kPlain, kAI, kSpawn };
+enum class NetworkControllerKind : uint8_t { kPlain, kAI, kSpawn, kPlayer };
 
 // Creation data of a local controller: {intro unique id, object id} for an
 // introduced instance; a generator's spawn adds the generator's intro, object
@@ -566,11 +566,6 @@ struct SpawnControllerCreationData {
     float position[3] = {};
     uint32_t uniqueId = 0;
 };
-// A replication controller of an instance: its 16-bit network identifier.
-// Least form of the local controllers the network manager makes: the kind and
-// the creation data it was made with (what the partner would receive), and
-// the two switches a host's warp of a player turns on (received data applied,
-// state replicated).
 // What a controller sends of one body (key: a composite's section index,
 // else 0xFF): its position relative to the controller's base position,
 // orientation x, y, z x 32767, linear velocity x 100 and angular velocity x
@@ -610,10 +605,45 @@ struct ReceivedAttach {
     uint8_t mode = 0;
 };
 
-struct NetworkController {
-    static constexpr uint32_t kStateIgnoreReceived = 0x1;   // received state is not applied
-    static constexpr uint32_t kStateRemoteControlled = 0x10;   // driven from the partner's machine
-    static constexpr uint32_t kStateLocallyControlled = 0x20;
+class NetworkPlayer;
+struct Instance;
+
+// The replication controller of a shared instance: a local one where this
+// machine owns the instance (it sends the instance's state and carries the
+// packet that re-creates it on the partner), a remote one where it mirrors
+// the partner's. The network manager keeps them in its two tables of 500
+// buckets (id modulo 500), chained through `next`; a chain goes on only
+// through controllers carrying that table's flag. The fields the game reads
+// of the player and object replication live here, on the base, so every
+// kind carries them.
+class InstanceNetworkController {
+public:
+    // The flag byte (`stateBits`).
+    static constexpr uint32_t kFlagRemote = 0x01;
+    static constexpr uint32_t kFlagLocal = 0x02;
+    static constexpr uint32_t kFlagCharacterRemote = 0x04;
+    static constexpr uint32_t kFlagCharacterLocal = 0x08;
+    static constexpr uint32_t kFlagPlayerRemote = 0x10;
+    static constexpr uint32_t kFlagPlayerLocal = 0x20;   // a player's, with input forwarding
+    static constexpr uint32_t kFlagEnemyRemote = 0x40;
+    static constexpr uint32_t kFlagEnemyLocal = 0x80;
+    // The names the player code tests them by.
+    static constexpr uint32_t kStateRemoteControlled = kFlagPlayerRemote;   // driven from the partner's machine
+    static constexpr uint32_t kStateLocallyControlled = kFlagPlayerLocal;
+
+    InstanceNetworkController() = default;
+    virtual ~InstanceNetworkController() = default;
+    InstanceNetworkController(const InstanceNetworkController&) = default;
+    InstanceNetworkController& operator=(const InstanceNetworkController&) = default;
+    virtual void SetNetworkId(uint16_t id) { networkId = id; }
+    bool IsLocal() const { return (stateBits & kFlagLocal) != 0; }
+    bool IsRemote() const { return (stateBits & kFlagRemote) != 0; }
+    // A remote-table entry that only names its instance under its id.
+    virtual bool IsObjectEntry() const { return false; }
+
+    NetworkPlayer* owner = nullptr;
+    InstanceNetworkController* next = nullptr;
+    Instance* instance = nullptr;
     uint16_t networkId = 0;
     // The sequence numbers of the controller's unreliable stream: a local
     // controller advances its send number at each send; a remote one keeps
@@ -640,7 +670,10 @@ struct NetworkController {
     NetworkControllerKind kind = NetworkControllerKind::kPlain;
     ControllerCreationData creation;        // kinds plain and AI made for an introduction
     SpawnControllerCreationData spawn;      // made for a generator's spawn
+    // The flag byte (kFlag...).
     uint32_t stateBits = 0;
+    // Received state is not applied while set (EnableApplyReceivedData).
+    bool ignoreReceived = false;
     bool replicate = false;   // the network record's replication flag
     // Body sends, sorted by key; while anchored (until a body strays more
     // than 2.0 from the base position on an axis) positions go relative to
@@ -652,7 +685,7 @@ struct NetworkController {
     // The next state send is a full position (the partner's copy starts
     // again from it).
     bool fullSendNext = false;
-    void ResetSend() { fullSendNext = true; }
+    virtual void ResetSend() { fullSendNext = true; }
     // A local controller sends its instance's state while `sending` is set;
     // `jumpSent` is set once the jump in progress has been sent.
     uint8_t sending = 1;
@@ -689,10 +722,7 @@ struct NetworkController {
     uint32_t lastCorrectionTimeMs = 0;
     bool correctionTimed = false;    // lastCorrectionTimeMs holds a time
     void EnableApplyReceivedData(bool enable) {
-        if (enable)
-            stateBits &= ~kStateIgnoreReceived;
-        else
-            stateBits |= kStateIgnoreReceived;
+        ignoreReceived = !enable;
         replicate = enable;
     }
     // The partner player's attach choice, kept on its replica's controller
@@ -719,6 +749,149 @@ struct NetworkController {
     // range).
     float replicatedTrigger = 0.0f;
     float sentTrigger = 0.0f;
+};
+
+// The controllers the landed game code names by the base's old name.
+using NetworkController = InstanceNetworkController;
+
+// ---- local controllers -------------------------------------------------------------
+
+// A controller of an instance this machine owns. Its update counts its send
+// countdown down by the game clock's step and sends on each interval (80 ms;
+// the base sends nothing: a physics object's bodies go with the physics
+// synchronisation). The creation packet is the controller's and takes its id.
+class InstanceLocalController : public InstanceNetworkController {
+public:
+    InstanceLocalController() {
+        stateBits = kFlagLocal;
+        ++s_live;
+    }
+    ~InstanceLocalController() override { --s_live; }
+    InstanceLocalController(const InstanceLocalController&) = delete;
+    InstanceLocalController& operator=(const InstanceLocalController&) = delete;
+    // Writes the id into the creation packet too (big-endian, after the kind).
+    void SetNetworkId(uint16_t id) override;
+    void ResetSend() override {
+        InstanceNetworkController::ResetSend();
+        anchorState = 0;
+    }
+    virtual int32_t GetSendInterval() const { return 80; }
+    virtual void SendState() {}
+    virtual void Update(uint32_t elapsedMs);
+    // The packet that makes the partner create this instance (null: none).
+    std::unique_ptr<Packet> creationPacket;
+    // Live local controllers of the process.
+    static int32_t LiveCount() { return s_live; }
+
+    uint32_t anchorState = 0;   // 1: positions go relative to the anchor
+    float anchorPosition[4] = {};
+    int64_t sendCountdown = 0;
+
+    // Within this distance of the anchor on every axis a position travels as
+    // an offset.
+    static constexpr float kAnchorBox = 29490.3f;
+
+private:
+    static int32_t s_live;
+};
+
+// A character's: sends nothing while disabled.
+class CharacterLocalController : public InstanceLocalController {
+public:
+    CharacterLocalController() { stateBits |= kFlagCharacterLocal; }
+    uint8_t enabled = 1;
+};
+
+// A player character's: its state every 100 ms as an offset from the anchor
+// (or the anchor position itself outside the anchor box), its aim every
+// 60 ms or more, from the copies of the position and rotation the player's
+// frame update keeps (`sentPosition`, `sentRotation`). It reads the game
+// clock (gGT's milliseconds), not the step it is given.
+class PlayerLocalController : public CharacterLocalController {
+public:
+    PlayerLocalController() { stateBits |= kFlagPlayerLocal; }
+    int32_t GetSendInterval() const override { return sendIntervalMs; }
+    void SendState() override;
+    void Update(uint32_t elapsedMs) override;
+    void ResetSend() override;
+    // The two blend values of the instance's base animation processor
+    // (installed by the animation side; none: 0).
+    static void (*s_blendValues)(const Instance* instance, float out[2]);
+
+    uint16_t timeStamp = 0;   // bit 0 epoch, bits 1-15 milliseconds modulo 32,768
+    uint32_t lastStateSend = 0;
+    uint32_t lastAimSend = 0;
+    int8_t lastSentAim[2] = {0, 0};
+    int32_t sendIntervalMs = 100;
+    // The time stamp's count advanced by `elapsed` (the epoch toggles when it wraps).
+    static uint16_t AdvanceTimeStamp(uint16_t stamp, uint32_t elapsed);
+    // The heading byte of an orientation: its facing (0, -1, 0) turned, the
+    // yaw (atan2(-y, -x) - pi/2) in [0, 2 pi) as 255ths of a turn.
+    static uint8_t HeadingByte(const qel::Quat& orientation);
+};
+
+// An enemy's: position and heading every 200 ms, nothing while its instance
+// carries flag 0x20000000 (its countdown still restarts).
+class AILocalController : public CharacterLocalController {
+public:
+    AILocalController() { stateBits |= kFlagEnemyLocal; }
+    int32_t GetSendInterval() const override { return 200; }
+    void SendState() override;
+    static constexpr uint32_t kInstanceFlagNoSend = 0x20000000u;
+};
+
+// A generator's spawn.
+class SpawnLocalController : public AILocalController {};
+
+// ---- remote controllers ------------------------------------------------------------
+
+// A controller that follows the partner's instance, its anchor and targets
+// starting at the instance's position.
+class InstanceRemoteController : public InstanceNetworkController {
+public:
+    explicit InstanceRemoteController(const Instance* of = nullptr);
+    ~InstanceRemoteController() override { --s_live; }
+    InstanceRemoteController(const InstanceRemoteController&) = delete;
+    InstanceRemoteController& operator=(const InstanceRemoteController&) = delete;
+    static int32_t LiveCount() { return s_live; }
+    bool IsObjectEntry() const override { return objectEntry; }
+
+    uint8_t ackPending = 1;
+    float anchor[4] = {};
+    float target[4] = {};
+    float previousTarget[4] = {};
+    // A table entry that only names its instance under the id (the instance's
+    // own slots hold its controllers).
+    bool objectEntry = false;
+
+private:
+    static int32_t s_live;
+};
+
+class CharacterRemoteController : public InstanceRemoteController {
+public:
+    explicit CharacterRemoteController(const Instance* of = nullptr) : InstanceRemoteController(of) {
+        stateBits |= kFlagCharacterRemote;
+    }
+};
+
+class PlayerRemoteController : public CharacterRemoteController {
+public:
+    explicit PlayerRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
+        stateBits |= kFlagPlayerRemote;
+    }
+};
+
+// An enemy's: each position packet starts a move from where the instance is.
+class AIRemoteController : public CharacterRemoteController {
+public:
+    explicit AIRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
+        stateBits |= kFlagEnemyRemote;
+    }
+    void OnNewTarget();
+    uint8_t newTarget = 0;
+    float startYaw = 0.0f;
+    qel::Vector3 startPosition;
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

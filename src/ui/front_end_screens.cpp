@@ -46,6 +46,22 @@ void UI_InstallScreenLayerHooks() {
             if (UIScreenHandle* handle = UI_GetScreenHandle(which)) handle->Close();
     };
     menuHooks.resetSlotStates = [] { ResetPlayerSlotStates(true, true); };
+    // The session's notices and its invite question go to the error display.
+    menuHooks.showNotice = [](OnlineNotice notice, void (*closed)()) {
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->QueueOnlineNotice(notice, closed);
+    };
+    menuHooks.showQuestion = [](OnlineNotice notice, void (*answer)(bool)) {
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->QueueOnlineQuestion(notice, answer);
+    };
+    menuHooks.cancelNotice = [](OnlineNotice notice) {
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->CancelOnlineNotice(notice);
+    };
+    menuHooks.dismissNotices = [] {
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) {
+            errors->DismissDialog();
+            errors->ClearQueue();
+        }
+    };
     NET_SetSessionMenuHooks(menuHooks);
 }
 void UI_ReleaseScreenLayerHooks() { UI_SetScreenLayerHooks(UIScreenLayerHooks{}); }

@@ -4,6 +4,9 @@
 // systems step. Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "net/network_manager.h"
 
 #include "ui/flow/menu_state_manager.h"
 #include "ui/screens/screen_handles.h"
@@ -28,7 +31,35 @@ public:
     void SetHoldOffTime(float seconds) { holdOff = seconds; }
     // The dialog on show is dismissed and the queue emptied.
     void DismissDialog() { sessionLostReason = 0; }
-    void ClearQueue() { queued = 0; }
+    void ClearQueue() {
+        queued = 0;
+        onlineNotices.clear();
+    }
+    // The session's notices and its yes/no question, queued in order; a
+    // cancelled one leaves the queue unanswered. Closing the front one runs
+    // its close callback (a notice) or its answer (a question).
+    struct OnlineEntry {
+        OnlineNotice notice;
+        void (*closed)() = nullptr;
+        void (*answer)(bool yes) = nullptr;
+    };
+    void QueueOnlineNotice(OnlineNotice notice, void (*closed)()) { onlineNotices.push_back({notice, closed, nullptr}); }
+    void QueueOnlineQuestion(OnlineNotice notice, void (*answer)(bool)) {
+        onlineNotices.push_back({notice, nullptr, answer});
+    }
+    void CancelOnlineNotice(OnlineNotice notice) {
+        std::erase_if(onlineNotices, [notice](const OnlineEntry& e) { return e.notice == notice; });
+    }
+    // The front entry is closed (a question answered `yes`); false when none.
+    bool CloseOnlineNotice(bool yes = false) {
+        if (onlineNotices.empty()) return false;
+        const OnlineEntry entry = onlineNotices.front();
+        onlineNotices.erase(onlineNotices.begin());
+        if (entry.answer != nullptr) entry.answer(yes);
+        if (entry.closed != nullptr) entry.closed();
+        return true;
+    }
+    std::vector<OnlineEntry> onlineNotices;
     // The session-lost error for a reason (its text comes from the online
     // data); queued until the dialog shows it.
     void ShowSessionLost(int32_t reason) {

@@ -214,6 +214,7 @@ TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReady
     NetworkController* enemyController = network->CreateAILocalController(&enemy, ControllerCreationData{});
     NetworkController* compositeController = network->CreateLocalController(&composite, ControllerCreationData{});
     ASSERT_TRUE(characterController && enemyController && compositeController);
+    network->TakeSentPackets();   // their creation packets
     network->DisallowSends();
     NET_Deliver(SaveBufferResponsePacket());
     const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();

@@ -13,6 +13,7 @@
 #include "net/level_load_packets.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
+#include "ui/front_end_screens.h"
 #include "../data/stream/stream_test_support.h"
 
 namespace {
@@ -138,6 +139,7 @@ TEST_F(LevelLoadNet, AnInGameLevelChangeOfTheHostMarksTheChangeAndNamesTheLevel)
 // level start from its own menus would.
 TEST_F(LevelLoadNet, ThePartnerStartsTheLevelItIsToldOfWithThePacketsOptions) {
     NET_InstallLevelLoadHandlers();
+    m_stack.Write("obn_2_ab_next.res", std::vector<uint8_t>(16, 0));
     NetworkManagerPC* network = Session(true, false);
     LevelLoadPacket("obn_2_ab_next", true, true, false, false).Receive(nullptr);
     EXPECT_STREQ(gGT.levelName, "obn_2_ab_next");
@@ -145,6 +147,25 @@ TEST_F(LevelLoadNet, ThePartnerStartsTheLevelItIsToldOfWithThePacketsOptions) {
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
     EXPECT_EQ(RequestedState(), 2);
     EXPECT_TRUE(Sent(network).empty()) << "a joining machine does not pass the start on";
+}
+
+// A name the partner sends that names no level here would end this machine's
+// game on the level-load fatal path: the packet is refused, the session is
+// left at the next frame step and the session-ended notice waits on the error
+// display, while this machine stays where it was.
+TEST_F(LevelLoadNet, ALevelNameNamingNoLevelHereLeavesTheSessionInsteadOfLoading) {
+    NET_InstallLevelLoadHandlers();
+    CreateErrorDisplayManager(0);
+    NetworkManagerPC* network = Session(true, false);
+    LevelLoadPacket("obn_9_zz_nowhere", false, true, true, false).Receive(nullptr);
+    EXPECT_STREQ(gGT.levelName, "") << "nothing starts";
+    EXPECT_EQ(RequestedState(), 0);
+    EXPECT_TRUE(network->PendingLeave());
+    ASSERT_NE(GetErrorDisplayManager(), nullptr);
+    EXPECT_EQ(GetErrorDisplayManager()->queued, 1);
+    network->Update();
+    EXPECT_FALSE(network->IsInOnlineSession()) << "the session is left";
+    DestroyErrorDisplayManager();
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     player->flags |= kInstanceFlagPlayer;
     player->localController = &own;
     Call(player->scriptObject, 26, {arg});
-    EXPECT_EQ(own.stateBits & NetworkController::kStateIgnoreReceived, 0u);
+    EXPECT_FALSE(own.ignoreReceived);
     EXPECT_TRUE(own.replicate);
     EXPECT_TRUE(Logged("EnableApplyReceivedData: enable=1"));
     EXPECT_EQ(player->position.x, 5.0f);
@@ -583,7 +583,13 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
     ASSERT_NE(second->localController, nullptr);
     EXPECT_NE(second->localController->networkId, controller->networkId) << "one identifier per controller";
     EXPECT_EQ(network->FindInstance(controller->networkId), first);
-    EXPECT_TRUE(network->TakeSentPackets().empty()) << "a controlled birth needs no creation packet";
+    // Each controlled birth is announced by its creation packet, under its id.
+    const std::vector<std::unique_ptr<Packet>> created = network->TakeSentPackets();
+    ASSERT_EQ(created.size(), 2u);
+    const auto* announced = dynamic_cast<const InstanceCreationPacket*>(created[0].get());
+    ASSERT_NE(announced, nullptr);
+    EXPECT_EQ(announced->NetworkId(), controller->networkId);
+    EXPECT_EQ(announced->IntroUniqueId(), 80u);
 
     object.block->flags &= ~0x4u;
     ASSERT_TRUE(InstanceRef::Birth(82));

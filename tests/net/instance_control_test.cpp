@@ -85,7 +85,7 @@ TEST_F(InstanceControl, AHandOverTellsThePartnerAndFollowsItUnderTheSameId) {
     EXPECT_EQ(instances[0].localController, nullptr) << "no longer this machine's";
     ASSERT_NE(instances[0].netController, nullptr);
     EXPECT_EQ(instances[0].netController->networkId, id);
-    EXPECT_NE(instances[0].netController->stateBits & NetworkController::kStateRemoteControlled, 0u);
+    EXPECT_TRUE(instances[0].netController->IsRemote());
     EXPECT_EQ(network->FindInstance(id), &instances[0]);
     EXPECT_EQ(network->TransferCount(), 1);
 }

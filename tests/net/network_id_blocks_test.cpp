@@ -28,6 +28,14 @@ TEST_F(NetworkIDBlocks, TheHostGivesTheNextIdsOfItsCounterAndMovesPastThem) {
     network->SetSession(true, true, 1);
     for (int32_t i = 0; i < 40; ++i) ASSERT_NE(network->CreateLocalController(&instances[i], ControllerCreationData{}), nullptr);
     EXPECT_EQ(network->NextNetworkID(), 41);
+    // Each controller went out as its creation packet, carrying its id.
+    const std::vector<std::unique_ptr<Packet>> created = network->TakeSentPackets();
+    ASSERT_EQ(created.size(), 40u);
+    for (size_t i = 0; i < created.size(); ++i) {
+        const auto* creation = dynamic_cast<const InstanceCreationPacket*>(created[i].get());
+        ASSERT_NE(creation, nullptr) << i;
+        EXPECT_EQ(creation->NetworkId(), i + 1);
+    }
     NetworkIDRequestPacket(NetworkManagerPC::kNetworkIDBlockRequest).Receive(nullptr);
     const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
     ASSERT_EQ(sent.size(), 1u);
@@ -77,9 +85,16 @@ TEST_F(NetworkIDBlocks, ASpentBlockAsksAgainAndARemovedInstanceStopsWaiting) {
     EXPECT_EQ(instances[0].localController, nullptr);
     EXPECT_EQ(instances[1].localController, nullptr);
     EXPECT_EQ(network->PendingControllerCount(), 1);
+    // The two served are announced as they get their ids, newest first; then
+    // one request for the one still waiting.
     const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(dynamic_cast<const NetworkIDRequestPacket*>(sent[0].get()), nullptr);
+    ASSERT_EQ(sent.size(), 3u);
+    const auto* first = dynamic_cast<const InstanceCreationPacket*>(sent[0].get());
+    const auto* second = dynamic_cast<const InstanceCreationPacket*>(sent[1].get());
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_EQ(first->NetworkId(), 100);
+    EXPECT_EQ(second->NetworkId(), 101);
+    EXPECT_NE(dynamic_cast<const NetworkIDRequestPacket*>(sent[2].get()), nullptr);
     // A malformed block (last before first) changes nothing.
     NetworkIDAllocationPacket(300, 200).Receive(nullptr);
     EXPECT_EQ(network->PendingControllerCount(), 1);

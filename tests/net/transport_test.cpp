@@ -111,7 +111,9 @@ TEST_F(Transport, ReliablePacketsFillBlocksOfAtMost1024BytesAndOneBlockLeavesPer
 
 TEST_F(Transport, TheUnreliableBatchLeavesAtItsTenthPacketStampedByItsController) {
     Instance owner;
-    NetworkController* local = net->CreateLocalController(&owner, ControllerCreationData{});
+    // A controller announced to nobody: only the batch goes out.
+    net->DisallowCreationPacketSends();
+    NetworkController* local = net->CreateLocalControllerForInstance(&owner, false);
     ASSERT_NE(local, nullptr);
     owner.localController = local;
     for (int i = 0; i < 9; ++i) net->SendPacket(BasicUnreliablePacket(local->networkId, 0), partner);

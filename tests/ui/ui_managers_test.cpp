@@ -77,3 +77,37 @@ TEST(PauseMenuVariantFlag, HoldsWhatWasStored) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_closed = 0;
+int g_yes = 0;
+
+TEST(ErrorDisplayOnlineNotices, TheSessionsNoticesQueueInOrderAndCancelOrCloseAsAsked) {
+    g_closed = 0;
+    g_yes = 0;
+    CreateErrorDisplayManager(0);
+    UI_InstallScreenLayerHooks();
+    const SessionMenuHooks& hooks = NET_SessionMenuHooks();
+    ASSERT_NE(hooks.showNotice, nullptr);
+    hooks.showNotice(OnlineNotice::kDisconnected, [] { ++g_closed; });
+    hooks.showQuestion(OnlineNotice::kInviteQuestion, [](bool yes) { g_yes += yes ? 1 : 0; });
+    hooks.showNotice(OnlineNotice::kContentPackMissing, nullptr);
+    ErrorDisplayManager* errors = GetErrorDisplayManager();
+    ASSERT_EQ(errors->onlineNotices.size(), 3u);
+    hooks.cancelNotice(OnlineNotice::kContentPackMissing);
+    ASSERT_EQ(errors->onlineNotices.size(), 2u) << "a cancelled notice leaves unanswered";
+    EXPECT_TRUE(errors->CloseOnlineNotice());
+    EXPECT_EQ(g_closed, 1);
+    EXPECT_TRUE(errors->CloseOnlineNotice(true));
+    EXPECT_EQ(g_yes, 1);
+    EXPECT_FALSE(errors->CloseOnlineNotice());
+    hooks.showNotice(OnlineNotice::kDisconnected, nullptr);
+    hooks.dismissNotices();
+    EXPECT_TRUE(errors->onlineNotices.empty());
+    UI_ReleaseScreenLayerHooks();
+    NET_SetSessionMenuHooks(SessionMenuHooks{});
+    DestroyErrorDisplayManager();
+}
+
+}  // namespace

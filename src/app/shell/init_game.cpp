@@ -77,6 +77,7 @@
 #include "objects/family/family_scratch.h"
 #include "frame/join_in_progress.h"
 #include "frame/level_load_net.h"
+#include "frame/session_level_handlers.h"
 #include "frame/pause.h"
 #include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
@@ -518,13 +519,25 @@ void GameInitServices::InitGameClock() {
     hooks.dropControllers = [](Instance* instance, bool broadcast) {
         if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
     };
+    hooks.dropController = [](NetworkController* controller) {
+        if (NetworkManagerPC* network = GetNetworkManager()) network->DropController(controller);
+    };
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     NET_InstallLevelLoadHandlers();
+    NET_InstallSessionLevelHandlers();
     // What the session sends a partner who arrives (player slot 0's level
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
-    NET_SetFrameHooks(NetworkFrameHooks{&ForcedDeathReset});
+    NetworkFrameHooks frameHooks;
+    frameHooks.forcedDeathReset = &ForcedDeathReset;
+    frameHooks.clearSlotUsers = [] {
+        SetPlayerPadIndex(0, 0);
+        SetPlayerPadIndex(1, 0);
+    };
+    NET_SetFrameHooks(frameHooks);
+    // The user manager finds a player slot by the pad it plays with.
+    NET_SetPlayerPadQuery(&GetPlayerPadIndex);
     // What the lobby data show of this machine's game, and the chat's word.
     SessionDataHooks sessionData;
     sessionData.highestLevelId = [] { return PlayerProgressData::FindLastLevelWithFlag(0, 0); };
@@ -534,6 +547,23 @@ void GameInitServices::InitGameClock() {
     };
     sessionData.localText = [](int32_t id) { return GetLocalStr(id); };
     NET_SetSessionDataHooks(sessionData);
+    // The controller tables reach a composite's sections, and a departed
+    // partner's or a former host's entries become local controllers of the
+    // instance's kind (a player character's are only dropped).
+    NetworkManager::ControllerTableHooks tables;
+    tables.sectionCount = [](const Instance* instance) {
+        const UberObjectComposite* composite = GetUberObjectComposite(instance);
+        return composite != nullptr ? composite->sectionCount : 0;
+    };
+    tables.sectionInstance = [](const Instance* instance, int32_t index) {
+        return UberObjectComposite::GetSectionInstance(GetUberObjectComposite(instance), index);
+    };
+    tables.keepsOwner = [](const Instance* instance) { return INSTANCE_GetPlayer(instance) != nullptr; };
+    tables.isEnemy = [](const Instance* instance) {
+        const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+        return block != nullptr && (static_cast<uint8_t>(block->flags) & 0x4u) != 0;
+    };
+    NetworkManager::s_tableHooks = tables;
     // The host's arbitration reads the instance of a section and its health.
     ArbitrationHooks arbitration;
     arbitration.partInstance = [](uint16_t networkId, uint8_t part) -> Instance* {

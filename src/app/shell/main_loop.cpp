@@ -778,6 +778,11 @@ int MainLoop() {
         const size_t netAt = std::strlen(line);
         const NetworkManagerPC* network = GetNetworkManager();
         std::snprintf(line + netAt, sizeof line - netAt, ", net state %d", network != nullptr ? network->SessionState() : 0);
+        // The replication controllers the network manager holds: local / remote.
+        const size_t controllersAt = std::strlen(line);
+        std::snprintf(line + controllersAt, sizeof line - controllersAt, ", controllers %d/%d",
+                      network != nullptr ? network->LocalControllerCount() : 0,
+                      network != nullptr ? network->RemoteControllerCount() : 0);
         // The navigation graphs and their areas the path-finding kit holds at the last pass.
         const size_t navigationAt = std::strlen(line);
         std::snprintf(line + navigationAt, sizeof line - navigationAt, ", navigation graphs %d, areas %d",

@@ -76,3 +76,11 @@ int32_t GAMEFLOW_SetRequest(int32_t code) {
 }
 int32_t GAMEFLOW_GetRequest() { return GameFlow::s_flowRequestCode; }
 void GAMEFLOW_RequestMainMenu() { GameFlow::RequestState(GameFlow::kStateMainMenu); }
+
+namespace GameFlow {
+namespace {
+bool g_tutorialsEnabled = true;
+}  // namespace
+void SetTutorialsEnabled(bool on) { g_tutorialsEnabled = on; }
+bool TutorialsEnabled() { return g_tutorialsEnabled; }
+}  // namespace GameFlow

@@ -122,6 +122,9 @@ bool ScriptsRunning();
 // Set while a saved game is being loaded.
 void SetLoadingSaveGame(bool on);
 bool LoadingSaveGame();
+// Whether tutorials show (on at start; a host's settings set it on a partner).
+void SetTutorialsEnabled(bool on);
+bool TutorialsEnabled();
 // The start-at-front-end flag ("-main_menu").
 void SetStartAtFrontEnd(bool on);
 bool StartAtFrontEnd();

@@ -10,7 +10,8 @@
 
 class Player;
 struct Instance;
-struct NetworkController;
+class InstanceNetworkController;
+using NetworkController = InstanceNetworkController;
 
 // The respawn record a new player starts from: the stored record kept for
 // the progress mode (`modeWord` non-zero: the second) when valid, else the

@@ -6,7 +6,8 @@
 #include "game/player/player_edge_records.h"
 
 struct Instance;
-struct NetworkController;
+class InstanceNetworkController;
+using NetworkController = InstanceNetworkController;
 class Player;
 
 // Nothing while the instance has a ragdoll; otherwise, in the player's

@@ -24,7 +24,8 @@
 #include "game/player/turn_blend.h"
 
 struct Instance;
-struct NetworkController;
+class InstanceNetworkController;
+using NetworkController = InstanceNetworkController;
 class Agent;
 class Player;
 class AnimProcessor;

@@ -12,7 +12,8 @@
 struct Instance;
 struct MarkupList;
 struct ObjectTrackerEntry;
-struct NetworkController;
+class InstanceNetworkController;
+using NetworkController = InstanceNetworkController;
 struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;

@@ -19,6 +19,7 @@
 #include "instance/model/anim_ragdoll_nodes.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/record/instance_game_hooks.h"
+#include "instance/record/instance_services.h"
 #include "instance/messages/instance_message.h"
 #include "instance/model/instance_model_set.h"
 #include "data/objects/object_data.h"
@@ -597,7 +598,23 @@ NetworkController* INSTANCE_GetNetController(const Instance* instance) {
 }
 
 void INSTANCE_SetLocalController(Instance* instance, NetworkController* controller) {
-    if (instance != nullptr) instance->localController = controller;
+    if (instance == nullptr) return;
+    if (controller != nullptr && instance->netController != nullptr && instance->netController != controller) {
+        NetworkController* remote = instance->netController;
+        instance->netController = nullptr;
+        if (INSTANCE_GetServiceHooks().dropController != nullptr) INSTANCE_GetServiceHooks().dropController(remote);
+    }
+    instance->localController = controller;
+}
+
+void INSTANCE_SetRemoteController(Instance* instance, NetworkController* controller) {
+    if (instance == nullptr) return;
+    if (controller != nullptr && instance->localController != nullptr && instance->localController != controller) {
+        NetworkController* local = instance->localController;
+        instance->localController = nullptr;
+        if (INSTANCE_GetServiceHooks().dropController != nullptr) INSTANCE_GetServiceHooks().dropController(local);
+    }
+    instance->netController = controller;
 }
 
 void* INSTANCE_StoreComponentInMap(Instance* instance, int32_t type, void* component) {

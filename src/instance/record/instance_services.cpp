@@ -27,6 +27,7 @@ void INSTANCE_SetServiceHooks(const InstanceServiceHooks& h) {
     Merge(s_hooks.isOnline, h.isOnline);
     Merge(s_hooks.isHost, h.isHost);
     Merge(s_hooks.dropControllers, h.dropControllers);
+    Merge(s_hooks.dropController, h.dropController);
     Merge(s_hooks.removeMarkup, h.removeMarkup);
     Merge(s_hooks.saveInstance, h.saveInstance);
 }

@@ -390,7 +390,8 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 // has been idle (asleep or unchanged) past its grace time, relative to the
 // controller's base position until the body strays from it (then the base
 // position itself is sent). Nothing for a body that is not replicated.
-struct NetworkController;
+class InstanceNetworkController;
+using NetworkController = InstanceNetworkController;
 void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
 
 // The partner's side of a body's replication and of a script's warp

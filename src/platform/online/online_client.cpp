@@ -120,29 +120,34 @@ bool OnlineClient::AcceptHello(uint64_t user, uint16_t port, const PeerLink& lin
     return accepted;
 }
 
+void OnlineClient::HandleLinkEvent(PeerLinks::EventKind kind, PeerLink& link, const uint8_t* bytes, size_t size) {
+    switch (kind) {
+        case PeerLinks::EventKind::kReady: break;
+        case PeerLinks::EventKind::kControl:
+            if (bytes == nullptr || size == 0) break;
+            if (static_cast<ControlKind>(bytes[0]) == ControlKind::kData)
+                m_networking.OnMessage(link.user, bytes + 1, size - 1);
+            else
+                m_matchmaking.OnControl(link, bytes, size);
+            break;
+        case PeerLinks::EventKind::kUnreliable:
+            if (bytes != nullptr && size > 0) m_networking.OnMessage(link.user, bytes, size);
+            break;
+        case PeerLinks::EventKind::kClosed: {
+            const uint64_t user = link.user != 0 ? link.user : link.expected;
+            m_matchmaking.OnLinkClosed(user);
+            m_networking.OnLinkClosed(user);
+            break;
+        }
+    }
+}
+
 void OnlineClient::PumpLinks() {
     const PeerLinks::HelloCheck check = [this](uint64_t user, uint16_t port, const PeerLink& link) {
         return AcceptHello(user, port, link);
     };
     const PeerLinks::Handler handler = [this](PeerLinks::EventKind kind, PeerLink& link, const uint8_t* bytes,
-                                              size_t size) {
-        switch (kind) {
-            case PeerLinks::EventKind::kReady: break;
-            case PeerLinks::EventKind::kControl:
-                if (static_cast<ControlKind>(bytes[0]) == ControlKind::kData)
-                    m_networking.OnMessage(link.user, bytes + 1, size - 1);
-                else
-                    m_matchmaking.OnControl(link, bytes, size);
-                break;
-            case PeerLinks::EventKind::kUnreliable: m_networking.OnMessage(link.user, bytes, size); break;
-            case PeerLinks::EventKind::kClosed: {
-                const uint64_t user = link.user != 0 ? link.user : link.expected;
-                m_matchmaking.OnLinkClosed(user);
-                m_networking.OnLinkClosed(user);
-                break;
-            }
-        }
-    };
+                                              size_t size) { HandleLinkEvent(kind, link, bytes, size); };
     m_links.Service(check, handler);
 }
 

@@ -304,6 +304,10 @@ public:
         return handle;
     }
     PeerLinks& Links() { return m_links; }
+    // What a link delivered once its far side named itself: a control frame
+    // (its kind byte first), an unreliable message, or the link's end. The
+    // bytes are the far side's and are checked before use.
+    void HandleLinkEvent(PeerLinks::EventKind kind, PeerLink& link, const uint8_t* bytes, size_t size);
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void RecordOverlay(OverlayActivation activation);
     // The engine clock is not reachable from here: the stand-in times its

@@ -82,6 +82,18 @@ bool FrameReader::Skip(size_t n) {
     return true;
 }
 
+bool ParseHello(const uint8_t* bytes, size_t size, uint64_t* user, std::string* name) {
+    if (bytes == nullptr || size == 0 || static_cast<ControlKind>(bytes[0]) != ControlKind::kHello) return false;
+    FrameReader reader(bytes + 1, size - 1);
+    uint64_t id = 0;
+    uint8_t length = 0;
+    if (!reader.U64(&id) || !reader.U8(&length) || length > kPersonaNameMax || reader.Left() != length) return false;
+    if (!IsUserId(id)) return false;
+    *user = id;
+    name->assign(reinterpret_cast<const char*>(reader.Here()), length);
+    return true;
+}
+
 PeerLinks::PeerLinks(uint64_t selfId, std::string selfName) : m_selfId(selfId), m_selfName(std::move(selfName)) {
     if (m_selfName.size() > kPersonaNameMax) m_selfName.resize(kPersonaNameMax);
 }
@@ -192,18 +204,16 @@ void PeerLinks::Dispatch(PeerLink& link, uint8_t channel, const uint8_t* bytes, 
         return;
     }
     if (link.user != 0 || !link.connected) return;
-    FrameReader reader(bytes + 1, size - 1);
     uint64_t user = 0;
-    uint8_t length = 0;
-    const bool parsed = reader.U64(&user) && reader.U8(&length) && length <= kPersonaNameMax && reader.Left() == length;
-    const bool acceptable = parsed && IsUserId(user) && user != m_selfId &&
+    std::string name;
+    const bool acceptable = ParseHello(bytes, size, &user, &name) && user != m_selfId &&
                             (link.expected == 0 || link.expected == user) && check(user, link.port, link);
     if (!acceptable) {
         Close(link);
         return;
     }
     link.user = user;
-    link.name.assign(reinterpret_cast<const char*>(reader.Here()), length);
+    link.name = std::move(name);
     std::vector<std::vector<uint8_t>> waiting;
     waiting.swap(link.waiting);
     for (const auto& frame : waiting) SendReliable(link, frame.data(), frame.size());

@@ -84,6 +84,10 @@ enum class ControlKind : uint8_t {
     kData = 7,          // a reliable peer-to-peer message
 };
 
+// The far side's hello {kind, u64 user, u8 name length, name}: false unless
+// the frame is exactly that, with a user id and a name of at most 63 bytes.
+bool ParseHello(const uint8_t* bytes, size_t size, uint64_t* user, std::string* name);
+
 // Little-endian frame writing and checked reading.
 class FrameWriter {
 public:

@@ -261,14 +261,14 @@ TEST_F(BodyAlignment, TheLandingTakesTheReplicationOffItsCourseAndGivesItBack) {
     agent->motion.landingWord = 5;
     PSCAF_LandingStart(agent);
     EXPECT_EQ(agent->motion.landingWord, 0);
-    EXPECT_NE(remote.stateBits & NetworkController::kStateIgnoreReceived, 0u);
+    EXPECT_TRUE(remote.ignoreReceived);
     EXPECT_EQ(remote.replicationState, 1);
     body->alignmentMode = 3;
     player->landingByte = 1;
     player->airborne = 1;
     INSTANCE_SetVelocity(instance, Vector3(1.0f, 2.0f, -30.0f));
     PSCAF_LandingExit(agent);
-    EXPECT_EQ(remote.stateBits & NetworkController::kStateIgnoreReceived, 0u);
+    EXPECT_FALSE(remote.ignoreReceived);
     EXPECT_EQ(remote.replicationState, NetworkController::kReplicationWaiting);
     EXPECT_EQ(body->alignmentMode, 0);
     EXPECT_EQ(player->landingByte, 0);

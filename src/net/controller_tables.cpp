@@ -1,0 +1,495 @@
+// The network ids and the two controller tables: the host's counter and a
+// joining machine's blocks, the local table and the remote table (network
+// objects) of 500 buckets by id modulo 500, the pending list of controllers
+// waiting for ids, and the creation, lookup and removal of controllers.
+// Main thread only.
+#include <new>
+
+#include "core/debug/debug_channels.h"
+#include "instance/record/instance.h"
+#include "net/controller_announce_packets.h"
+#include "net/network_id_packets.h"
+#include "net/network_manager.h"
+#include "net/packet_catalogue.h"
+#include "net/packet_kinds.h"
+
+NetworkManager::ControllerAssignedHandler NetworkManager::s_controllerAssigned = nullptr;
+NetworkManager::ControllerTableHooks NetworkManager::s_tableHooks;
+
+namespace {
+
+size_t Bucket(uint16_t id) { return id % NetworkManager::kControllerBuckets; }
+
+// A chain of a table goes on only through entries carrying its flag.
+NetworkController* Walk(NetworkController* const* table, uint32_t flag, uint16_t id, NetworkController** previous) {
+    NetworkController* before = nullptr;
+    for (NetworkController* c = table[Bucket(id)]; c != nullptr && (c->stateBits & flag) != 0; c = c->next) {
+        if (c->networkId == id) {
+            if (previous != nullptr) *previous = before;
+            return c;
+        }
+        before = c;
+    }
+    if (previous != nullptr) *previous = nullptr;
+    return nullptr;
+}
+
+std::unique_ptr<Packet> Copy(const Packet& packet) {
+    uint8_t bytes[kPacketBlockSize];
+    const int32_t size = packet.GetSize();
+    if (size <= 0 || static_cast<size_t>(size) > sizeof bytes) return nullptr;
+    packet.Serialize(bytes);
+    return PACKET_FromWire(bytes, static_cast<size_t>(size));
+}
+
+}  // namespace
+
+// ---- ids -----------------------------------------------------------------------
+
+uint16_t NetworkManager::TakeNetworkID() {
+    const bool joining = IsInOnlineSession() && !IsHost();
+    // The next identifier after the last one given that nothing holds (0 is
+    // never an identifier, so a wrapped counter skips it); a joining machine
+    // stays inside its block.
+    for (uint32_t tries = 0; tries < 0xFFFFu; ++tries) {
+        if (joining && m_lastNetworkId >= m_blockLastId) return 0;
+        m_lastNetworkId = static_cast<uint16_t>(m_lastNetworkId == 0xFFFFu ? 1 : m_lastNetworkId + 1);
+        if (FindController(m_lastNetworkId) == nullptr) return m_lastNetworkId;
+    }
+    return 0;
+}
+
+void NetworkManager::RequestNetworkIDs() {
+    if (m_idRequestOutstanding) return;
+    m_idRequestOutstanding = true;
+    SendToHost(NetworkIDRequestPacket(kNetworkIDBlockRequest));
+}
+
+void NetworkManager::ReceiveNetworkIDRequest(uint16_t count) {
+    if (!IsInOnlineSession() || !IsHost() || count == 0) return;
+    const uint16_t first = NextNetworkID() == 0 ? 1 : NextNetworkID();
+    // A block that would run past the last id is cut there rather than wrap
+    // into ids already given.
+    const uint32_t end = static_cast<uint32_t>(first) + count - 1;
+    const auto last = static_cast<uint16_t>(end > 0xFFFFu ? 0xFFFFu : end);
+    m_lastNetworkId = last;
+    BroadcastPacket(NetworkIDAllocationPacket(first, last));
+}
+
+void NetworkManager::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {
+    // A block holding id 0 (or running backwards) would give a controller
+    // the "no id yet" value as its id: refused, the request stays open.
+    if (IsHost() || first == 0 || last < first) return;
+    m_lastNetworkId = static_cast<uint16_t>(first - 1);
+    m_blockLastId = last;
+    m_idRequestOutstanding = false;
+    AssignNetworkIDsToPendingControllers();
+}
+
+int32_t NetworkManager::PendingControllerCount() const {
+    int32_t n = 0;
+    for (const NetworkController* c = m_pendingHead; c != nullptr; c = c->next) ++n;
+    return n;
+}
+
+void NetworkManager::AssignNetworkIDsToPendingControllers() {
+    // Newest first: the head of the list.
+    while (m_pendingHead != nullptr) {
+        const uint16_t id = TakeNetworkID();
+        if (id == 0) break;
+        auto* controller = static_cast<InstanceLocalController*>(m_pendingHead);
+        m_pendingHead = controller->next;
+        controller->next = nullptr;
+        controller->SetNetworkId(id);
+        FinalizeLocalControllerCreation(controller, true);
+        // The local controller replaces whatever followed the host's copy.
+        Instance* instance = controller->instance;
+        if (instance->netController != nullptr && instance->netController != instance->localController) {
+            NetworkController* old = instance->netController;
+            instance->netController = nullptr;
+            Unlink(old);
+        }
+        instance->localController = controller;
+        if (s_controllerAssigned != nullptr) s_controllerAssigned(instance);
+    }
+    if (m_pendingHead != nullptr) RequestNetworkIDs();
+}
+
+// ---- creation ------------------------------------------------------------------------
+
+template <class Controller>
+Controller* NetworkManager::NewLocal(Instance* instance) {
+    void* block = m_localPool.Alloc(sizeof(Controller), qel::kMemTagMisc);
+    if (block == nullptr) return nullptr;
+    auto* controller = ::new (block) Controller();
+    controller->instance = instance;
+    controller->owner = GetLocalPlayer(0);
+    return controller;
+}
+
+template <class Controller>
+Controller* NetworkManager::NewRemote(Instance* instance) {
+    void* block = m_remotePool.Alloc(sizeof(Controller), qel::kMemTagMisc);
+    if (block == nullptr) return nullptr;
+    auto* controller = ::new (block) Controller(instance);
+    controller->instance = instance;
+    controller->owner = GetRemotePlayer(0);
+    return controller;
+}
+
+NetworkController* NetworkManager::MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation,
+                                             bool broadcast) {
+    if (controller == nullptr) return nullptr;
+    controller->creationPacket = std::move(creation);
+    m_owned.push_back(controller);
+    if (IsInOnlineSession() && !IsHost() && m_lastNetworkId >= m_blockLastId) {
+        // A joining machine out of ids: the controller waits for the host's block.
+        controller->next = m_pendingHead;
+        m_pendingHead = controller;
+        RequestNetworkIDs();
+        return nullptr;
+    }
+    const uint16_t id = TakeNetworkID();
+    if (id == 0) {
+        Destroy(controller);
+        return nullptr;
+    }
+    controller->SetNetworkId(id);
+    FinalizeLocalControllerCreation(controller, broadcast);
+    return controller;
+}
+
+void NetworkManager::FinalizeLocalControllerCreation(InstanceLocalController* controller, bool broadcast) {
+    if (controller == nullptr) return;
+    NetworkController*& head = m_localTable[Bucket(controller->networkId)];
+    controller->next = head;
+    head = controller;
+    if (CreationSendsAllowed()) {
+        if (controller->creationPacket != nullptr) BroadcastPacket(*controller->creationPacket);
+        return;
+    }
+    if (broadcast && controller->instance != nullptr)
+        BroadcastPacket(CreateRemoteControllerPacket(controller->networkId, controller->instance->introUniqueID));
+}
+
+namespace {
+
+// The creation data's prepared packet, else the kind's own built from it.
+template <class Built>
+std::unique_ptr<Packet> CreationOf(const ControllerCreationData& data) {
+    if (data.packet != nullptr) return Copy(*data.packet);
+    if constexpr (std::is_same_v<Built, CreationPacket>)
+        return std::make_unique<CreationPacket>(0, data.objectId);
+    else
+        return std::make_unique<InstanceCreationPacket>(0, data.objectId, data.introUniqueId);
+}
+
+std::unique_ptr<Packet> SpawnCreationOf(const SpawnControllerCreationData& data) {
+    auto packet = std::make_unique<InstanceSpawnPacket>();
+    InstanceSpawnData& r = packet->Record();
+    r.base.base.objectId.Set(0);
+    r.base.introUniqueId.Set(data.uniqueId);
+    for (int k = 0; k < 3; ++k) r.position.v[k].Set(data.position[k]);
+    r.spawnerId.Set(data.generatorControllerId);
+    r.entry = data.entryIndex;
+    r.parameter.Set(0);
+    return packet;
+}
+
+}  // namespace
+
+NetworkController* NetworkManager::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    InstanceLocalController* c = NewLocal<InstanceLocalController>(instance);
+    if (c == nullptr) return nullptr;
+    c->creation = data;
+    return MakeLocal(c, CreationOf<InstanceCreationPacket>(data), true);
+}
+
+NetworkController* NetworkManager::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    InstanceLocalController* c = NewLocal<InstanceLocalController>(instance);
+    if (c == nullptr) return nullptr;
+    c->spawn = data;
+    return MakeLocal(c, SpawnCreationOf(data), true);
+}
+
+NetworkController* NetworkManager::CreatePlayerLocalController(Instance* instance, const ControllerCreationData& data) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    PlayerLocalController* c = NewLocal<PlayerLocalController>(instance);
+    if (c == nullptr) return nullptr;
+    c->creation = data;
+    c->kind = NetworkControllerKind::kPlayer;
+    c->ResetSend();
+    return MakeLocal(c, CreationOf<CreationPacket>(data), true);
+}
+
+NetworkController* NetworkManager::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    AILocalController* c = NewLocal<AILocalController>(instance);
+    if (c == nullptr) return nullptr;
+    c->creation = data;
+    c->kind = NetworkControllerKind::kAI;
+    return MakeLocal(c, CreationOf<InstanceCreationPacket>(data), true);
+}
+
+NetworkController* NetworkManager::CreateSpawnLocalController(Instance* instance,
+                                                                const SpawnControllerCreationData& data) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    SpawnLocalController* c = NewLocal<SpawnLocalController>(instance);
+    if (c == nullptr) return nullptr;
+    c->spawn = data;
+    c->kind = NetworkControllerKind::kSpawn;
+    return MakeLocal(c, SpawnCreationOf(data), true);
+}
+
+NetworkController* NetworkManager::CreateLocalControllerForInstance(Instance* instance, bool broadcast) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    return MakeLocal(NewLocal<InstanceLocalController>(instance), nullptr, broadcast);
+}
+
+NetworkController* NetworkManager::CreateAILocalControllerForInstance(Instance* instance, bool broadcast) {
+    if (!CanCreateLocal(instance)) return nullptr;
+    AILocalController* c = NewLocal<AILocalController>(instance);
+    if (c == nullptr) return nullptr;
+    c->kind = NetworkControllerKind::kAI;
+    return MakeLocal(c, nullptr, broadcast);
+}
+
+NetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
+                                                            NetworkControllerKind kind) {
+    if (instance == nullptr || networkId == 0 || FindController(networkId) != nullptr) return nullptr;
+    InstanceRemoteController* controller = nullptr;
+    switch (kind) {
+        case NetworkControllerKind::kAI:
+        case NetworkControllerKind::kSpawn: controller = NewRemote<AIRemoteController>(instance); break;
+        case NetworkControllerKind::kPlayer: controller = NewRemote<PlayerRemoteController>(instance); break;
+        case NetworkControllerKind::kPlain: controller = NewRemote<InstanceRemoteController>(instance); break;
+    }
+    if (controller == nullptr) return nullptr;
+    controller->kind = kind;
+    controller->networkId = networkId;
+    m_owned.push_back(controller);
+    NetworkController*& head = m_remoteTable[Bucket(networkId)];
+    controller->next = head;
+    head = controller;
+    instance->netController = controller;
+    return controller;
+}
+
+// ---- lookups -------------------------------------------------------------------------
+
+void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
+    if (networkId == 0) return;
+    // An earlier name of the id goes; controllers under it stay.
+    for (size_t i = m_names.size(); i-- > 0;) {
+        NetworkController* entry = m_names[i];
+        if (entry->networkId == networkId) Unlink(entry);
+    }
+    if (instance == nullptr) return;
+    InstanceRemoteController* entry = NewRemote<InstanceRemoteController>(instance);
+    if (entry == nullptr) return;
+    entry->objectEntry = true;
+    entry->networkId = networkId;
+    m_names.push_back(entry);
+    NetworkController*& head = m_remoteTable[Bucket(networkId)];
+    entry->next = head;
+    head = entry;
+}
+
+void NetworkManager::UnregisterInstance(uint16_t networkId) {
+    if (networkId == 0) return;
+    while (NetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
+        Unlink(c);
+    while (NetworkController* c = FindNetworkObject(networkId)) Unlink(c);
+}
+
+NetworkController* NetworkManager::FindLocalController(uint16_t networkId, NetworkController** previous) const {
+    if (networkId != 0) {
+        if (NetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, previous))
+            return c;
+    }
+    // An instance named under the id answers with its own local controller.
+    NetworkController* entry = FindNetworkObject(networkId);
+    const auto* named = static_cast<const InstanceRemoteController*>(entry);
+    if (named == nullptr || !named->objectEntry || named->instance == nullptr) return nullptr;
+    NetworkController* local = named->instance->localController;
+    return local != nullptr && local->networkId == networkId ? local : nullptr;
+}
+
+NetworkController* NetworkManager::FindNetworkObject(uint16_t networkId, NetworkController** previous) const {
+    if (networkId == 0) return nullptr;
+    return Walk(m_remoteTable, InstanceNetworkController::kFlagRemote, networkId, previous);
+}
+
+NetworkController* NetworkManager::FindRemoteController(uint16_t networkId) const {
+    NetworkController* entry = FindNetworkObject(networkId);
+    if (entry == nullptr) return nullptr;
+    const auto* named = static_cast<const InstanceRemoteController*>(entry);
+    if (!named->objectEntry) return entry;
+    const Instance* instance = named->instance;
+    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    if (remote == nullptr || remote == instance->localController || remote->networkId != networkId) return nullptr;
+    return remote;
+}
+
+NetworkController* NetworkManager::FindController(uint16_t networkId) const {
+    if (networkId == 0) return nullptr;
+    if (NetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
+        return local;
+    NetworkController* entry = FindNetworkObject(networkId);
+    if (entry == nullptr) return nullptr;
+    if (!entry->IsObjectEntry()) return entry;
+    // A named instance: its own controller under the id, else the entry.
+    if (NetworkController* local = FindLocalController(networkId)) return local;
+    if (NetworkController* remote = FindRemoteController(networkId)) return remote;
+    return entry;
+}
+
+Instance* NetworkManager::FindInstance(uint16_t networkId) const { return GetInstanceByNetworkId(networkId, 255); }
+
+Instance* NetworkManager::GetInstanceByNetworkId(uint16_t networkId, uint8_t section) const {
+    NetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr);
+    NetworkController* found = local != nullptr ? local : FindNetworkObject(networkId);
+    Instance* instance = found != nullptr ? found->instance : nullptr;
+    if (instance == nullptr || section == 255) return instance;
+    const ControllerTableHooks& hooks = s_tableHooks;
+    if (hooks.sectionCount == nullptr || hooks.sectionInstance == nullptr) return nullptr;
+    if (section >= hooks.sectionCount(instance)) return nullptr;
+    return hooks.sectionInstance(instance, section);
+}
+
+// ---- removal -------------------------------------------------------------------------
+
+void NetworkManager::Destroy(NetworkController* controller) {
+    for (std::vector<NetworkController*>* list : {&m_owned, &m_names}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            if ((*list)[i] != controller) continue;
+            list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+            const bool local = controller->IsLocal();
+            controller->~InstanceNetworkController();
+            (local ? m_localPool : m_remotePool).Free(controller);
+            return;
+        }
+    }
+}
+
+void NetworkManager::Unlink(NetworkController* controller) {
+    if (controller == nullptr) return;
+    NetworkController** tables[2] = {m_localTable, m_remoteTable};
+    const uint32_t flags[2] = {InstanceNetworkController::kFlagLocal, InstanceNetworkController::kFlagRemote};
+    for (int t = 0; t < 2; ++t) {
+        NetworkController* before = nullptr;
+        NetworkController* found = nullptr;
+        NetworkController*& head = tables[t][Bucket(controller->networkId)];
+        for (NetworkController* c = head; c != nullptr && (c->stateBits & flags[t]) != 0; c = c->next) {
+            if (c == controller) {
+                found = c;
+                break;
+            }
+            before = c;
+        }
+        if (found == nullptr) continue;
+        // A next entry without the table's flag ends the chain: the head is
+        // left empty rather than pointing at it.
+        NetworkController* after = found->next != nullptr && (found->next->stateBits & flags[t]) != 0 ? found->next : nullptr;
+        if (before != nullptr)
+            before->next = after;
+        else
+            head = after;
+        found->next = nullptr;
+    }
+    Destroy(controller);
+}
+
+void NetworkManager::RemoveLocalController(uint16_t networkId) {
+    if (NetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr)) Unlink(c);
+}
+
+void NetworkManager::RemoveNetworkObject(uint16_t networkId) {
+    if (NetworkController* c = FindNetworkObject(networkId)) Unlink(c);
+}
+
+void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {
+    if (instance == nullptr) return;
+    // Controllers still waiting for their ids go with their instance (or its parent).
+    NetworkController** link = &m_pendingHead;
+    while (*link != nullptr) {
+        NetworkController* c = *link;
+        if (c->instance == instance || (c->instance != nullptr && c->instance->attachment.parentInstance == instance)) {
+            *link = c->next;
+            c->next = nullptr;
+            Destroy(c);
+        } else {
+            link = &c->next;
+        }
+    }
+    // A composite's sections go with it.
+    const ControllerTableHooks& hooks = s_tableHooks;
+    if (hooks.sectionCount != nullptr && hooks.sectionInstance != nullptr) {
+        const int32_t sections = hooks.sectionCount(instance);
+        for (int32_t i = 0; i < sections; ++i) {
+            Instance* section = hooks.sectionInstance(instance, i);
+            if (section != nullptr && section != instance) RemoveInstance(section, broadcast);
+        }
+    }
+    if (NetworkController* local = instance->localController) {
+        if (broadcast && hooks.removalShared != nullptr && hooks.removalShared(instance) && local->networkId != 0) {
+            InstanceRemovePacket removal;
+            removal.Record().networkId.Set(local->networkId);
+            BroadcastPacket(removal);
+        }
+        if (instance->netController == local) instance->netController = nullptr;
+        instance->localController = nullptr;
+        Unlink(local);
+    }
+    if (NetworkController* remote = instance->netController) {
+        instance->netController = nullptr;
+        Unlink(remote);
+    }
+    // Names of the instance under ids go too.
+    for (size_t i = m_names.size(); i-- > 0;) {
+        NetworkController* entry = m_names[i];
+        if (entry->instance == instance) Unlink(entry);
+    }
+}
+
+int32_t NetworkManager::LocalControllerCount() const {
+    int32_t n = 0;
+    for (const NetworkController* c : m_owned)
+        if (c->IsLocal()) ++n;
+    return n;
+}
+
+int32_t NetworkManager::RemoteControllerCount() const {
+    int32_t n = 0;
+    for (const NetworkController* c : m_owned)
+        if (!c->IsLocal() && !c->IsObjectEntry()) ++n;
+    return n;
+}
+
+// ---- the departed partner and the new host -------------------------------------------
+
+void NetworkManager::TakeOver(NetworkController* remote) {
+    Instance* instance = remote->instance;
+    const ControllerTableHooks& hooks = s_tableHooks;
+    if (instance == nullptr || (hooks.keepsOwner != nullptr && hooks.keepsOwner(instance))) {
+        if (instance != nullptr && instance->netController == remote) instance->netController = nullptr;
+        Unlink(remote);
+        return;
+    }
+    const bool enemy = hooks.isEnemy != nullptr ? hooks.isEnemy(instance) : remote->kind == NetworkControllerKind::kAI;
+    const ControllerCreationData creation = remote->creation;
+    if (instance->netController == remote) instance->netController = nullptr;
+    Unlink(remote);
+    NetworkController* local =
+        enemy ? CreateAILocalController(instance, creation) : CreateLocalController(instance, creation);
+    if (local != nullptr) instance->localController = local;
+}
+
+void NetworkManager::UpdateLocalControllers(uint32_t elapsedMs) {
+    for (NetworkController* head : m_localTable) {
+        for (NetworkController* c = head; c != nullptr && c->IsLocal(); c = c->next)
+            static_cast<InstanceLocalController*>(c)->Update(elapsedMs);
+    }
+}
