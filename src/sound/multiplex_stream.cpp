@@ -9,6 +9,8 @@
 #include "core/memory/stream_heaps.h"
 #include "core/tracker/game_tracker.h"
 #include "data/res/resolve_object.h"
+#include "data/res/resolve_section.h"
+#include "instance/messages/instance_events.h"
 #include "sound/sound_params.h"
 #include "sound/sound_stream_handler.h"
 
@@ -371,10 +373,23 @@ void MultiplexStreamImpl::Demultiplex() {
 
 // ---- the update ----
 
-void MultiplexStreamImpl::FireEvents(float, float, uint32_t) {
-    // The cinematic's timed events come with its event list, which no stream
-    // carries yet: nothing to fire.
-    (void)m_events;
+void MultiplexStreamImpl::FindEvents() {
+    if (m_eventsLooked || m_resource == nullptr || m_resource->IsLoading()) return;
+    m_eventsLooked = true;
+    ResolveSection* generic = GetSectionHandler(kCinematicEventSectionType);
+    if (generic == nullptr) return;
+    for (const ResolveTableEntry& e : m_resource->GetResourceTable()) {
+        if (e.type != kCinematicEventSectionType || e.handle < 0) continue;
+        m_events = generic->GetBaseResourcePointer(e.handle);
+        m_eventBytes = m_events != nullptr ? e.dataSize : 0;
+        return;
+    }
+}
+
+void MultiplexStreamImpl::FireEvents(float from, float to, uint32_t window) {
+    FindEvents();
+    if (m_events == nullptr) return;
+    INSTANCE_RunGlobalAnimEvents(from, to, window, m_events, m_eventBytes);
 }
 
 void MultiplexStreamImpl::ReleaseCinematic() {
