@@ -180,7 +180,11 @@ bool MultiplexStreamImpl::Open(int32_t type, int32_t priority, const char* name)
     m_readPending = RequestRead(m_file, 0, kStreamHeaderArea, &OnHeader, this);
     if (!m_readPending) return false;
     m_buffering = true;
-    if (type == 1) m_resource = ResolveObject::Load(resourceName.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    if (type == 1) {
+        m_resource = ResolveObject::Load(resourceName.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+        // A cinematic's handler is there from the open; its header starts it.
+        if (m_cinematic == nullptr) m_cinematic = new CinematicHandlerImpl;
+    }
     m_firstStep = true;
     m_counted = true;
     ++s_open;
