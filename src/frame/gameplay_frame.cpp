@@ -52,6 +52,7 @@
 #include "render/layer/environment_blend.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
+#include "sound/sound_listener.h"
 #include "sound/sound_triggers.h"
 #include "sound/cinematic_text.h"
 #include "ai/nav_query.h"
@@ -261,7 +262,12 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             if (VQMarkupManager* markup = GetMarkupManager()) markup->RefreshAttachedItems(gt.frameTime);
             break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
-        case FrameStep::UpdatePlayerCamera: CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerManager::GetPlayer(0) : nullptr); break;
+        case FrameStep::UpdatePlayerCamera:
+            CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerManager::GetPlayer(0) : nullptr);
+            // Sounds are heard from the camera player 0 sees through.
+            if (CameraManager* manager = CAMERA_ManagerForPlayer(nullptr))
+                if (const ICamera* camera = manager->GetCurrentCamera()) SOUND_SetListenerCamera(camera->GetCameraTransform());
+            break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
         case FrameStep::ClothPoseCopy:
             CLOTH_ApplyAllToBones();

@@ -80,6 +80,14 @@ void ScriptNativeEquals(ScriptObject* self, int32_t argc, const uint32_t* args, 
     *static_cast<uint8_t*>(result.Get()) = word == *other ? 1 : 0;
 }
 
+void ScriptNativeEqualsNonNull(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const auto* other = args != nullptr && argc > 0 ? static_cast<const uint32_t*>(ArenaPointer(args[0])) : nullptr;
+    if (self == nullptr || result.IsNull()) return;
+    uint32_t word;
+    std::memcpy(&word, static_cast<const void*>(self), 4);
+    *static_cast<uint8_t*>(result.Get()) = word != 0 && other != nullptr && word == *other ? 1 : 0;
+}
+
 NativeScriptType::NativeScriptType(const char* packagePath, const char* name, uint32_t valueSize, uint32_t alignment,
                                    bool startFlag)
     : m_packagePath(packagePath),

@@ -37,6 +37,9 @@ NativeFunction GetNativeFunction(uint32_t index);
 // first word equals the argument value's first word; a null argument writes
 // nothing.
 void ScriptNativeEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+// The same, false (written) unless the receiver's first word is set: values
+// that hold a reference are equal only when both refer to one thing.
+void ScriptNativeEqualsNonNull(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 
 class NativeScriptType : public RCObject {
 public:

@@ -1,5 +1,7 @@
 #include "sound/bark_speaker.h"
 
+#include "core/tracker/game_tracker.h"
+
 #include <new>
 
 #include "core/containers/hash_table.h"
@@ -30,7 +32,7 @@ BarkEntry& TimerMap::FindOrInsert(uint32_t key) {
     Grow(static_cast<uint32_t>(m_count) + 1);
     void* memory = qel::GetDefaultAllocator()->Alloc(sizeof(Node), qel::kMemTagContainer);
     Node*& bucket = m_buckets[static_cast<int32_t>(key % BucketCount())];
-    Node* node = new (memory) Node{bucket, key, BarkEntry()};
+    Node* node = new (memory) Node{bucket, key, BarkEntry(), gGT.gameTimeMs};
     bucket = node;
     ++m_count;
     return node->entry;
@@ -64,6 +66,22 @@ void TimerMap::Clear() {
     m_count = 0;
 }
 
+void TimerMap::ExpireOlderThan(uint32_t ms) {
+    for (Node*& head : m_buckets) {
+        for (Node** link = &head; *link != nullptr;) {
+            Node* node = *link;
+            if (gGT.gameTimeMs - node->stamp < ms) {
+                link = &node->next;
+                continue;
+            }
+            *link = node->next;
+            node->~Node();
+            qel::GetDefaultAllocator()->Free(node);
+            --m_count;
+        }
+    }
+}
+
 namespace {
 // Built before main with room for 100 barks (the table rounds that up to its
 // next prime), released at exit after everything constructed later.
@@ -72,7 +90,7 @@ TimerMap s_sharedCooldowns(qel::HashTable_BucketCountFor(kBarkSharedCooldownRequ
 
 TimerMap& BarkSharedCooldowns() { return s_sharedCooldowns; }
 
-void SOUND_ExpireBarkCooldowns() {}
+void SOUND_ExpireBarkCooldowns() { s_sharedCooldowns.ExpireOlderThan(60000); }
 
 bool BarkSpeaker::TryPlayBark(uint32_t barkId, const BarkEntry& entry) {
     // 1. Busy: only a more important bark interrupts one that still plays.

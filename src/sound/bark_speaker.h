@@ -47,6 +47,8 @@ public:
     BarkEntry& FindOrInsert(uint32_t key);
     // Frees every node, empties the buckets and sets the count to 0.
     void Clear();
+    // Removes the entries inserted `ms` or more milliseconds of game time ago.
+    void ExpireOlderThan(uint32_t ms);
     int32_t Count() const { return m_count; }
     uint32_t BucketCount() const { return static_cast<uint32_t>(m_buckets.Count()); }
 
@@ -55,6 +57,7 @@ private:
         Node* next;
         uint32_t key;
         BarkEntry entry;
+        uint32_t stamp;   // game time of its insertion (ms)
     };
     void Grow(uint32_t request);
 
@@ -67,9 +70,8 @@ inline constexpr uint32_t kBarkSharedCooldownRequest = 100;
 // The cooldowns shared by all speakers; cleared when all sounds stop and at
 // sound shutdown.
 TimerMap& BarkSharedCooldowns();
-// The sound update's last step: the global bark cooldowns older than 60
-// seconds go. Least form until the bark natives keep their stamps: the shared
-// cooldowns expire through their own timers, so nothing is removed.
+// The sound update's last step: the global bark cooldowns entered 60 seconds
+// or more of game time ago go.
 void SOUND_ExpireBarkCooldowns();
 
 class BarkSpeaker {

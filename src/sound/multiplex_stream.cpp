@@ -9,6 +9,8 @@
 #include "core/memory/stream_heaps.h"
 #include "core/tracker/game_tracker.h"
 #include "data/res/resolve_object.h"
+#include "data/res/resolve_section.h"
+#include "instance/messages/instance_events.h"
 #include "sound/sound_params.h"
 #include "sound/sound_stream_handler.h"
 
@@ -178,7 +180,11 @@ bool MultiplexStreamImpl::Open(int32_t type, int32_t priority, const char* name)
     m_readPending = RequestRead(m_file, 0, kStreamHeaderArea, &OnHeader, this);
     if (!m_readPending) return false;
     m_buffering = true;
-    if (type == 1) m_resource = ResolveObject::Load(resourceName.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    if (type == 1) {
+        m_resource = ResolveObject::Load(resourceName.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+        // A cinematic's handler is there from the open; its header starts it.
+        if (m_cinematic == nullptr) m_cinematic = new CinematicHandlerImpl;
+    }
     m_firstStep = true;
     m_counted = true;
     ++s_open;
@@ -371,10 +377,23 @@ void MultiplexStreamImpl::Demultiplex() {
 
 // ---- the update ----
 
-void MultiplexStreamImpl::FireEvents(float, float, uint32_t) {
-    // The cinematic's timed events come with its event list, which no stream
-    // carries yet: nothing to fire.
-    (void)m_events;
+void MultiplexStreamImpl::FindEvents() {
+    if (m_eventsLooked || m_resource == nullptr || m_resource->IsLoading()) return;
+    m_eventsLooked = true;
+    ResolveSection* generic = GetSectionHandler(kCinematicEventSectionType);
+    if (generic == nullptr) return;
+    for (const ResolveTableEntry& e : m_resource->GetResourceTable()) {
+        if (e.type != kCinematicEventSectionType || e.handle < 0) continue;
+        m_events = generic->GetBaseResourcePointer(e.handle);
+        m_eventBytes = m_events != nullptr ? e.dataSize : 0;
+        return;
+    }
+}
+
+void MultiplexStreamImpl::FireEvents(float from, float to, uint32_t window) {
+    FindEvents();
+    if (m_events == nullptr) return;
+    INSTANCE_RunGlobalAnimEvents(from, to, window, m_events, m_eventBytes);
 }
 
 void MultiplexStreamImpl::ReleaseCinematic() {

@@ -115,6 +115,8 @@ private:
     void SetState(State state);
     void StopCounting();
     void ReleaseCinematic();
+    // The event list of a type-1 stream's resource file (found once it has loaded).
+    void FindEvents();
     void FireEvents(float from, float to, uint32_t window);
     // Whether the header can be played; names the fault.
     bool CheckHeader(std::string* why) const;
@@ -145,7 +147,10 @@ private:
     SoundStreamHandlerImpl* m_audio = nullptr;
     CinematicHandlerImpl* m_cinematic = nullptr;
     ResolveObject* m_resource = nullptr;
-    const void* m_events = nullptr;   // the cinematic's timed events (none yet)
+    // The cinematic's timed events, from its resource file once that has loaded.
+    const void* m_events = nullptr;
+    uint32_t m_eventBytes = 0;
+    bool m_eventsLooked = false;
     uint8_t m_startMode = 0;
     Instance* m_instance = nullptr;
     bool m_playRequested = false;

@@ -63,3 +63,12 @@ struct MultiplexBlockHeader {
 static_assert(sizeof(MultiplexBlockHeader) == 16);
 
 inline constexpr uint32_t kStreamAudioHeaderBytes = 16;
+
+// A cinematic stream's resource file (type 1, "<cinematic folder><name>.res")
+// carries the cinematic's timed events in its first generic (type-0) section:
+// a global animation-event list (instance/messages/instance_events.h: entries
+// of 12 + 4 x (header >> 12) bytes {u16 header, u16 frame, u32 target intro
+// unique id, u16 section index, u8 key, class data}, ended by a header of
+// 0xFFFF). Section bits 0 fire at their frame, 1 when the cinematic starts,
+// 2 when it ends. A file without such a section has no timed events.
+inline constexpr uint8_t kCinematicEventSectionType = 0;

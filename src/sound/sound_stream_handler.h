@@ -58,6 +58,16 @@ public:
     // The channel's gain: its parameters' volume (1 without any).
     float GetChannelGain(int32_t channel) const;
     uint64_t BytesTaken() const { return m_taken; }
+    // The volume and pan music gives a channel of its streamed file (pan below
+    // 0: none); kept for the channel's voice.
+    void SetChannelVolume(int32_t channel, float gain, float pan) {
+        if (channel < 0 || channel >= kMaxChannels) return;
+        m_musicGain[channel] = gain;
+        m_musicPan[channel] = pan;
+    }
+    float GetChannelMusicGain(int32_t channel) const {
+        return channel >= 0 && channel < kMaxChannels ? m_musicGain[channel] : 1.0f;
+    }
     // Releasing voices may take frames (their channels end in the mixer's
     // update): this many more asks answer not done. Tests set it.
     int32_t releaseFrames = 0;
@@ -71,6 +81,8 @@ private:
     uint64_t m_taken = 0;
     double m_played = 0.0;
     SoundParams* m_params[kMaxChannels] = {};
+    float m_musicGain[kMaxChannels] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float m_musicPan[kMaxChannels] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace qel

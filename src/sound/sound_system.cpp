@@ -1,4 +1,5 @@
 #include "sound/sound_system.h"
+#include "sound/sound_natives.h"
 
 #include <algorithm>
 #include <cstring>
@@ -241,6 +242,7 @@ void SOUND_Update(float seconds, const Instance* listener) {
     // 1.
     if (seconds == 0.0f) qel::MultiplexStream::UpdateAll(0.0f);
     // 2-3.
+    SOUND_UpdateListenerFocus();
     SOUND_UpdateListener(seconds);
     // 4.
     SOUND_UpdateOwners(seconds);

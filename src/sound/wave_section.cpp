@@ -300,3 +300,59 @@ qel::WaveSlot* Wave_Find(int32_t id) {
     qel::WaveSection* section = qel::GetWaveSection();
     return section != nullptr ? section->Find(id) : nullptr;
 }
+
+qel::Wave* Wave_CreateFromBank(const uint8_t* data, uint32_t size, int32_t loopStart, int32_t loopEnd) {
+    using namespace qel;
+    audio::System* system = SOUND_GetAudioSystem();
+    audio::SampleBankHeader bank;
+    std::string why;
+    if (system == nullptr) return nullptr;
+    if (!audio::SampleBank_Parse(data, size, &bank, &why)) {
+        QEL_DPRINTF(g_dcSound, "Music sample: %s; silent\n", why.c_str());
+        return nullptr;
+    }
+    if (loopEnd != 0 && (loopStart < 0 || loopEnd < 0 || static_cast<uint32_t>(loopEnd) > bank.sampleCount ||
+                         loopStart >= loopEnd)) {
+        QEL_DPRINTF(g_dcSound, "Music sample: loop points past the sample count; silent\n");
+        return nullptr;
+    }
+    int32_t rate = static_cast<int32_t>(bank.sampleRate);
+    if (rate == 0) system->getSoftwareFormat(&rate, nullptr, nullptr);
+    auto* wave = new Wave;
+    wave->dataSize = static_cast<int32_t>(size);
+    wave->loopStart = loopStart;
+    wave->loopEnd = loopEnd;
+    wave->sampleRate = rate;
+    audio::CreateSoundInfo info;
+    info.length = size;
+    info.channels = 1;
+    info.defaultFrequency = rate;
+    info.userData = wave;
+    info.suggestedSoundType = audio::kSoundTypeSampleBank;
+    const uint32_t mode = kWaveMode | (loopEnd != 0 ? audio::kModeLoopNormal : 0u);
+    if (system->createSound(data, mode, &info, &wave->sound) != audio::kOk) {
+        QEL_DPRINTF(g_dcSound, "Music sample: the mixer refused its data; silent\n");
+        delete wave;
+        return nullptr;
+    }
+    int32_t type = audio::kSoundTypeUnknown;
+    wave->sound->getSoundType(&type);
+    wave->playable = wave->sound;
+    if (type == audio::kSoundTypeSampleBank) wave->sound->getSubSound(0, &wave->playable);
+    if (loopEnd != 0)
+        wave->playable->setLoopPoints(static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd));
+    else
+        wave->playable->setLoopCount(0);
+    float frequency = 0.0f, volume = 1.0f, pan = 0.0f;
+    int32_t priority = 0;
+    wave->playable->getDefaults(&frequency, &volume, &pan, &priority);
+    wave->playable->setDefaults(static_cast<float>(rate), volume, pan, 255);
+    wave->playable->set3DMinMaxDistance(1e12f, 1e12f);
+    return wave;
+}
+
+void Wave_Destroy(qel::Wave* wave) {
+    if (wave == nullptr) return;
+    if (wave->sound != nullptr && SOUND_GetAudioSystem() != nullptr) wave->sound->release();
+    delete wave;
+}

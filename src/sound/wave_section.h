@@ -117,6 +117,13 @@ void SetWaveSection(WaveSection* section);
 
 }  // namespace qel
 
+// A wave outside the section (music samples): the sample bank of `size` bytes
+// at `data` (its own rate, or the mixer's when it gives 0) with its loop
+// points, default priority 255. Null, with a line, when the bank or its loop
+// points cannot be right or the mixer refuses it. Freed by Wave_Destroy.
+qel::Wave* Wave_CreateFromBank(const uint8_t* data, uint32_t size, int32_t loopStart, int32_t loopEnd);
+void Wave_Destroy(qel::Wave* wave);
+
 // The slot of a wave id (below 5,120, with references) in the standard wave
 // section, or null.
 qel::WaveSlot* Wave_Find(int32_t id);

@@ -128,3 +128,22 @@ TEST(TimerMap, SharedCooldownsAreMadeBeforeMainForAHundredBarks) {
     // 100 requested buckets round up to the next prime of the table's list.
     EXPECT_EQ(BarkSharedCooldowns().BucketCount(), 193u);
 }
+
+TEST(TimerMap, TheSoundUpdateExpiresSharedCooldownsSixtySecondsAfterTheyWereEntered) {
+    const uint32_t before = gGT.gameTimeMs;
+    BarkSharedCooldowns().Clear();
+    gGT.gameTimeMs = 1000;
+    BarkSharedCooldowns().FindOrInsert(7);
+    gGT.gameTimeMs = 30000;
+    BarkSharedCooldowns().FindOrInsert(8);
+    gGT.gameTimeMs = 60999;
+    SOUND_ExpireBarkCooldowns();
+    EXPECT_NE(BarkSharedCooldowns().Find(7), nullptr);
+    gGT.gameTimeMs = 61000;
+    SOUND_ExpireBarkCooldowns();
+    EXPECT_EQ(BarkSharedCooldowns().Find(7), nullptr);
+    EXPECT_NE(BarkSharedCooldowns().Find(8), nullptr);
+    EXPECT_EQ(BarkSharedCooldowns().Count(), 1);
+    BarkSharedCooldowns().Clear();
+    gGT.gameTimeMs = before;
+}

@@ -3,6 +3,7 @@
 // walk, reading with its resume, and the demultiplexer; the ring buffers alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +14,12 @@
 #include "data/fs/fs_test_util.h"
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
+#include "data/res/resolve_section.h"
+#include "datagen/res_writer.h"
 #include "datagen/sample_bank_writer.h"
 #include "datagen/stream_file_writer.h"
+#include "instance/messages/instance_events.h"
+#include "instance/record/instance.h"
 #include "platform/os/clock.h"
 #include "sound/multiplex_stream.h"
 #include "sound/sound_params.h"
@@ -211,6 +216,65 @@ TEST_F(StreamTest, AFullCinematicDoesNotLoopAndBadHeadersStopTheStreamNamingTheF
     }
     qel::SetDebugLogThreshold(threshold);
     qel::SetDebugSink(previous);
+}
+
+// A cinematic's timed events come from its resource file: the start events
+// once when it first plays, the timed ones as its time passes their frames,
+// the end events when its cinematic is over.
+TEST_F(StreamTest, ACinematicFiresItsStartTimedAndEndEventsFromItsResourceFile) {
+    static std::vector<float> fades;
+    fades.clear();
+    static Instance actor;
+    constexpr uint32_t kActorId = 4242;
+    INSTANCE_SetGlobalAnimPlayerTarget(kActorId, [] { return &actor; });
+    InstanceEventHooks hooks;
+    hooks.fadeModel = [](Instance*, float target) { fades.push_back(target); };
+    INSTANCE_SetEventHooks(hooks);
+    InitResolveSections("");
+
+    // {header, frame, target, section 0xFFFF, key 0} then game command 2 (fade to value / 100).
+    auto entry = [](uint16_t header, uint16_t frame, int16_t value) {
+        return std::vector<uint16_t>{header, frame, static_cast<uint16_t>(kActorId & 0xFFFF),
+                                     static_cast<uint16_t>(kActorId >> 16), 0xFFFF, 0, 2, static_cast<uint16_t>(value)};
+    };
+    std::vector<uint16_t> list;
+    for (const auto& e : {entry(0x1402, 50, 10), entry(0x1002, 3, 20), entry(0x1002, 200, 30), entry(0x1802, 0, 40)})
+        list.insert(list.end(), e.begin(), e.end());
+    list.push_back(0xFFFF);
+    list.push_back(0);
+    datagen::ResFileSpec res;
+    datagen::ResSectionSpec events;
+    events.type = kCinematicEventSectionType;
+    events.id = 1;
+    events.data.resize(list.size() * 2);
+    std::memcpy(events.data.data(), list.data(), events.data.size());
+    res.sections.push_back(events);
+    dir.Write("PCENGLISH/cinstream/cine.res", datagen::BuildResFile(res));
+    datagen::MultiplexStreamSpec spec = Tone(0.5f);
+    spec.header.eventData = 1;   // a cinematic handler, without a full cinematic
+    dir.Write("PCENGLISH/cinstream/cine.mul", datagen::BuildMultiplexStreamFile(spec));
+
+    auto* s = new MultiplexStreamImpl;
+    ASSERT_TRUE(s->Open(1, 100, "cine"));
+    Frame();
+    Frame();
+    ASSERT_TRUE(s->IsReady());
+    ASSERT_NE(s->Cinematic(), nullptr);
+    s->Start();
+    Frame();
+    EXPECT_EQ(fades, std::vector<float>{0.1f}) << "the start events whatever their frame";
+    for (int i = 0; i < 20 && !s->IsStopped(); ++i) Frame();
+    EXPECT_TRUE(s->IsStopped());
+    ASSERT_FALSE(fades.empty());
+    EXPECT_EQ(fades.front(), 0.1f);
+    std::sort(fades.begin(), fades.end());
+    EXPECT_EQ(fades, (std::vector<float>{0.1f, 0.2f, 0.4f}))
+        << "frame 3 once, the end events once its cinematic was over, never frame 200";
+    MultiplexStream_Close(s);
+
+    ShutdownResolveSections();
+    INSTANCE_SetEventHooks(InstanceEventHooks{});
+    INSTANCE_SetGlobalAnimPlayerTarget(0, nullptr);
 }
 
 TEST_F(StreamTest, AStreamFreedDuringTheWalkLeavesTheOthersUpdated) {

@@ -12,18 +12,16 @@ void PutU32(std::vector<uint8_t>& bytes, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// A sequence with `tracks` tracks of 4 bytes each (track count word as given).
+// A sequence with `tracks` tracks of 4 bytes each (track count word as given),
+// one offset per track.
 std::vector<uint8_t> Sequence(uint32_t trackCountWord, uint32_t tracks, uint32_t magic = kSequenceMagic) {
     std::vector<uint8_t> bytes;
     PutU32(bytes, magic);
     PutU32(bytes, 48000);
     PutU32(bytes, 0);
     PutU32(bytes, trackCountWord);
-    const uint32_t dataStart = 16 + 8 * tracks;
-    for (uint32_t t = 0; t < tracks; ++t) {
-        PutU32(bytes, dataStart + 4 * t);
-        PutU32(bytes, 4);
-    }
+    const uint32_t dataStart = 16 + 4 * tracks;
+    for (uint32_t t = 0; t < tracks; ++t) PutU32(bytes, dataStart + 4 * t);
     for (uint32_t t = 0; t < tracks; ++t) PutU32(bytes, 0x2FFF00u + t);
     return bytes;
 }
@@ -141,7 +139,7 @@ TEST(SequencePlayerReset, TouchesOnlyTheCursorsOfTheTrackCountThatExist) {
 
 TEST(SequenceBankLoad, RefusesWhatCannotBePlayedAndLeavesTheSlotAlone) {
     std::vector<uint8_t> truncated = Sequence(3, 3);
-    truncated.resize(30);
+    truncated[16 + 4 * 2 + 3] = 0x7F;   // its last track far past the data
     auto bank = Bank({Sequence(1, 1), Sequence(1, 1, 0x12345678), truncated, Sequence(300, 300)});
     std::lock_guard<std::mutex> hold(bank->Lock());
     EXPECT_EQ(bank->Load(1, -1), nullptr);
@@ -195,8 +193,10 @@ TEST(SequenceMetaEvents, LoadAndResetThroughTheBanksTable) {
         EXPECT_EQ(ctx.current->sequenceId, 2);
     }
 
+    ctx.current->playC = 6;
     bank->MetaHandler(9)(ctx);
-    EXPECT_EQ(ctx.current->playA, 0);
+    EXPECT_EQ(ctx.current->playC, 0);
+    EXPECT_EQ(ctx.current->playA, kSequencePlaying) << "reset and played";
     SequenceMetaContext none;
     none.bank = bank.get();
     bank->MetaHandler(9)(none);  // no current state: nothing happens

@@ -27,6 +27,7 @@
 #include "datagen/player_bank_writer.h"
 #include "datagen/sample_bank_writer.h"
 #include "datagen/sound_definition_writer.h"
+#include "datagen/music_writer.h"
 #include "datagen/stream_file_writer.h"
 #include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
@@ -179,6 +180,10 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCinematicStreamPath,
                     BuildMultiplexStreamFile(DemoCinematicStream()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCinematicResourcePath, BuildResFile(ResFileSpec{}));
+    // The demo's music.
+    const MusicSpec music = DemoMusic();
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoMusicSequencePath, BuildMusicFile(music));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoMusicSamplePath, BuildSampleFile(music));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));

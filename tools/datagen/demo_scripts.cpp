@@ -1,5 +1,7 @@
 #include "datagen/demo_scripts.h"
 
+#include "datagen/music_writer.h"
+
 #include <optional>
 
 #include "datagen/script_writer.h"
@@ -632,6 +634,24 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                     "lda.s 476\nlda.s 468\ncallm entry:14" + globalEffectN + "\n"
                                     "lds.w 472\n" + printLine + "lds.w 476\n" + printTopInt + endLine;
 
+    // music (natives 0-3: IsSame, Load, Play, Stop): demoglobals holds the
+    // demo music in slot 0 at 600 and, on the 120th turn of its loop (once
+    // the start marker's tone has had its two passes), plays it with no
+    // fades and prints "demo: music playing" (the text at 608).
+    constexpr uint32_t kMusicValueId = 9084;
+    ScriptTypeBuilder musicType(kMusicValueId, 2, 84);
+    musicType.Name("music").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
+    musicType.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    musicType.Function(NativeRow({F}));
+    musicType.Function(NativeRow({F, F}));
+    musicType.Function(NativeRow({F}));
+    globals.Dependency(kMusicValueId);
+    globals.Member(ScriptMember{ScriptSpec::Native(kMusicValueId), 600,
+                                ScriptInitial::Record({ScriptInitial::Text(kDemoMusicName), ScriptInitial::Word(0)})});
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 608, ScriptInitial::Text("demo: music playing")});
+    const std::string musicLines = "push 0\npush 0\nlda.s 600\ncallm entry:2@" + std::to_string(kMusicValueId) +
+                                   "\nlds.w 608\npushi 0\ncall " + core7 + "\n";
+
     // Frame: a vector local at 16, Length's result at 32, a bool or int
     // result at 36, the bound object at 40, an int result at 44, the level
     // natives' results at 48.
@@ -664,6 +684,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         instanceValueLines + effectLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
+        "lds.w 4\npushi 120\neq.i\njf @nomusic\n" + musicLines + "nomusic:\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
         "lds.r 12\nlds.w 52\nmap.w\npop\n"
         "yield\njmp @loop\n";
@@ -1064,7 +1085,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &stickyInt, &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-        &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
+        &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber};
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);

@@ -90,6 +90,7 @@
 #include "ai/planner_obstacles.h"
 #include "ai/sensors.h"
 #include "sound/cinematic_handler.h"
+#include "sound/sound_natives.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
@@ -375,6 +376,7 @@ void GameInitServices::CreateScriptManager() {
     qel::PLACED_RegisterNativeClasses();
     INSTANCE_RegisterMotionValueClasses();
     PLAYER_RegisterPadshockClass();
+    SOUND_RegisterScriptClasses();
     HEALTH_RegisterValueClasses();
     INSTANCE_RegisterMultibodyValueClasses();
     INSTANCE_RegisterEffectValueClasses();

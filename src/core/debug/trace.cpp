@@ -22,8 +22,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "enemy", "route", "sense",
                                          // the path-finding kit
                                          "navigation",
-                                         // the multiplexed streams
-                                         "stream",
+                                         // the multiplexed streams and the music
+                                         "stream", "music",
                                          // the co-op session
                                          "net",
                                          // the game flow and the menus

@@ -67,13 +67,6 @@ StreamUnit* UnitHolding(const T* record, LevelList<T> LevelRecord::*list, uint32
 
 NtTerrainGroup* GroupOf(ScriptObject* self) { return reinterpret_cast<NtTerrainGroup*>(self); }
 
-void GroupEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    const NtTerrainGroup* value = GroupOf(self);
-    const auto* other = ArgRef<NtTerrainGroup>(argc, args, 0);
-    ResultB(result, value != nullptr && other != nullptr && !value->instance.IsNull() &&
-                        value->instance.Offset() == other->instance.Offset());
-}
-
 uint32_t FlagWord(const LevelTerrainCollision* flags) {
     uint32_t word = 0;
     std::memcpy(&word, flags, sizeof word);
@@ -211,7 +204,7 @@ void RayFade(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>
 class NtTerrainGroup_ScriptType : public qel::NativeValueType<NtTerrainGroup> {
 public:
     explicit NtTerrainGroup_ScriptType(const qel::NativeTypeRow& row)
-        : NativeValueType(row, {{0, GroupEquals}, {1, GroupGetFlags}, {2, GroupSetEnabled}, {3, GroupIsEnabled}}) {}
+        : NativeValueType(row, {{0, qel::ScriptNativeEqualsNonNull}, {1, GroupGetFlags}, {2, GroupSetEnabled}, {3, GroupIsEnabled}}) {}
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtTerrainGroup{};
         if (source == nullptr) return;

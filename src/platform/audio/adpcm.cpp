@@ -69,7 +69,7 @@ void Group(const int16_t differences[4], int16_t start, bool first, int16_t out[
 
 }  // namespace
 
-void AdpcmDecodeUnit(const uint8_t* unit, int16_t* out) {
+void AdpcmDecodeUnitReference(const uint8_t* unit, int16_t* out) {
     const AdpcmTables& t = AdpcmGetTables();
     int16_t differences[64];
     int index = std::min<int>(unit[2], 88);
@@ -85,6 +85,71 @@ void AdpcmDecodeUnit(const uint8_t* unit, int16_t* out) {
     for (int g = 0; g < 64; g += 4) {
         Group(differences + g, previous, g == 0, out + g);
         previous = out[g + 3];
+    }
+}
+
+namespace {
+
+// Every (step index, code byte) pair: the byte's two differences (low code,
+// then high) and the step index after both, so the serial part of a unit is
+// one load a byte.
+struct AdpcmByteStep {
+    int16_t low;
+    int16_t high;
+    uint32_t next;
+};
+struct AdpcmPairTables {
+    AdpcmByteStep step[89][256];
+    AdpcmPairTables() {
+        const AdpcmTables& t = AdpcmGetTables();
+        for (int index = 0; index < 89; ++index)
+            for (int byte = 0; byte < 256; ++byte) {
+                const int low = byte & 15, high = byte >> 4;
+                const int middle = std::clamp(index + t.indexStep[low & 7], 0, 88);
+                step[index][byte] = {Difference(t, low, index), Difference(t, high, middle),
+                                     static_cast<uint32_t>(std::clamp(middle + t.indexStep[high & 7], 0, 88))};
+            }
+    }
+};
+const AdpcmPairTables& PairTables() {
+    static const AdpcmPairTables tables;
+    return tables;
+}
+
+inline int32_t Clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+
+}  // namespace
+
+void AdpcmDecodeUnit(const uint8_t* unit, int16_t* out) {
+    const AdpcmPairTables& p = PairTables();
+    // Lanes in 32 bits so each group's saturating sums are plain clamps.
+    int32_t d[64];
+    uint32_t index = unit[2] > 88 ? 88 : unit[2];
+    d[0] = static_cast<int16_t>(unit[0] | (unit[1] << 8));
+    {
+        // Code 0 is ignored: only the high code of the first byte counts.
+        const AdpcmTables& t = AdpcmGetTables();
+        const int code = unit[4] >> 4;
+        d[1] = Difference(t, code, static_cast<int>(index));
+        index = static_cast<uint32_t>(std::clamp(static_cast<int>(index) + t.indexStep[code & 7], 0, 88));
+    }
+    for (int n = 2; n < 64; n += 2) {
+        const AdpcmByteStep& b = p.step[index][unit[4 + n / 2]];
+        d[n] = b.low;
+        d[n + 1] = b.high;
+        index = b.next;
+    }
+    int32_t previous = 0;
+    for (int g = 0; g < 64; g += 4) {
+        int32_t* lane = d + g;
+        const int32_t l0 = g == 0 ? lane[0] : Clamp16(lane[0] + previous);
+        const int32_t a1 = Clamp16(lane[1] + l0), a2 = Clamp16(lane[2] + lane[1]), a3 = Clamp16(lane[3] + lane[2]);
+        const int32_t b2 = Clamp16(a2 + l0), b3 = Clamp16(a3 + a1);
+        out[g] = static_cast<int16_t>(l0);
+        out[g + 1] = static_cast<int16_t>(a1);
+        out[g + 2] = static_cast<int16_t>(b2);
+        out[g + 3] = static_cast<int16_t>(b3);
+        previous = b3;
     }
 }
 

@@ -24,8 +24,15 @@ struct AdpcmTables {
 void AdpcmBuildTables();
 const AdpcmTables& AdpcmGetTables();
 
-// Decodes one unit into 64 samples.
+// Decodes one unit into 64 samples, four lanes at a time: the differences
+// from tables of every (step index, code) pair, then each group of four
+// summed with saturating 16-bit additions in two passes. A step index byte
+// above 88 (it comes from the file) is taken as 88.
 void AdpcmDecodeUnit(const uint8_t* unit, int16_t* out);
+// The same rules one sample at a time (multiplying each difference out and
+// summing each sample on its own): what the fast decoder must equal, for the
+// tests and the benchmark.
+void AdpcmDecodeUnitReference(const uint8_t* unit, int16_t* out);
 // Encodes 64 samples (fewer: the rest are taken as the last one) into one unit
 // that AdpcmDecodeUnit reads back closely; for the demo builder and tests.
 void AdpcmEncodeUnit(const int16_t* samples, uint32_t count, uint8_t* unit);

@@ -3936,6 +3936,53 @@ TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlayi
     EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
 }
 
+// The demo music: the globals script plays it once in slot 0, its sequence
+// starts key 69 every 0.75 s and the dump holds its 440 Hz sample there.
+TEST_F(GameRunTest, TheGlobalsScriptPlaysTheDemoMusicARepeating440HzNote) {
+    const fs::path wav = dir.Path() / "music.wav";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "180"}, {"VEMRA_LOG", "1"}, {"VEMRA_TRACE", "music"},
+                            {"VEMRA_AUDIO_DUMP", wav.string()}},
+                       &errors),
+              0)
+        << errors;
+    size_t said = 0;
+    for (size_t at = 0; (at = errors.find("[ScriptLog] demo: music playing\n", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, 1u) << errors;
+    std::vector<unsigned> passes;
+    for (size_t at = 0; (at = errors.find("trace music ", at)) != std::string::npos; ++at) {
+        unsigned pass = 0;
+        int channel = -1, key = -1, velocity = -1;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at, "trace music %u note %d %d %d", &pass, &channel, &key, &velocity), 4);
+        EXPECT_EQ(channel, 0);
+        EXPECT_EQ(key, 69);
+        EXPECT_EQ(velocity, 100);
+        passes.push_back(pass);
+    }
+    ASSERT_GE(passes.size(), 3u) << errors;
+    for (size_t i = 1; i < passes.size(); ++i) EXPECT_NEAR(static_cast<double>(passes[i] - passes[i - 1]), 22.5, 1.5);
+    // The left channel in tenths of a second after the start marker's tone
+    // (3.75 s on): each note fills a few of them with 440 Hz.
+    const std::string bytes = ReadFile(wav);
+    const size_t frames = (bytes.size() - 44) / 4;
+    constexpr size_t kTenth = 4800;
+    int noteTenths = 0;
+    for (size_t first = 180000; first + kTenth <= frames; first += kTenth) {
+        int crossings = 0;
+        int16_t last = 0;
+        double sum = 0.0;
+        for (size_t i = first; i < first + kTenth; ++i) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+            if (i > first && (v < 0) != (last < 0)) ++crossings;
+            last = v;
+        }
+        if (std::sqrt(sum / kTenth) > 1000.0 && std::fabs(crossings / 2.0 / 0.1 - 440.0) <= 20.0) ++noteTenths;
+    }
+    EXPECT_GE(noteTenths, 6) << "at least two notes' worth";
+}
+
 // Two machines on one computer: the host creates its lobby at its first pass,
 // the other joins it by the start-up option; both name each other as joined,
 // and a SIGTERM ends each as a closed window does, connected.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -289,6 +291,39 @@ TEST(MixerSounds, AdpcmUnitsDecodeToSixtyFourSamplesAndPlay) {
     float worst = 0.0f;
     for (size_t i = 0; i < sine.size(); ++i) worst = std::max(worst, std::fabs(mixed[2 * i] - sine[i] / 32768.0f));
     EXPECT_LT(worst, 0.05f) << "the encoder's units decode close to the tone";
+}
+
+// The four-lane decoder equals the one-sample reference on every step index,
+// saturates at step 88 and takes a step index byte past 88 as 88.
+TEST(MixerSounds, TheFourLaneDecoderEqualsTheReferenceAndSaturates) {
+    uint8_t unit[kAdpcmUnitBytes];
+    int16_t fast[64], plain[64];
+    uint32_t seed = 99;
+    for (int index = 0; index < 89; ++index) {
+        for (uint8_t& b : unit) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        unit[2] = static_cast<uint8_t>(index);
+        AdpcmDecodeUnit(unit, fast);
+        AdpcmDecodeUnitReference(unit, plain);
+        EXPECT_EQ(std::vector<int16_t>(fast, fast + 64), std::vector<int16_t>(plain, plain + 64)) << index;
+    }
+    // Every nibble, the largest codes first, at step 88: the sums saturate.
+    std::memset(unit, 0, sizeof unit);
+    unit[0] = 0x00;
+    unit[1] = 0x70;   // first sample 28672
+    unit[2] = 88;
+    for (int i = 0; i < 32; ++i) unit[4 + i] = static_cast<uint8_t>((7 - (i % 8)) | ((15 - (i % 16)) << 4));
+    AdpcmDecodeUnit(unit, fast);
+    AdpcmDecodeUnitReference(unit, plain);
+    EXPECT_EQ(std::vector<int16_t>(fast, fast + 64), std::vector<int16_t>(plain, plain + 64));
+    EXPECT_EQ(fast[0], 28672);
+    EXPECT_EQ(*std::max_element(fast, fast + 64), 32767) << "held at the top";
+    unit[2] = 200;
+    int16_t clamped[64];
+    AdpcmDecodeUnit(unit, clamped);
+    EXPECT_EQ(std::vector<int16_t>(clamped, clamped + 64), std::vector<int16_t>(fast, fast + 64));
 }
 
 TEST(MixerMemory, EverythingComesFromThePoolAndGoesBack) {
