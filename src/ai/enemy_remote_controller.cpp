@@ -34,7 +34,7 @@ void AIRemoteController::Update() {
     const uint32_t now = ENEMY_RemoteClockMs();
     const uint32_t dt = now - lastUpdateMs;
     lastUpdateMs = now;
-    if (!active || owner == nullptr) return;
+    if (!active || instance == nullptr) return;
     ApplyState();
     if (mode == kModeExtrapolate) {
         ExtrapolateHeading(dt);
@@ -43,46 +43,46 @@ void AIRemoteController::Update() {
 }
 
 void AIRemoteController::ApplyState() {
-    if (mode != kModeNewState || owner == nullptr) return;
+    if (mode != kModeNewState || instance == nullptr) return;
     const uint32_t elapsed = ENEMY_RemoteClockMs() - receivedTimeMs;
     const bool fresh = elapsed < kFreshMs;
     // 1
     const float target = HeadingOf(receivedHeading);
-    const float difference = WrapPi(target - owner->rotation.z);
+    const float difference = WrapPi(target - instance->rotation.z);
     if (std::fabs(difference) > kSnapTurn || fresh) {
-        owner->rotation.z = target;
+        instance->rotation.z = target;
         angularSpeed = 0.0f;
     } else {
         angularSpeed = difference / static_cast<float>(elapsed);
     }
     // 2
-    const qel::Vector3 gap(stateReceivedPosition.x - owner->position.x, stateReceivedPosition.y - owner->position.y,
-                           stateReceivedPosition.z - owner->position.z, 0.0f);
+    const qel::Vector3 gap(stateReceivedPosition.x - instance->position.x, stateReceivedPosition.y - instance->position.y,
+                           stateReceivedPosition.z - instance->position.z, 0.0f);
     const float distance = std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z);
     if (!(distance <= kSnapDistance) || fresh) {
         // A large base position difference: placed at once.
-        owner->position = qel::Vector3(stateReceivedPosition.x, stateReceivedPosition.y, stateReceivedPosition.z,
-                                       owner->position.w);
+        instance->position = qel::Vector3(stateReceivedPosition.x, stateReceivedPosition.y, stateReceivedPosition.z,
+                                       instance->position.w);
         blendVelocity = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     } else {
         blendVelocity = gap * (1000.0f / static_cast<float>(elapsed));
         blendVelocity.w = 0.0f;
     }
-    blendPosition = owner->position;
+    blendPosition = instance->position;
     mode = kModeExtrapolate;
 }
 
 void AIRemoteController::ExtrapolateHeading(uint32_t dtMs) {
-    if (owner == nullptr) return;
+    if (instance == nullptr) return;
     // A clock that went back reads as a very long time.
     float yaw = dtMs > kExtrapolateLimitMs ? HeadingOf(receivedHeading)
-                                           : owner->rotation.z + angularSpeed * static_cast<float>(dtMs);
-    owner->rotation.z = WrapPi(yaw);
+                                           : instance->rotation.z + angularSpeed * static_cast<float>(dtMs);
+    instance->rotation.z = WrapPi(yaw);
 }
 
 void AIRemoteController::ExtrapolatePosition(uint32_t dtMs) {
-    if (owner == nullptr) return;
-    qel::Vector3 at = owner->position;
+    if (instance == nullptr) return;
+    qel::Vector3 at = instance->position;
     if (dtMs > kExtrapolateLimitMs) {
         at = stateReceivedPosition;
     } else {
@@ -94,15 +94,15 @@ void AIRemoteController::ExtrapolatePosition(uint32_t dtMs) {
         if (remaining > kSnapDistance || stepLength >= remaining) at = stateReceivedPosition;
         else at = qel::Vector3(at.x + step.x, at.y + step.y, at.z + step.z, 0.0f);
     }
-    owner->position = qel::Vector3(at.x, at.y, at.z, owner->position.w);
-    blendPosition = owner->position;
-    PhysicsProxy* proxy = owner->physicsProxy;
+    instance->position = qel::Vector3(at.x, at.y, at.z, instance->position.w);
+    blendPosition = instance->position;
+    PhysicsProxy* proxy = instance->physicsProxy;
     if (proxy == nullptr) return;
     // The proxy goes with it, passing through nothing on the way.
     const qel::Vector3 offset = proxy->targetOffset;
     const bool collided = proxy->collisionDisabled == 0;
     proxy->DisableGeometry();
-    proxy->SetPosition(owner->position);
+    proxy->SetPosition(instance->position);
     proxy->SetTargetOffset(offset);
     proxy->SyncBody();
     if (collided) proxy->EnableCollision();
@@ -111,10 +111,10 @@ void AIRemoteController::ExtrapolatePosition(uint32_t dtMs) {
 void AIRemoteController::Snap() {
     const bool wasHeld = hold != 0;
     hold = 1;
-    if (EnemyDataBlock* block = ENEMY_GetData(owner)) block->statusFlags &= ~kEnemyStatusRemoteJumping;
-    if (wasHeld || owner == nullptr) return;
-    stateReceivedPosition = owner->position;
-    blendPosition = owner->position;
+    if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->statusFlags &= ~kEnemyStatusRemoteJumping;
+    if (wasHeld || instance == nullptr) return;
+    stateReceivedPosition = instance->position;
+    blendPosition = instance->position;
     blendVelocity = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     receivedTimeMs = lastUpdateMs = ENEMY_RemoteClockMs();
     angularSpeed = 0.0f;

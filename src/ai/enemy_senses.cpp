@@ -11,6 +11,7 @@
 #include "core/containers/scratch.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "instance/messages/instance_message.h"
 #include "instance/messages/instance_query.h"
 #include "instance/record/instance.h"

@@ -398,7 +398,7 @@ TEST_F(EnemyGround, APlayerBlocksAnEnemysProxyOnlyStandingStillInState8) {
 TEST_F(EnemyGround, ARemoteCopyTurnsAtOnceOnlyPast150DegreesAndHoldsAfter500Milliseconds) {
     Instance copy;
     AIRemoteController remote;
-    remote.owner = &copy;
+    remote.instance = &copy;
     remote.active = 1;
     gGT.gameTimeMs = 10000;
     remote.lastUpdateMs = 10000;

@@ -638,8 +638,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // demo music in slot 0 at 600 and, on the 120th turn of its loop (once
     // the start marker's tone has had its two passes), plays it with no
     // fades and prints "demo: music playing" (the text at 608).
-    constexpr uint32_t kMusicValueId = 9084;
-    ScriptTypeBuilder musicType(kMusicValueId, 2, 84);
+    constexpr uint32_t kMusicValueId = 9086;
+    ScriptTypeBuilder musicType(kMusicValueId, 2, 86);
     musicType.Name("music").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
     musicType.Function(NativeRow({I}, ScriptSpec::Kind(B)));
     musicType.Function(NativeRow({F}));
