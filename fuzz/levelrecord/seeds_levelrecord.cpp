@@ -1,6 +1,6 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
-// terrain groups with surfaces, paths, navigation entries, level object settings and
+// terrain groups with surfaces, paths, planner obstacles and volumes, level object settings and
 // an environment field, the cameras' paths, focus points, anchors and the unit's camera
 // request, and the demo units.
 #include <cstddef>
@@ -39,7 +39,12 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     datagen::LevelPathSpec path;
     path.nodes = {{1, 0, 0}, {2, 0, 0}};
     full.paths = {path};
-    full.navEntries = {{kLevelNavEntryRearm, 0}, {0, 0}};
+    LevelPlannerObstacle obstacle{};
+    obstacle.transform[0][0] = obstacle.transform[1][1] = obstacle.transform[2][2] = obstacle.transform[3][3] = 1.0f;
+    obstacle.halfExtents[0] = obstacle.halfExtents[1] = obstacle.halfExtents[2] = 50.0f;
+    obstacle.flags = kLevelPlannerObstacleActive;
+    full.plannerObstacles = {obstacle, LevelPlannerObstacle{}};
+    full.plannerVolumes = {LevelPlannerVolume{}};
     full.levelObject = LevelObjectSettings{5, 6, {1, 2}, {3, 4}, 1, 0, 1, 0, {0.5f, 0.25f}};
     seeds.Input("every-list", datagen::BuildLevelResFile(full));
 
