@@ -55,11 +55,16 @@ void Report(const char* what, const char* why) {
 // its manager's game camera rebuilds as in the game.
 Instance s_character;
 CameraManager* s_manager = nullptr;
+// The player lives for the whole run; held here too, since the manager and the
+// character's extra block keep it in engine heap memory the leak check does
+// not scan.
+Player* s_player = nullptr;
 
 GameCamera* PlayerGameCamera() {
     static GameCamera* camera = [] () -> GameCamera* {
         s_character.flags |= kInstanceFlagPlayer;
         Player* player = PlayerManager::Create()->AddPlayer(&s_character, 0);
+        s_player = player;
         if (player == nullptr || player->m_cameraManager == nullptr) return nullptr;
         INSTANCE_EnsureExtraBlock(&s_character)->player = player;
         s_manager = player->m_cameraManager;
