@@ -331,8 +331,11 @@ void MUSIC_Update(float seconds) {
             }
         }
         if (s.stream != nullptr && (!qel::MultiplexStream_Exists(s.stream) || s.stream->IsStopped())) {
+            // The streamed file has finished (or stopped itself): the music goes with it.
+            const bool inUse = s.playing || s.waitingForStream;
+            if (qel::MultiplexStream_Exists(s.stream)) MultiplexStream_Close(s.stream);
             s.stream = nullptr;
-            if (s.playing || s.waitingForStream) Unload(s);
+            if (inUse) Unload(s);
         }
         if (s.waitingForStream && s.stream != nullptr && s.stream->IsReady()) {
             s.waitingForStream = false;

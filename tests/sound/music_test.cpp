@@ -16,9 +16,13 @@
 #include "datagen/music_writer.h"
 #include "datagen/sample_bank_writer.h"
 #include "platform/os/clock.h"
+#include "core/memory/stream_heaps.h"
+#include "datagen/stream_file_writer.h"
+#include "sound/multiplex_stream.h"
 #include "sound/music.h"
 #include "sound/sequence_bank.h"
 #include "sound/sound_system_fixture.h"
+#include "sound/sound_stream_handler.h"
 #include "sound/sound_voice.h"
 
 using qel::SequenceBank;
@@ -320,4 +324,52 @@ TEST_F(MusicSlots, TheDemoMusicIsARepeating440HzNote) {
 TEST_F(MusicSlots, AMissingMusicEndsTheGameNamingIt) {
     EXPECT_EXIT(MUSIC_Request(0, "nothing", 0, 0, true), ::testing::ExitedWithCode(kFatalExitCodeMainThread),
                 "Cannot load music files for the 'nothing' music!");
+}
+
+// A music with a streamed file: it waits for the stream, then its clock
+// follows the stream's position by the stream group's beat, and the group's
+// commands set the stream's channel volume; a stream that ends takes the
+// music with it.
+TEST_F(MusicSlots, AStreamedMusicFollowsItsStreamAndItsGroupsSetTheStreamsVolume) {
+    qel::CreateStreamHeaps();
+    SetDataFolder("PCENGLISH");
+    datagen::MusicSpec m = datagen::DemoMusic();
+    MusicStreamGroup group{};
+    group.channels = 1;
+    group.beatMs = 500;
+    group.volumeA = group.volumeB = group.volumeC = 1.0f;
+    group.pan = 0.5f;
+    m.streamGroups = {group};
+    m.sequences[0].tracks = {Join({Meta(0, '`', {0, 64}), Events(0, {0x90, 69, 100}), Meta(960, 'D', {})})};
+    Write("m", m);
+    datagen::MultiplexStreamSpec stream;
+    stream.header = datagen::StreamHeader(22050, 1, 22050, 30.0f);
+    const datagen::Bytes units(static_cast<size_t>(22050 / 64 + 1) * 36, 0);
+    stream.blocks.push_back(datagen::AudioBlock({units}));
+    dir.Write("PCENGLISH/music/m/m.mul", datagen::BuildMultiplexStreamFile(stream));
+
+    const auto step = [&] {
+        Frame();
+        qel::MultiplexStream::UpdateAll(kFrame);
+    };
+    MUSIC_Request(0, "m", 0, 0, true);
+    for (int i = 0; i < 4; ++i) step();
+    qel::MultiplexStreamImpl* s = qel::MultiplexStream_First();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(MUSIC_IsPlaying(0));
+    SequenceBank* player = MUSIC_GetPlayer(0);
+    ASSERT_EQ(player->Stream(), s);
+    for (int i = 0; i < 15; ++i) step();
+    // Ticks = position in beats of 500 ms x 96 ticks a beat.
+    const double beats = s->GetPosition() / 30.0 * 1000.0 / 500.0;
+    EXPECT_NEAR(static_cast<double>(player->clock >> 16), beats * 96.0, 8.0);
+    EXPECT_GT(player->clock, 0u);
+    EXPECT_NEAR(s->Audio()->GetChannelMusicGain(0), 64.0f / 127.0f, 1e-4f);
+    // Its stream plays 1 s: then the music is unloaded.
+    for (int i = 0; i < 40; ++i) step();
+    EXPECT_FALSE(MUSIC_IsPlaying(0));
+    EXPECT_STREQ(MUSIC_GetSlotName(0), "");
+    SOUND_ReleaseStreams();
+    fstest::PumpUntilIdle(multi);
+    qel::DestroyStreamHeaps();
 }
