@@ -28,6 +28,7 @@
 #include "camera/camera_manager.h"
 #include "camera/game_camera.h"
 #include "camera/combat_camera.h"
+#include "camera/spline_cameras.h"
 #include "camera/vehicle_scope_cameras.h"
 #include "core/tracker/game_tracker.h"
 #include "camera/transition_camera.h"
@@ -199,6 +200,14 @@ void ReadPlayerCameras() {
     anchored.Reset();
     anchored.Update();
     anchored.SetSettingsId(-1);
+    // The follow-spline camera reads the same layout under mode 15.
+    (void)CAMERA_CheckFollowSplineSettings(data, size);
+    auto* follow = static_cast<FollowSplineCamera*>(manager->GetCamera(kCameraModeFollowSpline));
+    follow->SetSettingsId(static_cast<int32_t>(kItemId));
+    follow->SetTarget(character);
+    follow->Reset();
+    follow->Update();
+    follow->SetSettingsId(-1);
 }
 
 void Read() {

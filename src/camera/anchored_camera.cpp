@@ -188,9 +188,8 @@ void AnchoredCamera::Track(const AnchoredCameraSettings* settings, float dt) {
     m_lookDirection = DirectionAt(frame, lookInclination + pitchStep, lookAzimuth + yawStep);
 }
 
-void AnchoredCamera::LookInput(const AnchoredCameraSettings* settings, float& x, float& y) const {
+void CAMERA_FreeLookStick(const Player* player, int32_t curve, float& x, float& y) {
     x = y = 0.0f;
-    const Player* player = TargetPlayer();
     if (player == nullptr) return;
     if (const NetworkController* remote =
             PLAYER_ActiveController(player->m_instance, NetworkController::kStateRemoteControlled)) {
@@ -198,24 +197,22 @@ void AnchoredCamera::LookInput(const AnchoredCameraSettings* settings, float& x,
         y = std::isfinite(remote->replicatedAim[1]) ? std::clamp(remote->replicatedAim[1], -1.0f, 1.0f) : 0.0f;
     } else {
         const InputController* controller = player->m_inputSlot >= 0 ? player->GetInputController() : nullptr;
-        if (controller == nullptr || controller->axes == nullptr ||
-            controller->axisCount <= kAnchorLookAxisY)
-            return;
+        if (controller == nullptr || controller->axes == nullptr || controller->axisCount <= kAnchorLookAxisY) return;
         x = controller->GetAxisValue(kAnchorLookAxisX);
         y = controller->GetAxisValue(kAnchorLookAxisY);
         if (!std::isfinite(x)) x = 0.0f;
         if (!std::isfinite(y)) y = 0.0f;
     }
     CameraStickToSquare(x, y);
-    x = ApplyStickResponseCurve(settings->lookCurve, x);
-    y = ApplyStickResponseCurve(settings->lookCurve, y);
+    x = ApplyStickResponseCurve(curve, x);
+    y = ApplyStickResponseCurve(curve, y);
     if (GetGameOption(kAnchorOptionInvertHorizontal) != 0.0f) x = -x;
     if (GetGameOption(kAnchorOptionInvertVertical) != 0.0f) y = -y;
 }
 
 void AnchoredCamera::FreeLook(const AnchoredCameraSettings* settings, const CameraAnchorRecord& anchor, float dt) {
     float x, y;
-    LookInput(settings, x, y);
+    CAMERA_FreeLookStick(TargetPlayer(), settings->lookCurve, x, y);
     const float k = std::min(dt * 2.5f, 1.0f);
     m_smoothX += (x - m_smoothX) * k;
     m_smoothY += (y - m_smoothY) * k;

@@ -73,7 +73,6 @@ private:
     qel::Vector4 FocusPoint() const;
     void Track(const AnchoredCameraSettings* settings, float dt);
     void FreeLook(const AnchoredCameraSettings* settings, const CameraAnchorRecord& anchor, float dt);
-    void LookInput(const AnchoredCameraSettings* settings, float& x, float& y) const;
     // The focus start, the elapsed time, the smoothing, the start and rest
     // directions (the look direction) and the flags, as a reset leaves them.
     void StartClocks();
@@ -94,6 +93,11 @@ private:
     bool m_returnRequest = false;
     bool m_scriptFlag = false;
 };
+
+// The free look's stick: the player's right stick (a remote player's
+// replicated aim axes; none without an input slot), mapped to the square,
+// through response curve `curve`, turned by the inversion options.
+void CAMERA_FreeLookStick(const Player* player, int32_t curve, float& x, float& y);
 
 // The per-player entry point: the anchor id of the player's anchored camera.
 void CAMERA_SetPlayerAnchorId(Player* player, uint32_t id);

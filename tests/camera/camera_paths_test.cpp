@@ -305,6 +305,9 @@ TEST(CameraLevelLists, TheDemoStartUnitCarriesOnePathOfEachAndItsCameraRequest) 
     ASSERT_EQ(anchors.count, 1u);
     EXPECT_EQ(anchors.first->flags, kAnchorLookAtFocus | kAnchorBlendIn | kAnchorDistanceLimit);
     EXPECT_FLOAT_EQ(anchors.first->distanceLimit, 3000.0f);
+    const auto follow = LevelRecord_CameraFollowPaths(demo.As<LevelRecord>(), demo.Size());
+    ASSERT_EQ(follow.count, 1u);
+    EXPECT_EQ(follow.first->pointCount, 2u);
 }
 
 TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
@@ -402,6 +405,21 @@ TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
         bad.As<LevelRecord>()->cameraAnchors.count = 1000;
         EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
         EXPECT_EQ(why, "camera anchors outside the level");
+    }
+    {
+        datagen::CameraFollowPathSpec follow;
+        follow.points = Line();
+        spec.cameraFollowPaths = {follow};
+        LoadedSection bad(datagen::BuildLevelSection(spec));
+        ASSERT_TRUE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why)) << why;
+        EXPECT_EQ(LevelRecord_CameraFollowPaths(bad.As<LevelRecord>(), 380).count, 0u) << "an older record has none";
+        auto* level = bad.As<LevelRecord>();
+        level->cameraFollowPaths.first.Get()->pointCount = 0x10000000u;
+        EXPECT_FALSE(LevelRecord_Check(level, bad.Size(), &why));
+        EXPECT_EQ(why, "camera follow path points outside the level");
+        level->cameraFollowPaths.count = 1000;
+        EXPECT_FALSE(LevelRecord_Check(level, bad.Size(), &why));
+        EXPECT_EQ(why, "camera follow paths outside the level");
     }
 }
 

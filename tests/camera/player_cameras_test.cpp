@@ -17,6 +17,7 @@
 #include "game_camera_fixture.h"
 #include "loaded_camera_unit.h"
 #include "camera/anchored_camera.h"
+#include "camera/spline_cameras.h"
 #include "camera/camera_view.h"
 #include "camera/player_camera.h"
 #include "input/frame_wheel.h"
@@ -31,6 +32,12 @@
 namespace {
 
 using game_camera_fixture::Distance;
+
+// The cosine between two directions.
+float orb_dot(const qel::Vector4& a, const qel::Vector4& b) {
+    const float la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    return (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb);
+}
 using game_camera_fixture::kDt;
 using qel::Vector3;
 using qel::Vector4;
@@ -547,6 +554,100 @@ TEST_F(AnchoredCameraTest, TheFieldOfViewWithEffectsStaysWithinItsBoundsAndARamp
     EXPECT_NEAR(CAMERA_AnchoredRate(rate, 16.0f * kRad), 45.0f * kRad, 0.5f * kRad) << "half the ramp";
     rate.maximum = std::numeric_limits<float>::infinity();
     EXPECT_EQ(CAMERA_AnchoredRate(rate, 40.0f * kRad), 0.0f) << "a maximum that is no number turns nothing";
+}
+
+// ---- The follow-spline camera ----
+
+constexpr uint32_t kFollowId = 0x0C05;
+constexpr int32_t kFollowUnit = 6;
+
+class FollowSplineTest : public PlayerCamerasTest {
+protected:
+    void SetUp() override {
+        PlayerCamerasTest::SetUp();
+        datagen::SectionLayout layout = datagen::LayOutAnchoredCameraSettings(datagen::DemoAnchoredCameraSettings());
+        layout.Put(offsetof(AnchoredCameraSettings, header), static_cast<int32_t>(kCameraModeFollowSpline));
+        ASSERT_TRUE(LoadLayout(kFollowId, layout));
+        Follow().SetSettingsId(static_cast<int32_t>(kFollowId));
+        Follow().SetTarget(&hero.instance);
+    }
+    FollowSplineCamera& Follow() { return *static_cast<FollowSplineCamera*>(manager->GetCamera(kCameraModeFollowSpline)); }
+    // A straight path along x, 500 from the hero's line, of `points` points 1,000 apart.
+    void Place(uint8_t mode, uint8_t flags, int32_t points = 3, float step = 25.0f) {
+        datagen::CameraFollowPathSpec path;
+        path.record.progressMode = mode;
+        path.record.maxStep = step;
+        path.record.yawLimit = 10.0f;
+        path.record.pitchLimit = 10.0f;
+        path.record.flags = flags;
+        for (int32_t i = 0; i < points; ++i)
+            path.points.push_back(datagen::CameraKey(1000.0f * static_cast<float>(i), -500.0f, 150.0f, 1000.0f));
+        datagen::LevelSpec spec;
+        spec.cameraFollowPaths = {path};
+        unit.Load(spec);
+        Follow().SetSpline(static_cast<uint32_t>(kFollowUnit));
+        Follow().Reset();
+    }
+    void Frames(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) Follow().Update();
+    }
+    LoadedCameraUnit unit{0, kFollowUnit};
+};
+
+TEST_F(FollowSplineTest, FarFromItsPointItMovesExactlyTheMaximumStepAndResetSearchesTheWholePath) {
+    hero.Stand(1200.0f, 0.0f, 0.0f);
+    Place(0, 0);
+    EXPECT_NEAR(Follow().Parameter(), 1.2f, 0.01f) << "the nearest point of the whole path";
+    EXPECT_LT(Distance(Follow().GetEyePoint(), Vector4(1200.0f, -500.0f, 150.0f, 0.0f)), 5.0f);
+    hero.Stand(1700.0f, 0.0f, 0.0f);
+    const Vector4 before = Follow().Position();
+    Frames(1);
+    EXPECT_NEAR(Distance(Follow().Position(), before), 25.0f, 1e-3f);
+    Frames(40);
+    EXPECT_LT(Distance(Follow().Position(), Follow().Desired()), 1.0f + 1e-3f);
+    EXPECT_NEAR(Follow().Parameter(), 1.7f, 0.01f);
+}
+
+TEST_F(FollowSplineTest, ProgressModesWithoutCameraMarkupKeepTheParameter) {
+    hero.Stand(600.0f, 0.0f, 0.0f);
+    Place(1, 0);
+    EXPECT_NEAR(Follow().Parameter(), 0.6f, 0.01f) << "without markup the reset searches the path";
+    hero.Stand(1800.0f, 0.0f, 0.0f);
+    Frames(10);
+    EXPECT_NEAR(Follow().Parameter(), 0.6f, 0.01f) << "the parameter stays";
+    // A path of one point holds it.
+    Place(0, 0, 1);
+    Frames(5);
+    EXPECT_LT(Distance(Follow().Position(), Vector4(0.0f, -500.0f, 150.0f, 0.0f)), 1e-3f);
+}
+
+TEST_F(FollowSplineTest, ALetGoLookBiasReturnsAtTheReturnRatesAndStopsOnTheTarget) {
+    Controller();
+    hero.Stand(1000.0f, 0.0f, 150.0f);
+    Place(0, kFollowPathLookBias | kFollowPathBiasLimits);
+    Frames(5);
+    auto offTarget = [&] {
+        const Vector4 toTarget(hero.instance.position.x - Follow().Position().x,
+                               hero.instance.position.y - Follow().Position().y,
+                               hero.instance.position.z - Follow().Position().z, 0.0f);
+        const Vector4 view = Follow().ViewDirection();
+        const float c = orb_dot(view, toTarget);
+        return std::acos(std::clamp(c, -1.0f, 1.0f)) / kRad;
+    };
+    m_controller->axes[2].value = 1.0f;
+    Frames(90);
+    EXPECT_NEAR(offTarget(), 10.0f, 0.2f) << "the path's own limit";
+    // Let go: the smoothed input dies away, then the view returns at 60
+    // degrees a second (2 a frame) and stops on the target.
+    m_controller->axes[2].value = 0.0f;
+    float last = offTarget();
+    for (int32_t i = 0; i < 120; ++i) {
+        Frames(1);
+        const float now = offTarget();
+        EXPECT_LE(last - now, 2.0f + 0.05f) << "frame " << i;
+        last = now;
+    }
+    EXPECT_LT(last, 0.01f) << "back on the target, not past it";
 }
 
 }  // namespace

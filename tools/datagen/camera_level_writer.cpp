@@ -99,6 +99,24 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
         layout.Ref(base + offsetof(LevelRecord, cameraAnchors) + offsetof(LevelList<CameraAnchorRecord>, first),
                    layout.AddArray(spec.cameraAnchors));
 
+    if (!spec.cameraFollowPaths.empty()) {
+        const uint32_t pathsAt = layout.Reserve(spec.cameraFollowPaths.size() * sizeof(CameraFollowPathRecord));
+        layout.Put(base + offsetof(LevelRecord, cameraFollowPaths) + offsetof(LevelList<CameraFollowPathRecord>, count),
+                   static_cast<uint32_t>(spec.cameraFollowPaths.size()));
+        layout.Ref(base + offsetof(LevelRecord, cameraFollowPaths) + offsetof(LevelList<CameraFollowPathRecord>, first),
+                   pathsAt);
+        for (size_t i = 0; i < spec.cameraFollowPaths.size(); ++i) {
+            const CameraFollowPathSpec& f = spec.cameraFollowPaths[i];
+            const uint32_t at = pathsAt + static_cast<uint32_t>(i * sizeof(CameraFollowPathRecord));
+            CameraFollowPathRecord record = f.record;
+            record.pointCount = static_cast<uint32_t>(f.points.size());
+            record.points = nullptr;
+            layout.Put(at, record);
+            if (!f.points.empty())
+                layout.Ref(at + offsetof(CameraFollowPathRecord, points), layout.AddArray(f.points));
+        }
+    }
+
     std::vector<CameraLookPathRecord> looks;
     for (const CameraLookPathSpec& l : spec.cameraLookPaths) {
         CameraLookPathRecord record = l.record;
@@ -167,6 +185,16 @@ void AddDemoCameraLists(LevelSpec& spec) {
     anchor.transitionTime = 0.5f;
     anchor.flags = kAnchorLookAtFocus | kAnchorBlendIn | kAnchorDistanceLimit;
     spec.cameraAnchors.push_back(anchor);
+    // A follow path of two points beside the start, 600 to its right,
+    // nearest the player, moving up to 20 an update, with a look bias.
+    CameraFollowPathSpec follow;
+    follow.record.progressMode = 0;
+    follow.record.maxStep = 20.0f;
+    follow.record.yawLimit = 20.0f;
+    follow.record.pitchLimit = 10.0f;
+    follow.record.flags = kFollowPathLookBias | kFollowPathBiasLimits;
+    follow.points = {CameraKey(600.0f, -600.0f, 300.0f, 0.0f, 800.0f), CameraKey(600.0f, 200.0f, 300.0f, 0.0f, 800.0f)};
+    spec.cameraFollowPaths.push_back(follow);
 }
 
 }  // namespace datagen

@@ -177,6 +177,11 @@ struct CameraLookPathSpec {
     CameraLookPathRecord record{};
     std::vector<CameraSplineKey> keys = {};
 };
+// A follow path: its record (the writer fills the point words) and points.
+struct CameraFollowPathSpec {
+    CameraFollowPathRecord record{};
+    std::vector<CameraSplineKey> points = {};
+};
 
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
@@ -284,8 +289,9 @@ struct LevelSpec {
         uint32_t late = 0;
         std::vector<CameraRequestEntry> entries;
     } cameraRequest;
-    // The unit's camera anchors.
+    // The unit's camera anchors and follow paths.
     std::vector<CameraAnchorRecord> cameraAnchors;
+    std::vector<CameraFollowPathSpec> cameraFollowPaths;
     // Navigation: the unit's images (platform/nav/nav_format.h; the first its
     // graphs, the second its volume graphs), its link groups (links 0 as
     // written) and the relocation vector.

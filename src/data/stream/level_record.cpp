@@ -21,7 +21,7 @@ enum RecordKind : uint32_t {
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
-    kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors,
+    kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraFollowPaths, kCameraFollowPoints,
     kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes,
 };
 
@@ -180,6 +180,14 @@ const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, con
     const LevelList<CameraAnchorRecord> anchors = LevelRecord_CameraAnchors(level, size);
     if (!Take(span, records, anchors.first.Offset(), anchors.count, sizeof(CameraAnchorRecord), 4, kCameraAnchors))
         return "camera anchors outside the level";
+    const LevelList<CameraFollowPathRecord> follow = LevelRecord_CameraFollowPaths(level, size);
+    if (!Take(span, records, follow.first.Offset(), follow.count, sizeof(CameraFollowPathRecord), 4, kCameraFollowPaths))
+        return "camera follow paths outside the level";
+    for (uint32_t i = 0; i < follow.count; ++i) {
+        const CameraFollowPathRecord& path = follow.first.Get()[i];
+        if (!Take(span, records, path.points.Offset(), path.pointCount, sizeof(CameraSplineKey), 4, kCameraFollowPoints))
+            return "camera follow path points outside the level";
+    }
     // The unit's request is only read: its words may be shared with others'.
     if (const CameraRequest* request = LevelRecord_CameraRequest(level, size)) {
         if (!request->mode.IsNull() && !span.Holds(request->mode.Offset(), 1, sizeof(int32_t), 4))
@@ -499,6 +507,10 @@ LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* l
 
 LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<CameraFocusPointRecord>(level, size, offsetof(LevelRecord, cameraFocusPoints));
+}
+
+LevelList<CameraFollowPathRecord> LevelRecord_CameraFollowPaths(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<CameraFollowPathRecord>(level, size, offsetof(LevelRecord, cameraFollowPaths));
 }
 
 LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size) {

@@ -1338,6 +1338,28 @@ struct CameraLookPathRecord {
 static_assert(sizeof(CameraLookPathRecord) == 96);
 static_assert(offsetof(CameraLookPathRecord, holdWord) == 76 && offsetof(CameraLookPathRecord, offset) == 80);
 
+// A path a follow-spline camera rides beside the player: its points (a
+// spline of keys), how the player's progress picks the point, how far the
+// camera moves in one update and the look bias it allows. 96 bytes.
+inline constexpr uint8_t kFollowPathLookBias = 0x1;     // the player may bias the view
+inline constexpr uint8_t kFollowPathBiasLimits = 0x2;   // within the path's own limits
+struct CameraFollowPathRecord {
+    uint8_t reserved0[68];
+    uint32_t pointCount;                       // 68
+    qel::Ref32<const CameraSplineKey> points;  // 72
+    uint8_t progressMode;                      // 76: 0 nearest point, 1 and 2 the player's progress along its markup
+    uint8_t pad77[3];
+    float maxStep;                             // 80: the most the camera moves in one update
+    float yawLimit;                            // 84: degrees of look bias
+    float pitchLimit;                          // 88
+    uint8_t flags;                             // 92: kFollowPath*
+    uint8_t pad93[3];
+};
+static_assert(sizeof(CameraFollowPathRecord) == 96);
+static_assert(offsetof(CameraFollowPathRecord, pointCount) == 68 && offsetof(CameraFollowPathRecord, progressMode) == 76 &&
+              offsetof(CameraFollowPathRecord, maxStep) == 80 && offsetof(CameraFollowPathRecord, yawLimit) == 84 &&
+              offsetof(CameraFollowPathRecord, flags) == 92);
+
 // A focus point placed in the unit. 256 bytes. Curves are 64-byte byte curves.
 inline constexpr uint8_t kFocusPointLineOfSight = 0x01;
 inline constexpr uint8_t kFocusPointPlayerInRadius = 0x02;
@@ -1521,8 +1543,10 @@ struct LevelRecord {
     CameraRequest cameraRequest;
     // 364: the unit's camera anchors.
     LevelList<CameraAnchorRecord> cameraAnchors;
-    // 372-387: the camera spline and path tables a later change adds.
-    uint8_t reservedCameraTables[16];
+    // 372-379: the camera spline table a later change adds.
+    uint8_t reservedCameraSplines[8];
+    // 380: the paths the follow-spline camera rides.
+    LevelList<CameraFollowPathRecord> cameraFollowPaths;
     // ---- 388: navigation. A record that ends before 416 has none.
     // 388: the unit's navigation images; 396: its link groups.
     LevelList<LevelNavImage> navImages;
@@ -1539,7 +1563,8 @@ static_assert(offsetof(LevelRecord, plannerVolumes) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
               offsetof(LevelRecord, cameraPositionPaths) == 316 &&
               offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332 &&
-              offsetof(LevelRecord, cameraRequest) == 340 && offsetof(LevelRecord, cameraAnchors) == 364);
+              offsetof(LevelRecord, cameraRequest) == 340 && offsetof(LevelRecord, cameraAnchors) == 364 &&
+              offsetof(LevelRecord, cameraFollowPaths) == 380);
 static_assert(offsetof(LevelRecord, navImages) == 388 && offsetof(LevelRecord, navLinkGroups) == 396 &&
               offsetof(LevelRecord, navRelocation) == 404);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
@@ -1576,8 +1601,9 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
 // and markup lists, the placed focus points, the unit's camera request with
-// its mode word and entries, the camera anchors, the navigation images and
-// link groups, the planner volumes) lies inside the section, and that no two of
+// its mode word and entries, the camera anchors, the follow paths with their
+// points, the navigation images and link groups, the planner volumes) lies
+// inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
 // list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
@@ -1600,6 +1626,7 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 // the record ends before it.
 const CameraRequest* LevelRecord_CameraRequest(const LevelRecord* level, uint32_t size);
 LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size);
+LevelList<CameraFollowPathRecord> LevelRecord_CameraFollowPaths(const LevelRecord* level, uint32_t size);
 // The two view biases of a level record of `size` bytes into out; zeros when
 // the record ends before them or holds a value that is not a finite number.
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);
