@@ -945,7 +945,7 @@ struct NetworkFrameHooks {
     void (*forcedDeathReset)() = nullptr;
     void (*stopMovie)() = nullptr;
     // Leaving a session: the user (pad) index of both players' slot entries
-    // is cleared.
+    // is cleared and the difficulty the host gave forgotten.
     void (*clearSlotUsers)() = nullptr;
 };
 
