@@ -132,7 +132,11 @@ public:
                 player->m_inventory->SendEquipData();
         Gameloop::GameStep(&Tracker());
         m_byte = 0;
-        if (session && !network->IsJoiningInProgress() && !NET_IsWaitingForPlayers() && network->IsHost())
+        // "Already waiting for a partner" is a countdown still running: the
+        // players' ready wait leaves its screen flag up until this state is
+        // left, and a host that read that flag would never start the play it
+        // waits for.
+        if (session && !network->IsJoiningInProgress() && network->IsGameplayTimerDone() && network->IsHost())
             network->SendToAllPlayers(
                 GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, qel::GetTimeMilliseconds()));
         SetScriptsRunning(false);

@@ -109,6 +109,9 @@ void NetworkManager::Reset() {
     m_secondStartFlag = false;
     m_extraDataFlag = false;
     m_postResetFlag = false;
+    m_levelEndNoted = false;
+    m_levelEndTime = 0;
+    m_ownLevelEndTime = 0;
     m_pendingLeave = false;
     ClearRetryList();
     m_unitRecords.Clear();

@@ -441,6 +441,17 @@ public:
     // level start; the partner's wait for them ends.
     bool ExtraDataFlag() const { return m_extraDataFlag; }
     void SetExtraDataFlag(bool on) { m_extraDataFlag = on; }
+    // The session's level end: noted once, with the play time it came with;
+    // and this machine's own level end (0: not reached), which the level-end
+    // screen sets. Reset forgets both.
+    bool LevelEndNoted() const { return m_levelEndNoted; }
+    uint64_t LevelEndTimeMs() const { return m_levelEndTime; }
+    void NoteLevelEnd(uint64_t ms) {
+        m_levelEndNoted = true;
+        m_levelEndTime = ms;
+    }
+    uint64_t OwnLevelEndTimeMs() const { return m_ownLevelEndTime; }
+    void SetOwnLevelEndTimeMs(uint64_t ms) { m_ownLevelEndTime = ms; }
     // The post-reset flag of the session; a level change clears it.
     bool PostResetFlag() const { return m_postResetFlag; }
     void SetPostResetFlag(bool on) { m_postResetFlag = on; }
@@ -680,6 +691,9 @@ private:
     uint64_t m_pendingInviteLobby = 0;
     uint64_t m_joinRequestedLobby = 0;
     bool m_postResetFlag = false;
+    bool m_levelEndNoted = false;
+    uint64_t m_levelEndTime = 0;
+    uint64_t m_ownLevelEndTime = 0;
     int32_t m_transferCount = 0;
     const NetworkController* m_lastTransferred = nullptr;
     int32_t m_deferredSessionLoss = 0;
@@ -931,7 +945,7 @@ struct NetworkFrameHooks {
     void (*forcedDeathReset)() = nullptr;
     void (*stopMovie)() = nullptr;
     // Leaving a session: the user (pad) index of both players' slot entries
-    // is cleared.
+    // is cleared and the difficulty the host gave forgotten.
     void (*clearSlotUsers)() = nullptr;
 };
 

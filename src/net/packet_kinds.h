@@ -63,7 +63,26 @@ using ChildCreationPacket = TLeastKind<25, CreationPacket, ChildCreationData>;
 using InstanceRemovePacket = TLeastKind<105, Packet, InstanceRemoveData>;
 
 // ---- levels and the session ----------------------------------------------------------
-using LevelEndPacket = TLeastKind<29, Packet, LevelEndData>;
+// A level ended (29): {the level play time in milliseconds (LE64)}. The
+// first one notes the end (a host that reached its own end answers with its
+// play time); once the level counts as complete the level-end step runs,
+// until then the packet waits.
+class LevelEndPacket : public TPacket<Packet, LevelEndData> {
+public:
+    static constexpr uint8_t kWireId = 29;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "LevelEndPacket";
+    LevelEndPacket() : TPacket(kWireId) {}
+    explicit LevelEndPacket(uint64_t playTimeMs) : TPacket(kWireId) { Record().playTime.Set(playTimeMs); }
+    uint64_t PlayTimeMs() const { return Record().playTime.Get(); }
+    bool Receive(NetworkPlayer* player) override;
+    // Installed by the level flows: whether the level counts as complete (the
+    // level-complete flag, or the level-info entry's completion byte, or no
+    // entry), and the level-end step (results screen, pause request
+    // cleared). None: complete, nothing.
+    static bool (*s_levelComplete)();
+    static void (*s_levelEndStep)();
+};
 using StreamLevelSignalPacket = TLeastKind<35, Packet, StreamLevelSignalPacketData>;
 using LevelSelectionPacket = TLeastKind<47, Packet, LevelSelectionData>;
 

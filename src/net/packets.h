@@ -274,7 +274,10 @@ public:
     WarpAckPacket() : TPacket(kWireId) {}
     explicit WarpAckPacket(uint16_t networkId) : TPacket(kWireId) { Record().networkId.Set(networkId); }
     uint16_t NetworkId() const { return Record().networkId.Get(); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // The player's warp is over on the partner: this machine's controller of
+    // it sends again, or its replica waits for the next position; waits
+    // while no controller has the id.
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // The pool counter of a player after its drain: {network id, value}.

@@ -176,3 +176,17 @@ void AIRemoteController::OnNewTarget() {
     startYaw = instance->rotation.z;
     startPosition = instance->position;
 }
+
+// ---- the end of a player's warp -----------------------------------------------------
+
+bool WarpAckPacket::Receive(NetworkPlayer*) {
+    NetworkManagerPC* net = Net();
+    if (net == nullptr) return true;
+    NetworkController* controller = net->FindController(NetworkId());
+    if (controller == nullptr) return false;
+    if ((controller->stateBits & NetworkController::kFlagPlayerLocal) != 0 && controller->IsLocal())
+        static_cast<CharacterLocalController*>(controller)->enabled = 1;
+    if ((controller->stateBits & NetworkController::kFlagPlayerRemote) != 0)
+        controller->replicationState = NetworkController::kReplicationWaiting;
+    return true;
+}

@@ -206,4 +206,19 @@ TEST_F(ReplicationControllers, AClientBecomingHostMakesThePartnersEntriesItsOwn)
     EXPECT_EQ(network->FindRemoteController(700), nullptr);
 }
 
+TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaitsForAnUnknownId) {
+    network->SetSession(true, true, 1);
+    auto* player = static_cast<PlayerLocalController*>(
+        network->CreatePlayerLocalController(&instances[0], ControllerCreationData{}));
+    ASSERT_NE(player, nullptr);
+    player->enabled = 0;   // the warp disabled it
+    EXPECT_TRUE(WarpAckPacket(player->networkId).Receive(nullptr));
+    EXPECT_EQ(player->enabled, 1);
+    NetworkController* replica = network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer);
+    ASSERT_NE(replica, nullptr);
+    EXPECT_TRUE(WarpAckPacket(900).Receive(nullptr));
+    EXPECT_EQ(replica->replicationState, NetworkController::kReplicationWaiting);
+    EXPECT_FALSE(WarpAckPacket(4321).Receive(nullptr)) << "no controller yet: it waits";
+}
+
 }  // namespace

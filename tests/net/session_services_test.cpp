@@ -8,6 +8,7 @@
 #include "input/input_devices.h"
 #include "input/mouse_state.h"
 #include "net/network_manager.h"
+#include "net/packet_kinds.h"
 #include "net/voice_chat.h"
 #include "platform/online/online_hub.h"
 
@@ -119,6 +120,36 @@ TEST_F(SessionServices, OutsideASessionAPlayerSlotResolvesThroughThePadItPlays) 
     network->SetSession(true, true, 1);
     EXPECT_EQ(GetUserManager()->PlayerSlotForUser(1), -1) << "in a session an unmapped pad has no slot";
     NET_SetPlayerPadQuery(nullptr);
+}
+
+int g_levelEnds = 0;
+bool g_complete = false;
+
+TEST_F(SessionServices, TheFirstLevelEndIsNotedAndALaterOneRunsTheStepWithoutReplacingIt) {
+    g_levelEnds = 0;
+    g_complete = false;
+    LevelEndPacket::s_levelComplete = [] { return g_complete; };
+    LevelEndPacket::s_levelEndStep = [] { ++g_levelEnds; };
+    network->SetSession(true, false, 1);
+    EXPECT_FALSE(LevelEndPacket(5000).Receive(nullptr)) << "not complete yet: it waits";
+    EXPECT_TRUE(network->LevelEndNoted());
+    EXPECT_EQ(network->LevelEndTimeMs(), 5000u);
+    g_complete = true;
+    EXPECT_TRUE(LevelEndPacket(7000).Receive(nullptr));
+    EXPECT_EQ(network->LevelEndTimeMs(), 5000u) << "the noted time stays";
+    EXPECT_EQ(g_levelEnds, 1);
+
+    // A host notes the end only once it reached its own, and answers then.
+    network->SetSession(true, true, 1);
+    network->Reset();
+    EXPECT_FALSE(LevelEndPacket(9000).Receive(nullptr));
+    EXPECT_FALSE(network->LevelEndNoted());
+    network->SetOwnLevelEndTimeMs(8000);
+    EXPECT_TRUE(LevelEndPacket(9000).Receive(nullptr));
+    EXPECT_EQ(network->LevelEndTimeMs(), 8000u);
+    EXPECT_EQ(g_levelEnds, 2);
+    LevelEndPacket::s_levelComplete = nullptr;
+    LevelEndPacket::s_levelEndStep = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The headless harness's co-op switch: VEMRA_COOP=host has the game create a
-// lobby at its first pass, as the host menu's create choice would. Joining
+// lobby at its first pass, as the host menu's create choice would, and, from
+// the front end ("-main_menu"), start the default level once a partner is in
+// the session, as the lobby's start choice would. Joining
 // needs no switch: "+connect_lobby <lobby id>" joins through the session's
 // invitation path. Main thread only.
 #pragma once

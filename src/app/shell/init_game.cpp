@@ -230,7 +230,10 @@ const uint8_t* SessionLevelRecord(int32_t index) {
 
 // The menus close, the HUD starts again and both players restart the section.
 void ForcedDeathReset() {
-    if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
+    if (UiMenuStateManager* menus = GetUiMenuStateManager()) {
+        menus->ClearHistory();
+        menus->RequestClose();
+    }
     UI_ResetHudMenu();
     PlayerDeathReset(&gGT);
 }
@@ -536,6 +539,8 @@ void GameInitServices::InitGameClock() {
     frameHooks.clearSlotUsers = [] {
         SetPlayerPadIndex(0, 0);
         SetPlayerPadIndex(1, 0);
+        // The difficulty the host gave is forgotten with the session.
+        GAME_GetDifficultySettings().modeOverride = -1;
     };
     NET_SetFrameHooks(frameHooks);
     // The user manager finds a player slot by the pad it plays with.
