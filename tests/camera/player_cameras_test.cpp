@@ -12,6 +12,7 @@
 #include "camera/combat_camera.h"
 #include "camera/vehicle_scope_cameras.h"
 #include "data/objects/object_data.h"
+#include "datagen/camera_level_writer.h"
 #include "datagen/camera_settings_writer.h"
 #include "game/player/player_targeting.h"
 #include "game_camera_fixture.h"
