@@ -213,6 +213,13 @@ public:
     static constexpr int32_t kQueueSize = 16;
     static constexpr int32_t kSectionCount = 4;
 
+    // The callback the play queue installs on track 0 while it runs (its data
+    // is the processor; anything below 0x1000 is not one and is ignored): an
+    // end asks for the next entry, a loop too, other kinds go on to the saved
+    // callback. A track added then takes the saved callback instead.
+    static void QueueTrackCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
+                                   int32_t kind, intptr_t a, intptr_t b, uintptr_t callbackData);
+
     // One track with bone count 0 and events enabled; the pending request is
     // the default one-entry request.
     AnimProcessor();
@@ -621,12 +628,6 @@ inline bool Processor_IsMirrored(const AnimProcessor* processor) {
                                                     : (f & kAnimProcessorMirrorTaken) != 0;
 }
 
-// The callback the play queue installs on track 0 while it runs (its data is
-// the processor; anything below 0x1000 is not one and is ignored): an end
-// asks for the next entry, a loop too, other kinds go on to the saved
-// callback. A track added then takes the saved callback instead.
-void AnimProcessor_QueueCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
-                                 int32_t kind, intptr_t a, intptr_t b, uintptr_t callbackData);
 
 // An instance's animation component. The processors live in one block from
 // the allocator: a 16-byte header whose first word is the count, then the

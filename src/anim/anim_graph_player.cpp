@@ -25,12 +25,15 @@ void TraceEvent(const AnimGraphPlayer* player, uint32_t kind) {
     qel::TracePrint("graph", "%s time %.3f kind %u", wanted, static_cast<double>(player->graphTime), kind);
 }
 
+}  // namespace
+
 // world := local x parent for a bone's pose: the rotation of its rotation
 // vector with its columns scaled, its translation row, and (0, 0, 0, 1) as the
 // fourth column, so the terms that column makes zero are left out: what
 // Matrix4FromRotationVector, Matrix4ScaleColumns and Matrix4Multiply give, with
 // the half angle's sine and cosine in single precision.
-void GraphBoneMatrix(qel::Matrix4& world, const qel::Matrix4& parent, const AnimLocalPose& pose) {
+void AnimGraphPlayer::ComposeBoneMatrix(qel::Matrix4& world, qel::Matrix4& parent, bool writeTranslation,
+                                        bool writeRotation, const AnimLocalPose& pose) {
     const qel::Vector3& v = pose.rotation;
     const float angle = qel::Vector3Length(v);
     float sinHalf, cosHalf;
@@ -56,9 +59,14 @@ void GraphBoneMatrix(qel::Matrix4& world, const qel::Matrix4& parent, const Anim
     for (int i = 0; i < 3; ++i) out[i] = local[i][0] * a[0] + local[i][1] * a[1] + local[i][2] * a[2];
     out[3] = local[3][0] * a[0] + local[3][1] * a[1] + local[3][2] * a[2] + a[3];
     std::memcpy(world.m, out, sizeof out);
+    if (writeTranslation && writeRotation) {
+        parent = world;
+    } else if (writeTranslation) {
+        std::memcpy(parent.m[3], world.m[3], sizeof parent.m[3]);
+    } else if (writeRotation) {
+        std::memcpy(parent.m, world.m, 3 * sizeof parent.m[0]);
+    }
 }
-
-}  // namespace
 
 AnimGraphPlayer::~AnimGraphPlayer() {
     delete[] poseBuffer;
@@ -175,9 +183,9 @@ void AnimGraphPlayer::BuildBoneMatrices() {
         const int32_t parent = model->segments != nullptr ? model->segments[i].parent : -1;
         // Parents come before their children; data that says otherwise hangs
         // the bone from the root rather than from a matrix not built yet.
-        const qel::Matrix4& from = parent >= 0 && parent < i ? boneMatrices[parent]
-                                                             : (rootMatrix != nullptr ? *rootMatrix : identity);
-        GraphBoneMatrix(boneMatrices[i], from, bones[i]);
+        qel::Matrix4 from = parent >= 0 && parent < i ? boneMatrices[parent]
+                                                      : (rootMatrix != nullptr ? *rootMatrix : identity);
+        ComposeBoneMatrix(boneMatrices[i], from, false, false, bones[i]);
     }
     if (count > 0 && rootMatrix != nullptr) *rootMatrix = boneMatrices[0];
 }

@@ -55,6 +55,14 @@ struct AnimGraphPlayer {
     AnimGraphPlayer(const AnimGraphPlayer&) = delete;
     AnimGraphPlayer& operator=(const AnimGraphPlayer&) = delete;
 
+    // One pose entry as a bone matrix: local := the entry's rotation with its
+    // columns scaled, its translation as row 3, times `parent`. Then both
+    // flags replace the parent by local; the translation flag alone gives the
+    // parent local's row 3, the rotation flag alone local's rows 0-2; neither
+    // leaves the parent as it was.
+    static void ComposeBoneMatrix(qel::Matrix4& local, qel::Matrix4& parent, bool writeTranslation,
+                                  bool writeRotation, const AnimLocalPose& pose);
+
     qel::IAnimGraphNode* root = nullptr;          // owned; null: the object has no root graph
     qel::AnimPoseNode* rootPose = nullptr;        // owned; captures the root graph's output
     qel::DynArray<qel::IAnimGraphNode*> subGraphs;   // owned; neither connected nor activated

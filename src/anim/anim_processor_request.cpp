@@ -91,7 +91,7 @@ int32_t AnimProcessor::StartAnimRequest(const AnimRequest* r, const void* object
             if (added == nullptr) break;
             // While the queue runs track 0 carries its callback; the new track
             // takes the one the queue replaced.
-            const bool queued = lead.callback == &AnimProcessor_QueueCallback;
+            const bool queued = lead.callback == &AnimProcessor::QueueTrackCallback;
             added->callback = queued ? savedCallback : lead.callback;
             added->callbackData = queued ? savedCallbackData : lead.callbackData;
         }

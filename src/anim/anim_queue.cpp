@@ -83,7 +83,7 @@ void AnimProcessor::StartQueue() {
     if (queueRunning || QueueIsEmpty() || t0 == nullptr) return;
     savedCallback = t0->callback;
     savedCallbackData = t0->callbackData;
-    t0->callback = &AnimProcessor_QueueCallback;
+    t0->callback = &AnimProcessor::QueueTrackCallback;
     t0->callbackData = reinterpret_cast<uintptr_t>(this);
     // Running before the first start, so a queue that empties at once stops
     // properly and gives track 0 its callback back.
@@ -94,7 +94,7 @@ void AnimProcessor::StartQueue() {
 void AnimProcessor::StopQueue() {
     if (!queueRunning) return;
     AnimTrack* t0 = GetTrack(0);
-    if (t0 != nullptr && t0->callback == &AnimProcessor_QueueCallback) {
+    if (t0 != nullptr && t0->callback == &AnimProcessor::QueueTrackCallback) {
         t0->callback = savedCallback;
         t0->callbackData = savedCallbackData;
     }
@@ -150,8 +150,8 @@ void AnimProcessor::StartNextQueued() {
     StopQueue();
 }
 
-void AnimProcessor_QueueCallback(AnimProcessor*, int32_t requestId, const void* data, int32_t track, int32_t kind,
-                                 intptr_t a, intptr_t b, uintptr_t callbackData) {
+void AnimProcessor::QueueTrackCallback(AnimProcessor*, int32_t requestId, const void* data, int32_t track,
+                                       int32_t kind, intptr_t a, intptr_t b, uintptr_t callbackData) {
     if (callbackData < kLowestProcessorAddress) return;
     auto* q = reinterpret_cast<AnimProcessor*>(callbackData);
     auto forward = [&](int32_t k) {

@@ -479,4 +479,32 @@ TEST_F(GraphTest, TheGraphsCheckAsksWhetherATransitionWouldFireWithoutTakingIt) 
     delete g;
 }
 
+// A pose entry as a bone matrix: local = the entry's frame times the parent;
+// the two flags choose what of it the parent takes.
+TEST(AnimGraphBoneMatrix, TheFlagsChooseWhatTheParentTakes) {
+    AnimLocalPose pose;
+    pose.rotation = qel::Vector3(0.0f, 0.0f, 1.5707964f);   // a quarter turn about z
+    pose.translation = qel::Vector3(1.0f, 2.0f, 3.0f);
+    qel::Matrix4 start;
+    qel::Matrix4SetTranslation(start, qel::Vector3(10.0f, 0.0f, 0.0f));
+    start.m[3][3] = 1.0f;
+    struct Case {
+        bool translation, rotation;
+        bool rowsTaken, rowThreeTaken;
+    } cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, true, false}, {true, true, true, true}};
+    for (const Case& c : cases) {
+        qel::Matrix4 parent = start, local;
+        AnimGraphPlayer::ComposeBoneMatrix(local, parent, c.translation, c.rotation, pose);
+        EXPECT_NEAR(local.m[3][0], 11.0f, 1e-5f) << "the entry's translation carried by the parent";
+        EXPECT_NEAR(local.m[3][1], 2.0f, 1e-5f);
+        EXPECT_NEAR(local.m[0][1], 1.0f, 1e-5f) << "the quarter turn";
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) {
+                const bool taken = r < 3 ? c.rowsTaken : c.rowThreeTaken;
+                EXPECT_EQ(parent.m[r][k], taken ? local.m[r][k] : start.m[r][k])
+                    << c.translation << c.rotation << " row " << r << " column " << k;
+            }
+    }
+}
+
 }  // namespace

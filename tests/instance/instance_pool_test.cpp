@@ -13,6 +13,7 @@
 #include "instance/record/instance_physics_hooks.h"
 #include "instance/birth/instance_relocate.h"
 #include "instance_test_support.h"
+#include "render/backend/model.h"
 #include "physics/physics_proxy.h"
 
 using qel::Matrix4;
@@ -191,6 +192,30 @@ struct Moving {
 };
 
 }  // namespace
+
+// A rigid instance's bones are their pivots carried into the attach frame:
+// the pivot is turned with the attach matrix, then moved by it.
+TEST_F(InstancePool, AttachedBoneMatricesCarryThePivotIntoTheAttachFrame) {
+    Instance* i = INSTANCE_Alloc();
+    ASSERT_NE(i, nullptr);
+    Moving moving(i);
+    ModelSegment segments[2];
+    segments[0].localTranslation = Vector3(0, 0, 0);
+    segments[1].localTranslation = Vector3(1, 0, 0);
+    Model model;
+    model.segmentCount = 2;
+    model.segments = segments;
+    Matrix4 attach;
+    qel::Matrix4BuildRotationZYX(attach, Vector3(0, 0, 1.5707964f));   // a quarter turn about z
+    qel::Matrix4SetTranslation(attach, Vector3(10, 0, 0));
+    attach.m[3][3] = 1.0f;
+    INSTANCE_SetAttachedBoneMatrices(i, &model, attach);
+    Vector3 pivot;
+    qel::Matrix4TransformPoint(pivot, attach, Vector3(1, 0, 0));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(i->boneMatrices[1].m[3][k], (&pivot.x)[k], 1e-5f) << k;
+    EXPECT_NEAR(i->boneMatrices[0].m[3][0], 10.0f, 1e-5f);
+    EXPECT_NEAR(i->boneMatrices[1].m[0][0], attach.m[0][0], 1e-6f) << "the attach frame's rotation";
+}
 
 TEST_F(InstancePool, SetPositionWithNothingAttachedMovesOnlyPositionsAndBones) {
     g_playerMessages.clear();

@@ -58,7 +58,8 @@ void INSTANCE_SetAttachedBoneMatrices(Instance* instance, const Model* model, co
         qel::Matrix4 bone;
         if (model && model->segments && i < model->segmentCount) qel::Matrix4SetTranslation(bone, model->segments[i].localTranslation);
         bone.m[3][3] = 1.0f;
-        qel::Matrix4Multiply(instance->boneMatrices[i], bone, attach);
+        // The pivot goes into the attach frame: the pivot first, then the attach.
+        qel::Matrix4Multiply(instance->boneMatrices[i], attach, bone);
     }
 }
 

@@ -21,12 +21,14 @@ struct ModelSegment {
     const ModelVirtualSegment* virtuals = nullptr;
 };
 
-// Mirror pairs of segment ranges: {first a, first b, count}, ended by count 0.
+// Mirror pairs of segment ranges: byte triples {first a, first b, count},
+// ended by count 0.
 struct ModelMirrorEntry {
-    int16_t a;
-    int16_t b;
-    int16_t count;
+    uint8_t a;
+    uint8_t b;
+    uint8_t count;
 };
+static_assert(sizeof(ModelMirrorEntry) == 3);
 
 struct Model {
     int32_t segmentCount = 0;

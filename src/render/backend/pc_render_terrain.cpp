@@ -507,7 +507,7 @@ void PCRenderTerrain::CaptureNode(ITriangleCapture* capture, uint32_t node) {
 }
 
 void PCRenderTerrain::Draw(PCRenderLight* const* lights, int32_t lightCount, const Matrix4* world,
-                           const TerrainNodeInput* inputs, bool shadowOnly) {
+                           const TerrainNodeLights* inputs, bool shadowOnly) {
     if (!m_usable || !m_device || !inputs) return;
     PCScene* scene = m_device->CurrentScene();
     FrameHeap* heap = m_device->CurrentFrameHeap();
@@ -544,7 +544,7 @@ void PCRenderTerrain::Draw(PCRenderLight* const* lights, int32_t lightCount, con
     }
     const float fogEnd = scene->m_fogVector[2];
 
-    auto addMain = [&](uint32_t n, const TerrainNodeInput& in) {
+    auto addMain = [&](uint32_t n, const TerrainNodeLights& in) {
         const TerrainDrawListHeader* list = DrawList(n);
         if (!list) return;
         const uint64_t m1 = in.lightMask[0] & valid[0];
@@ -581,7 +581,7 @@ void PCRenderTerrain::Draw(PCRenderLight* const* lights, int32_t lightCount, con
             }
         }
     };
-    auto addShadow = [&](uint32_t n, const TerrainNodeInput& in) {
+    auto addShadow = [&](uint32_t n, const TerrainNodeLights& in) {
         const TerrainDrawListHeader* list = DrawList(n);
         if (!list) return;
         const auto* entries = reinterpret_cast<const TerrainDrawEntry*>(list + 1);
@@ -610,13 +610,13 @@ void PCRenderTerrain::Draw(PCRenderLight* const* lights, int32_t lightCount, con
     const uint32_t nodeCount = m_header->nodeCount;
     uint32_t n = 0;
     while (n < nodeCount) {
-        const TerrainNodeInput& in = inputs[n];
+        const TerrainNodeLights& in = inputs[n];
         const TerrainNode& node = m_nodes[n];
         if (!in.visible || shadowOnly) {
             const uint32_t end = n + node.subtreeSize;
             uint32_t k = n;
             while (k < end) {
-                const TerrainNodeInput& sub = inputs[k];
+                const TerrainNodeLights& sub = inputs[k];
                 if ((sub.shadowMask[0] | sub.shadowMask[1]) == 0) {
                     k += m_nodes[k].subtreeSize;
                     continue;

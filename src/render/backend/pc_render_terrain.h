@@ -34,7 +34,7 @@ struct LightSet;
 struct VertexLayout;
 
 // One record per terrain node, built by the scene each frame.
-struct TerrainNodeInput {
+struct TerrainNodeLights {
     uint8_t visible;
     uint8_t subScene;        // use the current scene's first sub-scene
     uint8_t shadowKeyMask;   // the light views this node's casters may reach
@@ -42,8 +42,8 @@ struct TerrainNodeInput {
     uint64_t lightMask[2];   // lights 0-63, 64-127 of the light table
     uint64_t shadowMask[2];  // the same for shadow-casting lights
 };
-static_assert(offsetof(TerrainNodeInput, lightMask) == 8 && offsetof(TerrainNodeInput, shadowMask) == 24 &&
-              sizeof(TerrainNodeInput) == 40);
+static_assert(offsetof(TerrainNodeLights, lightMask) == 8 && offsetof(TerrainNodeLights, shadowMask) == 24 &&
+              sizeof(TerrainNodeLights) == 40);
 
 // A triangle list handed to a capture: `triangleCount` triangles of 16-bit
 // indices into `vertexCount` vertices of `stride` bytes (position first).
@@ -67,7 +67,7 @@ class IRenderTerrain : public RenderResource {
 public:
     // `lights`: the light table the masks index (at most 128 are used).
     virtual void Draw(PCRenderLight* const* lights, int32_t lightCount, const Matrix4* world,
-                      const TerrainNodeInput* inputs, bool shadowOnly) = 0;
+                      const TerrainNodeLights* inputs, bool shadowOnly) = 0;
     virtual const TerrainNode* GetNodes() const = 0;
     virtual uint32_t GetNodeCount() const = 0;
     virtual void SetWorldMatrix(const Matrix4* world) = 0;
@@ -108,7 +108,7 @@ public:
     // ignored.
     void Resolve() override;
 
-    void Draw(PCRenderLight* const* lights, int32_t lightCount, const Matrix4* world, const TerrainNodeInput* inputs,
+    void Draw(PCRenderLight* const* lights, int32_t lightCount, const Matrix4* world, const TerrainNodeLights* inputs,
               bool shadowOnly) override;
     const TerrainNode* GetNodes() const override { return m_usable ? m_nodes : nullptr; }
     uint32_t GetNodeCount() const override { return m_usable ? m_header->nodeCount : 0; }

@@ -304,7 +304,7 @@ void FXInstance::FreeEmitterRecord(FXInstance* record) {
 
 namespace {
 // Back to the general pool (or the allocator); its group counts one fewer.
-void FreeGeneralRecord(FXInstance* record) {
+void FX_FreeRecord(FXInstance* record) {
     if (record->group) --record->group->count;
     FxEffectPool& pool = GetEffectPool();
     if (pool.Contains(record)) {
@@ -412,7 +412,7 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
     default:
         break;
     }
-    FreeGeneralRecord(effect);
+    FX_FreeRecord(effect);
 }
 
 void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor) {

@@ -52,7 +52,7 @@ void CaptureNodes(IRenderTerrain& terrain, CapturedModel* model, const FlatConve
 
 }  // namespace
 
-void SceneMultiCellEntry::Capture(RenderDevice* device, CapturedModel* model, const ViewVolume& volume,
+void MultiCellObject::Capture(RenderDevice* device, CapturedModel* model, const ViewVolume& volume,
                                   ISceneTerrainCallback* callback) {
     s_captureContext.device = device;
     s_captureContext.terrain = nullptr;
@@ -125,7 +125,7 @@ CapturedModel* Scene::CaptureModel(const CaptureRequest& request) {
     for (int32_t g = 0; g < m_cellGroups.Count(); ++g) {
         SceneCellGroup* group = m_cellGroups[g];
         for (int32_t k = 0; k < group->m_objectEntries.Count(); ++k)
-            if (SceneMultiCellEntry* entry = group->m_objectEntries[k])
+            if (MultiCellObject* entry = group->m_objectEntries[k])
                 entry->Capture(m_renderDevice, model, m_viewPlanes, m_terrainCallback);
     }
     m_viewPlanes.Clear();

@@ -192,15 +192,15 @@ void SceneCellGroup::BuildObjects() {
     const int32_t first = m_objectEntries.Count();
     for (uint32_t i = 0; records != nullptr && i < count; ++i) {
         if (FileableModel(records[i]) == nullptr) continue;
-        void* at = GetDefaultAllocator()->Alloc(sizeof(SceneMultiCellEntry), kMemTagMisc);
+        void* at = GetDefaultAllocator()->Alloc(sizeof(MultiCellObject), kMemTagMisc);
         if (at == nullptr) throw std::bad_alloc();
-        auto* entry = new (at) SceneMultiCellEntry;
+        auto* entry = new (at) MultiCellObject;
         entry->scene = m_scene;
         entry->record = &records[i];
         m_objectEntries.Append(entry);
     }
     for (int32_t e = first; e < m_objectEntries.Count(); ++e) {
-        SceneMultiCellEntry* entry = m_objectEntries[e];
+        MultiCellObject* entry = m_objectEntries[e];
         entry->record->entry = Ref32<void>(entry);
         const GroupObjectRenderModel* model = FileableModel(*entry->record);
         Matrix4 matrix;
@@ -253,7 +253,7 @@ void SceneCellGroup::Translate(const Vector4& delta) {
     if (!m_data->exteriorTerrain.IsNull()) {
         if (SceneCell* exterior = SCENE_GetExteriorCell(m_scene)) exterior->ShiftTerrainOfGroup(this, delta);
     }
-    for (SceneMultiCellEntry* entry : m_objectEntries) {
+    for (MultiCellObject* entry : m_objectEntries) {
         for (SceneMultiCellItem* item : entry->items) {
             item->terrain.box[3].x += delta.x;
             item->terrain.box[3].y += delta.y;
@@ -382,7 +382,7 @@ SceneCellGroup::~SceneCellGroup() {
             for (uint32_t i = 0; i < list[0]; ++i)
                 RemoveTerrainEntry(exterior, static_cast<IRenderTerrain*>(placements[i].terrain.Get()));
     }
-    for (SceneMultiCellEntry* entry : m_objectEntries) {
+    for (MultiCellObject* entry : m_objectEntries) {
         for (SceneMultiCellItem* item : entry->items) {
             while (!item->cells.IsEmpty()) {
                 SceneCell* cell = item->cells[item->cells.Count() - 1];
@@ -393,13 +393,13 @@ SceneCellGroup::~SceneCellGroup() {
         }
     }
     if (m_scene != nullptr && !deferred) m_scene->FlushStaticLightData(false);
-    for (SceneMultiCellEntry* entry : m_objectEntries) {
+    for (MultiCellObject* entry : m_objectEntries) {
         entry->record->entry = nullptr;
         for (SceneMultiCellItem* item : entry->items) delete item;
-        entry->~SceneMultiCellEntry();
+        entry->~MultiCellObject();
         GetDefaultAllocator()->Free(entry);
     }
-    m_objectEntries = DynArray<SceneMultiCellEntry*>();
+    m_objectEntries = DynArray<MultiCellObject*>();
     if (m_userData != nullptr) m_userData->Release();
     m_userData = nullptr;
     m_cellList = DynArray<SceneCell*>();

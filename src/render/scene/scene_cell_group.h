@@ -25,7 +25,7 @@ class RenderDevice;
 class Scene;
 class SceneCell;
 class SceneLight;
-struct SceneMultiCellEntry;
+struct MultiCellObject;
 struct ViewVolume;
 
 // Most cells of one group a multi-cell object item is filed into.
@@ -34,7 +34,7 @@ inline constexpr uint32_t kMultiCellMaxCellsPerGroup = 64;
 // One terrain piece of a placed object, filed into every cell it overlaps.
 struct SceneMultiCellItem {
     TerrainEntry terrain;
-    SceneMultiCellEntry* entry = nullptr;
+    MultiCellObject* entry = nullptr;
     DynArray<SceneCell*> cells;
     int32_t passStamp = 0;
     // Per-pass state of the camera walk.
@@ -65,7 +65,7 @@ struct SceneMultiCellItem {
 };
 
 // One accepted placed object of a unit.
-struct SceneMultiCellEntry {
+struct MultiCellObject {
     uint32_t useCount = 0;   // cell memberships of its items
     Scene* scene = nullptr;
     GroupObjectData* record = nullptr;
@@ -165,7 +165,7 @@ public:
     DynArray<SceneCell*> m_cellList;
     CellGroupData* m_data = nullptr;
     RCObject* m_userData = nullptr;
-    DynArray<SceneMultiCellEntry*> m_objectEntries;
+    DynArray<MultiCellObject*> m_objectEntries;
     Vector4 m_offset{0.0f, 0.0f, 0.0f, 0.0f};
     const char* m_name = "CellGroup";
     uint32_t m_userWord = 0;

@@ -217,11 +217,11 @@ void TerrainEntry::Draw(Scene& scene, SceneCell* cell, const ViewVolume* volume,
         SceneFrameHeap::Mark mark;
         ~Release() { heap.ReleaseToMark(mark); }
     } release{heap, mark};
-    auto* records = static_cast<TerrainNodeInput*>(heap.Alloc(sizeof(TerrainNodeInput) * count));
+    auto* records = static_cast<TerrainNodeLights*>(heap.Alloc(sizeof(TerrainNodeLights) * count));
     auto* stack = static_cast<WalkFrame*>(heap.Alloc(sizeof(WalkFrame) * count));
     auto* renderLights = static_cast<PCRenderLight**>(heap.Alloc(sizeof(PCRenderLight*) * kTerrainMaxDrawLights));
     if (records == nullptr || stack == nullptr || renderLights == nullptr) return;
-    std::memset(records, 0, sizeof(TerrainNodeInput) * count);
+    std::memset(records, 0, sizeof(TerrainNodeLights) * count);
 
     const uint32_t lightSel = scene.m_lightMask & info.word;
     const bool fullCoverage = (flags & kTerrainNoLights) != 0;

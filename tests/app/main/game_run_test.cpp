@@ -2941,6 +2941,25 @@ TEST_F(GameRunTest, TheDemoDropsAreDrawnAsWeatherFlakes) {
 // platform's speed along the path, moves while it travels.
 // The start unit's stream portal links its cell into the corridor's: each
 // unit's portal quad finds the neighbour's portal cell around its middle.
+// Play time runs while the game plays: a drop box that has come to rest
+// checks again after a while and holds its navigation obstacle.
+TEST_F(GameRunTest, ARestingDropBoxHoldsItsNavigationObstacle) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "320"}, {"VEMRA_TRACE", "family=demo_dropbox"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    int32_t resting = 0, holding = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("trace family demo_dropbox ", 0) != 0) continue;
+        int frame = 0;
+        const size_t at = line.find(" frame ");
+        if (at == std::string::npos || std::sscanf(line.c_str() + at, " frame %d", &frame) != 1 || frame < 300) continue;
+        resting += line.find(" asleep 1 ") != std::string::npos;
+        holding += line.find(" obstacle 1 ") != std::string::npos;
+    }
+    EXPECT_GT(resting, 0) << errors;
+    EXPECT_EQ(holding, resting) << errors;
+}
+
 TEST_F(GameRunTest, TheStartUnitsPortalLinksIntoTheCorridor) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;

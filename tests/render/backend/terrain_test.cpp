@@ -110,8 +110,8 @@ protected:
     std::vector<PCRenderTerrain*> terrains;
 };
 
-TerrainNodeInput Visible(uint64_t lights = 0) {
-    TerrainNodeInput in{};
+TerrainNodeLights Visible(uint64_t lights = 0) {
+    TerrainNodeLights in{};
     in.visible = 1;
     in.lightMask[0] = lights;
     return in;
@@ -254,7 +254,7 @@ TEST_F(TerrainTest, DamagedDataLeavesTheTerrainUnusable) {
         terrain->SetConstant(0, value);
         EXPECT_EQ(terrain->Constants(), nullptr) << c.what;
         PCScene* scene = Begin();
-        const TerrainNodeInput in = Visible();
+        const TerrainNodeLights in = Visible();
         terrain->Draw(nullptr, 0, nullptr, &in, false);
         for (int l = 0; l < PCScene::kListCount; ++l) EXPECT_EQ(scene->m_lists[l].Count(), 0) << c.what;
         End();
@@ -289,7 +289,7 @@ TEST_F(TerrainTest, TwoNodesWithTheSameLightsAndGroupMakeOneLitDrawable) {
     PCRenderTerrain* terrain = Terrain(Spec(2), {Material()});
     ASSERT_TRUE(terrain->IsUsable()) << terrain->UnusableReason();
     PCScene* scene = Begin();
-    const TerrainNodeInput inputs[2] = {Visible(), Visible()};
+    const TerrainNodeLights inputs[2] = {Visible(), Visible()};
     terrain->Draw(nullptr, 0, nullptr, inputs, false);
     const auto lit = Drawables(scene->m_lists[1]);
     ASSERT_EQ(lit.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(TerrainTest, EveryVisibleNodeIsDrawn) {
     PCScene* scene = Begin();
     terrain->Draw(nullptr, 0, nullptr, nullptr, false);
     EXPECT_TRUE(Drawables(scene->m_lists[1]).empty());
-    const TerrainNodeInput inputs[3] = {Visible(), Visible(), Visible()};
+    const TerrainNodeLights inputs[3] = {Visible(), Visible(), Visible()};
     terrain->Draw(nullptr, 0, nullptr, inputs, false);
     const auto lit = Drawables(scene->m_lists[1]);
     ASSERT_EQ(lit.size(), 1u);
@@ -343,7 +343,7 @@ TEST_F(TerrainTest, AGroupThatIsNeverDrawnGivesNoItems) {
     spec.groups[0].flags = kTerrainGroupNeverDrawn;
     PCRenderTerrain* terrain = Terrain(spec, {Material()});
     PCScene* scene = Begin();
-    const TerrainNodeInput in = Visible();
+    const TerrainNodeLights in = Visible();
     terrain->Draw(nullptr, 0, nullptr, &in, false);
     for (int l = 0; l < PCScene::kListCount; ++l) EXPECT_EQ(scene->m_lists[l].Count(), 0) << l;
     End();
@@ -353,7 +353,7 @@ TEST_F(TerrainTest, AGroupThatIsNeverDrawnGivesNoItems) {
 TEST_F(TerrainTest, BlendedGroupsGoToTheSpecialListOneDrawableEach) {
     PCRenderTerrain* terrain = Terrain(Spec(), {Material(kLitOpaque, 5, 0x2)});
     PCScene* scene = Begin();
-    const TerrainNodeInput in = Visible();
+    const TerrainNodeLights in = Visible();
     terrain->SetForeground(true);
     terrain->Draw(nullptr, 0, nullptr, &in, false);
     const auto special = Drawables(scene->m_lists[3]);
@@ -374,7 +374,7 @@ TEST_F(TerrainTest, AnInvisibleSubtreeWithoutShadowBitsIsSkippedInOneStep) {
     spec.nodes[1].subtreeSize = 2;
     PCRenderTerrain* terrain = Terrain(spec, {Material()});
     PCScene* scene = Begin();
-    TerrainNodeInput inputs[4] = {{}, {}, {}, Visible()};
+    TerrainNodeLights inputs[4] = {{}, {}, {}, Visible()};
     inputs[2].shadowMask[0] = 1;  // inside node 0's subtree; no light table: nothing casts anyway
     terrain->Draw(nullptr, 0, nullptr, inputs, false);
     const auto lit = Drawables(scene->m_lists[1]);
@@ -386,7 +386,7 @@ TEST_F(TerrainTest, AnInvisibleSubtreeWithoutShadowBitsIsSkippedInOneStep) {
 TEST_F(TerrainTest, LightMaskBitsPastTheLightCountSelectNothing) {
     PCRenderTerrain* terrain = Terrain(Spec(), {Material()});
     PCScene* scene = Begin();
-    const TerrainNodeInput in = Visible(uint64_t{1} << 40);
+    const TerrainNodeLights in = Visible(uint64_t{1} << 40);
     terrain->Draw(nullptr, 3, nullptr, &in, false);
     const auto lit = Drawables(scene->m_lists[1]);
     ASSERT_EQ(lit.size(), 1u);
@@ -401,7 +401,7 @@ TEST_F(TerrainTest, AFullFrameHeapDrawsNothingThatFrame) {
     for (size_t size = FrameHeap::kDefaultBlockSize; size >= 16; size /= 2)
         while (heap->Alloc(size)) {
         }
-    const TerrainNodeInput in = Visible();
+    const TerrainNodeLights in = Visible();
     terrain->Draw(nullptr, 0, nullptr, &in, false);
     EXPECT_EQ(scene->m_lists[0].Count(), 0);
     EXPECT_EQ(scene->m_lists[1].Count(), 0);
@@ -432,7 +432,7 @@ TEST_F(TerrainTest, TheRadixSortIsStableOverTwentyBitKeys) {
 TEST_F(TerrainTest, ADrawableWithoutASignatureDrawsSolidInOneMergedCall) {
     PCRenderTerrain* terrain = Terrain(Spec(), {Material()});
     PCScene* scene = Begin();
-    const TerrainNodeInput in = Visible();
+    const TerrainNodeLights in = Visible();
     terrain->Draw(nullptr, 0, nullptr, &in, false);
     const auto lit = Drawables(scene->m_lists[1]);
     ASSERT_EQ(lit.size(), 1u);

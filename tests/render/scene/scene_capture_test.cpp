@@ -229,7 +229,7 @@ protected:
     qel::Scene* world = nullptr;
     std::unique_ptr<CapturingTerrain> terrain;
     qel::SceneMultiCellItem item;
-    qel::SceneMultiCellEntry object;
+    qel::MultiCellObject object;
 };
 
 TEST_F(SceneCapture, EntitiesInsideTheFrustumGiveTheirGeometryWithoutLights) {

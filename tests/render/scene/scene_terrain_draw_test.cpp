@@ -21,7 +21,7 @@ using qel::PCRenderLight;
 using qel::SceneLight;
 using qel::TerrainEntry;
 using qel::TerrainNode;
-using qel::TerrainNodeInput;
+using qel::TerrainNodeLights;
 using qel::Vector3;
 using qel::Vector4;
 
@@ -31,7 +31,7 @@ namespace {
 class RecordingTerrain final : public StubTerrain {
 public:
     using StubTerrain::StubTerrain;
-    void Draw(PCRenderLight* const* lights, int32_t count, const qel::Matrix4* world, const TerrainNodeInput* inputs,
+    void Draw(PCRenderLight* const* lights, int32_t count, const qel::Matrix4* world, const TerrainNodeLights* inputs,
               bool lightOnly) override {
         ++draws;
         drawnLights.assign(lights, lights + count);
@@ -43,7 +43,7 @@ public:
     int draws = 0;
     std::vector<PCRenderLight*> drawnLights;
     qel::Matrix4 drawnWorld;
-    std::vector<TerrainNodeInput> records;
+    std::vector<TerrainNodeLights> records;
     bool drawnLightOnly = false;
 };
 
@@ -136,7 +136,7 @@ TEST_F(TerrainDraw, ASeenEntryDrawsEveryNodeAtItsPositionAndLeavesTheHeapAsItWas
     ASSERT_EQ(terrain->draws, 1);
     EXPECT_FALSE(terrain->drawnLightOnly);
     EXPECT_TRUE(terrain->drawnLights.empty());
-    for (const TerrainNodeInput& in : terrain->records) EXPECT_EQ(in.visible, 1);
+    for (const TerrainNodeLights& in : terrain->records) EXPECT_EQ(in.visible, 1);
     EXPECT_EQ(terrain->drawnWorld.m[3][0], 5.0f);
     EXPECT_EQ(terrain->drawnWorld.m[3][2], 7.0f);
     EXPECT_EQ(world->m_frameHeap.Used(), used);
@@ -319,7 +319,7 @@ TEST_F(TerrainDraw, NodesOnTheKeptSideOfAnActiveReflectionPlaneAreMarked) {
 
     info.flags = 0x1;  // not tested against the plane
     Draw(openTree.get());
-    for (const TerrainNodeInput& in : terrain->records) EXPECT_EQ(in.subScene, 0);
+    for (const TerrainNodeLights& in : terrain->records) EXPECT_EQ(in.subScene, 0);
     world->m_reflectionPlaneActive = false;
 }
 

@@ -10,7 +10,7 @@
 class StubTerrain : public qel::IRenderTerrain {
 public:
     explicit StubTerrain(std::vector<qel::TerrainNode> nodes) : m_nodes(std::move(nodes)) {}
-    void Draw(qel::PCRenderLight* const*, int32_t, const qel::Matrix4*, const qel::TerrainNodeInput*, bool) override {}
+    void Draw(qel::PCRenderLight* const*, int32_t, const qel::Matrix4*, const qel::TerrainNodeLights*, bool) override {}
     const qel::TerrainNode* GetNodes() const override { return m_nodes.data(); }
     uint32_t GetNodeCount() const override { return static_cast<uint32_t>(m_nodes.size()); }
     void SetWorldMatrix(const qel::Matrix4*) override {}

@@ -118,8 +118,8 @@ TEST(TerrainGl, AOneNodeTerrainDrawsItsTextureColour) {
         Matrix4 world;
         world.m[0][0] = world.m[1][1] = half * 10.0f;
         world.m[2][2] = 10.0f;
-        std::vector<TerrainNodeInput> inputs(terrain->GetNodeCount(), TerrainNodeInput{});
-        for (TerrainNodeInput& in : inputs) in.visible = 1;
+        std::vector<TerrainNodeLights> inputs(terrain->GetNodeCount(), TerrainNodeLights{});
+        for (TerrainNodeLights& in : inputs) in.visible = 1;
         terrain->Draw(nullptr, 0, &world, inputs.data(), false);
         device->EndScene();
         device->EndFrame();
