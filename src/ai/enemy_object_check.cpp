@@ -27,6 +27,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
     case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
     case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
+    case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
     case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:

@@ -1,5 +1,6 @@
 #include "ai/enemy_targeting.h"
 
+#include "ai/enemy_components.h"
 #include "instance/record/instance.h"
 
 bool EnemyTarget::GetPosition(qel::Vector3& out) const {
@@ -15,3 +16,23 @@ EnemyTargeting::EnemyTargeting(Instance* owner) : EnemyProcess(owner) {
 }
 
 void EnemyTargeting::ClearTarget() { targets[0].instance = qel::InstanceHandle{}; }
+
+void EnemyTargeting::AddDamageThreat(Instance* source, float amount) {
+    const EnemyTargetingParams* params = GetTargetingParams(Owner());
+    if (params == nullptr || params->damageThreat == 0) return;
+    const float threat = params->threatPerDamage * amount;
+    Instance* holder = threatHolder.Get();
+    if (holder == nullptr) {
+        threatHolder = qel::InstanceHandle{};
+        if (source != nullptr) threatHolder.Set(source);
+        threatValue = threat;
+    } else if (holder == source) {
+        threatValue += threat;
+    } else if (threatValue < threat) {
+        threatHolder = qel::InstanceHandle{};
+        if (source != nullptr) threatHolder.Set(source);
+        threatValue = threat - threatValue;
+    } else {
+        threatValue -= threat;
+    }
+}

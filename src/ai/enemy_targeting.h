@@ -30,6 +30,14 @@ public:
     // Changes to no target.
     void ClearTarget();
     Instance* CurrentTarget() const { return targets[0].instance.Get(); }
+    // Damage from `source` adds threat by the targeting parameters (nothing
+    // unless they enable it): the holder's own damage adds to its value;
+    // another source takes over when the value is below its threat (keeping
+    // the difference), else the value drops by it; without a holder the
+    // source becomes it.
+    void AddDamageThreat(Instance* source, float amount);
 
     EnemyTarget targets[kTargets];   // current, previous, noticed, override
+    qel::InstanceHandle threatHolder;
+    float threatValue = 0.0f;
 };
