@@ -1,6 +1,5 @@
 // Motion services the character code shares with the enemies: a character's
-// motion, the clamp of a decelerating velocity and the drive of a character's
-// physics proxy body. Main thread only.
+// motion and the clamp of a decelerating velocity. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -18,12 +17,3 @@ qel::Vector3 INSTANCE_GetCharacterMotion(const Instance* instance);
 // past the target (x, y, z), the velocity becomes the target and that
 // acceleration 0. Null does nothing.
 void INSTANCE_ClampDeceleration(Instance* instance, float x, float y, float z);
-
-// Drives the instance's proxy body along `velocity` (world axes, per frame
-// unit) over the frame time: the body moves by it, its character's feet (the
-// pose offset below it) kept on the level's faces under their path by a ray
-// from a step above, and its linear velocity blends toward what it achieved
-// by `blend`. The move itself is the proxy's drive toward that point
-// (PhysicsProxy::DriveBody); a proxy with motors keeps its simulated velocity.
-// Nothing without a proxy body.
-void PhysicsProxy_Drive(Instance* instance, const qel::Vector3& velocity, float blend, uint32_t flags);

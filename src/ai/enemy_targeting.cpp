@@ -36,3 +36,10 @@ void EnemyTargeting::AddDamageThreat(Instance* source, float amount) {
         threatValue -= threat;
     }
 }
+
+void EnemyTargeting::SetOverrideTarget(Instance* instance, EnemySense* sense, int32_t score) {
+    EnemyTarget& t = targets[3];
+    t.instance.Set(instance);
+    t.sense = instance != nullptr ? sense : nullptr;
+    t.score = instance != nullptr ? score : 0;
+}

@@ -11,10 +11,14 @@
 
 struct Instance;
 
+class EnemySense;
+
 // Least form: a target is an instance, valid while it lives, and its
 // position is the instance's.
 struct EnemyTarget {
     qel::InstanceHandle instance;
+    EnemySense* sense = nullptr;   // the record it is sensed through, or null
+    int32_t score = 0;
     GameTime lastDamaged{};   // when this target last damaged the enemy
     bool IsValid() const { return instance.Get() != nullptr; }
     // False (out unchanged) for a target that is not valid.
@@ -36,6 +40,11 @@ public:
     // the difference), else the value drops by it; without a holder the
     // source becomes it.
     void AddDamageThreat(Instance* source, float amount);
+    // The override target (an alarm's): sensed through `sense` when a record
+    // follows it, else an instance target, with its score.
+    static constexpr int32_t kAlarmScore = 50;
+    void SetOverrideTarget(Instance* instance, EnemySense* sense, int32_t score);
+    Instance* OverrideTarget() const { return targets[3].instance.Get(); }
 
     EnemyTarget targets[kTargets];   // current, previous, noticed, override
     qel::InstanceHandle threatHolder;

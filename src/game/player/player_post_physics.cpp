@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "ai/character_motion.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/debug/trace.h"
@@ -30,6 +29,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
+#include "physics/collision_ray.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
 #include "instance/record/instance_motion.h"
@@ -41,6 +41,12 @@ constexpr int32_t kMessageReleaseLink = 469;
 constexpr uint32_t kMoveRecordEdgeFound = 0x200;
 constexpr uint32_t kFlagsKeepMotion = 0x4;
 constexpr float kProxyDeadBand = 0.1f;
+// How far above the body the ground ray of the proxy's target starts, so a
+// body resting exactly on a face still finds it; and the ray's segment flags.
+constexpr float kTargetStepHeight = 10.0f;
+constexpr uint32_t kTargetRayFlags = 0x2c19e7;
+constexpr float kProxyClip = 0.5f;
+constexpr float kProxyExtraClip = 0.0f;
 constexpr float kProxyMaxStep = 316.05f;
 constexpr float kCameraEdgeLimit = 500.0f;
 // Bone offsets at or below this (squared) are taken as zero.
@@ -110,6 +116,29 @@ void CarryJointedBodies(Body* body, const Joint* motor, qel::Vector3 displacemen
         if (other == nullptr || other == body) continue;
         other->SetPosition(other->GetPosition() + displacement);
     }
+}
+
+// One step of the proxy body along `velocity` (world axes, per frame unit)
+// over the frame time: its target is where the velocity takes it, the
+// character's feet (the pose offset below the body) kept on the level's faces
+// under their path by a ray from a step above; the proxy's move then goes
+// there against the world.
+void MoveProxyAlong(Instance* instance, PhysicsProxy* proxy, qel::Vector3& velocity) {
+    Body* body = proxy->body;
+    const float dt = gGT.frameTime;
+    if (body == nullptr || !(dt > 0.0f) || !std::isfinite(dt)) return;
+    const qel::Vector3 from = body->GetPosition();
+    qel::Vector3 to(from.x + velocity.x * dt, from.y + velocity.y * dt, from.z + velocity.z * dt, 0.0f);
+    if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) return;
+    const qel::Vector3 offset = INSTANCE_GetProxyPoseOffset(instance);
+    const qel::Vector3 feet(to.x - offset.x, to.y - offset.y, to.z - offset.z);
+    const qel::Vector3 above(feet.x, feet.y, std::fmax(from.z - offset.z, feet.z) + kTargetStepHeight);
+    CollisionHit hit;
+    if (CollisionRayCast(kTargetRayFlags, above, feet, hit, instance) && hit.position.z > feet.z)
+        to.z = hit.position.z + offset.z;
+    proxy->bodyPosition = from;
+    proxy->bodyTarget = to;
+    proxy->Move(velocity, kProxyClip, kProxyExtraClip);
 }
 
 }  // namespace
@@ -232,7 +261,8 @@ void Player::FollowPhysicsProxy() {
     const qel::Vector3 world = velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
     Body* body = proxy->body;
     const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();
-    PhysicsProxy_Drive(instance, world, 0.5f, 0);
+    qel::Vector3 moved = world;
+    MoveProxyAlong(instance, proxy, moved);
     if (body != nullptr) CarryJointedBodies(body, proxy->joint, body->GetPosition() - before);
     const float dt = gGT.frameTime;
     if (body != nullptr && dt > 0.0f) {
