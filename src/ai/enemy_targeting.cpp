@@ -1,10 +1,25 @@
 #include "ai/enemy_targeting.h"
 
 #include "ai/enemy_components.h"
+#include "ai/enemy_senses.h"
 #include "instance/record/instance.h"
+
+bool EnemyTarget::IsValid() const {
+    switch (kind) {
+    case kSensed: {
+        const Instance* followed = sense != nullptr ? sense->Target() : nullptr;
+        const Instance* own = instance.Get();
+        return followed != nullptr && (instance.instance == nullptr || own == followed);
+    }
+    case kInstance: return instance.Get() != nullptr;
+    case kPoint: return true;
+    default: return false;
+    }
+}
 
 bool EnemyTarget::GetPosition(qel::Vector3& out) const {
     const Instance* target = instance.Get();
+    if (target == nullptr && kind == kSensed && IsValid()) target = sense->Target();
     if (target == nullptr) return false;
     out = target->position;
     return true;
@@ -41,5 +56,6 @@ void EnemyTargeting::SetOverrideTarget(Instance* instance, EnemySense* sense, in
     EnemyTarget& t = targets[3];
     t.instance.Set(instance);
     t.sense = instance != nullptr ? sense : nullptr;
+    t.kind = t.sense != nullptr ? EnemyTarget::kSensed : EnemyTarget::kInstance;
     t.score = instance != nullptr ? score : 0;
 }
