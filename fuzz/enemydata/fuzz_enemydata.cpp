@@ -44,6 +44,7 @@ void ReadSet(const EnemyComponentSet* set) {
         if (slot == kEnemySlotPosture) Touch(component, sizeof(EnemyPostureRecord));
         if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
         if (slot == kEnemySlotPuppetBehavior) Touch(component, sizeof(EnemyPuppetComponent));
+        if (slot == kEnemySlotTargeting) Touch(component, sizeof(EnemyTargetingParams));
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
             if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);
     }

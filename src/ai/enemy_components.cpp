@@ -131,6 +131,10 @@ const EnemyPuppetComponent* GetPuppetComponent(const Instance* instance) {
     return ENEMY_FindComponentAs<EnemyPuppetComponent>(CurrentSet(instance), kEnemySlotPuppetBehavior);
 }
 
+const EnemyTargetingParams* GetTargetingParams(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyTargetingParams>(CurrentSet(instance), kEnemySlotTargeting);
+}
+
 const void* GetQueryComponent(const Instance* instance) {
     const EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block != nullptr && block->overrideActive && block->overrideRecord != nullptr) {

@@ -90,6 +90,7 @@ const EnemyIdleAnimRecord* GetIdleAnimComponent(const Instance* instance);
 const EnemyPostureRecord* GetPostureComponent(const Instance* instance);
 const EnemyNapComponent* GetNapComponent(const Instance* instance);
 const EnemyPuppetComponent* GetPuppetComponent(const Instance* instance);
+const EnemyTargetingParams* GetTargetingParams(const Instance* instance);
 // The query data: the behaviour's override record's component (its +148)
 // while the block's override flag is set, else the chain's.
 const void* GetQueryComponent(const Instance* instance);

@@ -24,6 +24,11 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
+    case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
+    case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
+    case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
+    case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
+    case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
     case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);
     case kEnemySlotSenseMode0:
@@ -31,10 +36,6 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSenseMode2: return sizeof(SenseParams);
     case kEnemySlotSenseCategories: return sizeof(SenseCategoryLists);
     case kEnemySlotForgetDelay: return sizeof(EnemyForgetComponent);
-    case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
-    case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
-    case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
-    case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);

@@ -341,6 +341,18 @@ struct EnemyHighPointComponent {
 };
 static_assert(sizeof(EnemyHighPointComponent) == 8);
 
+// +252: the targeting parameters: the threat a damage point adds, and
+// whether damage adds threat at all.
+struct EnemyTargetingParams {
+    uint32_t reserved0;
+    float threatPerDamage;     // 4
+    uint32_t reserved8;
+    uint8_t damageThreat;      // 12: non-zero enables it
+    uint8_t pad13[3];
+};
+static_assert(sizeof(EnemyTargetingParams) == 16);
+static_assert(offsetof(EnemyTargetingParams, threatPerDamage) == 4 && offsetof(EnemyTargetingParams, damageThreat) == 12);
+
 // +248: the part mask applied to the instance's hidden parts.
 struct EnemyPartMaskComponent {
     uint32_t mask;

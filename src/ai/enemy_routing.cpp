@@ -136,6 +136,14 @@ void EnemyRouteRequest::Fill(const AreaHandle& startArea, const AreaHandle& goal
     deadline = g_enemyTime.Plus(lifetime);
 }
 
+void EnemyRouteRequest::Start(const AreaHandle& startArea, const AreaHandle& goalArea,
+                              const qel::Vector3& startPosition, const qel::Vector3& goalPosition,
+                              int32_t requestFlags, float requestTolerance) {
+    if (state == kPending) return;
+    Fill(startArea, goalArea, startPosition, goalPosition, requestFlags, requestTolerance, kProbeLifetime);
+    GetRouteService().Enqueue(*this);
+}
+
 void ENEMY_SetRouteState(EnemyRouteRequest& request, int32_t state) {
     const bool changed = request.state != state;
     request.state = state;

@@ -31,6 +31,12 @@ struct EnemyRouteRequest {
     // are looked up by position.
     void Fill(const AreaHandle& startArea, const AreaHandle& goalArea, const qel::Vector3& startPosition,
               const qel::Vector3& goalPosition, int32_t requestFlags, float requestTolerance, uint32_t lifetime);
+    // A background probe of whether `goalPosition` can be reached: unless
+    // pending, filled with a lifetime of kProbeLifetime and handed to the
+    // route service (with its queue full it stays idle, to be asked again).
+    static constexpr uint32_t kProbeLifetime = 30;
+    void Start(const AreaHandle& startArea, const AreaHandle& goalArea, const qel::Vector3& startPosition,
+               const qel::Vector3& goalPosition, int32_t requestFlags, float requestTolerance);
 
     qel::InstanceHandle owner;
     GameTime deadline;

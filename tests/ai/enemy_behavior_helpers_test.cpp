@@ -1,12 +1,15 @@
 // The behaviours' shared position helpers: the guard zones (circles and
 // half-planes, the clamp onto a circle), the reach test in the enemy's own
-// frame, the distance tests and the game-time readings.
+// frame, the distance tests, the game-time readings and the target records'
+// validity by kind.
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/behavior/enemy_cover_spot.h"
 
 #include <gtest/gtest.h>
 
 #include "ai/enemy_body_fixture.h"
+#include "ai/enemy_senses.h"
+#include "ai/enemy_targeting.h"
 #include "ai/enemy_services.h"
 #include "ai/target_slot_manager.h"
 
@@ -63,6 +66,50 @@ TEST_F(BehaviorHelpersTest, GuardZonesAcceptPointsInsideAndClampOntoACircle) {
     EXPECT_FALSE(Zones().AddCircle(far, 10, 10));
     EXPECT_TRUE(IsInGuardZone(enemy.instance, qel::Vector3(10.0f, -500.0f, 0.0f), false));
     EXPECT_FALSE(IsInGuardZone(enemy.instance, qel::Vector3(-10.0f, 0.0f, 0.0f), false));
+}
+
+TEST_F(BehaviorHelpersTest, ATargetIsValidByItsKind) {
+    EnemyTestInstance other(object, false);
+    EnemySense record;
+    EnemyTarget t;
+    const struct {
+        int32_t kind;
+        Instance* instance;
+        Instance* followed;   // what the sense record follows; null: no record
+        bool valid;
+    } cases[] = {
+        {EnemyTarget::kSensed, nullptr, nullptr, false},
+        {EnemyTarget::kSensed, nullptr, other.instance, true},
+        {EnemyTarget::kSensed, other.instance, other.instance, true},
+        {EnemyTarget::kSensed, other.instance, enemy.instance, false},   // the record follows another now
+        {EnemyTarget::kInstance, other.instance, nullptr, true},
+        {EnemyTarget::kInstance, nullptr, other.instance, false},
+        {EnemyTarget::kPoint, nullptr, nullptr, true},
+        {7, other.instance, other.instance, false},
+    };
+    for (const auto& c : cases) {
+        t = EnemyTarget{};
+        t.kind = c.kind;
+        t.instance.Set(c.instance);
+        record.target.Set(c.followed);
+        t.sense = c.followed != nullptr ? &record : nullptr;
+        EXPECT_EQ(t.IsValid(), c.valid) << c.kind << " " << (c.instance != nullptr) << " " << (c.followed != nullptr);
+    }
+    // A sensed target without an instance of its own is where its record's is.
+    other.instance->position = qel::Vector3(10.0f, 20.0f, 30.0f);
+    t = EnemyTarget{};
+    t.kind = EnemyTarget::kSensed;
+    record.target.Set(other.instance);
+    t.sense = &record;
+    qel::Vector3 at;
+    ASSERT_TRUE(t.GetPosition(at));
+    EXPECT_EQ(at.y, 20.0f);
+    // An alarm's override target is sensed through the record it names.
+    block().targeting.SetOverrideTarget(other.instance, &record, EnemyTargeting::kAlarmScore);
+    EXPECT_EQ(block().targeting.targets[3].kind, EnemyTarget::kSensed);
+    block().targeting.SetOverrideTarget(other.instance, nullptr, EnemyTargeting::kAlarmScore);
+    EXPECT_EQ(block().targeting.targets[3].kind, EnemyTarget::kInstance);
+    record.target = qel::InstanceHandle{};
 }
 
 TEST_F(BehaviorHelpersTest, APointStraightAboveIsNeverOutOfReach) {

@@ -236,18 +236,6 @@ TEST(EnemyObjectCheck, RecordsLeavingTheSectionOrLoopingChainsAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(CheckAfter(c.damage), c.reason);
 }
 
-TEST(EnemyObjectCheck, ASenseCategoryListBPastTheObjectIsRefused) {
-    EnemyDataSpec data = Sets();
-    SenseCategoryLists lists{};
-    lists.countB = 1000;
-    const auto* p = reinterpret_cast<const uint8_t*>(&lists);
-    data.sets[0].otherSlots[kEnemySlotSenseCategories] = std::vector<uint8_t>(p, p + sizeof(lists));
-    EnemyTestObject object{data};
-    std::string why;
-    EXPECT_FALSE(ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why));
-    EXPECT_EQ(why, "sense category list B outside the object");
-}
-
 TEST(EnemyObjectCheck, IdleListsAndPostureRecordsMustLieInside) {
     datagen::EnemyDataSpec data = datagen::DemoEnemyData();
     datagen::EnemyComponentSetSpec::IdleAnims idle;
@@ -274,6 +262,18 @@ TEST(EnemyObjectCheck, IdleListsAndPostureRecordsMustLieInside) {
     MutableSet(cut, 0)->slots[(kEnemySlotPosture - kEnemyFirstSlot) / 4] = NearEnd<void>(cut);
     EXPECT_FALSE(ENEMY_CheckObjectData(cut.Record(), cut.Bytes(), cut.Size(), &why));
     EXPECT_EQ(why, "component outside the object");
+}
+
+TEST(EnemyObjectCheck, ASenseCategoryListBPastTheObjectIsRefused) {
+    EnemyDataSpec data = Sets();
+    SenseCategoryLists lists{};
+    lists.countB = 1000;
+    const auto* p = reinterpret_cast<const uint8_t*>(&lists);
+    data.sets[0].otherSlots[kEnemySlotSenseCategories] = std::vector<uint8_t>(p, p + sizeof(lists));
+    EnemyTestObject object{data};
+    std::string why;
+    EXPECT_FALSE(ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why));
+    EXPECT_EQ(why, "sense category list B outside the object");
 }
 
 TEST(EnemyObjectCheck, TheDemoEnemysDataPasses) {

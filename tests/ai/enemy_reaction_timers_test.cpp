@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ai/enemy_body_fixture.h"
 
 namespace {
@@ -91,6 +93,46 @@ TEST_F(ReactionTimersTest, AmbushWindowAndCombatStart) {
     EXPECT_EQ(ambush.end.whole, EnemyGameTime().Plus(40u).whole);
     Combat().SetStartStamp(GameTime{0, 1000}, 25.0f);
     EXPECT_EQ(Combat().startStamp.whole, 1025u);
+}
+
+}  // namespace
+
+namespace {
+
+// The body enemy whose targeting parameters give one threat per damage point.
+datagen::ObjectDefinitionSpec ThreatDefinition(uint8_t enabled) {
+    datagen::ObjectDefinitionSpec spec = BodyDefinition({Entry(kLoop, 1, -1)});
+    EnemyTargetingParams params{};
+    params.threatPerDamage = 1.0f;
+    params.damageThreat = enabled;
+    std::vector<uint8_t> bytes(sizeof params);
+    std::memcpy(bytes.data(), &params, sizeof params);
+    spec.enemyData->sets[0].otherSlots[kEnemySlotTargeting] = bytes;
+    return spec;
+}
+
+class DamageThreatTest : public BodyTest {};
+
+TEST_F(DamageThreatTest, AnotherSourceTakesOverOnlyAboveTheHeldThreat) {
+    EnemyTestObject threats(ThreatDefinition(1));
+    block().selector.current = threats.Set(0);
+    EnemyTestInstance a(object, false), b(object, false);
+    EnemyTargeting& targeting = block().targeting;
+    targeting.AddDamageThreat(a.instance, 10.0f);
+    EXPECT_EQ(targeting.threatHolder.Get(), a.instance);
+    targeting.AddDamageThreat(b.instance, 15.0f);
+    EXPECT_EQ(targeting.threatHolder.Get(), b.instance);
+    EXPECT_FLOAT_EQ(targeting.threatValue, 5.0f);
+    targeting.AddDamageThreat(a.instance, 3.0f);
+    EXPECT_EQ(targeting.threatHolder.Get(), b.instance);
+    EXPECT_FLOAT_EQ(targeting.threatValue, 2.0f);
+    targeting.AddDamageThreat(b.instance, 4.0f);
+    EXPECT_FLOAT_EQ(targeting.threatValue, 6.0f);
+
+    EnemyTestObject off(ThreatDefinition(0));
+    block().selector.current = off.Set(0);
+    targeting.AddDamageThreat(a.instance, 100.0f);
+    EXPECT_FLOAT_EQ(targeting.threatValue, 6.0f) << "not enabled";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // retries and their deadline, its full queue and its dead owners, a route
 // over the demo floor around the demo's planner obstacle, a long route cut at
 // 32 points; the planner's one kit obstacle per entry, its values' range and
-// its feature flag; the stimulus source's records.
+// its feature flag; the stimulus source's records; the behaviours' path
+// probes through the service and the movement definition's route flags.
 #include "ai/enemy_routing.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/enemy_data_block.h"
+#include "ai/state/enemy_state_anim.h"
 #include "ai/enemy_fixture.h"
 #include "ai/planner_obstacles.h"
 #include "ai/sense.h"
@@ -139,6 +142,77 @@ TEST_F(Routes, AFullQueueLeavesTheRequestIdleAndADeadOwnerCostsNothing) {
     Ask(e, Vector3(850.0f, 850.0f, 0.0f));
     service.Remove(e.instance);
     EXPECT_EQ(service.QueueCount(), 0);
+}
+
+// A behaviour asks every evaluation: the first call queues the probe and
+// answers false, as does every call while it waits; once the service routed
+// it the answer is true. An unreachable goal answers false once, which lets
+// the probe go, so the next call asks again. A full queue leaves it idle.
+TEST_F(Routes, APathProbeAnswersOnlyWhatTheServiceFound) {
+    RouteService& service = GetRouteService();
+    EnemyTestInstance& e = Enemy(Vector3(50.0f, 50.0f, 0.0f));
+    EnemyRouteRequest& probe = e.block->routeRequest;
+    const Vector3 goal(850.0f, 850.0f, 0.0f);
+    EXPECT_FALSE(UpdatePathProbe(e.instance, nullptr, goal));
+    EXPECT_EQ(probe.state, EnemyRouteRequest::kPending);
+    EXPECT_EQ(probe.goal.x, goal.x);
+    EXPECT_EQ(probe.start.x, 50.0f) << "from the enemy";
+    EXPECT_EQ(probe.tolerance, 0.0f) << "no navigation settings in the data";
+    EXPECT_EQ(probe.deadline, g_enemyTime.Plus(EnemyRouteRequest::kProbeLifetime));
+    EXPECT_FALSE(UpdatePathProbe(e.instance, nullptr, goal)) << "still pending";
+    EXPECT_FALSE(IssuePathProbe(e.instance, nullptr, e.instance->position, goal, 100.0f));
+    EXPECT_EQ(service.QueueCount(), 1) << "queued once";
+
+    // A probe that can end near its goal.
+    service.Clear();
+    probe.state = EnemyRouteRequest::kIdle;
+    EXPECT_TRUE(IssuePathProbe(e.instance, nullptr, e.instance->position, goal, 100.0f));
+    EXPECT_EQ(probe.tolerance, 100.0f);
+    service.Run();
+    EXPECT_EQ(probe.state, EnemyRouteRequest::kDone);
+    EXPECT_TRUE(UpdatePathProbe(e.instance, nullptr, goal));
+    EXPECT_TRUE(UpdatePathProbe(e.instance, nullptr, goal));
+
+    // Unreachable: retried by the service until the deadline, then failed.
+    EnemyTestInstance& lost = Enemy(Vector3(150.0f, 50.0f, 0.0f));
+    EnemyRouteRequest& far = lost.block->routeRequest;
+    const Vector3 nowhere(50000.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere));
+    service.Run();
+    EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere)) << "pending again behind the queue";
+    g_enemyTime.Add(EnemyRouteRequest::kProbeLifetime + 1);
+    service.Run();
+    ASSERT_EQ(far.state, EnemyRouteRequest::kFailed);
+    EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere));
+    EXPECT_EQ(far.state, EnemyRouteRequest::kIdle) << "let go";
+    EXPECT_EQ(far.previousGoal.x, nowhere.x);
+    EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere));
+    EXPECT_EQ(far.state, EnemyRouteRequest::kPending) << "asked again";
+
+    // A full queue: the probe stays idle for the next evaluation.
+    service.Clear();
+    for (int32_t i = 0; i < RouteService::kQueue; ++i) {
+        probe.state = EnemyRouteRequest::kIdle;
+        service.Enqueue(probe);
+    }
+    EnemyTestInstance& late = Enemy(Vector3(250.0f, 50.0f, 0.0f));
+    EXPECT_FALSE(UpdatePathProbe(late.instance, nullptr, goal));
+    EXPECT_EQ(late.block->routeRequest.state, EnemyRouteRequest::kIdle);
+    EXPECT_EQ(service.QueueCount(), RouteService::kQueue);
+}
+
+TEST(RouteFlags, EachAreaFilterInUseOfTheMovementDefinitionAddsItsFlag) {
+    const struct {
+        int16_t first, second;
+        int32_t flags;
+    } cases[] = {{-1, -1, 0}, {0, -1, 4}, {-1, 7, 2}, {3, 0, 6}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> definition(400, 0);
+        std::memcpy(definition.data() + 152 + 10, &c.first, 2);
+        std::memcpy(definition.data() + 220 + 10, &c.second, 2);
+        EXPECT_EQ(ENEMY_RouteAvoidFlags(nullptr, definition.data()), c.flags) << c.first << " " << c.second;
+    }
+    EXPECT_EQ(ENEMY_RouteAvoidFlags(nullptr, nullptr), 0);
 }
 
 // The demo floor's graph and its planner obstacle, from the demo writers: a

@@ -259,11 +259,16 @@ TEST_F(EnemyStateAnimTest, RootMotionAndRoomOfATurn) {
 }
 
 TEST_F(EnemyStateAnimTest, RoomToTurnSweepsAheadAndToTheSideOfTheTurn) {
-    // The enemy (radius 40) stands at the origin facing -y; its left is +x.
+    // The enemy (its proxy's radius) stands at the origin facing -y; its
+    // left is +x. The obstacles (radius 20) stand 70 past its side and 90
+    // past its front.
+    const EnemyPhysicsProxyComponent* proxy = GetPhysicsProxyComponent(enemy.instance);
+    ASSERT_NE(proxy, nullptr);
+    const float radius = proxy->radius;
     MultibodySystemImpl& world = GetMultibodySystem();
     PHYSICS_SetShapeSweepGeometryTest(&Blocks);
-    Body* ahead = Obstacle(world, qel::Vector3(0.0f, -130.0f, 41.0f));
-    Body* left = Obstacle(world, qel::Vector3(110.0f, 0.0f, 41.0f));
+    Body* ahead = Obstacle(world, qel::Vector3(0.0f, -(radius + 90.0f), radius + 1.0f));
+    Body* left = Obstacle(world, qel::Vector3(radius + 70.0f, 0.0f, radius + 1.0f));
     g_blocker = ahead->GetFirstGeometry();
     EXPECT_FALSE(ENEMY_HasRoomToTurn(enemy.instance, 1.0f, 100.0f, 10.0f)) << "ahead within the room";
     EXPECT_TRUE(ENEMY_HasRoomToTurn(enemy.instance, 1.0f, 50.0f, 10.0f)) << "beyond a shorter room";

@@ -5,7 +5,10 @@
 
 #include "ai/behavior/enemy_behavior.h"
 #include "ai/behavior/enemy_behavior_context.h"
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_routing.h"
+#include "ai/state/enemy_state_anim.h"
 #include "instance/record/instance.h"
 
 namespace {
@@ -59,7 +62,41 @@ bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* 
     payload.goalPoint = goalPoint;
     payload.startPoint = instance->position;
     payload.moveDef = moveDef;
-    return RequestOn(instance, block->mover != nullptr ? "FlyerMove" : "MoveIdle", payload, 0);
+    if (!RequestOn(instance, block->mover != nullptr ? "FlyerMove" : "MoveIdle", payload, 0)) return false;
+    EnemyRouteRequest& probe = block->routeRequest;
+    probe.previousGoal = probe.goal;
+    ENEMY_SetRouteState(probe, EnemyRouteRequest::kIdle);
+    return true;
+}
+
+bool UpdatePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& goal) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    EnemyRouteRequest& probe = block->routeRequest;
+    switch (probe.state) {
+    case EnemyRouteRequest::kIdle: IssuePathProbe(instance, moveDef, instance->position, goal, -1.0f); return false;
+    case EnemyRouteRequest::kPending: return false;
+    case EnemyRouteRequest::kDone: return true;
+    default:
+        probe.previousGoal = probe.goal;
+        ENEMY_SetRouteState(probe, EnemyRouteRequest::kIdle);
+        return false;
+    }
+}
+
+bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& from, const qel::Vector3& to,
+                    float radius) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    EnemyRouteRequest& probe = block->routeRequest;
+    if (probe.state == EnemyRouteRequest::kPending) return false;
+    if (!(radius > -1.0f)) {
+        const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
+        const auto* nav = data != nullptr ? static_cast<const EnemyNavSettings*>(data->navLayerSettings.Get()) : nullptr;
+        radius = nav != nullptr ? nav->horizontalTolerance : 0.0f;
+    }
+    probe.Start(AreaHandle(), AreaHandle(), from, to, ENEMY_RouteAvoidFlags(instance, moveDef), radius);
+    return probe.state == EnemyRouteRequest::kPending;
 }
 
 bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d) {

@@ -26,7 +26,23 @@ bool RequestCrouchState(Instance* instance, const char* stateName, const EnemyCr
 bool RequestPlainState(Instance* instance, const char* stateName);
 // "MoveIdle" (a flyer's "FlyerMove") with a move payload: `goalPoint` and
 // `moveDef` as given, the rest of the request the movement states' defaults.
+// On acceptance the enemy's path probe has served: its goal becomes the
+// previous goal and it is idle again.
 bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* moveDef);
+
+// Whether the enemy can reach `goal`, asked of the route service in the
+// background every evaluation: an idle probe is issued from the enemy's
+// position (false); a pending one answers false, a reachable one true; an
+// unreachable one is let go (its goal the previous goal, idle) and answers
+// false, so the next call asks again.
+bool UpdatePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& goal);
+// Starts the enemy's probe from `from` to `to` with the definition's route
+// flags and `radius` (at or below -1: the object data's horizontal
+// navigation tolerance, 0 without navigation settings); both areas are left
+// for the route service to look up. Nothing while one is pending. True when
+// the probe is now queued.
+bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& from, const qel::Vector3& to,
+                    float radius);
 
 // |a - b| below d, in three dimensions / on x and y.
 bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d);

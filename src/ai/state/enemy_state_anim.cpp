@@ -351,3 +351,14 @@ const void* ENEMY_ChooseMoveAnimSet(const Instance* instance, const void* moveDe
     const auto normal = qel::Ref32<const uint8_t>::FromOffset(LoadU32(def + 16));
     return normal.IsNull() ? nullptr : normal.Get() + 4;
 }
+
+int32_t ENEMY_RouteAvoidFlags(const Instance*, const void* moveDef) {
+    if (moveDef == nullptr) return 0;
+    const auto* def = static_cast<const uint8_t*>(moveDef);
+    auto inUse = [def](size_t filter) {
+        int16_t word;
+        std::memcpy(&word, def + filter + 10, sizeof word);
+        return word != -1;
+    };
+    return (inUse(152) ? 4 : 0) | (inUse(220) ? 2 : 0);
+}

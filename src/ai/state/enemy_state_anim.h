@@ -114,3 +114,8 @@ bool ENEMY_IsTilted(const qel::Vector3& rotation, float pitchLimit, float rollLi
 // otherwise its normal set (from byte 4 of the record at byte 16). Null
 // without a definition.
 const void* ENEMY_ChooseMoveAnimSet(const Instance* instance, const void* moveDef);
+// The route flags of a movement definition: 4 when its first area filter
+// (the record at byte 152) is in use, plus 2 when its second one (at byte
+// 220) is; a filter is in use when its 16-bit word at +10 is not -1. 0
+// without a definition.
+int32_t ENEMY_RouteAvoidFlags(const Instance* instance, const void* moveDef);

@@ -3707,9 +3707,9 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     std::set<float> frontHeights;
     std::istringstream in(errors);
     std::map<std::string, int> trees;
+    std::map<std::string, int> switched;
     // Each record that follows a target is a process of its own.
     std::map<std::pair<int, std::string>, int> expectedProcs, busyRecords;
-    std::map<std::string, int> switched;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("trace sense frame ", 0) == 0) {
             int frame = 0;
