@@ -328,6 +328,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     idleBlend.record.blendType = kDemoIdleBlendType;
     idleBlend.entries = {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     player.animRequests = {idleBlend};
+    for (const ObjectDefinitionSpec::AnimRequestSpec& loop : HeroLoopRequests()) player.animRequests.push_back(loop);
     ResFileSpec playerFile;
     for (const AnimationSpec& animation : HeroAnimations()) playerFile.sections.push_back(BuildAnimationSection(animation));
     playerFile.sections.push_back(BuildObjectSection(kDemoPlayerObjectId, player));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anim/anim_request.h"
 #include "anim/animation_data.h"
 
 namespace datagen {
@@ -187,9 +188,9 @@ std::vector<AnimationSpec> HeroAnimations() {
         list.push_back(land.Done());
     }
     {
-        // The running take-off keeps the run's speed.
+        // The running take-off: the hero is already in the air, carried by
+        // the jump's launch velocity, so its root stays put.
         Builder b(kHeroAnimRunJumpTakeOff, 6);
-        b.Forward([](float k) { return kHeroRunSpeed * (k + 1.0f); });
         Bend(b, 0.2f, 0.4f, 0.6f);
         list.push_back(b.Done());
     }
@@ -218,6 +219,26 @@ std::vector<AnimationSpec> HeroAnimations() {
         list.push_back(b.Done());
     }
     return list;
+}
+
+std::vector<ObjectDefinitionSpec::AnimRequestSpec> HeroLoopRequests() {
+    std::vector<ObjectDefinitionSpec::AnimRequestSpec> requests;
+    for (int16_t entry : kHeroLoops) {
+        ObjectDefinitionSpec::AnimRequestSpec loop;
+        loop.record.playMode = kAnimPlayLoop;
+        loop.entries = {{static_cast<uint16_t>(entry), 1, 0}};
+        requests.push_back(loop);
+    }
+    return requests;
+}
+
+uint16_t HeroLoopRequest(int16_t entry) {
+    uint16_t i = 0;
+    for (int16_t loop : kHeroLoops) {
+        if (loop == entry) return static_cast<uint16_t>(kHeroFirstLoopRequest + i);
+        ++i;
+    }
+    return kHeroFirstLoopRequest;
 }
 
 std::vector<int16_t> HeroAnimationIds() {

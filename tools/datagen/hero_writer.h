@@ -8,6 +8,7 @@
 
 #include "data/objects/object_definition.h"
 #include "datagen/animation_writer.h"
+#include "datagen/object_writer.h"
 
 namespace datagen {
 
@@ -75,6 +76,15 @@ inline constexpr float kHeroRunSpeed = 14.0f;
 // right foot the other way round.
 inline constexpr uint16_t kHeroWalkKeys = 32;
 inline constexpr uint16_t kHeroRunKeys = 20;
+
+// The looping animations of the hero's states (the cycles and the fall)
+// as requests of the player object, after the idle's own request: a state
+// that plays request kHeroFirstLoopRequest + i loops kHeroLoops[i].
+inline constexpr int16_t kHeroLoops[] = {kHeroAnimWalk, kHeroAnimRun, kHeroAnimFall};
+inline constexpr uint16_t kHeroFirstLoopRequest = 1;
+std::vector<ObjectDefinitionSpec::AnimRequestSpec> HeroLoopRequests();
+// The request that loops `entry` (one of kHeroLoops).
+uint16_t HeroLoopRequest(int16_t entry);
 
 // Every animation of the hero, one per section (the variation has none).
 std::vector<AnimationSpec> HeroAnimations();

@@ -225,27 +225,35 @@ void Player::FollowPhysicsProxy() {
     if (instance == nullptr || (m_flags & kFlagDeadWaiting) != 0 || (m_flags3 & kFlags3NoProxyFollow) != 0) return;
     PhysicsProxy* proxy = instance->physicsProxy;
     if (proxy == nullptr) return;
-    // The stored velocity in world axes drives the proxy body; the velocity
-    // then keeps, per axis, only the part the body could follow (a body held
-    // by the ground stops the fall).
+    // The body follows the character from where it stood, and takes the
+    // stored velocity in world axes; the velocity then keeps, per axis, only
+    // the share of this frame's step the body could follow (the ground holds
+    // a fall, a wall the run into it).
     const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 world = velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
     Body* body = proxy->body;
     const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();
-    PhysicsProxy_Drive(instance, world, 0.5f, 0);
+    const bool supported = PhysicsProxy_Drive(instance, world, 0.5f, 0);
     if (body != nullptr) CarryJointedBodies(body, proxy->joint, body->GetPosition() - before);
     const float dt = gGT.frameTime;
     if (body != nullptr && dt > 0.0f) {
-        // The share of the driven motion the body achieved, per axis.
-        const qel::Vector3 achievedWorld = body->GetPosition() - before;
-        const qel::Vector3 drivenWorld = world * dt;
-        const qel::Vector3 achieved = velocitySpaceLocal != 0 ? RotateToLocal(achievedWorld) : achievedWorld;
-        const qel::Vector3 driven = velocitySpaceLocal != 0 ? RotateToLocal(drivenWorld) : drivenWorld;
-        const float a[3] = {achieved.x, achieved.y, achieved.z}, r[3] = {driven.x, driven.y, driven.z};
+        const qel::Vector3 wanted = instance->position + INSTANCE_GetProxyPoseOffset(instance);
+        const qel::Vector3 missedWorld = wanted - body->GetPosition();
+        const qel::Vector3 missed = velocitySpaceLocal != 0 ? RotateToLocal(missedWorld) : missedWorld;
+        const float m[3] = {missed.x, missed.y, missed.z};
         float out[3] = {v.x, v.y, v.z};
-        for (int32_t i = 0; i < 3; ++i)
-            if (std::fabs(r[i]) > 1e-6f) out[i] *= Clamp(a[i] / r[i], 0.0f, 1.0f);
-        INSTANCE_SetVelocity(instance, qel::Vector3(out[0], out[1], out[2]));
+        for (int32_t i = 0; i < 3; ++i) {
+            const float step = out[i] * dt;
+            if (std::fabs(step) > 1e-6f && step * m[i] > 0.0f) out[i] *= Clamp(1.0f - m[i] / step, 0.0f, 1.0f);
+        }
+        // Standing feet take no speed downward.
+        qel::Vector3 kept(out[0], out[1], out[2]);
+        if (supported) {
+            qel::Vector3 w = velocitySpaceLocal != 0 ? RotateToWorld(kept) : kept;
+            if (w.z < 0.0f) w.z = 0.0f;
+            kept = velocitySpaceLocal != 0 ? RotateToLocal(w) : w;
+        }
+        INSTANCE_SetVelocity(instance, kept);
     }
     if (body != nullptr) {
         // The point the pose places the body at, for the instance where it

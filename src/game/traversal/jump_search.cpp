@@ -106,6 +106,13 @@ void FillFreeJump(MarkupAttachRecord& record, const JumpArc& arc, Instance* inst
     record.timeToTarget = arc.timeLimit;
     record.tags = 0;
     record.kind = 0;
+    // The flight the in-air target gives the player: the arc's own launch.
+    record.flight.velocity = qel::Vector4(arc.velocity.x, arc.velocity.y, arc.velocity.z, 0.0f);
+    const Vector3 local = instance != nullptr && INSTANCE_GetPlayer(instance) != nullptr
+                              ? INSTANCE_GetPlayer(instance)->RotateToLocal(arc.velocity)
+                              : arc.velocity;
+    record.flight.localVelocity = qel::Vector4(local.x, local.y, local.z, 0.0f);
+    record.flight.launchYaw = launchYaw;
 }
 
 // The support's velocity at the launch; with kJumpUseRecordSupport and

@@ -229,14 +229,21 @@ protected:
         UseData(datagen::DemoPlayerData());
         body.Init(nullptr);
         proxy.body = &body;
+        // A proxy with its motor joint: the drive sets the motors for the
+        // next world step and leaves the body where this one left it, so
+        // the follow reads what the physics did.
+        motors.AttachBodies(&body, nullptr);
+        proxy.joint = &motors;
         instance->physicsProxy = &proxy;
     }
     void TearDown() override {
         proxy.body = nullptr;
+        proxy.joint = nullptr;
         PlayerMotionTest::TearDown();
     }
     PhysicsProxy proxy;
     Body body;
+    Joint motors;
 };
 
 TEST_F(PlayerPostPhysics, ARagdollFrameRunsNothingAndLeavesTheFrameTime) {
@@ -300,6 +307,9 @@ TEST_F(PlayerPostPhysics, BodiesJointedToTheProxyMoveWithItsDrive) {
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     PlaceMatrices(instance->position);
     body.SetPosition(instance->position + INSTANCE_GetProxyPoseOffset(instance));
+    // The movement step has taken the character 5 along y: the drive takes
+    // the body after it.
+    instance->position = qel::Vector3(0.0f, 5.0f, 0.0f);
     INSTANCE_SetVelocity(instance, qel::Vector3(0.0f, 5.0f, 0.0f));
     player->velocitySpaceLocal = 0;
     const qel::Vector3 before = body.GetPosition();
@@ -362,6 +372,7 @@ TEST_F(PlayerPostPhysics, ThePlayerFallsOntoTheFloorWithItsProxy) {
     floor.BuildTree(2);
     const CollisionMesh* mesh = &floor.Finish();
     world.SetMeshGroup(0, &mesh, 1);
+    proxy.joint = nullptr;   // the drive itself places the body on the floor
     instance->position = qel::Vector3(0.0f, 0.0f, 100.0f);
     PLAYER_StartFreeMotion(instance, -5.72443f);
     body.SetPosition(instance->position);

@@ -43,7 +43,7 @@ TEST(HeroAnimations, CyclesRootTranslationGivesTheirSpeeds) {
     const struct {
         int16_t entry;
         float speed;
-    } cycles[] = {{kHeroAnimWalk, kHeroWalkSpeed}, {kHeroAnimRun, kHeroRunSpeed}, {kHeroAnimRunJumpTakeOff, kHeroRunSpeed}};
+    } cycles[] = {{kHeroAnimWalk, kHeroWalkSpeed}, {kHeroAnimRun, kHeroRunSpeed}};
     for (const auto& c : cycles) {
         const Bytes bytes = BuildAnimationData(Find(list, c.entry));
         const auto* a = reinterpret_cast<const AnimationData*>(bytes.data());
@@ -61,8 +61,10 @@ TEST(HeroAnimations, CyclesRootTranslationGivesTheirSpeeds) {
     const std::vector<float>& t = stop.bones[kHeroRoot].channels[7]->values;
     EXPECT_NEAR(-t[0], kHeroWalkSpeed, 0.5f);
     EXPECT_NEAR(t[t.size() - 2], t[t.size() - 1], 0.5f) << "standing at its end";
-    // The idle and the turns stay where they stand.
-    for (int16_t still : {kHeroAnimIdle, kHeroAnimTurnLeft, kHeroAnimTurnRight, kHeroAnimTurnBack})
+    // The idle and the turns stay where they stand; so does the running
+    // take-off, whose flight the jump's launch velocity carries.
+    for (int16_t still : {kHeroAnimIdle, kHeroAnimTurnLeft, kHeroAnimTurnRight, kHeroAnimTurnBack,
+                          kHeroAnimRunJumpTakeOff})
         EXPECT_EQ(Find(list, still).rootTranslation[1], 0.0f) << still;
 }
 
