@@ -53,9 +53,9 @@ void ReadGameCamera() {
     if (const GameCameraSettings* record = CAMERA_CheckGameCameraSettings(data, size, &lists)) {
         uint32_t sum = 0;
         for (int32_t i = -1; i < 4; ++i) {
-            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->pivotList.Get(), i, lists.pivot))
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->pivotList, i, lists.pivot))
                 sum += d->modifierCount + d->followCurve[63];
-            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->lookList.Get(), i, lists.look))
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->lookList, i, lists.look))
                 sum += d->modifierCount + d->followCurve[63];
         }
         if (lists.attachIds)
@@ -140,9 +140,12 @@ void ReadTables() {
     if (const CameraRequest* request = CAMERA_InstanceRequest(&trigger)) {
         (void)CAMERA_IsValidRequest(request);
         if (!request->mode.IsNull()) sum += static_cast<float>(*request->mode.Get());
-        const CameraRequestEntry* entries = request->entries.Get();
-        for (uint32_t i = 0; i < request->entryCount; ++i)
-            sum += static_cast<float>(entries[i].type) + static_cast<float>(entries[i].payload[4]);
+        // The entries are followed only when there are some, as the cameras
+        // do: the check holds nothing of a reference the count leaves unused.
+        for (uint32_t i = 0; i < request->entryCount; ++i) {
+            const CameraRequestEntry& entry = request->entries.Get()[i];
+            sum += static_cast<float>(entry.type) + static_cast<float>(entry.payload[4]);
+        }
     }
     *slot = saved;
     if (sum == 12345.678f) std::fprintf(stderr, "-");   // keep the reads

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the input bytes on the heap, so a read past them is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     const auto n = static_cast<int32_t>(size);
-    if (const auto take = InstanceTakeControlPacket::FromBytes(bytes.data(), n)) take->Receive();
-    if (const auto sw = InstanceSwitchPacket::FromBytes(bytes.data(), n)) sw->Receive();
+    if (const auto take = InstanceTakeControlPacket::FromBytes(bytes.data(), n)) take->Receive(nullptr);
+    if (const auto sw = InstanceSwitchPacket::FromBytes(bytes.data(), n)) sw->Receive(nullptr);
     if (world.own.localController != world.ownController) __builtin_trap();
     GetNetworkManager()->TakeSentPackets();
     return 0;

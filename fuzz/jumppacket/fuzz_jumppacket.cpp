@@ -55,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto a = JumpPacketA::FromBytes(bytes.data(), n)) {
         ReceivedAttach out;
         if (a->Resolve(out) && !world.Knows(out.item)) __builtin_trap();
-        a->Receive();
-    } else if (size == JumpPacketA::kSize) {
-        __builtin_trap();   // a packet of the right size is always read
+        a->Receive(nullptr);
+    } else if (size == JumpPacketA::kSize && bytes[0] == JumpPacketA::kWireId) {
+        __builtin_trap();   // a packet of the right size and identifier is always read
     }
     if (const auto b = JumpPacketB::FromBytes(bytes.data(), n)) {
         ReceivedAttach out;
         if (b->Resolve(out)) __builtin_trap();   // no markup manager: every id is unknown
-        b->Receive();
+        b->Receive(nullptr);
     }
     return 0;
 }

@@ -151,29 +151,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
             if (auto p = Rebuilt<GrappleTargetPacket>(bytes)) {
                 const int32_t before = GrappleTargetPacket::s_ignored;
-                p->Receive();
+                p->Receive(nullptr);
                 if (GrappleTargetPacket::s_ignored != before + 1) __builtin_trap();   // no player here
             }
             break;
         case 1:
             if (auto p = Rebuilt<GrappleReleasePacket>(bytes)) {
                 const int32_t before = GrappleReleasePacket::s_ignored;
-                p->Receive();
+                p->Receive(nullptr);
                 if (GrappleReleasePacket::s_ignored != before + 1) __builtin_trap();
             }
             break;
         case 2:
-            if (bytes.size() == static_cast<size_t>(JumpPacketMid::kSize) && Rebuilt<JumpPacketMid>(bytes) == nullptr)
+            if (bytes.size() == static_cast<size_t>(JumpPacketMid::kSize) && bytes[0] == JumpPacketMid::kWireId &&
+                Rebuilt<JumpPacketMid>(bytes) == nullptr)
                 __builtin_trap();
-            if (auto p = Rebuilt<JumpPacketMid>(bytes)) p->Receive();
+            if (auto p = Rebuilt<JumpPacketMid>(bytes)) p->Receive(nullptr);
             break;
         case 3:
-            if (bytes.size() == static_cast<size_t>(JumpPacketFlight::kSize) && Rebuilt<JumpPacketFlight>(bytes) == nullptr)
+            if (bytes.size() == static_cast<size_t>(JumpPacketFlight::kSize) && bytes[0] == JumpPacketFlight::kWireId &&
+                Rebuilt<JumpPacketFlight>(bytes) == nullptr)
                 __builtin_trap();
             if (auto p = Rebuilt<JumpPacketFlight>(bytes)) {
                 NetworkController* c = p->AcceptedController();
                 if (c != nullptr && (c != world.partnersController || !std::isfinite(p->Time()))) __builtin_trap();
-                p->Receive();
+                p->Receive(nullptr);
             }
             break;
         case 4: {

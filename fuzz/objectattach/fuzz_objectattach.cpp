@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the input bytes on the heap, so a read past them is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     if (const auto packet = ObjectAttachPacket::FromBytes(bytes.data(), static_cast<int32_t>(size)))
-        packet->Receive();
-    else if (size == ObjectAttachPacket::kSize)
-        __builtin_trap();   // a packet of the right size is always read
+        packet->Receive(nullptr);
+    else if (size == ObjectAttachPacket::kSize && bytes[0] == ObjectAttachPacket::kWireId)
+        __builtin_trap();   // a packet of the right size and identifier is always read
     return 0;
 }

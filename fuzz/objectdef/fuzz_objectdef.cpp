@@ -12,6 +12,7 @@
 
 #include "core/memory/arena.h"
 #include "data/objects/level_info_bank.h"
+#include "data/objects/menu_list_bank.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "data/res/res_format.h"
@@ -79,6 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string why;
         if (!LevelInfoBank_Check(bytes, sectionSize, &why) && why.empty()) __builtin_trap();
         KeyedAnimations(e);
+        // Or the menu list bank: a list that passes its check is read whole
+        // by the screen table.
+        why.clear();
+        if (MenuListBank_Check(bytes, sectionSize, &why)) {
+            uint32_t count = 0;
+            const MenuListEntry* entries = MenuListBank_Entries(bytes, sectionSize, &count);
+            static volatile int64_t sink = 0;
+            for (uint32_t i = 0; i < count; ++i) sink = sink + entries[i].menuId + entries[i].scriptTypeId;
+        } else if (why.empty()) {
+            __builtin_trap();
+        }
     }
     objectSection.ReleaseResource(index);
     if (ObjectTracker_GetEntry(index)->state != kObjectStateFree) __builtin_trap();

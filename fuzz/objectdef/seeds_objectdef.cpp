@@ -96,6 +96,7 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     generator.family = kFamilySpawner;
     generator.spawnIds = {9, 10, 11};
     seeds.Input("generator", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, generator)));
+    seeds.Input("menu-list-bank", objectdef_fuzz::Encode(datagen::BuildMenuListBankSection(2, {{0, 9040}, {2, 9042}, {25, 9043}})));
 
     seeds.Word32("model_version", kObjectModelVersion);
     seeds.Word("event_end", std::string("\xFF\xFF", 2));

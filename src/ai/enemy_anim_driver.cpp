@@ -1,5 +1,6 @@
 #include "ai/enemy_anim_driver.h"
 
+#include "ai/behavior/enemy_anim_events.h"
 #include "ai/enemy_channel.h"
 #include "ai/enemy_data_block.h"
 #include "ai/state/enemy_root_alignment.h"
@@ -30,6 +31,8 @@ float EntrySpeed(const Instance* instance, int32_t id) {
 }
 
 }  // namespace
+
+EnemyAnimDriver::EnemyAnimDriver(Instance* instance) : owner(instance) { ENEMY_PrepareAnimProcessors(instance); }
 
 void EnemyAnimDriver::Update(Instance* instance, float factor) {
     AnimComponent* anim = instance != nullptr ? instance->anim : nullptr;

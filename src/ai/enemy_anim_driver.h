@@ -16,6 +16,13 @@ struct Instance;
 
 class EnemyAnimDriver {
 public:
+    // Built with the enemy's data block: its processors are put on the
+    // object's first animations and given the enemy's event callbacks
+    // (ai/behavior/enemy_anim_events.h).
+    explicit EnemyAnimDriver(Instance* instance = nullptr);
+    EnemyAnimDriver(const EnemyAnimDriver&) = delete;
+    EnemyAnimDriver& operator=(const EnemyAnimDriver&) = delete;
+
     // The flag word holds three bits per processor, so five processors at most.
     static constexpr int32_t kProcessors = 5;
     static constexpr uint32_t kReleaseShift = 16;   // bit n + 16: release a held processor
@@ -81,4 +88,7 @@ public:
     float aimWeight = 0.0f;
     float aimSpeed = 0.0f;
     uint8_t warnedProcessors = 0;   // said once that processors past the fifth are not driven
+    Instance* owner = nullptr;
 };
+// The name the animation set-up and the animation events know the driver by.
+using EnemyAnimControl = EnemyAnimDriver;

@@ -5,12 +5,14 @@
 #include <new>
 
 #include "ai/behavior/enemy_behavior.h"
+#include "ai/behavior/enemy_behavior_tree.h"
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_channel.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
+#include "core/debug/trace.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/memory/allocator.h"
@@ -128,6 +130,18 @@ bool IntroSpawnedLater(const Instance* instance) {
     return (flags & kEnemyIntroSpawnedLater) != 0;
 }
 
+// The flying creatures' tree or the ground enemies', and its trace line.
+void BuildEnemyTree(Instance* instance, EnemyDataBlock& block, bool creature) {
+    EnemyBehaviorTree& tree = creature ? static_cast<EnemyBehaviorTree&>(EnemyBehaviorTree_CreatureVolumetric::Get())
+                                       : static_cast<EnemyBehaviorTree&>(EnemyBehaviorTree_GroundEnemy::Get());
+    BuildBehaviorTree(block.behaviorContext, instance, tree);
+    const EnemyBehaviorTreeContext& context = block.behaviorContext;
+    qel::TracePrint("enemy", "tree %s%02u %s nodes %d bytes %u",
+                    instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?",
+                    instance->nameNumber, creature ? "creature" : "ground",
+                    context.nodeCount > 0 ? context.nodeCount - 1 : 0, context.arenaSize);
+}
+
 void ReleaseProxy(Instance* instance) {
     PhysicsProxy* proxy = instance->physicsProxy;
     if (proxy == nullptr) return;
@@ -175,8 +189,7 @@ void BirthEnemy(Instance* instance) {
     block->senses.SetSenseMode(0);
     // 9
     instance->flags &= ~kInstanceFlagBit30;
-    block->behaviorContext.Build(instance, data->treeKind == kEnemyTreeFlyingCreature ? EnemyBehaviorTree_CreatureVolumetric()
-                                                                                      : EnemyBehaviorTree_GroundEnemy());
+    BuildEnemyTree(instance, *block, data->treeKind == kEnemyTreeFlyingCreature);
     // 10
     if (DefinitionWord124(instance) != 0 || data->keepAnimFlag200Clear != 0)
         block->animDriver.flags &= ~EnemyAnimDriver::kFlagDefaultRate;
@@ -261,8 +274,8 @@ void ENEMY_ResetUpdateStamps(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return;
     block->animDriver.lastUpdate = g_enemyTime;
-    block->stateMachine.lastUpdate = g_enemyTime;
-    block->stateMachine.lastInterval = 0.0f;
+    block->stateMachine.lastUpdateTime = g_enemyTime;
+    block->stateMachine.updateInterval = 0.0f;
 }
 
 void ENEMY_ReregisterProcesses(Instance* instance) {
@@ -413,7 +426,7 @@ void ENEMY_Teardown(Instance* instance) {
     // 6, 7, 8, 9 (the driver holds nothing to give back)
     ENEMY_UnregisterSpatial(instance);
     block->positionTracker.registered = 0;
-    block->behaviorContext.ReleaseTree();
+    DestroyBehaviorTree(block->behaviorContext);
     ENEMY_ReleaseAnimControllers(instance);
     // 10
     ReleaseProxy(instance);

@@ -1,9 +1,15 @@
 #include "ai/enemy_data_block.h"
 
+#include "ai/nav_adapter.h"
+#include "ai/nav_query.h"
 #include "data/objects/object_definition.h"
+#include "game/progress/difficulty.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "instance/markup/markup_item.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 EnemyDataBlock::EnemyDataBlock(Instance* instance)
     : weapons{EnemyWeapon(instance), EnemyWeapon(instance), EnemyWeapon(instance)},
@@ -13,6 +19,7 @@ EnemyDataBlock::EnemyDataBlock(Instance* instance)
       onScreen(instance),
       senses(instance),
       sensesPositionUpdate(instance),
+      animDriver(instance),
       grounding(instance),
       behaviorContext(instance),
       behaviorProcess(instance),
@@ -27,10 +34,27 @@ EnemyDataBlock::EnemyDataBlock(Instance* instance)
       aimTarget{instance, {}, 0, {}, {}, -1},
       motionHistory(instance),
       targeting(instance) {
-    navLayer.owner.Set(instance);
+    navLayer.Place(instance);
+    difficulty.difficulty = GetGameDifficulty();
     scratch.owner = instance;
-    RegisterEnemyProcess(instance, &behaviorProcess, "Behavior", 1);
     owner.Set(instance);
+}
+
+void EnemyNavLayer::Place(Instance* instance) {
+    owner.Set(instance);
+    if (instance == nullptr) return;
+    position = instance->position;
+    if (!NavigationSystemStarted()) return;
+    areas[0] = NavMeshNearestPointWithin(instance->position, 0.0f, kLayer, NavQueryFilter{});
+    const float from[3] = {instance->position.x, instance->position.y, instance->position.z};
+    float closest[3];
+    if (areas[0].IsValid() && NAVKIT_ClosestPointInArea(areas[0].Area(), from, closest))
+        position = qel::Vector3(closest[0], closest[1], closest[2]);
+}
+
+bool ENEMY_IsRemoteControlled(const Instance* instance) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    return block != nullptr && instance->netController != nullptr && block->flags.Test(kEnemyFlagRemote);
 }
 
 bool EnemyDataBlock::AcceptsMarkup(const MarkupItem* item) {

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "ai/area_handle.h"
-#include "ai/behavior/enemy_behavior.h"
+#include "ai/behavior/enemy_behavior_context.h"
+#include "ai/behavior/enemy_behavior_process.h"
 #include "ai/enemy_anim_driver.h"
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_combat.h"
@@ -84,8 +85,36 @@ struct EnemyVariantRegistration {
 
 // The enemy's layer of the path-finding kit.
 struct EnemyNavLayer {
+    // The layer the enemies walk on.
+    static constexpr int32_t kLayer = 0;
+    // Takes the instance and stands at its place on the navigation mesh: the
+    // nearest area of its layer within reach, and the closest point in it
+    // (the instance's position when none is in reach).
+    void Place(Instance* instance);
+
     qel::InstanceHandle owner;
     AreaHandle areas[2];
+    qel::Vector3 position;
+};
+
+// The difficulty the enemy was built under, and its per-kind pairs.
+struct EnemyDifficultyRecord {
+    int32_t pairs[21][2] = {};
+    int32_t difficulty = 0;
+    uint8_t set = 1;
+};
+
+// What the hit-and-run behaviours leave for other systems: their mode (0, 1,
+// 2), the tuning record they run on, whether one started, and its result.
+struct EnemyMoveByStatus {
+    int32_t mode = 0;
+    const void* subRecord = nullptr;
+    uint8_t started = 0;
+    struct {
+        int32_t state = 0;
+        qel::Vector3 point;
+        int32_t layer = 0;
+    } result;
 };
 
 struct EnemyNapRecord {
@@ -173,8 +202,10 @@ struct EnemyAttachedShape {
 
 class EnemyDataBlock {
 public:
-    // Builds every member for the instance (the behaviour process joins
-    // "Behavior"); the owner handle is set last.
+    // Builds every member for the instance in the order they are declared:
+    // the behaviour process has joined "Behavior" when it returns, the
+    // behaviour context holds no tree yet (the birth builds it) and the owner
+    // handle is set last.
     explicit EnemyDataBlock(Instance* instance);
     // Releases the members in their fixed order (ai/enemy_birth.cpp).
     ~EnemyDataBlock();
@@ -206,11 +237,13 @@ public:
     EnemyQueryCallback queryCallback = nullptr;
     EnemyNavLayer navLayer;
     EnemyRouting routing;
+    EnemyDifficultyRecord difficulty;
     EnemyNapRecord napRecord;
     EnemyCombat combat;
     EnemyPositionTracker positionTracker;
     EnemyPatrolPath patrolPath;
     EnemyTacticTracker tacticTracker;
+    EnemyMoveByStatus moveBy;
     EnemyPushAccumulator pushes;
     EnemyVariantRegistration variant;
     EnemyScratchWords scratch;
@@ -244,6 +277,9 @@ public:
     uint8_t overrideActive = 0;
 };
 
+// An enemy a remote peer drives: it has a network controller and the remote
+// flag; it takes no state request and mirrors its partner's frames.
+bool ENEMY_IsRemoteControlled(const Instance* instance);
 // The enemy's block: null for an instance without an extra-data link block,
 // one that is not of the enemy class, or before birth and after teardown.
 EnemyDataBlock* ENEMY_GetData(const Instance* instance);

@@ -1,8 +1,7 @@
-// What the enemy's process handler drives besides the state machine (whose
-// frame operations, declared in ai/state/enemy_state_machine.h, live in
-// enemy_frame_drive.cpp) and the behaviour chains (ai/behavior): the
-// synchronisation of a flying enemy with its 3D mover and the debug text drawn
-// at an enemy. Main thread only.
+// What the enemy's process handler drives besides the state machine
+// (ai/state/enemy_state_machine.h) and the behaviour chains (ai/behavior):
+// the synchronisation of a flying enemy with its 3D mover and the debug text
+// drawn at an enemy. Main thread only.
 #pragma once
 #include <cstdint>
 

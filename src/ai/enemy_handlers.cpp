@@ -108,20 +108,21 @@ void ENEMY_Process(Instance* instance) {
         ENEMY_SendBossDisplay(instance);
         --UberObjectComposite::s_bossDisplayCountdown;
     }
-    if (instance->netController != nullptr && block->flags.Test(kEnemyFlagRemote)) {
+    if (ENEMY_IsRemoteControlled(instance)) {
         // A remote copy mirrors its partner's enemy: the replicated state
         // change and its snap belong to the remote controller.
         block->animDriver.Update(instance, factor);
         if (instance->flags & kInstanceFlagHidden) block->spawnData.CheckNotice();
-        block->stateMachine.UpdateRemoteInterval();
+        block->stateMachine.UpdateRemote();
         return;
     }
     if (block->mover != nullptr) ENEMY_UpdateMover3D(instance);
-    block->behaviorContext.ApplyPendingExit(instance);
-    block->stateMachine.ApplyPendingSwitches(instance, block->behaviorContext);
-    block->stateMachine.BeginUpdate(instance, block->behaviorContext);
+    EnemyBehaviorTreeContext& context = block->behaviorContext;
+    context.CheckRequestWithoutBehavior(instance);
+    block->stateMachine.ApplyPendingSwitches(instance, context);
+    block->stateMachine.PreUpdateStates(instance, context);
     block->animDriver.Update(instance, factor);
-    block->stateMachine.EndUpdate(instance, block->behaviorContext);
+    block->stateMachine.UpdateStates(instance, context);
     if (ENEMY_DebugDisplay() && instance->health != nullptr)
         ENEMY_DebugPrintAt(instance, nullptr, 0.0f, 0.0f, "%d", instance->health->m_health);
 }
@@ -205,21 +206,17 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message) {
     if (message.id == kEnemyMessageGrapplePull &&
         (block->flags.Test(kEnemyFlagInvulnerable) || (block->grounding.flags & EnemyGrounding::kFlagGrappled)))
         return true;
-    // The states, marked to re-evaluate from the current behaviour.
+    // The states, with a request they make attributed to the behaviour that
+    // owns the running main state.
     EnemyBehaviorTreeContext& context = block->behaviorContext;
-    const bool wasMarked = (context.flags & kBehaviorReevaluate) != 0;
-    EnemyBehavior* const marked = context.markedBehavior;
-    context.SetMark(context.currentBehavior);
-    for (int32_t layer = 0; layer < EnemyStateMachine::kLayers; ++layer) {
-        const EnemyState* state = block->stateMachine.layers[layer].current;
-        if (state != nullptr && state->HandleMessage(instance, layer, message)) return true;
-    }
-    // Nobody consumed it: the callback runs unmarked, and the mark comes back
-    // as it was before the message.
-    context.ClearMark();
+    const bool wasScoped = (context.flags & kBehaviorStateScope) != 0;
+    if (block->stateMachine.HandleMessage(instance, context, message)) return true;
+    // Nobody consumed it: the callback runs unmarked, and the marks come back
+    // as they were before the message.
+    context.ClearStateMarks();
     if (block->messageCallback != nullptr) block->messageCallback(instance, message);
-    if (wasMarked) context.SetMark(marked);
-    else context.ClearMark();
+    if (wasScoped) context.SetStateMarks();
+    else context.ClearStateMarks();
     return false;
 }
 

@@ -24,6 +24,9 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
+    case kEnemySlotSpawnChildren:
+    case kEnemySlotHitVolumes:
+    case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
     default: return 4;
     }
 }

@@ -145,6 +145,42 @@ struct EnemyPartMaskComponent {
     uint32_t mask;
 };
 
+// +180, +204, +232: the keyed tables the animation instructions read (spawn
+// the children listed under a key, run the hit volumes listed under it,
+// throw the projectile listed under it). The entries must lie inside the
+// object; a table whose entries run past it is skipped where it is read.
+struct EnemyKeyedTable {
+    uint32_t count;                // 0
+    qel::Ref32<void> entries;      // 4: [count] entries of the slot's kind
+};
+static_assert(sizeof(EnemyKeyedTable) == 8);
+
+// A child spawned at a bone (the enemy's position when the bone is missing).
+struct EnemySpawnChildEntry {
+    int32_t key;                   // 0
+    uint16_t objectId;             // 4
+    int16_t bone;                  // 6
+};
+static_assert(sizeof(EnemySpawnChildEntry) == 8);
+
+// The volumes of one attack, run with the enemy as attacker and source.
+struct EnemyHitVolumeEntry {
+    int32_t key;                   // 0
+    ObjectAttackRecord attack;     // 4: {count, volumes}
+};
+static_assert(sizeof(EnemyHitVolumeEntry) == 12);
+
+// A projectile born at a bone or marker reference (n >= 0 bone n, below 0
+// marker -n) and thrown at the enemy's current target.
+struct EnemyLaunchEntry {
+    int32_t key;                   // 0
+    uint16_t objectId;             // 4
+    int16_t origin;                // 6
+    float speed;                   // 8
+    float pitch;                   // 12: degrees, for a throw without a target point
+};
+static_assert(sizeof(EnemyLaunchEntry) == 16);
+
 // ---- component sets ----
 
 // Slot offsets inside a component set (+44 to +256, one Ref32 each; null
@@ -172,13 +208,16 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotHitFilter = 168,
     kEnemySlotPuppetBehavior = 172,
     kEnemySlotMeter = 176,
+    kEnemySlotSpawnChildren = 180,   // EnemyKeyedTable of EnemySpawnChildEntry
     kEnemySlotPhysicsProxy = 188,
     kEnemySlotSenseData192 = 192,
     kEnemySlotSpawn = 196,
     kEnemySlotMovement = 200,
+    kEnemySlotHitVolumes = 204,      // EnemyKeyedTable of EnemyHitVolumeEntry
     kEnemySlotQuery = 212,
     kEnemySlotPlayerDeathReaction = 220,
     kEnemySlotTactic = 224,
+    kEnemySlotLaunch = 232,          // EnemyKeyedTable of EnemyLaunchEntry
     kEnemySlotVault = 240,
     kEnemySlotMover3D = 244,
     kEnemySlotPartMask = 248,

@@ -1,8 +1,14 @@
 #include "ai/enemy_services.h"
 
 #include "instance/birth/instance_kill.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
 #include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "instance/markup/markup_item.h"
+#include "instance/markup/markup_item.h"
+#include "instance/messages/instance_message.h"
+#include "objects/small/spawner.h"
 
 bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
                              float distance) {
@@ -34,4 +40,19 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
 
 void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
+}
+
+Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {
+    if (enemy == nullptr || ENEMY_IsRemoteControlled(enemy)) return nullptr;
+    const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(objectId);
+    if (object == nullptr) return nullptr;
+    Instance* child = INSTANCE_BirthChildObject(enemy, object, 0, true, 0, 0);
+    if (child == nullptr) return nullptr;
+    child->scale = qel::Vector3(1.0f, 1.0f, 1.0f);
+    INSTANCE_SetPosition(child, &position);
+    // The record outlives a message that is delivered later.
+    static SpawnerSpawnedMessage s_record;
+    s_record = SpawnerSpawnedMessage{enemy, nullptr};
+    INSTANCE_PostMessage(child, kMessageSpawnerSpawned, reinterpret_cast<uintptr_t>(&s_record));
+    return child;
 }

@@ -41,3 +41,10 @@ void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false
 // callback. True when the filter or a state consumed it; false without a
 // block. On the callback path the result means nothing.
 bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);
+
+// Births a child of object `objectId` at the enemy and places it at
+// `position`; the child hears message 498 with {the enemy, 0}, so it knows
+// its spawner. Null when the object is not loaded or nothing can be born.
+// Least form: a spawn that the network partner shares is not told to it, and
+// an enemy a remote peer drives spawns nothing.
+Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position);

@@ -20,10 +20,11 @@ constexpr float kCodeTimeout = 0.5f;
 constexpr int32_t kJumpTargetReset = 3;   // the hang the jump target held was reset
 constexpr int32_t kJumpTargetFree = 4;    // a free jump: no item to land on
 
-// The entries of a request (none when it lists none).
+// The entries of a request (none when it lists none). A request that lists
+// none is never followed through its reference, which nothing checked.
 const CameraRequestEntry* Entries(const CameraRequest& request, uint32_t* count) {
     *count = request.entries.IsNull() ? 0 : request.entryCount;
-    return request.entries.Get();
+    return *count != 0 ? request.entries.Get() : nullptr;
 }
 
 // The identifier of an anchor or spline entry: the low half of its first word.

@@ -105,8 +105,12 @@ const GameCameraSettings* CAMERA_CheckGameCameraSettings(const void* data, uint3
     return record;
 }
 
-const TrackedPointDefinitionRecord* CAMERA_TrackedPointDefinition(const TrackedPointDefinitionList* list,
+const TrackedPointDefinitionRecord* CAMERA_TrackedPointDefinition(const qel::Ref32<const TrackedPointDefinitionList>& ref,
                                                                   int32_t index, bool listInside) {
-    if (!listInside || list == nullptr || index < 0 || static_cast<uint32_t>(index) >= list->count) return nullptr;
+    // The reference is followed only once the check found its list inside
+    // the item: a damaged one may point anywhere.
+    if (!listInside || ref.IsNull() || index < 0) return nullptr;
+    const TrackedPointDefinitionList* list = ref.Get();
+    if (static_cast<uint32_t>(index) >= list->count) return nullptr;
     return &list->definitions.Get()[index];
 }

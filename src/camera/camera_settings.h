@@ -303,7 +303,7 @@ const GameCameraSettings* CAMERA_CheckGameCameraSettings(const void* data, uint3
                                                          GameCameraSettingsLists* lists);
 // The definition `index` of a checked list, or null (the list refused or
 // the index outside it).
-const TrackedPointDefinitionRecord* CAMERA_TrackedPointDefinition(const TrackedPointDefinitionList* list,
+const TrackedPointDefinitionRecord* CAMERA_TrackedPointDefinition(const qel::Ref32<const TrackedPointDefinitionList>& list,
                                                                   int32_t index, bool listInside);
 
 // ---- Camera anchors (level data of a stream unit; the anchored camera) ----

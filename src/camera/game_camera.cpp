@@ -199,10 +199,10 @@ void GameCamera::LoadTrackedPoints(const GameCameraSettings* settings, const Gam
     // A definition outside the item, or an index outside its list, selects
     // nothing: the point keeps what it follows.
     if (const TrackedPointDefinitionRecord* pivot =
-            CAMERA_TrackedPointDefinition(settings->pivotList.Get(), settings->pivotIndex, lists.pivot))
+            CAMERA_TrackedPointDefinition(settings->pivotList, settings->pivotIndex, lists.pivot))
         m_pivotPoint.Load(player, pivot, span);
     if (const TrackedPointDefinitionRecord* look =
-            CAMERA_TrackedPointDefinition(settings->lookList.Get(), settings->lookIndex, lists.look))
+            CAMERA_TrackedPointDefinition(settings->lookList, settings->lookIndex, lists.look))
         m_lookPoint.Load(player, look, span);
 }
 

@@ -3,201 +3,262 @@
 #include <cstdio>
 #include <memory>
 
-#include "ai/game_time.h"
 #include "core/debug/debug_channels.h"
+#include "core/debug/trace.h"
 #include "core/fade/fade_channel.h"
 #include "core/fatal/fatal_error.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
+#include "data/fs/multi_file_system.h"
+#include "data/objects/global_banks.h"
+#include "data/objects/object_tracker.h"
+#include "data/objects/stream_objects.h"
+#include "data/save/progression_record.h"
+#include "data/stream/stream_unit.h"
 #include "frame/gameplay_frame.h"
+#include "game/player/inventory.h"
+#include "game/player/player_manager.h"
 #include "frame/level_load.h"
 #include "frame/pause.h"
-#include "data/fs/multi_file_system.h"
-#include "data/stream/stream_unit.h"
-#include "net/input_action_packet.h"
-#include "net/network_manager.h"
-#include "render/layer/render_layer.h"
-#include "render/layer/unit_environment.h"
-#include "render/layer/screen_colour.h"
-#include "ui/named_object_list.h"
-#include "ui/front_end_screens.h"
-#include "ui/online_menu.h"
-#include "ui/ui_managers.h"
-#include "core/containers/keyed_record_list.h"
-#include "core/options/game_options.h"
-#include "data/objects/object_tracker.h"
-#include "data/save/save_buffer.h"
-#include "data/save/save_game.h"
-#include "game/player/player_manager.h"
 #include "input/input_devices.h"
-#include "instance/record/instance.h"
-#include "net/session_state.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
 #include "physics/physics_world.h"
-#include "script/garbage_collector.h"
-#include "script/script_manager.h"
+#include "render/layer/particle_system.h"
 #include "sound/sound_system.h"
-
-namespace {
-bool g_statesCreated = false;
-}  // namespace
+#include "ui/front_end_screens.h"
+#include "ui/named_object_list.h"
+#include "ui/online_menu.h"
+#include "ui/text/screen_text.h"
+#include "ui/ui_managers.h"
 
 namespace GameFlow {
 namespace {
 
-constexpr float kLeaveFogNear = 37887.0f;
-constexpr float kLeaveFogFar = 37888.0f;
+std::unique_ptr<StateBase> s_states[kMaxStateId + 1];
+bool s_created = false;
+GameTracker* s_tracker = &gGT;
+
+GameTracker& Tracker() { return s_tracker != nullptr ? *s_tracker : gGT; }
+
+NetworkManagerPC* Network() { return GetNetworkManager(); }
 
 bool InSession() {
-    const NetworkManagerPC* network = GetNetworkManager();
+    const NetworkManagerPC* network = Network();
     return network != nullptr && network->IsInOnlineSession();
 }
 
+bool InLobbyOrSession() {
+    const NetworkManagerPC* network = Network();
+    return network != nullptr && (network->IsInLobby() || network->IsInOnlineSession());
+}
+
+// The attract list: one movie, played in turn.
+constexpr const char* kAttractMovies[] = {"intro"};
+int32_t s_attractIndex = 0;
+
+// ---- the twelve states ----
+
+class StatePlayGame final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override {
+        m_word = 0;
+        // A session lost while the level loaded is reported now, never during
+        // the load.
+        NetworkManagerPC* network = Network();
+        if (network == nullptr || network->DeferredSessionLoss() == 0) return;
+        if (network->HasPartner()) network->RemoveRemotePlayer(0);
+        network->LeaveGame();
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager())
+            errors->ShowSessionLost(network->DeferredSessionLoss());
+    }
+    void Update() override {
+        GameTracker& gt = Tracker();
+        // A death reset the frame could not run (its checkpoint unit is gone)
+        // restores the checkpoint through a level load instead.
+        if (gt.levelRequestMode == 6) {
+            gt.levelRequestMode = 0;
+            SetLeavePlayCode(kLeaveCheckpointRestore);
+        }
+        // A level started during play (its name is already in the tracker):
+        // play is left and that level loads.
+        if (gt.levelRequestMode == 4) {
+            gt.levelRequestMode = 0;
+            SetLeavePlayCode(kLeaveReload);
+        }
+        if (GetLeavePlayCode() != kLeaveKeepPlaying && GetLeavePlayCode() != kLeaveFinished) {
+            GAMEFLOW_LeavePlay(&gt);
+            return;
+        }
+        ScreenText_Printf(" ");
+        Gameloop::GameStep(&gt);
+    }
+
+    int32_t m_word = 0;
+};
+
+class StateLoadLevel final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override {
+        if (NetworkManagerPC* network = Network()) network->SetDeferredSessionLoss(0);
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) {
+            errors->DismissDialog();
+            errors->ClearQueue();
+        }
+    }
+    void Update() override { GAMEFLOW_UpdateLevelLoad(&Tracker()); }
+    void Exit(int32_t, int32_t) override {
+        ResetPausableOutput();
+        m_word = 0;
+    }
+
+    int32_t m_word = 0;
+};
+
+class StatePostLoad final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override {
+        NetworkManagerPC* network = Network();
+        const bool session = InSession();
+        // A machine alone in its session has nobody to start with: it would
+        // wait for a start that never comes.
+        if (session && network->HasPartner()) network->SetGameplayTimerWait();
+        // The partner sees what each local player holds.
+        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
+            if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->m_inventory != nullptr)
+                player->m_inventory->SendEquipData();
+        Gameloop::GameStep(&Tracker());
+        m_byte = 0;
+        if (session && !network->IsJoiningInProgress() && !NET_IsWaitingForPlayers() && network->IsHost())
+            network->SendToAllPlayers(
+                GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, qel::GetTimeMilliseconds()));
+        SetScriptsRunning(false);
+    }
+    void Update() override {
+        NetworkManagerPC* network = Network();
+        if (network != nullptr) network->Update();
+        GetShellServices().UpdateWhileWaiting(false);
+        // Play starts on both machines when the host's countdown says so.
+        if (network != nullptr && network->WaitsForGameplayStart() && !network->IsJoiningInProgress()) return;
+        if (network != nullptr) network->SetReceivingSaveBuffers();
+        LoadScreenNotify();
+        CloseLoadingDisplay();
+        RequestState(kStatePlayGame);
+    }
+    void Exit(int32_t, int32_t) override {
+        if (NetworkManagerPC* network = Network()) network->ClearGameplayTimerWait();
+        NET_SetWaitingForPlayers(false);
+        EnsureHudMenuScreen();
+        SetScriptsRunning(true);
+        m_byte = 0;
+    }
+
+    uint8_t m_byte = 0;
+};
+
+class StateMovie final : public StateBase {
+public:
+    void Update() override { RequestState(kStateMainMenu); }
+};
+
+class StateSamplerDemo final : public StateBase {};
+
+class StateAttract final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override { UI_CloseModalDialogs(); }
+    void Update() override {
+        constexpr int32_t kCount = static_cast<int32_t>(sizeof kAttractMovies / sizeof kAttractMovies[0]);
+        MOVIE_Play(kAttractMovies[s_attractIndex], 0);
+        s_attractIndex = (s_attractIndex + 1) % kCount;
+        RenderFrontEndFrame();
+        GAMEFLOW_SetRequest(2);
+        RequestState(kStateFrontEndUIFlow);
+    }
+    void Exit(int32_t, int32_t) override { UI_CloseModalDialogs(); }
+};
+
+class StateMainMenu final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override { ResetPlayerSlotStates(true, false); }
+    void Update() override {
+        GameTracker& gt = Tracker();
+        std::snprintf(gt.levelName, sizeof gt.levelName, "%s", DefaultLevelName());
+        SetStartAtFrontEnd(false);
+        FrameTimer_Update();
+        INPUT_UpdateAllControllers();
+        if (NetworkManagerPC* network = Network()) network->Update();
+        if (gt.pendingMovie[0] != '\0') {
+            MOVIE_Play(gt.pendingMovie, 0);
+            gt.pendingMovie[0] = '\0';
+        }
+        RenderFrontEndFrame();
+    }
+};
+
+class StateStaticScreen final : public StateBase {
+public:
+    void Update() override {
+        if (GetGlobalObjectReloadMarker() >= 0) {
+            GetParticleSystem().Reset();
+            STREAM_RequestObjectByName("particle");
+            STREAM_RequestObjectByName("watervolume");
+            for (int32_t id : GetGlobalPreloadList()) STREAM_RequestObjectEntry(id);
+            SetGlobalObjectReloadMarker(-1);
+        }
+        if (StartAtFrontEnd()) {
+            RequestState(kStateMainMenu);
+            SetStartAtFrontEnd(false);
+        } else {
+            RequestState(kStateLoadLevel);
+        }
+    }
+};
+
+class StateQuit final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override { SetQuitRequest(true); }
+};
+
+class StateLoadWaitOnInput final : public StateBase {
+public:
+    void Update() override {
+        FrameTimer_Update();
+        INPUT_UpdateAllControllers();
+        RenderFrontEndFrame();
+    }
+};
+
+class StateFrontEndUIFlow final : public StateBase {
+public:
+    void Enter(int32_t, int32_t) override { ResetPlayerSlotStates(true, false); }
+    void Update() override {
+        FrameTimer_Update();
+        RenderFrontEndFrame();
+        // Back in the menus no level runs: a partner's request for the save
+        // data waits again until the next level has loaded.
+        NetworkManagerPC* network = Network();
+        if (InLobbyOrSession()) network->SetGameInProgress(false);
+        INPUT_UpdateAllControllers();
+        if (network != nullptr) network->Update();
+    }
+    // The last menu state's leave handler runs before the next flow state
+    // starts.
+    void Exit(int32_t, int32_t) override {
+        UiMenuStateManager* menus = GetUiMenuStateManager();
+        if (menus == nullptr) return;
+        menus->ClearHistory();
+        menus->RequestClose();
+        menus->Update();
+    }
+};
+
+class StateLevelCompletion final : public StateBase {};
+
 void RequestStateHook(int32_t id) { RequestState(id); }
 
-// The level named in the tracker: its units load while waiting frames run,
-// then play starts (after the post-load wait in a session).
-void UpdateLevelLoad(GameTracker* tracker) {
-    GameTracker& gt = *tracker;
-    FadeChannel_ResetAll();
-    // Nobody is ready for the level about to load.
-    if (NetworkManagerPC* network = GetNetworkManager()) network->ResetReadyStateAndRetryList();
-    gt.frameTime = 0.5f;
-    // The level left took its physics world with it; the new one starts empty.
-    InitPhysicsWorld();
-    BeginLoadingScreen(gt.levelName);
-    RequestState(kStateLoadLevel);
-    char name[sizeof gt.levelName];
-    std::snprintf(name, sizeof name, "%s", gt.levelName);
-    StreamUnit* unit = Gameloop::PrepareAndLoadLevel(name, tracker);
-    if (!GetShellServices().IsRunning()) return;
-    if (unit == nullptr) {
-        // Waiting on a unit that never loads would hang the game; a level
-        // without its main unit cannot be played.
-        char path[512];
-        STREAM_MakeResPath(path, sizeof path, name);
-        FatalError("Can't load level %s: %s is missing or damaged", name, path);
-    }
-    Gameloop::CompleteLevelLoadAndInit(name, tracker);
-    if (!GetShellServices().IsRunning()) return;
-    SetLeavePlayCode(0);
-    RequestState(InSession() ? kStatePostLoad : kStatePlayGame);
-    SwitchPending();
-}
-
-void Enter(int32_t id, GameTracker* tracker) {
-    switch (id) {
-        case kStatePostLoad:
-            Gameloop::GameStep(tracker);
-            SetScriptsRunning(false);
-            break;
-        case kStateQuit: SetQuitRequest(true); break;
-        case kStateMainMenu:
-        case kStateFrontEndUIFlow: ResetPlayerSlotStates(true, false); break;
-        default: break;
-    }
-}
-
-void Exit(int32_t id) {
-    if (id == kStatePostLoad) SetScriptsRunning(true);
-    // The last menu state is left before the next flow state starts.
-    if (id == kStateFrontEndUIFlow) {
-        if (UiMenuStateManager* menus = GetUiMenuStateManager()) {
-            menus->RequestClose();
-            menus->Update();
-        }
-    }
-}
-
-void Update(int32_t id, GameTracker* tracker) {
-    switch (id) {
-        case kStatePlayGame:
-            // A death reset the frame could not run (its checkpoint unit is
-            // gone) restores the checkpoint through a level load instead.
-            if (tracker->levelRequestMode == 6) {
-                tracker->levelRequestMode = 0;
-                SetLeavePlayCode(kLeaveCheckpointRestore);
-            }
-            // A level started during play (its name is already in the
-            // tracker): play is left and that level loads.
-            if (tracker->levelRequestMode == 4) {
-                tracker->levelRequestMode = 0;
-                SetLeavePlayCode(kLeaveReload);
-            }
-            if (GetLeavePlayCode() != kLeaveKeepPlaying && GetLeavePlayCode() != kLeaveFinished) {
-                GAMEFLOW_LeavePlay(tracker);
-            } else {
-                Gameloop::GameStep(tracker);
-            }
-            break;
-        case kStateLoadLevel: UpdateLevelLoad(tracker); break;
-        case kStatePostLoad: {
-            NetworkManagerPC* network = GetNetworkManager();
-            if (network != nullptr) network->Update();
-            GetShellServices().UpdateWhileWaiting(false);
-            // Play starts on both machines when the host's countdown says so.
-            if (network != nullptr && network->WaitsForGameplayStart() && !network->IsJoiningInProgress()) break;
-            if (network != nullptr) network->SetReceivingSaveBuffers();
-            CloseLoadingDisplay();
-            RequestState(kStatePlayGame);
-            break;
-        }
-        case kStateMovie: RequestState(kStateMainMenu); break;
-        case kStateMainMenu:
-            SetStartAtFrontEnd(false);
-            FrameTimer_Update();
-            RenderFrontEndFrame();
-            break;
-        case kStateStaticScreen:
-            if (StartAtFrontEnd()) {
-                RequestState(kStateMainMenu);
-                SetStartAtFrontEnd(false);
-            } else {
-                RequestState(kStateLoadLevel);
-            }
-            break;
-        case kStateLoadWaitOnInput:
-            FrameTimer_Update();
-            RenderFrontEndFrame();
-            break;
-        case kStateFrontEndUIFlow: {
-            FrameTimer_Update();
-            RenderFrontEndFrame();
-            // Back in the menus no level runs: a partner's request for the save
-            // data waits again until the next level has loaded.
-            NetworkManagerPC* network = GetNetworkManager();
-            if (network != nullptr && (network->IsInLobby() || network->IsInOnlineSession()))
-                network->SetGameInProgress(false);
-            INPUT_UpdateAllControllers();
-            if (network != nullptr) network->Update();
-            break;
-        }
-        default: break;
-    }
-}
-}  // namespace
-
-bool SwitchPending() {
-    const int32_t requested = GetStartRequest().requestedState;
-    if (requested <= 0 || requested == GetStartRequest().currentState) return false;
-    const int32_t old = GetStartRequest().currentState;
-    if (old > 0) Exit(old);
-    GetStartRequest().currentState = requested;
-    GetStartRequest().requestedState = -1;
-    QEL_DPRINTF(g_dcRoot, "GameFlow: state %d -> %d\n", old, requested);
-    Enter(requested, &gGT);
-    return true;
-}
-
-void Run(GameTracker* tracker) {
-    SwitchPending();
-    if (GetStartRequest().currentState > 0) Update(GetStartRequest().currentState, tracker);
-}
-
-void CreateStates() {
-    g_statesCreated = true;
-    SetQuitRequest(false);
+void InstallHooks() {
     LevelFlowHooks hooks;
     hooks.requestState = &RequestStateHook;
     hooks.closeLoadingDisplay = &CloseLoadingDisplay;
@@ -208,164 +269,147 @@ void CreateStates() {
     hooks.notifyLoadScreen = [] {
         if (LoadScreen* screen = GetLoadScreen()) screen->Notify();
     };
-    hooks.raiseLoadScreenEvent = [] {
-        if (LoadScreen* screen = GetLoadScreen()) screen->RaiseScreenEvent();
-    };
+    hooks.raiseLoadScreenEvent = &UI_RaiseLoadScreenEvent;
     hooks.closeMenus = [] {
         if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
     };
     SetLevelFlowHooks(hooks);
+    // The pause check pauses through the flow. Whether a menu state holds the
+    // pause (or pauses play itself) is the menu states' to answer, with the
+    // rules that also resume play.
+    PauseMenuHooks pause;
+    pause.pauseGameFlow = &GAMEFLOW_PauseGame;
+    SetPauseMenuHooks(pause);
 }
-bool StatesCreated() { return g_statesCreated; }
+
+}  // namespace
+
+StateBase* GetState(int32_t id) { return IsStateId(id) ? s_states[id].get() : nullptr; }
+
+bool SwitchPending() {
+    StartRequest& request = GetStartRequest();
+    const int32_t requested = request.requestedState;
+    if (!IsStateId(requested) || requested == request.currentState) return false;
+    const int32_t old = request.currentState > 0 ? request.currentState : 0;
+    if (StateBase* leaving = GetState(old)) leaving->Exit(old, requested);
+    request.previousState = old;
+    request.currentState = requested;
+    request.requestedState = -1;
+    QEL_DPRINTF(g_dcRoot, "GameFlow: state %d -> %d\n", old, requested);
+    qel::TracePrint("flow", "%u %d %d", gMainLoopPass, old, requested);
+    if (StateBase* entered = GetState(requested)) entered->Enter(old, requested);
+    return true;
+}
+
+void Run(GameTracker* tracker) {
+    s_tracker = tracker != nullptr ? tracker : &gGT;
+    SwitchPending();
+    if (StateBase* current = GetState(GetStartRequest().currentState)) current->Update();
+}
+
+void CreateStates() {
+    s_states[0].reset();
+    s_states[kStatePlayGame] = std::make_unique<StatePlayGame>();
+    s_states[kStateLoadLevel] = std::make_unique<StateLoadLevel>();
+    s_states[kStatePostLoad] = std::make_unique<StatePostLoad>();
+    s_states[kStateMovie] = std::make_unique<StateMovie>();
+    s_states[kStateSamplerDemo] = std::make_unique<StateSamplerDemo>();
+    s_states[kStateAttract] = std::make_unique<StateAttract>();
+    s_states[kStateMainMenu] = std::make_unique<StateMainMenu>();
+    s_states[kStateStaticScreen] = std::make_unique<StateStaticScreen>();
+    s_states[kStateQuit] = std::make_unique<StateQuit>();
+    s_states[kStateLoadWaitOnInput] = std::make_unique<StateLoadWaitOnInput>();
+    s_states[kStateFrontEndUIFlow] = std::make_unique<StateFrontEndUIFlow>();
+    s_states[kStateLevelCompletion] = std::make_unique<StateLevelCompletion>();
+    StartRequest& request = GetStartRequest();
+    request.currentState = -1;
+    request.requestedState = -1;
+    request.previousState = 0;
+    SetQuitRequest(false);
+    SetNewGameIntro(false);
+    s_attractIndex = 0;
+    s_created = true;
+    InstallHooks();
+}
+bool StatesCreated() { return s_created; }
 void DestroyStates() {
-    g_statesCreated = false;
+    s_created = false;
     SetLevelFlowHooks(LevelFlowHooks{});
+    SetPauseMenuHooks(PauseMenuHooks{});
+    for (std::unique_ptr<StateBase>& state : s_states) state.reset();
 }
 }  // namespace GameFlow
 
+// ---- the level load ----
+
+void GAMEFLOW_UpdateLevelLoad(GameTracker* tracker) {
+    using namespace GameFlow;
+    GameTracker& gt = tracker != nullptr ? *tracker : gGT;
+    // The game's end sends it back to the front end (through the ending
+    // movie's state).
+    if ((PROGRESSION_GetStatus() & kProgressionFrontEndReturn) != 0) {
+        RequestState(kStateMovie);
+        SetGlobalObjectReloadMarker(6);
+        SetStartAtFrontEnd(true);
+        return;
+    }
+    FadeChannel_ResetAll();
+    gt.stateFlags &= ~kStateFlagDeferredAdjacencyLoad;
+    // Nobody is ready for the level about to load.
+    if (NetworkManagerPC* network = GetNetworkManager()) {
+        network->m_inGame = 0;
+        network->ResetReadyStateAndRetryList();
+    }
+    gt.levelFlags &= ~kLevelFlagRestoredFromSave;
+    gt.frameTime = 0.5f;
+    gt.gameplayFrameCounter = 0;
+    // The level left took its physics world with it; the new one starts empty.
+    DestroyLevelPhysics();
+    InitPhysicsWorld();
+    gt.levelLoadPending = 0;
+    BeginLoadingScreen(gt.levelName);
+    if (WaitForInput()) {
+        RequestState(kStateLoadWaitOnInput);
+        return;
+    }
+    RequestState(kStateLoadLevel);
+    char name[sizeof gt.levelName];
+    std::snprintf(name, sizeof name, "%s", gt.levelName);
+    StreamUnit* unit = Gameloop::PrepareAndLoadLevel(name, &gt);
+    if (!GetShellServices().IsRunning()) return;
+    if (unit == nullptr) {
+        // Waiting on a unit that never loads would hang the game; a level
+        // without its main unit cannot be played.
+        char path[512];
+        STREAM_MakeResPath(path, sizeof path, name);
+        FatalError("Can't load level %s: %s is missing or damaged", name, path);
+    }
+    Gameloop::CompleteLevelLoadAndInit(name, &gt);
+    if (!GetShellServices().IsRunning()) return;
+    if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->SetHoldOffTime(1.0f);
+    SetLeavePlayCode(kLeaveKeepPlaying);
+    RequestState(InSession() ? kStatePostLoad : kStatePlayGame);
+    SwitchPending();
+    if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Synchronize();
+    if (InLobbyOrSession()) GetNetworkManager()->SetGameInProgress(true);
+}
+
 void CloseLoadingDisplay() {
+    if (LoadScreen* screen = GetLoadScreen()) screen->Close();
     gGT.loadingDisplayMode = 0;
     GameFlow::SetRestoreMode(GameFlow::kRestoreNormal);
+    if (HudMenuScreen* hud = EnsureHudMenuScreen()) {
+        hud->pendingMessages[0] = 0;
+        hud->pendingMessages[1] = 0;
+    }
     if (NetworkManagerPC* network = GetNetworkManager()) {
         network->m_inGame = 1;
         network->m_inGameGateTime = static_cast<uint32_t>(qel::GetTimeMilliseconds() + 1000);
     }
 }
 
-// ---- leaving play ----
-
-void ResetPausableOutput() {}
-
-void GAMEFLOW_FlushFrames() {
-    ClearWeightedRenderQueue();
-    if (qel::GarbageCollector* collector = qel::GetGarbageCollector()) collector->CollectUntilStable();
-    for (int32_t i = 0; i < 4; ++i) RenderFrontEndFrame();
-}
-
-bool GAMEFLOW_LeaveToLoadSave(int32_t code) {
-    if (code < 0 || code > GameFlow::kLeaveLoadSave) return false;
-    if (PauseScreen* pause = GetPauseScreen()) pause->Close();
-    GameFlow::SetLeavePlayCode(GameFlow::kLeaveLoadSave);
-    GameFlow::Mode() = 0;
-    return true;
-}
-
-int32_t GAMEFLOW_ResetForLevelExit(int32_t code) {
-    SessionState_Reset(nullptr);
-    // The next level's enemies start on a fresh clock.
-    ResetEnemyClocks();
-    FX_ResetAll();
-    SOUND_StopAllSounds();
-    ResetPausableOutput();
-    // A finished game whose completion was already seen has nothing more to
-    // show (the progression record is not kept yet, so 3 stays 3).
-    if (code == GameFlow::kLeaveCheckpointRestore) GameFlow::SetRestoreMode(GameFlow::kRestoreCheckpoint);
-    gGT.gameMode = kGameModeRunning;
-    GameFlow::SetLeavePlayCode(code);
-    return code;
-}
-
-void GAMEFLOW_LeavePlay(GameTracker* tracker) {
-    using namespace GameFlow;
-    GameTracker& gt = tracker != nullptr ? *tracker : gGT;
-    if (GetLeavePlayCode() != kLeaveWaiting) {
-        // Tear the level down.
-        SOUND_StopAllSounds();
-        SetGameOption(kOptionLevelValue, 0.0f, true);
-        GAMEFLOW_ResetForLevelExit(GetLeavePlayCode());
-        FadeChannel_ResetAll();
-        // Black, with a black fog pushed to the far limit: nothing of the
-        // level shows through the frames drawn while it goes.
-        const uint8_t black[3] = {0, 0, 0};
-        RENDER_SetEnvironmentColor(black);
-        RENDER_SetFogOverride(black, kLeaveFogNear, kLeaveFogFar);
-        if (qel::ScriptManager* scripts = GetScriptManager()) scripts->FinishAllThreads();
-        SOUND_StopAllSounds();
-        PadshockStopAll(0);
-        INPUT_ClearAllControllers();
-        STREAM_DumpLevelsAndPlayerObjects();
-        gt.currentUnitId = 0;
-        FX_ResetAll();
-        ClearWeightedRenderQueue();
-        GAMEFLOW_FlushFrames();
-        DestroyLevelPhysics();
-        // Reads the units started before they were dumped end here, not in the
-        // next level's load.
-        if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Synchronize();
-        // The players' state of the level left: the popups and the held frame.
-        if (NamedObjectList* named = FindNamedObjectList()) named->Clear();
-        gt.stateFlags &= ~kStateFlagFrameHold;
-        // The level's sticky save regions go with it, except where the
-        // committed game is restored right after (a checkpoint restore, a
-        // loaded save): that restore reads its sticky lists from them.
-        if (GetLeavePlayCode() != kLeaveCheckpointRestore && GetLeavePlayCode() != kLeaveLoadSave) {
-            SAVE_ClearWorkBuffers();
-        } else {
-            SAVE_SetCurrentBuffer(SAVE_GetWorkingBuffer());
-        }
-        // The partner's input no longer drives this machine (the partner is
-        // told in a session).
-        InputActionPacket::SendWhenFlagCleared(false);
-        gt.gameMode = kGameModeRunning;
-        RequestState(kStateMainMenu);
-    }
-    switch (GetLeavePlayCode()) {
-        case kLeaveToFrontEnd:
-            GAMEFLOW_FlushFrames();
-            RequestState(kStateMainMenu);
-            {
-                const bool returnMenu = GetReturnMenu() >= 0 && GetReturnMenu() <= UiMenuStateManager::kMaxStateId;
-                if (UiMenuStateManager* menus = GetUiMenuStateManager())
-                    menus->RequestState(returnMenu ? GetReturnMenu() : kMenuMain);
-                if (returnMenu) SetReturnMenu(-1);
-            }
-            // Back in the front end the session is over; an invitation the
-            // player accepted during play is joined now.
-            if (NetworkManagerPC* network = GetNetworkManager()) {
-                network->LeaveGame();
-                if (network->PendingInviteLobby() != 0) network->AcceptInvite(network->PendingInviteLobby());
-            }
-            break;
-        case kLeaveGameFinished:
-            GAMEFLOW_FlushFrames();
-            SetLeavePlayCode(kLeaveWaiting);
-            break;
-        case kLeaveReload:
-            GAMEFLOW_FlushFrames();
-            RequestState(kStateLoadLevel);
-            SetRestoreMode(kRestoreNormal);
-            break;
-        case kLeaveCheckpointRestore: {
-            GAMEFLOW_FlushFrames();
-            const float kept = GetGameOption(kOptionLevelValue);
-            if (kept > 0.0f) SetGameOption(kOptionLevelValueApplied, kept, true);
-            SetGameOption(kOptionLevelValue, 0.0f, true);
-            RequestState(kStateLoadLevel);
-            SetRestoreMode(kRestoreCheckpoint);
-            SAVE_RestoreGame(false, false);
-            gt.levelFlags &= ~kLevelFlagDeathReset;
-            SetLeavePlayCode(kLeaveKeepPlaying);
-            break;
-        }
-        case kLeaveFinished: break;
-        case kLeaveLoadSave:
-            GAMEFLOW_FlushFrames();
-            RequestState(kStateLoadLevel);
-            SetRestoreMode(kRestoreLoadSave);
-            SAVE_RestoreGame(true, false);
-            break;
-        case kLeaveWaiting:
-            INPUT_UpdateAllControllers();
-            FrameTimer_Update();
-            RenderFrontEndFrame();
-            break;
-        default: RequestState(kStateLoadLevel); break;
-    }
-}
-
 // The game flow's per-pass work: the pending switch, then the current state.
 void GameFlowDispatch(GameTracker* tracker) {
-    if (!g_statesCreated) return;
+    if (!GameFlow::StatesCreated()) return;
     GameFlow::Run(tracker);
 }
-

@@ -71,13 +71,13 @@ uint32_t Load32(const uint8_t* p) {
 void SendChunks(NetworkManagerPC* network, const uint8_t* buffer, uint32_t first, uint32_t size, uint8_t lastPhase) {
     // Nothing to send still ends the phase, with an empty chunk.
     if (size == 0) {
-        network->BroadcastPacket(std::make_unique<CurrentBufferPacket>(first - kSaveProgressOffset, nullptr, 0, lastPhase));
+        network->BroadcastPacket(CurrentBufferPacket(first - kSaveProgressOffset, nullptr, 0, lastPhase));
         return;
     }
     for (uint32_t done = 0; done < size;) {
         const uint32_t length = size - done < CurrentBufferPacket::kMaxChunk ? size - done : CurrentBufferPacket::kMaxChunk;
         const bool last = done + length == size;
-        network->BroadcastPacket(std::make_unique<CurrentBufferPacket>(
+        network->BroadcastPacket(CurrentBufferPacket(
             first - kSaveProgressOffset + done, buffer + first + done, length, last ? lastPhase : CurrentBufferPacket::kPhaseMore));
         done += length;
     }
@@ -107,7 +107,7 @@ void ReceiveHeader(const BufferHeaderPacket& packet) {
     r.expected = packet.RecordBytes();
     const char* name = packet.LevelName();
     float* record = network->LookupUnitRecord(OBJLIST_FindObjectId(name));
-    for (int32_t i = 0; i < 3; ++i) record[i] = packet.UnitRecord()[i];
+    for (int32_t i = 0; i < 3; ++i) record[i] = packet.UnitRecord(i);
     record[3] = 0.0f;
     if (name[0] != '\0') std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", name);
     network->SetJoiningInProgress(true);
@@ -211,10 +211,10 @@ void ApplyBuffer(NetworkManagerPC* network) {
     SAVE_RestoreGame(true, false);
     QEL_DPRINTF(g_dcSave, "Join in progress: %u bytes of the partner's save buffer taken\n", r.expected);
     ReloadLevelFromBuffer(network);
-    network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));
+    network->BroadcastPacket(LevelLoadSyncPacket(1));
     if (!r.noResponse) {
         network->SetLoadingSaveGame(true);
-        network->BroadcastPacket(std::make_unique<SaveBufferResponsePacket>());
+        network->BroadcastPacket(SaveBufferResponsePacket());
     }
     r.expected = 0;
     r.stickyStaged = false;
@@ -254,7 +254,7 @@ void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
     const int32_t own = PLAYER_GetSlotTable().Get(0)->character;
     for (int32_t slot = 0; slot < 2; ++slot) {
         const int32_t character = PLAYER_GetSlotTable().Get(slot)->character;
-        network->BroadcastPacket(std::make_unique<CharacterPacket>(static_cast<uint16_t>(character), character == own));
+        network->BroadcastPacket(CharacterPacket(static_cast<uint16_t>(character), character == own));
     }
     network->DisallowCreationPacketSends();
 
@@ -272,7 +272,7 @@ void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
     const StreamUnit* mainUnit = STREAM_GetStreamUnitByName(gGT.levelName);
     const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const float* record = mainUnit != nullptr ? network->LookupUnitRecord(mainUnit->unitId) : none;
-    network->BroadcastPacket(std::make_unique<BufferHeaderPacket>(gGT.levelName, total, record, false));
+    network->BroadcastPacket(BufferHeaderPacket(gGT.levelName, total, record, false));
     SendChunks(network, saved, kStickyStart, kStickySize, CurrentBufferPacket::kPhaseStickyDone);
     SendChunks(network, saved, kSaveProgressOffset, total, CurrentBufferPacket::kPhaseRecordsDone);
     network->SetLoadingSaveGame(false);
@@ -289,9 +289,9 @@ void NET_AnnounceLocalControllers() {
         const bool character = INSTANCE_GetPlayer(instance) != nullptr;
         if (character) {
             const int32_t objectId = instance->object != nullptr ? instance->object->objectId : 0;
-            network->BroadcastPacket(std::make_unique<CreationPacket>(id, objectId));
+            network->BroadcastPacket(CreationPacket(id, objectId));
         } else {
-            network->BroadcastPacket(std::make_unique<CreateRemoteControllerPacket>(id, instance->introUniqueID));
+            network->BroadcastPacket(CreateRemoteControllerPacket(id, instance->introUniqueID));
         }
         // The partner's sections take the states this machine's are in.
         if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
@@ -299,7 +299,7 @@ void NET_AnnounceLocalControllers() {
                 const UberObjectSection* section =
                     GetUberObjectSection(UberObjectComposite::GetSectionInstance(composite, s));
                 if (section == nullptr || section->state < 0) continue;
-                network->BroadcastPacket(std::make_unique<UberObjectEnterStatePacket>(
+                network->BroadcastPacket(UberObjectEnterStatePacket(
                     id, static_cast<uint8_t>(s), static_cast<int8_t>(section->state), false));
             }
         }

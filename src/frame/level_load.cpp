@@ -1,4 +1,6 @@
 #include "frame/level_load.h"
+
+#include "core/tracker/game_flow_state.h"
 #include "frame/modal_state.h"
 #include "data/stream/scenario_manager.h"
 
@@ -77,7 +79,6 @@ const LevelTableEntry* s_levelTable = nullptr;
 int32_t s_levelTableCount = 0;
 int32_t s_loadState = 1;
 LevelFlowHooks s_hooks;
-bool s_toStateTen = false;
 
 constexpr uint32_t kSleepMs = 5;
 constexpr uint64_t kMinimumWaitMs = 15000;
@@ -303,7 +304,7 @@ void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* wa
     // From here this machine waits for the host's start, also before the host
     // answered (a joining machine's own countdown is still 0).
     network->SetGameplayTimerWait();
-    network->SendToHost(std::make_unique<GamePlayHandshakePacket>(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0));
+    network->SendToHost(GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0));
     network->PrintGameplayTimerStats();
     // A game told to quit stops waiting for a start that may never come.
     while (network->WaitsForGameplayStart() && Running()) {
@@ -359,12 +360,12 @@ bool STREAM_IsUnitInRestoreList(int32_t unitId) {
 
 namespace Gameloop {
 
-bool StartLevelToStateTen() { return s_toStateTen; }
+bool StartLevelToStateTen() { return GameFlow::WaitForInput(); }
 
 void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems) {
     // The partner starts the same level, without waiting for save buffers.
     LEVEL_HostBroadcastLevelLoad(name, toStateTen, requireImmediateAdjacent, carryOver, true, true);
-    s_toStateTen = toStateTen;
+    GameFlow::SetWaitForInput(toStateTen);
     if (SAVE_GetWorkingBuffer() != nullptr) {
         if (carryOver) {
             StartNewGameKeepingSettings();
@@ -496,7 +497,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         if (session && !network->IsHost() && !network->SaveDataRequested()) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Client sending RequestSaveDataPacket\n");
             network->SetSaveDataRequested(true);
-            network->SendToHost(std::make_unique<RequestSaveDataPacket>());
+            network->SendToHost(RequestSaveDataPacket());
         }
         if (session) {
             // What the loading switch held back comes in now.
@@ -527,7 +528,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
     const int32_t result = SetRenderPaused(0);
     // The host keeps its waiting-for-players screen up until its partner is in.
     if (network != nullptr && network->IsInOnlineSession() && !network->IsHost()) {
-        network->SendToHost(std::make_unique<RemoveWaitOnPlayersScreenPacket>());
+        network->SendToHost(RemoveWaitOnPlayersScreenPacket());
     }
     return result;
 }

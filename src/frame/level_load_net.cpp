@@ -32,9 +32,8 @@ bool LEVEL_HostBroadcastLevelLoad(const char* name, bool toStateTen, bool requir
                                   bool grantItems, bool noBuffers) {
     NetworkManagerPC* network = HostInSession();
     if (network == nullptr) return false;
-    network->BroadcastPacket(
-        std::make_unique<LevelLoadPacket>(name, toStateTen, requireImmediateAdjacent, carryOver, grantItems));
-    if (noBuffers) network->BroadcastPacket(std::make_unique<NotSendingBuffersPacket>());
+    network->BroadcastPacket(LevelLoadPacket(name, toStateTen, requireImmediateAdjacent, carryOver, grantItems));
+    if (noBuffers) network->BroadcastPacket(NotSendingBuffersPacket());
     FlushAndUpdate(network);
     return true;
 }
@@ -43,7 +42,7 @@ bool LEVEL_HostSendNotSendingBuffers() {
     NetworkManagerPC* network = HostInSession();
     if (network == nullptr) return false;
     QEL_DPRINTF(g_dcStream, "Sending NotSendingBuffersPacket\n");
-    network->BroadcastPacket(std::make_unique<NotSendingBuffersPacket>());
+    network->BroadcastPacket(NotSendingBuffersPacket());
     FlushAndUpdate(network);
     return true;
 }
@@ -56,7 +55,7 @@ bool LEVEL_HostAnnounceLevelChange(const char* name) {
     network->SetJoiningInProgress(false);
     network->DisallowCreationPacketSends();
     network->DisallowSends();
-    network->BroadcastPacket(std::make_unique<LevelLoadPacket>(name, false, true, true, false));
+    network->BroadcastPacket(LevelLoadPacket(name, false, true, true, false));
     FlushAndUpdate(network);
     return true;
 }

@@ -31,7 +31,6 @@ bool s_startRequest = false;
 bool s_pauseRequested = false;
 bool s_objectivePause = false;
 bool s_pauseDisabled = false;
-bool s_pauseBlocked = false;
 // The objective screen's menu state.
 constexpr int32_t kMenuStateObjectives = 28;
 int32_t s_allowedValue = 0;
@@ -162,8 +161,6 @@ void PauseScripts(bool on) {
 }  // namespace
 
 void SetPauseMenuHooks(const PauseMenuHooks& hooks) { s_hooks = hooks; }
-bool IsPauseBlocked() { return s_pauseBlocked; }
-void SetPauseBlocked(bool on) { s_pauseBlocked = on; }
 
 void Pause_InstallNetworkHandlers() {
     ObjectiveScreenPacket::s_receiveHandler = [](const ObjectiveScreenPacket&) {
@@ -265,14 +262,15 @@ void PauseForObjectives(bool open) {
             // The partner opens the same screen at the same moment of the level.
             NetworkManagerPC* network = GetNetworkManager();
             if (network != nullptr && network->IsInOnlineSession()) {
-                network->BroadcastPacket(std::make_unique<ObjectiveScreenPacket>(0, GetLevelPlayTimeMs()));
+                network->BroadcastPacket(ObjectiveScreenPacket(0, GetLevelPlayTimeMs()));
                 network->FlushSendBuffers();
                 network->Update();
             }
             if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(kMenuStateObjectives);
         } else if (ScriptInfoScreen* info = GetScriptInfoScreen()) {
+            if (info->Object() == nullptr) info->Create();
             info->Open();
-            info->Refresh();
+            info->Notify();
         }
         if (LoadScreen* load = GetLoadScreen()) load->Close();
     }
@@ -285,7 +283,7 @@ void Resume() {
         if (!s_pauseRequested && s_objectivePause) {
             if (ScriptInfoScreen* info = GetScriptInfoScreen()) {
                 info->Close();
-                info->Refresh();
+                info->Notify();
             }
         }
         s_pauseRequested = false;
@@ -312,6 +310,10 @@ void BeginLoadingScreen(const char* /*name*/) {
     ClearWeightedRenderQueue();
     UI_ResetHudMenu();
     gGT.loadingDisplayMode = 2;
-    LoadScreenNotify();
+    // The load screen comes up (its script object made when missing).
+    if (LoadScreen* load = GetLoadScreen()) {
+        if (load->Object() == nullptr) load->Create();
+        load->Open();
+    }
 }
 bool IsLoadingScreenShown() { return s_loadingScreenShown; }

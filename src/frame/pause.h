@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/tracker/game_flow_state.h"
+
 struct GameTracker;
 
 namespace Gameloop {
@@ -18,10 +20,8 @@ void PauseForObjectives(bool open);
 void Resume();
 }  // namespace Gameloop
 
-// The interface's pause-blocked flag: the pause still happens, but opens no
-// screen.
-bool IsPauseBlocked();
-void SetPauseBlocked(bool on);
+// The interface's pause-blocked flag (IsPauseBlocked, SetPauseBlocked) is one
+// of the game flow's state words (core/tracker/game_flow_state.h).
 // Installs the partner's objective-screen receipt.
 void Pause_InstallNetworkHandlers();
 // The interface's pause-disabled byte.

@@ -217,7 +217,7 @@ bool SynchronisePlayers(NetworkManagerPC* network) {
     network->AddReadyPlayer();
     const bool transferSignals =
         host ? network->GetLoadingSaveGame() || network->IsJoiningInProgress() : network->IsJoiningInProgress();
-    if (!transferSignals) network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));
+    if (!transferSignals) network->BroadcastPacket(LevelLoadSyncPacket(1));
     // Both machines draw the scripts' random numbers from the same seed.
     if (host) qel::SendScriptRandomSeed();
     network->Update();

@@ -1,195 +1,239 @@
 #include "net/controller_announce_packets.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
-using net_wire::LoadBE16;
-using net_wire::LoadBE32;
-using net_wire::LoadFloatBE;
-using net_wire::StoreBE16;
-using net_wire::StoreBE32;
-using net_wire::StoreFloatBE;
-
-CreationPacket::CreationPacket(uint16_t networkId, int32_t objectId) {
-    StoreBE16(m_bytes, networkId);
-    StoreBE32(m_bytes + 2, static_cast<uint32_t>(objectId));
-}
-uint16_t CreationPacket::NetworkId() const { return LoadBE16(m_bytes); }
-int32_t CreationPacket::ObjectId() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }
-
-CreateRemoteControllerPacket::CreateRemoteControllerPacket(uint16_t networkId, uint32_t introUniqueId) {
-    StoreBE16(m_bytes, networkId);
-    StoreBE32(m_bytes + 2, introUniqueId);
-}
-uint16_t CreateRemoteControllerPacket::NetworkId() const { return LoadBE16(m_bytes); }
-uint32_t CreateRemoteControllerPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 2); }
-
 UberObjectEnterStatePacket::UberObjectEnterStatePacket(uint16_t networkId, uint8_t section, int8_t state,
-                                                       bool actionFlag) {
-    StoreBE16(m_bytes, networkId);
-    m_bytes[2] = section;
-    m_bytes[3] = static_cast<uint8_t>(state);
-    m_bytes[4] = actionFlag ? 1 : 0;
+                                                       bool actionFlag)
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().section = section;
+    Record().state = state;
+    Record().action = actionFlag ? 1 : 0;
 }
-uint16_t UberObjectEnterStatePacket::NetworkId() const { return LoadBE16(m_bytes); }
 
 UberObjectEnterStatePacket::ReceiveHandler UberObjectEnterStatePacket::s_receiveHandler = nullptr;
 UberObjectFollowTransitionPacket::ReceiveHandler UberObjectFollowTransitionPacket::s_receiveHandler = nullptr;
 AnimatedObjectSyncPacket::ReceiveHandler AnimatedObjectSyncPacket::s_receiveHandler = nullptr;
 
-void UberObjectEnterStatePacket::Receive() {
-    if (s_receiveHandler == nullptr || s_receiveHandler(*this)) return;
-    if (NetworkManagerPC* network = GetNetworkManager()) network->RetryLater(Clone());
+bool UberObjectEnterStatePacket::Receive(NetworkPlayer*) {
+    return s_receiveHandler == nullptr || s_receiveHandler(*this);
 }
 
 UberObjectFollowTransitionPacket::UberObjectFollowTransitionPacket(uint16_t networkId, uint8_t section,
-                                                                   int8_t transition, int8_t state) {
-    StoreBE16(m_bytes, networkId);
-    m_bytes[2] = section;
-    m_bytes[3] = static_cast<uint8_t>(transition);
-    m_bytes[4] = static_cast<uint8_t>(state);
-}
-uint16_t UberObjectFollowTransitionPacket::NetworkId() const { return LoadBE16(m_bytes); }
-
-void UberObjectFollowTransitionPacket::Receive() {
-    if (s_receiveHandler == nullptr || s_receiveHandler(*this)) return;
-    if (NetworkManagerPC* network = GetNetworkManager()) network->RetryLater(Clone());
+                                                                   int8_t transition, int8_t state)
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().section = section;
+    Record().transition = transition;
+    Record().state = state;
 }
 
-AnimatedObjectSyncPacket::AnimatedObjectSyncPacket(uint16_t networkId, uint8_t section, const float position[3]) {
-    StoreBE16(m_bytes, networkId);
-    m_bytes[2] = section;
-    for (int32_t i = 0; i < 3; ++i) StoreFloatBE(m_bytes + 3 + 4 * i, position[i]);
-}
-uint16_t AnimatedObjectSyncPacket::NetworkId() const { return LoadBE16(m_bytes); }
-float AnimatedObjectSyncPacket::Position(int32_t axis) const {
-    return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 3 + 4 * axis) : 0.0f;
+bool UberObjectFollowTransitionPacket::Receive(NetworkPlayer*) {
+    return s_receiveHandler == nullptr || s_receiveHandler(*this);
 }
 
-void AnimatedObjectSyncPacket::Receive() {
+AnimatedObjectSyncPacket::AnimatedObjectSyncPacket(uint16_t networkId, uint8_t section, const float position[3])
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().section = section;
+    for (int32_t i = 0; i < 3; ++i) Record().position.v[i].Set(position[i]);
+}
+
+bool AnimatedObjectSyncPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
-JointAnchorUpdatePacket::JointAnchorUpdatePacket(uint16_t networkId, uint8_t joint, const float anchor[3]) {
-    m_bytes[0] = static_cast<uint8_t>(networkId & 0xFF);
-    m_bytes[1] = static_cast<uint8_t>(networkId >> 8);
-    m_bytes[2] = joint;
-    for (int32_t i = 0; i < 3; ++i) std::memcpy(m_bytes + 3 + 4 * i, &anchor[i], sizeof(float));
-}
-uint16_t JointAnchorUpdatePacket::NetworkId() const { return static_cast<uint16_t>(m_bytes[0] | (m_bytes[1] << 8)); }
-float JointAnchorUpdatePacket::Anchor(int32_t i) const {
-    float x = 0.0f;
-    if (i >= 0 && i < 3) std::memcpy(&x, m_bytes + 3 + 4 * i, sizeof x);
-    return x;
+JointAnchorUpdatePacket::JointAnchorUpdatePacket(uint16_t networkId, uint8_t joint, const float anchor[3])
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().joint = joint;
+    for (int32_t i = 0; i < 3; ++i) Record().anchor.v[i].Set(anchor[i]);
 }
 
 JointAnchorUpdatePacket::ReceiveHandler JointAnchorUpdatePacket::s_receiveHandler = nullptr;
 
-void JointAnchorUpdatePacket::Receive() {
+bool JointAnchorUpdatePacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
+namespace {
+
+bool IsZero(const float v[3]) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
+
+// Whole units toward zero, held within 16 bits (a point that is not a number
+// goes as 0).
+uint16_t PointOffset(float value) {
+    if (!(value == value)) return 0;
+    const float held = value < -32768.0f ? -32768.0f : (value > 32767.0f ? 32767.0f : value);
+    return static_cast<uint16_t>(static_cast<int16_t>(held));
+}
+
+}  // namespace
+
 ApplyExternalForcesPacket::ApplyExternalForcesPacket(uint16_t networkId, uint8_t section, const float vectors[4][3],
-                                                     int32_t kind) {
-    StoreBE16(m_bytes, networkId);
-    m_bytes[2] = section;
-    for (int32_t v = 0; v < 4; ++v)
-        for (int32_t a = 0; a < 3; ++a) StoreFloatBE(m_bytes + 3 + 12 * v + 4 * a, vectors[v][a]);
-    StoreBE32(m_bytes + 51, static_cast<uint32_t>(kind));
+                                                     int32_t kind, const float origin[3])
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().section = section;
+    uint8_t which = kVectorForce;
+    const float* sent = vectors[2];
+    if (!IsZero(vectors[1])) {
+        which = kVectorImpulse;
+        sent = vectors[1];
+    } else if (IsZero(vectors[2])) {
+        which = kVectorTorque;
+        sent = vectors[3];
+    }
+    Record().type = static_cast<uint8_t>((which << 4) | (static_cast<uint32_t>(kind) & 0x0Fu));
+    for (int32_t a = 0; a < 3; ++a) {
+        Record().vector.v[a].Set(sent[a]);
+        Record().point[a].Set(PointOffset(vectors[0][a] - (origin != nullptr ? origin[a] : 0.0f)));
+    }
 }
-ApplyExternalForcesPacket::ApplyExternalForcesPacket(const uint8_t bytes[kPayloadSize]) {
-    std::memcpy(m_bytes, bytes, kPayloadSize);
-}
-uint16_t ApplyExternalForcesPacket::NetworkId() const { return LoadBE16(m_bytes); }
+
 float ApplyExternalForcesPacket::Value(int32_t v, int32_t a) const {
     if (v < 0 || v >= 4 || a < 0 || a >= 3) return 0.0f;
-    return LoadFloatBE(m_bytes + 3 + 12 * v + 4 * a);
+    if (v == 0) return static_cast<float>(static_cast<int16_t>(Record().point[a].Get()));
+    // Vector v of the record's order: 1 impulse, 2 force, 3 torque.
+    static constexpr int32_t kVectorOf[3] = {2, 1, 3};
+    const int32_t which = Record().type >> 4;
+    if (which > 2 || kVectorOf[which] != v) return 0.0f;
+    return Record().vector.v[a].Get();
 }
-int32_t ApplyExternalForcesPacket::Kind() const { return static_cast<int32_t>(LoadBE32(m_bytes + 51)); }
 
 ApplyExternalForcesPacket::ReceiveHandler ApplyExternalForcesPacket::s_receiveHandler = nullptr;
 
-void ApplyExternalForcesPacket::Receive() {
+bool ApplyExternalForcesPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
-BodyPacket::BodyPacket(const BodyStateBlock& b) {
-    StoreBE16(m_bytes, b.networkId);
-    StoreBE32(m_bytes + 2, b.hostTime);
-    m_bytes[6] = b.key;
-    const int16_t* groups[4] = {b.position, b.orientation, b.linear, b.angular};
-    for (int32_t g = 0; g < 4; ++g)
-        for (int32_t a = 0; a < 3; ++a) StoreBE16(m_bytes + 7 + 6 * g + 2 * a, static_cast<uint16_t>(groups[g][a]));
+BodyPacket::BodyPacket(const BodyStateBlock& b) : TPacket(kWireId) {
+    SetHeader(b.networkId, 0);
+    Record().hostTime.Set(static_cast<uint16_t>(b.hostTime));
+    Record().section = b.key;
+    for (int32_t a = 0; a < 3; ++a) {
+        Record().offset[a].Set(static_cast<uint16_t>(b.position[a]));
+        Record().orientation[a].Set(static_cast<uint16_t>(b.orientation[a]));
+        Record().linear[a].Set(static_cast<uint16_t>(b.linear[a]));
+        Record().angular[a].Set(static_cast<uint16_t>(b.angular[a]));
+    }
 }
+
 BodyStateBlock BodyPacket::Block() const {
     BodyStateBlock b;
-    b.networkId = LoadBE16(m_bytes);
-    b.hostTime = LoadBE32(m_bytes + 2);
-    b.key = m_bytes[6];
-    int16_t* groups[4] = {b.position, b.orientation, b.linear, b.angular};
-    for (int32_t g = 0; g < 4; ++g)
-        for (int32_t a = 0; a < 3; ++a) groups[g][a] = static_cast<int16_t>(LoadBE16(m_bytes + 7 + 6 * g + 2 * a));
+    b.networkId = NetworkId();
+    b.hostTime = Record().hostTime.Get();
+    b.key = Record().section;
+    for (int32_t a = 0; a < 3; ++a) {
+        b.position[a] = static_cast<int16_t>(Record().offset[a].Get());
+        b.orientation[a] = static_cast<int16_t>(Record().orientation[a].Get());
+        b.linear[a] = static_cast<int16_t>(Record().linear[a].Get());
+        b.angular[a] = static_cast<int16_t>(Record().angular[a].Get());
+    }
     return b;
 }
 
 BodyPacket::ReceiveHandler BodyPacket::s_receiveHandler = nullptr;
 
-void BodyPacket::Receive() {
+void BodyPacket::BeforeSend() {
+    NetworkManagerPC* net = GetNetworkManager();
+    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    if (controller == nullptr) return;
+    for (BodyPacketRecord& record : controller->bodyPackets) {
+        if (record.key != Section()) continue;
+        record.sequence.Advance();
+        Header().sequence = record.sequence.Value();
+        return;
+    }
+}
+
+namespace {
+
+NetworkController::SectionSequence* SectionOf(NetworkController* controller, uint8_t section, bool make) {
+    for (NetworkController::SectionSequence& s : controller->bodySequences)
+        if (s.section == section) return &s;
+    if (!make) return nullptr;
+    controller->bodySequences.push_back(NetworkController::SectionSequence{section, SequenceNumber(), false});
+    return &controller->bodySequences.back();
+}
+
+}  // namespace
+
+bool BodyPacket::IsNewer() const {
+    NetworkController* controller = RemoteController();
+    if (controller == nullptr) return false;
+    const NetworkController::SectionSequence* s = SectionOf(controller, Section(), false);
+    return s == nullptr || !s->seen || SequenceNumber::IsNewer(Sequence(), s->received.Value());
+}
+
+void BodyPacket::StoreSequence() {
+    NetworkController* controller = RemoteController();
+    if (controller == nullptr) return;
+    NetworkController::SectionSequence* s = SectionOf(controller, Section(), true);
+    s->received.Set(Sequence());
+    s->seen = true;
+}
+
+void BodyPacket::Apply(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
 }
 
 BaseAnchorPosPacket::ReceiveHandler BaseAnchorPosPacket::s_receiveHandler = nullptr;
 
-void BaseAnchorPosPacket::Receive() {
-    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+BaseAnchorPosPacket::BaseAnchorPosPacket(uint16_t networkId, const float position[3]) : TPacket(kWireId) {
+    SetHeader(networkId, 0);
+    for (int32_t a = 0; a < 3; ++a) Record().position.v[a].Set(position[a]);
 }
 
-BaseAnchorPosPacket::BaseAnchorPosPacket(uint16_t networkId, const float position[3]) {
-    StoreBE16(m_bytes, networkId);
-    for (int32_t a = 0; a < 3; ++a) StoreFloatBE(m_bytes + 2 + 4 * a, position[a]);
-}
-uint16_t BaseAnchorPosPacket::NetworkId() const { return LoadBE16(m_bytes); }
-float BaseAnchorPosPacket::Position(int32_t axis) const {
-    return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 2 + 4 * axis) : 0.0f;
+void BaseAnchorPosPacket::Apply(NetworkPlayer*) {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
 }
 
 InstanceUberSpawnPacket::InstanceUberSpawnPacket(uint16_t networkId, uint16_t parentId, uint8_t section,
-                                                 uint32_t state, uint32_t actionPosition, uint32_t introUniqueId) {
-    StoreBE16(m_bytes, networkId);
-    StoreBE16(m_bytes + 2, parentId);
-    m_bytes[4] = section;
-    StoreBE32(m_bytes + 5, state);
-    StoreBE32(m_bytes + 9, actionPosition);
-    StoreBE32(m_bytes + 13, introUniqueId);
+                                                 uint32_t state, uint32_t actionPosition, uint32_t introUniqueId)
+    : TPacket(kWireId) {
+    Record().base.networkId.Set(networkId);
+    Record().uberId.Set(parentId);
+    Record().section = section;
+    Record().stateIndex.Set(state);
+    Record().entryIndex.Set(actionPosition);
+    Record().parameter.Set(introUniqueId);
 }
-uint16_t InstanceUberSpawnPacket::NetworkId() const { return LoadBE16(m_bytes); }
-void InstanceUberSpawnPacket::SetNetworkId(uint16_t id) { StoreBE16(m_bytes, id); }
-uint16_t InstanceUberSpawnPacket::ParentId() const { return LoadBE16(m_bytes + 2); }
-uint32_t InstanceUberSpawnPacket::State() const { return LoadBE32(m_bytes + 5); }
-uint32_t InstanceUberSpawnPacket::ActionPosition() const { return LoadBE32(m_bytes + 9); }
-uint32_t InstanceUberSpawnPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 13); }
 
 InstanceUberSpawnPacket::ReceiveHandler InstanceUberSpawnPacket::s_receiveHandler = nullptr;
 
-void InstanceUberSpawnPacket::Receive() {
+bool InstanceUberSpawnPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
 SpearPacket::SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone,
-                         const float aim[3], float speed) {
-    StoreBE16(m_bytes, projectileId);
-    StoreBE16(m_bytes + 2, holderId);
-    m_bytes[4] = 1;
-    StoreBE16(m_bytes + 5, objectId);
-    StoreBE32(m_bytes + 7, static_cast<uint32_t>(originBone));
-    for (int32_t i = 0; i < 3; ++i) StoreFloatBE(m_bytes + 11 + 4 * i, aim[i]);
-    StoreFloatBE(m_bytes + 23, speed);
+                         const float aim[3], float speed)
+    : TPacket(kWireId) {
+    for (int32_t i = 0; i < 3; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &aim[i], 4);
+        Record().launchVector[i].Set(bits);
+    }
+    Record().throwerId.Set(holderId);
+    Record().spearId.Set(projectileId);
+    Record().inventoryList.Set(1);
+    Record().objectId.Set(objectId);
+    Record().birthParameter.Set(static_cast<uint32_t>(originBone));
+    Record().factor.Set(speed);
 }
-uint16_t SpearPacket::ProjectileId() const { return LoadBE16(m_bytes); }
-uint16_t SpearPacket::HolderId() const { return LoadBE16(m_bytes + 2); }
-uint16_t SpearPacket::ObjectId() const { return LoadBE16(m_bytes + 5); }
-int32_t SpearPacket::OriginBone() const { return static_cast<int32_t>(LoadBE32(m_bytes + 7)); }
-float SpearPacket::Aim(int32_t axis) const { return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 11 + 4 * axis) : 0.0f; }
-float SpearPacket::Speed() const { return LoadFloatBE(m_bytes + 23); }
+
+float SpearPacket::Aim(int32_t axis) const {
+    if (axis < 0 || axis >= 3) return 0.0f;
+    const uint32_t bits = Record().launchVector[axis].Get();
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}

@@ -1,248 +1,220 @@
 // The packets that make the partner attach remote controllers to its copies
-// of this machine's instances, and put an uber object's sections in the
-// states they are in here. Multi-byte fields in network byte order. Main
-// thread only.
+// of this machine's instances, put an uber object's sections in the states
+// they are in here, and carry what its bodies, joints and spawns do. Each on
+// its catalogue record. Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "net/packets.h"
 
-// A player character's controller: {network id, object id (32-bit)}.
-class CreationPacket : public Packet {
-public:
-    static constexpr uint8_t kWireId = 20;
-    static constexpr int32_t kPayloadSize = 6;
-    CreationPacket(uint16_t networkId, int32_t objectId);
-    uint16_t NetworkId() const;
-    int32_t ObjectId() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CreationPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kPayloadSize];
-};
-
-// Any other instance's controller: {network id, intro unique id (32-bit)}.
-class CreateRemoteControllerPacket : public Packet {
+// Any other instance's controller: {network id, intro unique id}.
+class CreateRemoteControllerPacket : public TPacket<Packet, CreateRemoteControllerPacketData> {
 public:
     static constexpr uint8_t kWireId = 57;
-    static constexpr int32_t kPayloadSize = 6;
-    CreateRemoteControllerPacket(uint16_t networkId, uint32_t introUniqueId);
-    uint16_t NetworkId() const;
-    uint32_t IntroUniqueId() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CreateRemoteControllerPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kPayloadSize];
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "CreateRemoteControllerPacket";
+    CreateRemoteControllerPacket() : TPacket(kWireId) {}
+    CreateRemoteControllerPacket(uint16_t networkId, uint32_t introUniqueId) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().introUniqueId.Set(introUniqueId);
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint32_t IntroUniqueId() const { return Record().introUniqueId.Get(); }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
 // A section of an uber object enters a state: {network id of the composite,
 // section index, state (signed), action flag (0 or 1)}.
-class UberObjectEnterStatePacket : public Packet {
+class UberObjectEnterStatePacket : public TPacket<Packet, UberObjectEnterStatePacketData> {
 public:
     static constexpr uint8_t kWireId = 81;
-    static constexpr int32_t kPayloadSize = 5;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "UberObjectEnterStatePacket";
+    UberObjectEnterStatePacket() : TPacket(kWireId) {}
     UberObjectEnterStatePacket(uint16_t networkId, uint8_t section, int8_t state, bool actionFlag);
-    uint16_t NetworkId() const;
-    uint8_t Section() const { return m_bytes[2]; }
-    int8_t State() const { return static_cast<int8_t>(m_bytes[3]); }
-    bool ActionFlag() const { return m_bytes[4] != 0; }
-    const uint8_t* Bytes() const { return m_bytes; }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    int8_t State() const { return Record().state; }
+    bool ActionFlag() const { return Record().action != 0; }
     // An unhandled packet (no such section yet, or one that took a
     // transition this frame) waits on the retry list.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<UberObjectEnterStatePacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
     // Installed by the uber object code: true when handled.
     using ReceiveHandler = bool (*)(const UberObjectEnterStatePacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize];
 };
 
 // A section of an uber object follows a transition: {network id, section
 // index (0xFF = the controller's own instance), the transition's index in
 // the state's list (signed), the state (signed)}.
-class UberObjectFollowTransitionPacket : public Packet {
+class UberObjectFollowTransitionPacket : public TPacket<Packet, UberObjectFollowTransitionPacketData> {
 public:
     static constexpr uint8_t kWireId = 80;
-    static constexpr int32_t kPayloadSize = 5;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "UberObjectFollowTransitionPacket";
+    UberObjectFollowTransitionPacket() : TPacket(kWireId) {}
     UberObjectFollowTransitionPacket(uint16_t networkId, uint8_t section, int8_t transition, int8_t state);
-    uint16_t NetworkId() const;
-    uint8_t Section() const { return m_bytes[2]; }
-    int8_t Transition() const { return static_cast<int8_t>(m_bytes[3]); }
-    int8_t State() const { return static_cast<int8_t>(m_bytes[4]); }
-    const uint8_t* Bytes() const { return m_bytes; }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    int8_t Transition() const { return Record().transition; }
+    int8_t State() const { return Record().state; }
     // Handled, dropped, or (a transition already came this frame) kept on
     // the retry list.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<UberObjectFollowTransitionPacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
     // Installed by the uber object code: false keeps the packet for later.
     using ReceiveHandler = bool (*)(const UberObjectFollowTransitionPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize];
 };
 
 // An object a section spawned on the host: the new object's network id (its
-// creation header), then {section controller network id, section index
-// (0xFF = the controller's own instance), state, position of the spawn
-// action among the state's spawn actions, the spawned intro unique id}.
-class InstanceUberSpawnPacket : public Packet {
+// creation fields, the object id unset), then {section controller network id,
+// section index (0xFF = the controller's own instance), state, position of the
+// spawn action among the state's spawn actions, and as the spawn parameter the
+// spawned intro unique id}.
+class InstanceUberSpawnPacket : public TPacket<CreationPacket, InstanceUberSpawnData> {
 public:
     static constexpr uint8_t kWireId = 24;
-    static constexpr int32_t kPayloadSize = 17;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstanceUberSpawnPacket";
+    InstanceUberSpawnPacket() : TPacket(kWireId) {}
     InstanceUberSpawnPacket(uint16_t networkId, uint16_t parentId, uint8_t section, uint32_t state,
                             uint32_t actionPosition, uint32_t introUniqueId);
-    uint16_t NetworkId() const;
-    void SetNetworkId(uint16_t id);
-    uint16_t ParentId() const;
-    uint8_t Section() const { return m_bytes[4]; }
-    uint32_t State() const;
-    uint32_t ActionPosition() const;
-    uint32_t IntroUniqueId() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InstanceUberSpawnPacket>(*this); }
+    uint16_t ParentId() const { return Record().uberId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    uint32_t State() const { return Record().stateIndex.Get(); }
+    uint32_t ActionPosition() const { return Record().entryIndex.Get(); }
+    uint32_t IntroUniqueId() const { return Record().parameter.Get(); }
+    bool Receive(NetworkPlayer* player) override;
     // Installed by the uber object code.
     using ReceiveHandler = void (*)(const InstanceUberSpawnPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize];
 };
 
-// A spear-kind projectile a launcher fired: {projectile controller id, holder
-// controller id, 1, projectile object id, origin bone reference, aim point
-// x, y, z, speed}.
-class SpearPacket : public Packet {
+// A spear-kind projectile a launcher fired: {the aim point as the launch
+// vector, thrower's and spear's network ids, inventory list 1, projectile
+// object id, the origin bone as the birth parameter, the speed as the launch
+// factor}.
+class SpearPacket : public TPacket<Packet, SpearPacketData> {
 public:
     static constexpr uint8_t kWireId = 72;
-    static constexpr int32_t kPayloadSize = 27;
-    SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone,
-                const float aim[3], float speed);
-    uint16_t ProjectileId() const;
-    uint16_t HolderId() const;
-    uint16_t ObjectId() const;
-    int32_t OriginBone() const;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "SpearPacket";
+    SpearPacket() : TPacket(kWireId) {}
+    SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone, const float aim[3],
+                float speed);
+    uint16_t ProjectileId() const { return Record().spearId.Get(); }
+    uint16_t HolderId() const { return Record().throwerId.Get(); }
+    uint16_t ObjectId() const { return static_cast<uint16_t>(Record().objectId.Get()); }
+    int32_t OriginBone() const { return static_cast<int32_t>(Record().birthParameter.Get()); }
     float Aim(int32_t axis) const;
-    float Speed() const;
-    const uint8_t* Bytes() const { return m_bytes; }
+    float Speed() const { return Record().factor.Get(); }
     // The partner's projectile follows from its own controller: nothing here.
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SpearPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kPayloadSize];
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
 // An animated section's position: {network id, section index (0xFF = the
 // controller's own instance), x, y, z}.
-class AnimatedObjectSyncPacket : public Packet {
+class AnimatedObjectSyncPacket : public TPacket<Packet, AnimatedObjectSyncData> {
 public:
     static constexpr uint8_t kWireId = 104;
-    static constexpr int32_t kPayloadSize = 15;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "AnimatedObjectSyncPacket";
+    AnimatedObjectSyncPacket() : TPacket(kWireId) {}
     AnimatedObjectSyncPacket(uint16_t networkId, uint8_t section, const float position[3]);
-    uint16_t NetworkId() const;
-    uint8_t Section() const { return m_bytes[2]; }
-    float Position(int32_t axis) const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<AnimatedObjectSyncPacket>(*this); }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    float Position(int32_t axis) const { return axis >= 0 && axis < 3 ? Record().position.v[axis].Get() : 0.0f; }
+    bool Receive(NetworkPlayer* player) override;
     using ReceiveHandler = void (*)(const AnimatedObjectSyncPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize];
 };
 
 // An uber object's joint anchor, sent by the machine that owns the composite
 // when a joint is placed in its section's frame: {network id, the joint
-// record's index in the object's joint table, anchor x, y, z}, little-endian
-// (as the joint tables are).
-class JointAnchorUpdatePacket : public Packet {
+// record's index in the object's joint table, anchor x, y, z}.
+class JointAnchorUpdatePacket : public TPacket<Packet, JointAnchorUpdatePacketData> {
 public:
     static constexpr uint8_t kWireId = 112;
-    static constexpr int32_t kPayloadSize = 15;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JointAnchorUpdatePacket";
+    JointAnchorUpdatePacket() : TPacket(kWireId) {}
     JointAnchorUpdatePacket(uint16_t networkId, uint8_t joint, const float anchor[3]);
-    uint16_t NetworkId() const;
-    uint8_t JointIndex() const { return m_bytes[2]; }
-    float Anchor(int32_t i) const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JointAnchorUpdatePacket>(*this); }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t JointIndex() const { return Record().joint; }
+    float Anchor(int32_t i) const { return i >= 0 && i < 3 ? Record().anchor.v[i].Get() : 0.0f; }
+    bool Receive(NetworkPlayer* player) override;
     // Installed by the uber object code.
     using ReceiveHandler = void (*)(const JointAnchorUpdatePacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize];
 };
 
 // A projectile's push on an uber section, sent by the host so the partner
 // applies it too: {network id, section index (0xFF: the controller's own
-// instance), point, impulse, force, torque (x, y, z each), the push's kind},
-// network byte order.
-class ApplyExternalForcesPacket : public Packet {
+// instance), the push's kind and which vector travels, that vector, the
+// application point relative to the section instance}. Of impulse, force and
+// torque one travels: the impulse when it is not zero, else the torque when
+// the force is zero, else the force. The point goes as whole units, cut
+// toward zero and held within 16 bits.
+class ApplyExternalForcesPacket : public TPacket<Packet, ApplyExternalForcesPacketData> {
 public:
-    static constexpr uint8_t kWireId = 113;
-    static constexpr int32_t kPayloadSize = 55;
-    ApplyExternalForcesPacket(uint16_t networkId, uint8_t section, const float vectors[4][3], int32_t kind);
-    explicit ApplyExternalForcesPacket(const uint8_t bytes[kPayloadSize]);
-    uint16_t NetworkId() const;
-    uint8_t Section() const { return m_bytes[2]; }
-    // Vector v (0 point, 1 impulse, 2 force, 3 torque), axis a.
+    static constexpr uint8_t kWireId = 19;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "ApplyExternalForcesPacket";
+    static constexpr uint8_t kVectorForce = 0;
+    static constexpr uint8_t kVectorImpulse = 1;
+    static constexpr uint8_t kVectorTorque = 2;
+    ApplyExternalForcesPacket() : TPacket(kWireId) {}
+    // `vectors`: point, impulse, force, torque; `origin`: the section
+    // instance's position the point is taken from.
+    ApplyExternalForcesPacket(uint16_t networkId, uint8_t section, const float vectors[4][3], int32_t kind,
+                              const float origin[3]);
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    // Vector v (0 the point relative to the section instance, 1 impulse, 2
+    // force, 3 torque), axis a; the two vectors that did not travel are 0.
     float Value(int32_t v, int32_t a) const;
-    int32_t Kind() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ApplyExternalForcesPacket>(*this); }
+    int32_t Kind() const { return Record().type & 0x0F; }
+    bool Receive(NetworkPlayer* player) override;
     // Installed by the uber object code.
     using ReceiveHandler = void (*)(const ApplyExternalForcesPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {};
 };
 
-// A body's state from its controller (unreliable): the body-state block,
-// network byte order (31 bytes).
-class BodyPacket : public Packet {
+// A body's state from its controller (unreliable): the body-state block on
+// the unreliable header, its host time cut to 16 bits.
+class BodyPacket : public TPacket<BasicUnreliablePacket, BodyData> {
 public:
-    static constexpr uint8_t kWireId = 114;
-    static constexpr int32_t kPayloadSize = 31;
+    static constexpr uint8_t kWireId = 18;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "BodyPacket";
+    BodyPacket() : TPacket(kWireId) {}
     explicit BodyPacket(const BodyStateBlock& block);
     BodyStateBlock Block() const;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BodyPacket>(*this); }
+    uint8_t Section() const { return Record().section; }
+    // The body stream's sequence is the controller's body record's for the
+    // section; a remote controller keeps one received number per section.
+    void BeforeSend() override;
+    bool IsNewer() const override;
+    void StoreSequence() override;
+    void Apply(NetworkPlayer* player) override;
     // Installed by the uber object code.
     using ReceiveHandler = void (*)(const BodyPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {};
 };
 
 // A controller no longer anchored sends its base position instead:
-// {network id, x, y, z}, network byte order.
-class BaseAnchorPosPacket : public Packet {
+// {unreliable header, x, y, z}.
+class BaseAnchorPosPacket : public TPacket<BasicUnreliablePacket, BaseAnchorPosData> {
 public:
-    static constexpr uint8_t kWireId = 115;
-    static constexpr int32_t kPayloadSize = 14;
+    static constexpr uint8_t kWireId = 2;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "BaseAnchorPosPacket";
+    BaseAnchorPosPacket() : TPacket(kWireId) {}
     BaseAnchorPosPacket(uint16_t networkId, const float position[3]);
-    uint16_t NetworkId() const;
-    float Position(int32_t axis) const;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BaseAnchorPosPacket>(*this); }
+    float Position(int32_t axis) const { return axis >= 0 && axis < 3 ? Record().position.v[axis].Get() : 0.0f; }
+    void Apply(NetworkPlayer* player) override;
     // Installed by the uber object code.
     using ReceiveHandler = void (*)(const BaseAnchorPosPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {};
 };

@@ -4,25 +4,18 @@
 #include "input/input_controller.h"
 #include "input/input_mode.h"
 #include "net/network_manager.h"
-#include "net/wire_bytes.h"
 
-InputActionPacket::InputActionPacket(uint16_t action, uint8_t state) {
-    net_wire::StoreBE16(m_bytes, action);
-    m_bytes[2] = state;
-}
-
-uint16_t InputActionPacket::Action() const { return net_wire::LoadBE16(m_bytes); }
-
-void InputActionPacket::Receive() {
+bool InputActionPacket::Receive(NetworkPlayer*) {
     // Only a machine that shares the partner's input takes it.
-    if (!IsRemoteInputShared()) return;
+    if (!IsRemoteInputShared()) return true;
     if (InputActionRecord* record = INPUT_GetActionRecord(kReceivingPlayer, Action())) record->state = State();
+    return true;
 }
 
 void InputActionPacket::SendWhenFlagCleared(bool flag) {
     NetworkManagerPC* network = GetNetworkManager();
     if (IsRemoteInputShared() && !flag && network != nullptr && network->IsInOnlineSession()) {
-        network->BroadcastPacket(std::make_unique<InputActionPacket>(kClearedAction, kClearedState));
+        network->BroadcastPacket(InputActionPacket(kClearedAction, kClearedState));
     }
     SetRemoteInputShared(flag);
 }

@@ -8,21 +8,24 @@
 
 #include "net/packets.h"
 
-// {16-bit action index, action state} in network byte order.
-class InputActionPacket : public Packet {
+// {action index, action state}.
+class InputActionPacket : public TPacket<Packet, InputActionPacketData> {
 public:
     static constexpr uint8_t kWireId = 101;
-    static constexpr int32_t kPayloadSize = 3;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InputActionPacket";
     // What clearing the shared-input flag sends.
     static constexpr uint16_t kClearedAction = 13;
     static constexpr uint8_t kClearedState = 20;
 
-    InputActionPacket(uint16_t action, uint8_t state);
-    uint16_t Action() const;
-    uint8_t State() const { return m_bytes[2]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InputActionPacket>(*this); }
+    InputActionPacket() : TPacket(kWireId) {}
+    InputActionPacket(uint16_t action, uint8_t state) : TPacket(kWireId) {
+        Record().action.Set(action);
+        Record().state = state;
+    }
+    uint16_t Action() const { return Record().action.Get(); }
+    uint8_t State() const { return Record().state; }
+    bool Receive(NetworkPlayer* player) override;
 
     // Stores the remote-input flag; going from set to clear in an online
     // session first broadcasts {13, 20} to the partner.
@@ -31,7 +34,4 @@ public:
     // The player whose action map takes the partner's states: this machine's
     // own player, who reads the first controller.
     static constexpr int32_t kReceivingPlayer = 0;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {0, 0, 0};
 };

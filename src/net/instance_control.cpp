@@ -36,28 +36,15 @@ bool IsRemoteUnder(const NetworkController* controller, uint16_t id) {
 // ---- the packets ------------------------------------------------------------------
 
 InstanceTakeControlPacket::InstanceTakeControlPacket(uint16_t networkId, uint16_t secondId, uint32_t flag,
-                                                     uint16_t index) {
-    m_bytes[0] = kWireId;
-    net_wire::StoreBE16(m_bytes + 1, networkId);
-    net_wire::StoreBE16(m_bytes + 3, secondId);
-    net_wire::StoreBE32(m_bytes + 5, flag);
-    net_wire::StoreBE16(m_bytes + 9, index);
+                                                     uint16_t index)
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().secondId.Set(secondId);
+    Record().flag.Set(flag);
+    Record().index.Set(index);
 }
 
-uint16_t InstanceTakeControlPacket::NetworkId() const { return net_wire::LoadBE16(m_bytes + 1); }
-uint16_t InstanceTakeControlPacket::SecondId() const { return net_wire::LoadBE16(m_bytes + 3); }
-uint32_t InstanceTakeControlPacket::Flag() const { return net_wire::LoadBE32(m_bytes + 5); }
-uint16_t InstanceTakeControlPacket::Index() const { return net_wire::LoadBE16(m_bytes + 9); }
-
-std::unique_ptr<InstanceTakeControlPacket> InstanceTakeControlPacket::FromBytes(const uint8_t* bytes,
-                                                                                int32_t size) {
-    if (!WellFormed("InstanceTakeControlPacket", bytes, size, kSize, kWireId)) return nullptr;
-    std::unique_ptr<InstanceTakeControlPacket> packet(new InstanceTakeControlPacket());
-    std::memcpy(packet->m_bytes, bytes, kSize);
-    return packet;
-}
-
-void InstanceTakeControlPacket::Receive() {
+bool InstanceTakeControlPacket::Receive(NetworkPlayer*) {
     static const char* const kName = "InstanceTakeControlPacket";
     NetworkManagerPC* net = GetNetworkManager();
     const uint16_t id = NetworkId();
@@ -65,14 +52,14 @@ void InstanceTakeControlPacket::Receive() {
     if (instance == nullptr) {
         RefuseControl(kName, "unknown instance", id);
         ++s_ignored;
-        return;
+        return true;
     }
     // Only what the partner controls can be handed over: this machine must
     // follow the instance through a remote controller under that id.
     if (instance->localController != nullptr || !IsRemoteUnder(instance->netController, id)) {
         RefuseControl(kName, "the instance is not the partner's", id);
         ++s_ignored;
-        return;
+        return true;
     }
     net->RemoveInstance(instance, false);   // frees the remote controller and its id
     instance->netController = nullptr;
@@ -81,17 +68,14 @@ void InstanceTakeControlPacket::Receive() {
     const uint16_t second = SecondId();
     if (second != 0 && net->FindInstance(second) != nullptr && s_transitionSender != nullptr)
         s_transitionSender(second, Flag(), Index());
+    return true;
 }
 
-InstanceSwitchPacket::InstanceSwitchPacket(uint16_t networkId, uint16_t knownId) {
-    m_bytes[0] = kWireId;
-    net_wire::StoreBE16(m_bytes + 1, networkId);
-    net_wire::StoreBE32(m_bytes + 3, kSwitchFiller);
-    net_wire::StoreBE16(m_bytes + 7, knownId);
+InstanceSwitchPacket::InstanceSwitchPacket(uint16_t networkId, uint16_t knownId) : TPacket(kWireId) {
+    Record().base.networkId.Set(networkId);
+    Record().base.objectId.Set(kSwitchFiller);
+    Record().knownId.Set(knownId);
 }
-
-uint16_t InstanceSwitchPacket::NetworkId() const { return net_wire::LoadBE16(m_bytes + 1); }
-uint16_t InstanceSwitchPacket::KnownId() const { return net_wire::LoadBE16(m_bytes + 7); }
 
 std::unique_ptr<InstanceSwitchPacket> InstanceSwitchPacket::FromBytes(const uint8_t* bytes, int32_t size) {
     if (!WellFormed("InstanceSwitchPacket", bytes, size, kSize, kWireId)) return nullptr;
@@ -99,12 +83,12 @@ std::unique_ptr<InstanceSwitchPacket> InstanceSwitchPacket::FromBytes(const uint
         QEL_DPRINTF(g_dcOnlineMP, "InstanceSwitchPacket refused: filler word 0x%08x\n", net_wire::LoadBE32(bytes + 3));
         return nullptr;
     }
-    std::unique_ptr<InstanceSwitchPacket> packet(new InstanceSwitchPacket());
-    std::memcpy(packet->m_bytes, bytes, kSize);
+    auto packet = std::make_unique<InstanceSwitchPacket>();
+    packet->Deserialize(bytes);
     return packet;
 }
 
-void InstanceSwitchPacket::Receive() {
+bool InstanceSwitchPacket::Receive(NetworkPlayer*) {
     static const char* const kName = "InstanceSwitchPacket";
     NetworkManagerPC* net = GetNetworkManager();
     const uint16_t known = KnownId();
@@ -112,17 +96,18 @@ void InstanceSwitchPacket::Receive() {
     if (instance == nullptr) {
         RefuseControl(kName, "unknown instance", known);
         ++s_ignored;
-        return;
+        return true;
     }
     if (instance->localController != nullptr) {
         RefuseControl(kName, "the instance is this machine's", known);
         ++s_ignored;
-        return;
+        return true;
     }
     if (net->ReplaceWithRemoteController(instance, NetworkId()) == nullptr) {
         RefuseControl(kName, "the new id is taken", NetworkId());
         ++s_ignored;
     }
+    return true;
 }
 
 // ---- the manager's side -----------------------------------------------------------
@@ -142,7 +127,7 @@ void NetworkManager::TransferInstanceControl(NetworkController* controller, Inst
     }
     const NetworkController* secondController = second != nullptr ? INSTANCE_GetNetController(second) : nullptr;
     const uint16_t secondId = secondController != nullptr ? secondController->networkId : 0;
-    BroadcastPacket(std::make_unique<InstanceTakeControlPacket>(id, secondId, flag, index));
+    BroadcastPacket(InstanceTakeControlPacket(id, secondId, flag, index));
     ReplaceWithRemoteController(instance, id);
 }
 
@@ -155,7 +140,7 @@ NetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instanc
     controller->stateBits = NetworkController::kStateLocallyControlled;
     RegisterInstance(networkId, instance);
     m_controllers.push_back(std::move(controller));
-    BroadcastPacket(std::make_unique<InstanceSwitchPacket>(networkId, knownId));
+    BroadcastPacket(InstanceSwitchPacket(networkId, knownId));
     return m_controllers.back().get();
 }
 

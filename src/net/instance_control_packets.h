@@ -8,27 +8,29 @@
 
 #include "net/packets.h"
 
-// 11 bytes: {identifier 27, network id of the instance, network id of a
+// {identifier 27, network id of the instance, network id of a
 // second controller (0: none), 32-bit transition flag, 16-bit transition
 // index}.
-class InstanceTakeControlPacket : public Packet {
+class InstanceTakeControlPacket : public TPacket<Packet, InstanceTakeControlData> {
 public:
     static constexpr uint8_t kWireId = 27;
-    static constexpr int32_t kSize = 11;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstanceTakeControlPacket";
+    InstanceTakeControlPacket() : TPacket(kWireId) {}
     InstanceTakeControlPacket(uint16_t networkId, uint16_t secondId, uint32_t flag, uint16_t index);
-    uint16_t NetworkId() const;
-    uint16_t SecondId() const;
-    uint32_t Flag() const;
-    uint16_t Index() const;
-    const uint8_t* Bytes() const { return m_bytes; }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint16_t SecondId() const { return Record().secondId.Get(); }
+    uint32_t Flag() const { return Record().flag.Get(); }
+    uint16_t Index() const { return Record().index.Get(); }
     // Rebuilt from received bytes: exactly kSize bytes starting with kWireId;
     // null (with a line on the network channel) otherwise.
-    static std::unique_ptr<InstanceTakeControlPacket> FromBytes(const uint8_t* bytes, int32_t size);
+    static std::unique_ptr<InstanceTakeControlPacket> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<InstanceTakeControlPacket>(bytes, size);
+    }
     // The partner gives up an instance: taken only when this machine holds
     // that instance's remote controller (the partner controls it); anything
     // else is dropped with a line and counted.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InstanceTakeControlPacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the player code: sends the transition the hand-over asks
     // the second controller's instance to take, to every player (this
@@ -36,22 +38,18 @@ public:
     using TransitionSender = void (*)(uint16_t networkId, uint32_t flag, uint16_t index);
     static TransitionSender s_transitionSender;
     static int32_t s_ignored;
-
-private:
-    InstanceTakeControlPacket() = default;
-    uint8_t m_bytes[kSize] = {};
 };
 
-// 9 bytes: {identifier 26, new network id, 32-bit -1, network id under which
+// The creation fields {identifier 26, new network id, 32-bit -1, network id under which
 // the partner knows the instance}.
-class InstanceSwitchPacket : public Packet {
+class InstanceSwitchPacket : public TPacket<CreationPacket, InstanceSwitchData> {
 public:
     static constexpr uint8_t kWireId = 26;
-    static constexpr int32_t kSize = 9;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstanceSwitchPacket";
+    InstanceSwitchPacket() : TPacket(kWireId) {}
     InstanceSwitchPacket(uint16_t networkId, uint16_t knownId);
-    uint16_t NetworkId() const;
-    uint16_t KnownId() const;
-    const uint8_t* Bytes() const { return m_bytes; }
+    uint16_t KnownId() const { return Record().knownId.Get(); }
     // The same checks as the take-control packet's, and the word between the
     // ids must be -1.
     static std::unique_ptr<InstanceSwitchPacket> FromBytes(const uint8_t* bytes, int32_t size);
@@ -59,11 +57,6 @@ public:
     // follows it with a remote controller. An instance this machine controls
     // itself stays under its control (the partner only switches what it was
     // handed); unknown ids are dropped. Both are counted.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InstanceSwitchPacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
     static int32_t s_ignored;
-
-private:
-    InstanceSwitchPacket() = default;
-    uint8_t m_bytes[kSize] = {};
 };

@@ -15,11 +15,11 @@ using namespace net_wire;
 JumpPacketMid::ReceiveHandler JumpPacketMid::s_receiveHandler = nullptr;
 int32_t JumpPacketMid::s_ignored = 0;
 
-JumpPacketMid::JumpPacketMid(const qel::Vector3& velocity, uint16_t networkId) {
-    StoreFloatBE(m_bytes, velocity.x);
-    StoreFloatBE(m_bytes + 4, velocity.y);
-    StoreFloatBE(m_bytes + 8, velocity.z);
-    StoreBE16(m_bytes + 12, networkId);
+JumpPacketMid::JumpPacketMid(const qel::Vector3& velocity, uint16_t networkId) : TPacket(kWireId) {
+    Record().position.v[0].Set(velocity.x);
+    Record().position.v[1].Set(velocity.y);
+    Record().position.v[2].Set(velocity.z);
+    Record().networkId.Set(networkId);
 }
 
 bool JumpPacketMid::Send(Player* player, Instance* instance) {
@@ -32,22 +32,14 @@ bool JumpPacketMid::Send(Player* player, Instance* instance) {
     qel::Matrix4BuildRotationZYX(r, instance->rotation);
     qel::Vector3 world;
     qel::Matrix4TransformVector(world, r, qel::Vector3(m[0], m[1], m[2]));
-    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(std::make_unique<JumpPacketMid>(world, local->networkId));
+    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(JumpPacketMid(world, local->networkId));
     local->jumpSent = 1;
     return true;
 }
 
 qel::Vector3 JumpPacketMid::Velocity() const {
-    return qel::Vector3(LoadFloatBE(m_bytes), LoadFloatBE(m_bytes + 4), LoadFloatBE(m_bytes + 8));
-}
-
-uint16_t JumpPacketMid::NetworkId() const { return LoadBE16(m_bytes + 12); }
-
-std::unique_ptr<JumpPacketMid> JumpPacketMid::FromBytes(const uint8_t* bytes, int32_t size) {
-    if (bytes == nullptr || size != kSize) return nullptr;
-    std::unique_ptr<JumpPacketMid> packet(new JumpPacketMid());
-    std::memcpy(packet->m_bytes, bytes, kSize);
-    return packet;
+    const net_wire::F32x3& p = Record().position;
+    return qel::Vector3(p.v[0].Get(), p.v[1].Get(), p.v[2].Get());
 }
 
 Instance* JumpPacketMid::AcceptedInstance() const {
@@ -57,13 +49,14 @@ Instance* JumpPacketMid::AcceptedInstance() const {
     return net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
 }
 
-void JumpPacketMid::Receive() {
+bool JumpPacketMid::Receive(NetworkPlayer*) {
     Instance* instance = AcceptedInstance();
     if (instance == nullptr) {
         ++s_ignored;
-        return;
+        return true;
     }
     if (s_receiveHandler != nullptr) s_receiveHandler(instance, Velocity());
+    return true;
 }
 
 // ---- The attach agreement ----
@@ -83,25 +76,14 @@ bool Refuse(const char* packet, const char* reason) {
 }  // namespace
 
 JumpPacketA::JumpPacketA(uint16_t ownerId, uint8_t section, uint16_t itemIndex, float parameter, float second,
-                         uint8_t mode) {
-    StoreBE16(m_bytes, ownerId);
-    m_bytes[2] = section;
-    StoreBE16(m_bytes + 3, itemIndex);
-    StoreFloatBE(m_bytes + 5, parameter);
-    StoreFloatBE(m_bytes + 9, second);
-    m_bytes[13] = mode;
-}
-
-uint16_t JumpPacketA::OwnerId() const { return LoadBE16(m_bytes); }
-uint16_t JumpPacketA::ItemIndex() const { return LoadBE16(m_bytes + 3); }
-float JumpPacketA::Parameter() const { return LoadFloatBE(m_bytes + 5); }
-float JumpPacketA::Second() const { return LoadFloatBE(m_bytes + 9); }
-
-std::unique_ptr<JumpPacketA> JumpPacketA::FromBytes(const uint8_t* bytes, int32_t size) {
-    if (bytes == nullptr || size != kSize) return nullptr;
-    std::unique_ptr<JumpPacketA> packet(new JumpPacketA());
-    std::memcpy(packet->m_bytes, bytes, kSize);
-    return packet;
+                         uint8_t mode)
+    : TPacket(kWireId) {
+    Record().networkId.Set(ownerId);
+    Record().section = section;
+    Record().index.Set(itemIndex);
+    Record().first.Set(parameter);
+    Record().second.Set(second);
+    Record().mode = mode;
 }
 
 bool JumpPacketA::Resolve(ReceivedAttach& out) const {
@@ -120,31 +102,21 @@ bool JumpPacketA::Resolve(ReceivedAttach& out) const {
     return true;
 }
 
-void JumpPacketA::Receive() {
+bool JumpPacketA::Receive(NetworkPlayer*) {
     ReceivedAttach data;
     if (!Resolve(data)) {
         ++s_ignored;
-        return;
+        return true;
     }
     if (s_receiveHandler != nullptr) s_receiveHandler(data);
+    return true;
 }
 
-JumpPacketB::JumpPacketB(uint16_t markupId, float parameter, float second, uint8_t mode) {
-    StoreBE16(m_bytes, markupId);
-    StoreFloatBE(m_bytes + 2, parameter);
-    StoreFloatBE(m_bytes + 6, second);
-    m_bytes[10] = mode;
-}
-
-uint16_t JumpPacketB::MarkupId() const { return LoadBE16(m_bytes); }
-float JumpPacketB::Parameter() const { return LoadFloatBE(m_bytes + 2); }
-float JumpPacketB::Second() const { return LoadFloatBE(m_bytes + 6); }
-
-std::unique_ptr<JumpPacketB> JumpPacketB::FromBytes(const uint8_t* bytes, int32_t size) {
-    if (bytes == nullptr || size != kSize) return nullptr;
-    std::unique_ptr<JumpPacketB> packet(new JumpPacketB());
-    std::memcpy(packet->m_bytes, bytes, kSize);
-    return packet;
+JumpPacketB::JumpPacketB(uint16_t markupId, float parameter, float second, uint8_t mode) : TPacket(kWireId) {
+    Record().markupId.Set(markupId);
+    Record().first.Set(parameter);
+    Record().second.Set(second);
+    Record().mode = mode;
 }
 
 bool JumpPacketB::Resolve(ReceivedAttach& out) const {
@@ -157,41 +129,37 @@ bool JumpPacketB::Resolve(ReceivedAttach& out) const {
     return true;
 }
 
-void JumpPacketB::Receive() {
+bool JumpPacketB::Receive(NetworkPlayer*) {
     ReceivedAttach data;
     if (!Resolve(data)) {
         ++s_ignored;
-        return;
+        return true;
     }
     if (JumpPacketA::s_receiveHandler != nullptr) JumpPacketA::s_receiveHandler(data);
+    return true;
 }
 
 // ---- The flight ----
 
 int32_t JumpPacketFlight::s_ignored = 0;
 
-JumpPacketFlight::JumpPacketFlight(uint16_t networkId, const qel::Vector3& point, float time, int16_t startFrame) {
-    StoreBE16(m_bytes, networkId);
-    StoreFloatBE(m_bytes + 2, point.x);
-    StoreFloatBE(m_bytes + 6, point.y);
-    StoreFloatBE(m_bytes + 10, point.z);
-    StoreFloatBE(m_bytes + 14, time);
-    StoreBE16(m_bytes + 18, static_cast<uint16_t>(startFrame));
+JumpPacketFlight::JumpPacketFlight(uint16_t networkId, const qel::Vector3& point, float time, int16_t startFrame)
+    : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    StoreFloatBE(Record().point, point.x);
+    StoreFloatBE(Record().point + 4, point.y);
+    StoreFloatBE(Record().point + 8, point.z);
+    StoreFloatBE(Record().time, time);
+    Record().startFrame.Set(static_cast<uint16_t>(startFrame));
 }
 
-uint16_t JumpPacketFlight::NetworkId() const { return LoadBE16(m_bytes); }
+uint16_t JumpPacketFlight::NetworkId() const { return Record().networkId.Get(); }
 qel::Vector3 JumpPacketFlight::Point() const {
-    return qel::Vector3(LoadFloatBE(m_bytes + 2), LoadFloatBE(m_bytes + 6), LoadFloatBE(m_bytes + 10));
+    const uint8_t* p = Record().point;
+    return qel::Vector3(LoadFloatBE(p), LoadFloatBE(p + 4), LoadFloatBE(p + 8));
 }
-float JumpPacketFlight::Time() const { return LoadFloatBE(m_bytes + 14); }
-int16_t JumpPacketFlight::StartFrame() const { return static_cast<int16_t>(LoadBE16(m_bytes + 18)); }
-
-std::unique_ptr<JumpPacketFlight> JumpPacketFlight::FromBytes(const uint8_t* bytes, int32_t size) {
-    if (bytes == nullptr || size != kSize) return nullptr;
-    std::unique_ptr<JumpPacketFlight> packet(new JumpPacketFlight());
-    std::memcpy(packet->m_bytes, bytes, kSize);
-    return packet;
-}
+float JumpPacketFlight::Time() const { return LoadFloatBE(Record().time); }
+int16_t JumpPacketFlight::StartFrame() const { return static_cast<int16_t>(Record().startFrame.Get()); }
 
 NetworkController* JumpPacketFlight::AcceptedController() const {
     const qel::Vector3 p = Point();
@@ -221,15 +189,16 @@ NetworkController* JumpPacketFlight::AcceptedController() const {
     return remote;
 }
 
-void JumpPacketFlight::Receive() {
+bool JumpPacketFlight::Receive(NetworkPlayer*) {
     NetworkController* controller = AcceptedController();
     if (controller == nullptr) {
         ++s_ignored;
-        return;
+        return true;
     }
     NetworkController::ReceivedFlight& f = controller->receivedFlight;
     f.pending = 1;
     f.point = Point();
     f.time = Time();
     f.startFrame = StartFrame();
+    return true;
 }

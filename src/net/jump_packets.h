@@ -9,13 +9,15 @@
 struct Instance;
 class Player;
 
-// The mid-jump velocity of a player: {velocity x, y, z in world axes, 16-bit
-// network id of the player's controller}, in network byte order. Sent once a
-// jump, when the jump's steering lets go of its vertical boost.
-class JumpPacketMid : public Packet {
+// The mid-jump velocity of a player: {velocity x, y, z in world axes, network
+// id of the player's controller}. Sent once a jump, when the jump's steering
+// lets go of its vertical boost.
+class JumpPacketMid : public TPacket<Packet, JumpDataMid> {
 public:
     static constexpr uint8_t kWireId = 102;
-    static constexpr int32_t kSize = 14;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JumpPacketMid";
+    JumpPacketMid() : TPacket(kWireId) {}
     JumpPacketMid(const qel::Vector3& velocity, uint16_t networkId);
     // When the instance's local controller sends transitions (flag 0x20) and
     // has not sent this jump yet: its stored velocity turned into world axes
@@ -23,57 +25,55 @@ public:
     // landing start clears the mark). False when nothing was sent.
     static bool Send(Player* player, Instance* instance);
     qel::Vector3 Velocity() const;
-    uint16_t NetworkId() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    // Rebuilt from received bytes (exactly kSize); null otherwise.
-    static std::unique_ptr<JumpPacketMid> FromBytes(const uint8_t* bytes, int32_t size);
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    // Rebuilt from received bytes (exactly kSize, led by kWireId); null otherwise.
+    static std::unique_ptr<JumpPacketMid> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<JumpPacketMid>(bytes, size);
+    }
     // The replica the packet is for, when the packet can be applied: its
     // velocity is finite and its id names an instance this machine knows.
     // Null otherwise: the packet is ignored.
     Instance* AcceptedInstance() const;
     // Hands an accepted packet to the handler; others are dropped.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketMid>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the player code: gives the replica the jump's velocity.
     using ReceiveHandler = void (*)(Instance* instance, const qel::Vector3& velocity);
     static ReceiveHandler s_receiveHandler;
     // Packets received and dropped (tests and the network trace read it).
     static int32_t s_ignored;
-
-private:
-    JumpPacketMid() = default;
-    uint8_t m_bytes[kSize] = {};
 };
 
 // The attach markup of a player, named through its owner: {16-bit network id
 // of the owner's controller (or its parent's), section index of the owner in
 // the parent's composite (255: the instance itself), 16-bit index of the item
 // among the owner's markup items, float parameter, float second parameter,
-// byte attach mode}, in network byte order.
-class JumpPacketA : public Packet {
+// byte attach mode}.
+class JumpPacketA : public TPacket<Packet, JumpDataA> {
 public:
     static constexpr uint8_t kWireId = 11;
-    static constexpr int32_t kSize = 14;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JumpPacketA";
     static constexpr uint8_t kNoSection = 255;
+    JumpPacketA() : TPacket(kWireId) {}
     JumpPacketA(uint16_t ownerId, uint8_t section, uint16_t itemIndex, float parameter, float second, uint8_t mode);
-    uint16_t OwnerId() const;
-    uint8_t Section() const { return m_bytes[2]; }
-    uint16_t ItemIndex() const;
-    float Parameter() const;
-    float Second() const;
-    uint8_t Mode() const { return m_bytes[13]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    // Rebuilt from received bytes (exactly kSize); null otherwise.
-    static std::unique_ptr<JumpPacketA> FromBytes(const uint8_t* bytes, int32_t size);
+    uint16_t OwnerId() const { return Record().networkId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    uint16_t ItemIndex() const { return Record().index.Get(); }
+    float Parameter() const { return Record().first.Get(); }
+    float Second() const { return Record().second.Get(); }
+    uint8_t Mode() const { return Record().mode; }
+    // Rebuilt from received bytes (exactly kSize, led by kWireId); null otherwise.
+    static std::unique_ptr<JumpPacketA> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<JumpPacketA>(bytes, size);
+    }
     // The item the packet names, with its values: null (and a line on the
     // network channel) for an unknown owner, a section the owner's composite
     // does not have, an item index past the owner's list, or values that are
     // not finite. Never indexes past a list.
     bool Resolve(ReceivedAttach& out) const;
     // Hands a resolved packet to the handler; others are dropped and counted.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketA>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     // The instance of section `section` of the composite whose controller has
     // `networkId` (installed by the object code; null: sections are unknown).
@@ -83,48 +83,45 @@ public:
     using ReceiveHandler = void (*)(const ReceivedAttach& data);
     static ReceiveHandler s_receiveHandler;
     static int32_t s_ignored;
-
-private:
-    JumpPacketA() = default;
-    uint8_t m_bytes[kSize] = {};
 };
 
 // The attach markup of a player named by its markup id (items without an
 // owner): {16-bit markup id, float parameter, float second parameter, byte
-// attach mode}, in network byte order.
-class JumpPacketB : public Packet {
+// attach mode}.
+class JumpPacketB : public TPacket<Packet, JumpDataB> {
 public:
     static constexpr uint8_t kWireId = 12;
-    static constexpr int32_t kSize = 11;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JumpPacketB";
+    JumpPacketB() : TPacket(kWireId) {}
     JumpPacketB(uint16_t markupId, float parameter, float second, uint8_t mode);
-    uint16_t MarkupId() const;
-    float Parameter() const;
-    float Second() const;
-    uint8_t Mode() const { return m_bytes[10]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    static std::unique_ptr<JumpPacketB> FromBytes(const uint8_t* bytes, int32_t size);
+    uint16_t MarkupId() const { return Record().markupId.Get(); }
+    float Parameter() const { return Record().first.Get(); }
+    float Second() const { return Record().second.Get(); }
+    uint8_t Mode() const { return Record().mode; }
+    static std::unique_ptr<JumpPacketB> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<JumpPacketB>(bytes, size);
+    }
     // The item of that markup id in the game's markup manager; false (with a
     // line) for an unknown id or values that are not finite.
     bool Resolve(ReceivedAttach& out) const;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketB>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     static int32_t s_ignored;
-
-private:
-    JumpPacketB() = default;
-    uint8_t m_bytes[kSize] = {};
 };
 
 // A player's flight toward its jump target, for the partner's replica of it:
 // {16-bit network id of the player's controller, the point the flight
 // carries it to (x, y, z floats), the flight time (float, frame units), the
 // landing track's 16-bit start frame}, in network byte order. Sent once a
-// flight, by the machine that drives the player.
-class JumpPacketFlight : public Packet {
+// flight, by the machine that drives the player. The one kind past the
+// catalogue's table.
+class JumpPacketFlight : public TPacket<Packet, JumpDataFlight> {
 public:
     static constexpr uint8_t kWireId = 116;
-    static constexpr int32_t kSize = 20;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JumpPacketFlight";
+    JumpPacketFlight() : TPacket(kWireId) {}
     // Longest flight accepted (frame units): a minute of frames.
     static constexpr float kMaxTime = 3600.0f;
     JumpPacketFlight(uint16_t networkId, const qel::Vector3& point, float time, int16_t startFrame);
@@ -132,9 +129,10 @@ public:
     qel::Vector3 Point() const;
     float Time() const;
     int16_t StartFrame() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    // Rebuilt from received bytes (exactly kSize); null otherwise.
-    static std::unique_ptr<JumpPacketFlight> FromBytes(const uint8_t* bytes, int32_t size);
+    // Rebuilt from received bytes (exactly kSize, led by kWireId); null otherwise.
+    static std::unique_ptr<JumpPacketFlight> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<JumpPacketFlight>(bytes, size);
+    }
     // The replica's controller the packet is for: the id names a known
     // instance driven from the partner's machine (a remote controller, no
     // local one sending for it), the point is finite and the time lies in
@@ -142,12 +140,7 @@ public:
     NetworkController* AcceptedController() const;
     // Keeps an accepted flight on the replica's controller (pending until
     // the replica's flight takes it); others are dropped and counted.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketFlight>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     static int32_t s_ignored;
-
-private:
-    JumpPacketFlight() = default;
-    uint8_t m_bytes[kSize] = {};
 };

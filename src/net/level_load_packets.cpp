@@ -6,70 +6,39 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
-#include "net/wire_bytes.h"
 
 LevelLoadPacket::ReceiveHandler LevelLoadPacket::s_receiveHandler = nullptr;
 
 LevelLoadPacket::LevelLoadPacket(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver,
-                                 bool grantItems) {
-    if (name != nullptr) std::strncpy(m_name, name, kNameSize - 1);
-    m_options[0] = toStateTen ? 1 : 0;
-    m_options[1] = requireImmediateAdjacent ? 1 : 0;
-    m_options[2] = carryOver ? 1 : 0;
-    m_options[3] = grantItems ? 1 : 0;
+                                 bool grantItems)
+    : TPacket(kWireId) {
+    if (name != nullptr) std::strncpy(Record().name, name, kNameSize - 1);
+    Record().options[0] = toStateTen ? 1 : 0;
+    Record().options[1] = requireImmediateAdjacent ? 1 : 0;
+    Record().options[2] = carryOver ? 1 : 0;
+    Record().options[3] = grantItems ? 1 : 0;
 }
 
-void LevelLoadPacket::Write(uint8_t out[kWireSize]) const {
-    std::memset(out, 0, kWireSize);
-    out[0] = kWireId;
-    std::memcpy(out + 1, m_name, kNameSize);
-    std::memcpy(out + 1 + kNameSize, m_options, kOptionCount);
-}
-
-std::unique_ptr<LevelLoadPacket> LevelLoadPacket::Read(const uint8_t* bytes, size_t size, std::string* error) {
-    if (!net_wire::CheckFrame("LevelLoadPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    auto packet = std::make_unique<LevelLoadPacket>(nullptr, false, false, false, false);
-    // The name field is copied whole and then terminated at its last byte, so
+int32_t LevelLoadPacket::Deserialize(const uint8_t* buffer) {
+    const int32_t read = TPacket::Deserialize(buffer);
+    // The name field is taken whole and then terminated at its last byte, so
     // a field without a terminator gives its first 127 characters.
-    std::memcpy(packet->m_name, bytes + 1, kNameSize);
-    packet->m_name[kNameSize - 1] = '\0';
-    for (size_t i = 0; i < kOptionCount; ++i) packet->m_options[i] = bytes[1 + kNameSize + i] != 0 ? 1 : 0;
-    return packet;
+    Record().name[kNameSize - 1] = '\0';
+    for (uint8_t& option : Record().options) option = option != 0 ? 1 : 0;
+    return read;
 }
 
-void LevelLoadPacket::Receive() {
+bool LevelLoadPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
-void NotSendingBuffersPacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    out[1] = 0;
-}
-
-std::unique_ptr<NotSendingBuffersPacket> NotSendingBuffersPacket::Read(const uint8_t* bytes, size_t size,
-                                                                       std::string* error) {
-    if (!net_wire::CheckFrame("NotSendingBuffersPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    return std::make_unique<NotSendingBuffersPacket>();
-}
-
-void NotSendingBuffersPacket::Receive() {
+bool NotSendingBuffersPacket::Receive(NetworkPlayer*) {
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetExtraDataFlag(true);
+    return true;
 }
 
-void PlayerDeathResetPacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    out[1] = m_data.unused;
-}
-
-std::unique_ptr<PlayerDeathResetPacket> PlayerDeathResetPacket::Read(const uint8_t* bytes, size_t size,
-                                                                     std::string* error) {
-    if (!net_wire::CheckFrame("PlayerDeathResetPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    auto packet = std::make_unique<PlayerDeathResetPacket>();
-    packet->m_data.unused = bytes[1];
-    return packet;
-}
-
-void PlayerDeathResetPacket::Receive() {
+bool PlayerDeathResetPacket::Receive(NetworkPlayer*) {
     // A pause menu left open would hold play while the level restarts under it.
     if (NET_IsSessionPauseMenuState(NET_CurrentMenuState())) {
         NET_CloseMenus();
@@ -78,4 +47,5 @@ void PlayerDeathResetPacket::Receive() {
     }
     const NetworkManagerPC* network = GetNetworkManager();
     if (network != nullptr && !network->IsHost()) gGT.levelFlags |= kLevelFlagDeathReset;
+    return true;
 }

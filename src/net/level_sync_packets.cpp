@@ -3,56 +3,45 @@
 #include <cstring>
 
 #include "net/network_manager.h"
-#include "net/wire_bytes.h"
-
-namespace {
-
-using net_wire::LoadBE16;
-using net_wire::LoadBE32;
-using net_wire::StoreBE16;
-using net_wire::StoreBE32;
-using net_wire::LoadFloatBE;
-using net_wire::StoreFloatBE;
-
-}  // namespace
 
 RequestSaveDataPacket::ReceiveHandler RequestSaveDataPacket::s_receiveHandler = nullptr;
 ScorePacket::ReceiveHandler ScorePacket::s_receiveHandler = nullptr;
 RemoveWaitOnPlayersScreenPacket::ReceiveHandler RemoveWaitOnPlayersScreenPacket::s_receiveHandler = nullptr;
 
-void RequestSaveDataPacket::Receive() {
+bool RequestSaveDataPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
-    if (network == nullptr) return;
+    if (network == nullptr) return true;
     // The scores are only worth sending once this machine's own level is in.
-    const bool answered = network->GameInProgress() && (s_receiveHandler == nullptr || s_receiveHandler());
-    if (!answered) network->RetryLater(Clone());
+    return network->GameInProgress() && (s_receiveHandler == nullptr || s_receiveHandler());
 }
 
-void ScorePacketPayload::Store(uint8_t out[kSize]) const {
-    for (int32_t i = 0; i < 4; ++i) StoreFloatBE(out + 4 * i, position[i]);
-    StoreBE16(out + 16, networkId);
-    StoreBE32(out + 18, value);
-    out[22] = kind;
-    StoreBE32(out + 23, multiplier);
-    std::memcpy(out + 27, &progress, 4);
-    out[31] = 0;
+void ScorePacketPayload::Store(ScorePacketData& out) const {
+    for (int32_t i = 0; i < 4; ++i) out.position.v[i].Set(position[i]);
+    out.networkId.Set(networkId);
+    out.value.Set(value);
+    out.kind = kind;
+    out.multiplier.Set(multiplier);
+    std::memcpy(out.progress.b, &progress, 4);
+    out.reserved = 0;
 }
 
-ScorePacketPayload ScorePacketPayload::Load(const uint8_t in[kSize]) {
+ScorePacketPayload ScorePacketPayload::Load(const ScorePacketData& in) {
     ScorePacketPayload p;
-    for (int32_t i = 0; i < 4; ++i) p.position[i] = LoadFloatBE(in + 4 * i);
-    p.networkId = LoadBE16(in + 16);
-    p.value = LoadBE32(in + 18);
-    p.kind = in[22];
-    p.multiplier = LoadBE32(in + 23);
-    std::memcpy(&p.progress, in + 27, 4);
+    for (int32_t i = 0; i < 4; ++i) p.position[i] = in.position.v[i].Get();
+    p.networkId = in.networkId.Get();
+    p.value = in.value.Get();
+    p.kind = in.kind;
+    p.multiplier = in.multiplier.Get();
+    std::memcpy(&p.progress, in.progress.b, 4);
     return p;
 }
 
-void ScorePacket::Receive() {
+bool ScorePacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(Payload());
+    return true;
 }
 
-void RemoveWaitOnPlayersScreenPacket::Receive() {
+bool RemoveWaitOnPlayersScreenPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler();
+    return true;
 }

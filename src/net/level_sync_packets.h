@@ -10,27 +10,23 @@
 
 // {one byte nobody reads}. The host answers once its own level has loaded;
 // until then the request waits in the retry list.
-class RequestSaveDataPacket : public Packet {
+class RequestSaveDataPacket : public TPacket<Packet, RequestSaveDataPacketData> {
 public:
     static constexpr uint8_t kWireId = 85;
-    static constexpr int32_t kPayloadSize = 1;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<RequestSaveDataPacket>(*this); }
-    const uint8_t* Bytes() const { return m_bytes; }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "RequestSaveDataPacket";
+    RequestSaveDataPacket() : TPacket(kWireId) {}
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the player code: sends the players' score totals; false
     // when a player has no controller yet (the request then waits).
     using ReceiveHandler = bool (*)();
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {0};
 };
 
 // A player's score change: {position x, y, z, w; the player's network id;
 // value; kind; multiplier; the sender's multiplier progress; a reserved
-// byte}, 32 bytes after the packet id. Multi-byte fields in network byte
-// order; the progress float travels as its raw bytes.
+// byte}. The progress float travels as its raw bytes.
 struct ScorePacketPayload {
     float position[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     uint16_t networkId = 0;
@@ -39,46 +35,40 @@ struct ScorePacketPayload {
     uint32_t multiplier = 0;
     float progress = 0.0f;
 
-    static constexpr int32_t kSize = 32;
     static constexpr uint8_t kKindEnemyKill = 0;
     static constexpr uint8_t kKindReward = 1;
     static constexpr uint8_t kKindTotal = 2;
-    void Store(uint8_t out[kSize]) const;
-    static ScorePacketPayload Load(const uint8_t in[kSize]);
+    void Store(ScorePacketData& out) const;
+    static ScorePacketPayload Load(const ScorePacketData& in);
 };
 
-class ScorePacket : public Packet {
+class ScorePacket : public TPacket<Packet, ScorePacketData> {
 public:
     static constexpr uint8_t kWireId = 82;
-    explicit ScorePacket(const ScorePacketPayload& payload) { payload.Store(m_bytes); }
-    ScorePacketPayload Payload() const { return ScorePacketPayload::Load(m_bytes); }
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ScorePacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "ScorePacket";
+    ScorePacket() : TPacket(kWireId) {}
+    explicit ScorePacket(const ScorePacketPayload& payload) : TPacket(kWireId) { payload.Store(Record()); }
+    ScorePacketPayload Payload() const { return ScorePacketPayload::Load(Record()); }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the player code: applies the change to the player the
     // network id names.
     using ReceiveHandler = void (*)(const ScorePacketPayload& payload);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[ScorePacketPayload::kSize];
 };
 
 // {one byte nobody reads}: the joining machine has opened its level.
-class RemoveWaitOnPlayersScreenPacket : public Packet {
+class RemoveWaitOnPlayersScreenPacket : public TPacket<Packet, RemoveWaitOnPlayersScreenPacketData> {
 public:
     static constexpr uint8_t kWireId = 96;
-    static constexpr int32_t kPayloadSize = 1;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<RemoveWaitOnPlayersScreenPacket>(*this); }
-    const uint8_t* Bytes() const { return m_bytes; }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "RemoveWaitOnPlayersScreenPacket";
+    RemoveWaitOnPlayersScreenPacket() : TPacket(kWireId) {}
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the menus: the current online menu screen hears that the
     // wait for the players is over. Until then the receipt changes nothing.
     using ReceiveHandler = void (*)();
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {0};
 };

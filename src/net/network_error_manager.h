@@ -32,6 +32,12 @@ public:
     void SetSessionActive(bool active);
     bool SessionActive() const { return m_sessionActive; }
     int32_t LongDisconnectionTimer() const { return m_longDisconnectionMs; }
+    // The timer of a network operation that takes too long (0: stopped).
+    void StopOperationTimer() { m_operationTimerMs = 0; }
+    int32_t OperationTimer() const { return m_operationTimerMs; }
+    // The partner left the session (the player-left notice path marks it).
+    void MarkPartnerLeft(bool left) { m_partnerLeft = left; }
+    bool PartnerLeft() const { return m_partnerLeft; }
     // The watch's step in every network frame step. Least form: the checks
     // come with the session services.
     void Update() {}
@@ -43,4 +49,6 @@ private:
     int32_t m_contentPack = 0;
     bool m_sessionActive = false;
     int32_t m_longDisconnectionMs = 0;   // 0: not running
+    int32_t m_operationTimerMs = 0;
+    bool m_partnerLeft = false;
 };

@@ -12,6 +12,7 @@
 #include "net/level_load_packets.h"
 #include "net/network_id_packets.h"
 #include "net/network_player.h"
+#include "net/session_clock_packets.h"
 #include "net/session_packets.h"
 
 namespace {
@@ -55,7 +56,7 @@ UserManagerPC* GetUserManager() { return g_userManagerRef; }
 void ReleaseUserManager() { g_userManagerRef = nullptr; }
 Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }
 
-NetworkManager::~NetworkManager() = default;
+NetworkManager::~NetworkManager() { ClearRetryList(); }
 
 void NetworkManager::Reset() {
     m_readyCount = 0;
@@ -73,7 +74,7 @@ void NetworkManager::Reset() {
     m_extraDataFlag = false;
     m_postResetFlag = false;
     m_pendingLeave = false;
-    m_retry.clear();
+    ClearRetryList();
     m_unitRecords.Clear();
     m_sessionOperation = kOperationNone;
 }
@@ -106,7 +107,7 @@ int32_t NetworkManager::FindGames() {
 
 void NetworkManager::ResetReadyStateAndRetryList() {
     if (IsLoggedOn()) m_readyCount = 0;
-    if (IsInOnlineSession()) m_retry.clear();
+    if (IsInOnlineSession()) ClearRetryList();
 }
 
 NetworkPlayer* NetworkManager::GetLocalPlayer(int32_t index) const {
@@ -142,12 +143,12 @@ void NetworkManager::AddRemotePlayer(std::unique_ptr<NetworkPlayer> player) {
     NetworkPlayer* partner = m_remotePlayers[0].get();
     if (!IsHost()) return;
     if (!m_rejoin) {
-        SendPacket(std::make_unique<SessionInfoPacket>(false), partner);
+        SendPacket(SessionInfoPacket(false), partner);
         return;
     }
-    SendPacket(std::make_unique<SessionInfoPacket>(true), partner);
+    SendPacket(SessionInfoPacket(true), partner);
     if (GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame) {
-        SendPacket(std::make_unique<LevelLoadPacket>(gGT.levelName, false, false, false, true), partner);
+        SendPacket(LevelLoadPacket(gGT.levelName, false, false, false, true), partner);
         m_joiningInProgress = true;
     }
     m_rejoin = false;
@@ -156,6 +157,12 @@ void NetworkManager::AddRemotePlayer(std::unique_ptr<NetworkPlayer> player) {
 void NetworkManager::RemoveRemotePlayer(int32_t index) {
     if (GetRemotePlayer(index) == nullptr) return;
     m_rejoin = m_gameInProgress;
+    // What waits to go out was for the player who left.
+    m_ring.head = 0;
+    m_ring.count = 0;
+    for (uint32_t& bytes : m_ring.bytes) bytes = 0;
+    ClearUnreliableBatch();
+    ForgetRetrySender(m_remotePlayers[index].get());
     if (m_hostPlayer == m_remotePlayers[index].get()) m_hostPlayer = nullptr;
     m_remotePlayers[index].reset();
     m_remoteCount = 0;
@@ -164,13 +171,14 @@ void NetworkManager::RemoveRemotePlayer(int32_t index) {
 void NetworkManager::RemoveLocalPlayer(int32_t index) {
     if (GetLocalPlayer(index) == nullptr) return;
     Reset();
+    ForgetRetrySender(m_localPlayers[index].get());
     if (m_hostPlayer == m_localPlayers[index].get()) m_hostPlayer = nullptr;
     m_localPlayers[index].reset();
     m_localCount = 0;
 }
 
 void NetworkManager::BecomeHost() {
-    m_retry.clear();
+    ClearRetryList();
     m_hostPlayer = GetLocalPlayer(0);
     if (GameFlow::GetCurrentStateId() != GameFlow::kStateMainMenu) DisallowCreationPacketSends();
 }
@@ -179,30 +187,46 @@ void NetworkManager::NotifyPlayerJoined(NetworkPlayer* player) {
     m_errorManager.Reset();
     for (int32_t i = 0; i < SaveGameLevelInfoPacket::kRecordCount; ++i) {
         const uint8_t* record = SaveGameLevelInfoPacket::s_record != nullptr ? SaveGameLevelInfoPacket::s_record(i) : nullptr;
-        BroadcastPacket(std::make_unique<SaveGameLevelInfoPacket>(static_cast<uint32_t>(i), record, m_publicLobby));
+        BroadcastPacket(SaveGameLevelInfoPacket(static_cast<uint32_t>(i), record, m_publicLobby));
     }
-    BroadcastPacket(std::make_unique<OverallScoreObjectivePacket>(OverallScoreObjectivePacket::CurrentMask()));
+    BroadcastPacket(OverallScoreObjectivePacket(OverallScoreObjectivePacket::CurrentMask()));
     // A partner who arrives while a level loads loads it too.
     if (player != nullptr && !player->IsLocal() && STREAM_IsLevelLoading())
-        BroadcastPacket(std::make_unique<LevelLoadPacket>(gGT.levelName, false, false, true, true));
-}
-
-void NetworkManager::FlushSendBuffers() {
-    for (int32_t i = 0; i < m_remoteCount; ++i) {
-        FlushReliable(i);
-        FlushUnreliable(m_remotePlayers[i].get());
-    }
+        BroadcastPacket(LevelLoadPacket(gGT.levelName, false, false, true, true));
 }
 
 uint64_t NetworkManager::SessionClock() { return qel::GetTimeMilliseconds(); }
 
+uint64_t NetworkManager::GetHostTime() const {
+    const uint64_t now = SessionClock();
+    if (IsHost()) return now;
+    return static_cast<uint64_t>(static_cast<int64_t>(now) + m_latency + m_hostClockOffset);
+}
+
+void NetworkManager::ReceiveServerTime(uint64_t hostTime, NetworkPlayer* sender) {
+    if (IsHost()) return;
+    m_hostClockOffset = static_cast<int64_t>(hostTime - SessionClock());
+    m_latency = sender != nullptr ? sender->RoundTripTime() / 2 : 0;
+}
+
+void NetworkManager::PerSecondTick(uint64_t now) {
+    if (now <= m_nextSecond) return;
+    if (IsHost()) {
+        BroadcastPacket(ServerTimePacket(now));
+        RunArbitration(GetHostTime());
+    } else {
+        SendToHost(KeepAlivePacket());
+    }
+    m_nextSecond = m_nextSecond == 0 ? now + 1000 : m_nextSecond + 1000;
+}
+
 void NetworkManager::Update() {
     ++m_frameCount;
-    DeliverLocalPackets();
     if (IsInOnlineSession()) {
         const uint64_t now = SessionClock();
         const uint64_t elapsed = now >= m_lastUpdateTime ? now - m_lastUpdateTime : 0;
         m_lastUpdateTime = now;
+        if (SessionClockRuns()) PerSecondTick(now);
         RunRetryList();
         if (m_gameplayTimer > 0) {
             const int64_t left = static_cast<int64_t>(m_gameplayTimer) - static_cast<int64_t>(elapsed);
@@ -226,26 +250,10 @@ void NetworkManager::Update() {
     m_errorManager.Update();
 }
 
-void NetworkManager::SendPacket(std::unique_ptr<Packet> packet, NetworkPlayer* player) {
-    if (packet == nullptr || player == nullptr) return;
-    if (player->IsLocal()) m_loopBack.push_back(std::move(packet));
-    else m_sent.push_back(std::move(packet));
-}
-
-void NetworkManager::SendToHost(std::unique_ptr<Packet> packet) {
-    if (packet == nullptr) return;
-    // Outside a session this machine is its own host.
-    if (IsHost() || !IsInOnlineSession()) {
-        m_loopBack.push_back(std::move(packet));
-    } else if (m_remoteCount > 0) {
-        SendPacket(std::move(packet), m_hostPlayer != nullptr ? m_hostPlayer : m_remotePlayers[0].get());
-    }
-}
-
 void NetworkManager::GameplayHandshake(uint64_t /*time*/) {
     m_handshakeFlag = true;
     if (++m_handshakeCount == kLocalPlayers + 1) {
-        BroadcastPacket(GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, SessionClock()));
+        BroadcastPacket(GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, GetHostTime()));
     }
 }
 
@@ -260,31 +268,31 @@ void NetworkManager::ReceiveGameplayHandshake(const GamePlayHandshakePacket& pac
     using P = GamePlayHandshakePacket;
     switch (packet.Kind()) {
         case P::kKindRequest:
-            SendToHost(std::make_unique<P>(P::kKindLoaded, packet.First(), packet.Second(), 0));
+            SendToHost(P(P::kKindLoaded, packet.First(), packet.Second(), 0));
             break;
         case P::kKindLoaded:
             if (IsHost()) GameplayHandshake(packet.Time());
             break;
         case P::kKindTime:
-            if (!IsHost()) SendToHost(std::make_unique<P>(P::kKindTimeAnswer, packet.First(), packet.Second(), 0));
+            if (!IsHost()) SendToHost(P(P::kKindTimeAnswer, packet.First(), packet.Second(), 0));
             break;
         case P::kKindTimeAnswer: {
             if (!IsHost()) break;
-            BroadcastPacket(std::make_unique<P>(P::kKindStart, static_cast<uint32_t>(kGameplayStartDelayMs), 0, 0));
+            BroadcastPacket(P(P::kKindStart, static_cast<uint32_t>(kGameplayStartDelayMs), 0, 0));
             m_handshakeCount = 0;
             m_handshakeFlag = false;
             ClearGameplayTimerWait();
             // A time from the future (a confused partner) counts as no delay.
-            const uint64_t now = SessionClock();
+            const uint64_t now = GetHostTime();
             const uint64_t sent = packet.Time();
             const int64_t halfTrip = now > sent ? static_cast<int64_t>((now - sent) / 2) : 0;
-            m_gameplayTimer = BoundedTimer(kGameplayStartDelayMs + halfTrip - SenderLatency());
+            m_gameplayTimer = BoundedTimer(kGameplayStartDelayMs + halfTrip - m_latency);
             m_lastUpdateTime = now;   // the countdown runs from now
             break;
         }
         case P::kKindStart:
             if (IsHost()) break;
-            m_gameplayTimer = BoundedTimer(static_cast<int64_t>(static_cast<int32_t>(packet.First())) - SenderLatency() / 2);
+            m_gameplayTimer = BoundedTimer(static_cast<int64_t>(static_cast<int32_t>(packet.First())) - m_latency / 2);
             m_lastUpdateTime = SessionClock();
             // The host's start ends this machine's wait for it.
             ClearGameplayTimerWait();
@@ -297,33 +305,6 @@ void NetworkManager::ReceiveGameplayHandshake(const GamePlayHandshakePacket& pac
 void NetworkManager::PrintGameplayTimerStats() const {
     QEL_DPRINTF(g_dcOnlineMP, "Gameplay timer: %d ms, handshake count %d, flag %d, waiting %d\n", m_gameplayTimer,
                 m_handshakeCount, m_handshakeFlag ? 1 : 0, m_gameplayTimerWait ? 1 : 0);
-}
-
-int32_t NetworkManager::BroadcastPacket(std::unique_ptr<Packet> packet) {
-    if (packet == nullptr || m_remoteCount <= 0) return 0;
-    for (int32_t i = 0; i + 1 < m_remoteCount; ++i) SendPacket(packet->Clone(), m_remotePlayers[i].get());
-    SendPacket(std::move(packet), m_remotePlayers[m_remoteCount - 1].get());
-    return m_remoteCount;
-}
-
-void NetworkManager::SendToAllPlayers(std::unique_ptr<Packet> packet) {
-    if (packet == nullptr) return;
-    BroadcastPacket(packet->Clone());
-    // The local copy is received at the next update, like one from the wire.
-    m_loopBack.push_back(std::move(packet));
-}
-
-void NetworkManager::DeliverLocalPackets() {
-    // Receiving may send again; those wait for the next update.
-    std::vector<std::unique_ptr<Packet>> arrived;
-    arrived.swap(m_loopBack);
-    for (const std::unique_ptr<Packet>& packet : arrived) packet->Receive();
-}
-
-std::vector<std::unique_ptr<Packet>> NetworkManager::TakeSentPackets() {
-    std::vector<std::unique_ptr<Packet>> sent;
-    sent.swap(m_sent);
-    return sent;
 }
 
 void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
@@ -346,6 +327,26 @@ Instance* NetworkManager::FindInstance(uint16_t networkId) const {
     return nullptr;
 }
 
+// The instance registered under the id holds its controllers: the local one
+// in its local slot, the one that follows the partner in its network slot.
+NetworkController* NetworkManager::FindLocalController(uint16_t networkId) const {
+    const Instance* instance = networkId != 0 ? FindInstance(networkId) : nullptr;
+    NetworkController* local = instance != nullptr ? instance->localController : nullptr;
+    return local != nullptr && local->networkId == networkId ? local : nullptr;
+}
+
+NetworkController* NetworkManager::FindRemoteController(uint16_t networkId) const {
+    const Instance* instance = networkId != 0 ? FindInstance(networkId) : nullptr;
+    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    if (remote == nullptr || remote == instance->localController || remote->networkId != networkId) return nullptr;
+    return remote;
+}
+
+NetworkController* NetworkManager::FindController(uint16_t networkId) const {
+    NetworkController* local = FindLocalController(networkId);
+    return local != nullptr ? local : FindRemoteController(networkId);
+}
+
 bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
 void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
 
@@ -353,6 +354,7 @@ bool NET_IsWaitingToUnpause(bool partner) { return g_waitingToUnpause[partner ? 
 void NET_SetWaitingToUnpause(bool partner, bool on) { g_waitingToUnpause[partner ? 1 : 0] = on; }
 
 void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks) { g_menuHooks = hooks; }
+const SessionMenuHooks& NET_SessionMenuHooks() { return g_menuHooks; }
 int32_t NET_CurrentMenuState() { return g_menuHooks.currentMenuState != nullptr ? g_menuHooks.currentMenuState() : -1; }
 void NET_CloseMenus() {
     if (g_menuHooks.closeMenus != nullptr) g_menuHooks.closeMenus();
@@ -379,21 +381,6 @@ bool NET_IsSessionPauseMenuState(int32_t state) {
         case 52: return true;
         default: return false;
     }
-}
-
-void NetworkManager::RetryLater(std::unique_ptr<Packet> packet) {
-    if (packet != nullptr) m_retry.push_back(std::move(packet));
-}
-
-void NetworkManager::RunRetryList() {
-    // A packet handled during the walk may receive others; those wait for the
-    // next update, as a packet that fails again does.
-    if (m_inRetry || m_retry.empty()) return;
-    m_inRetry = true;
-    std::vector<std::unique_ptr<Packet>> waiting;
-    waiting.swap(m_retry);
-    for (std::unique_ptr<Packet>& packet : waiting) packet->Receive();
-    m_inRetry = false;
 }
 
 uint16_t NetworkManager::TakeNetworkID() {
@@ -463,7 +450,7 @@ NetworkController* NetworkManager::CreateRemoteController(Instance* instance, ui
 void NetworkManager::RequestNetworkIDs() {
     if (m_idRequestOutstanding) return;
     m_idRequestOutstanding = true;
-    SendToHost(std::make_unique<NetworkIDRequestPacket>(kNetworkIDBlockRequest));
+    SendToHost(NetworkIDRequestPacket(kNetworkIDBlockRequest));
 }
 
 void NetworkManager::ReceiveNetworkIDRequest(uint16_t count) {
@@ -474,7 +461,7 @@ void NetworkManager::ReceiveNetworkIDRequest(uint16_t count) {
     const uint32_t end = static_cast<uint32_t>(first) + count - 1;
     const auto last = static_cast<uint16_t>(end > 0xFFFFu ? 0xFFFFu : end);
     m_lastNetworkId = last;
-    BroadcastPacket(std::make_unique<NetworkIDAllocationPacket>(first, last));
+    BroadcastPacket(NetworkIDAllocationPacket(first, last));
 }
 
 void NetworkManager::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {

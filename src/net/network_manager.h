@@ -3,14 +3,17 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <vector>
 
 #include "core/containers/sorted_record_map.h"
 #include "core/memory/fixed_allocator.h"
+#include "net/arbitration.h"
 #include "net/network_error_manager.h"
 #include "net/network_save_manager.h"
 #include "net/network_player.h"
+#include "net/packet_catalogue.h"
 #include "net/packets.h"
 #include "platform/online/online_binders.h"
 #include "platform/online/online_platform.h"
@@ -93,12 +96,20 @@ public:
     // and handshake, extra-data and post-reset bytes and the pending leave
     // cleared, the retry list and the unit map emptied, no session operation.
     virtual void Reset();
-    // Queues the packet for a remote player (the online stand-in takes it,
-    // TakeSentPackets), or delivers it to a local one at the next update.
-    virtual void SendPacket(std::unique_ptr<Packet> packet, NetworkPlayer* player);
-    // The base frame step: local deliveries and the retry list; in a session
-    // also the gameplay-start countdown by the session clock's step and the
-    // send buffers; then a pending leave and the error watch.
+    // Sends one packet to one player: to a local player it is serialised and
+    // received at once, with that player as the sender; for the remote player
+    // a reliable packet joins the block being filled of the reliable ring (a
+    // new block when it would pass 1024 bytes) and an unreliable one, stamped
+    // by its before-send step, joins the unreliable batch, which leaves at its
+    // tenth packet. The packet is the caller's; its bytes are copied out
+    // before the call returns. A reliable packet that would need a 783rd
+    // block is refused with a line on "OnlineMP", and the error watch hears
+    // that the connection cannot keep up.
+    virtual void SendPacket(Packet& packet, NetworkPlayer* player);
+    void SendPacket(Packet&& packet, NetworkPlayer* player) { SendPacket(packet, player); }
+    // The base frame step: in a session the retry list, the gameplay-start
+    // countdown by the session clock's step and the send buffers; outside one
+    // the retry list; then a pending leave and the error watch.
     virtual void Update();
     virtual int32_t JoinGameByIndex(int32_t index) = 0;
     virtual int32_t JoinGame();
@@ -179,26 +190,92 @@ public:
     uint32_t FrameCount() const { return m_frameCount; }
 
     // Sends to the host player: over the wire on a joining machine, by local
-    // delivery (received at the next update) on the host.
-    void SendToHost(std::unique_ptr<Packet> packet);
-    // The session clock: milliseconds of the engine clock.
+    // delivery on the host; nothing without a host player.
+    void SendToHost(Packet& packet);
+    void SendToHost(Packet&& packet) { SendToHost(packet); }
+    // The session clock: milliseconds of the engine clock since the game
+    // started.
     static uint64_t SessionClock();
+    // The host's clock: on the host the session clock; on a client the session
+    // clock plus the one-way latency and the host clock's offset (both 0 until
+    // the host's first ServerTimePacket). Events sent to the host carry it.
+    uint64_t GetHostTime() const;
+    // The one-way latency to the host and the host clock's offset, taken from
+    // the host's ServerTimePacket (milliseconds).
+    int64_t Latency() const { return m_latency; }
+    int64_t HostClockOffset() const { return m_hostClockOffset; }
+    // A client takes the host's clock: offset = the host's time less the
+    // session clock, latency = half the sender's round trip.
+    void ReceiveServerTime(uint64_t hostTime, NetworkPlayer* sender);
+    // The next deadline of the per-second tick (0 before the first tick).
+    uint64_t NextSecondDeadline() const { return m_nextSecond; }
+    // The host's arbitration list: claims collected until the pass that
+    // settles them (at least 100 ms after their time stamp).
+    void AddArbitrationEvent(std::unique_ptr<qel::ArbitrationEvent> event);
+    int32_t ArbitrationCount() const { return static_cast<int32_t>(m_arbitration.size()); }
+    // The arbitration pass at host time `now`: every claim older than the
+    // window is settled, with the claim it matches when there is one, the
+    // earlier of the two first.
+    void RunArbitration(uint64_t now);
 
-    // Sends to every remote player; returns their count.
-    int32_t BroadcastPacket(std::unique_ptr<Packet> packet);
-    // Sends to every remote player, then to every local player: the local copy is
-    // received at the next update, like one that came over the wire.
-    void SendToAllPlayers(std::unique_ptr<Packet> packet);
-    // Receives the packets looped back to this machine (part of the update).
-    void DeliverLocalPackets();
-    // What went out to the remote players since the last call; the online
-    // stand-in hands them to the partner.
+    // Sends to every remote player in slot order; returns their count.
+    int32_t BroadcastPacket(Packet& packet);
+    int32_t BroadcastPacket(Packet&& packet) { return BroadcastPacket(packet); }
+    // Sends to every remote player, then to every local player, whose copy is
+    // received at once (both machines apply the result).
+    void SendToAllPlayers(Packet& packet);
+    void SendToAllPlayers(Packet&& packet) { SendToAllPlayers(packet); }
+    // The dispatcher of one message (a peer's or a local delivery): packet by
+    // packet, each built from its identifier in a block of the packet pool,
+    // read, and handed to its receive handler with the sender; one whose
+    // handler cannot act yet goes to the end of the retry list. An unknown
+    // identifier, a packet that runs past the message or a chunk longer than
+    // its kind holds ends the reading of the message.
+    void ReceivePackets(NetworkPlayer* sender, const uint8_t* bytes, uint32_t length);
+    // A test's record of what went out to the remote players: kept while a
+    // session set up by hand runs or while switched on. TakeSentPackets gives
+    // the packets sent since the last call, rebuilt from their bytes.
+    void KeepSentLog(bool on) {
+        m_keepSentLog = on;
+        if (!on) m_sentLog.clear();
+    }
     std::vector<std::unique_ptr<Packet>> TakeSentPackets();
+
+    // ---- the transport's buffers ----
+    static constexpr int32_t kReliableBlocks = 782;
+    static constexpr uint32_t kReliableBlockSize = 1024;
+    static constexpr uint32_t kUnreliableBatchSize = 6400;
+    static constexpr int32_t kUnreliableBatchPackets = 10;
+    static constexpr uint32_t kPacketPoolInitialCount = 1000;
+    static constexpr uint32_t kPacketPoolGrowth = 100;
+    // The reliable ring of the remote player: the head block (the next to
+    // leave), the blocks queued behind it, and a block's bytes.
+    int32_t ReliableHead() const { return m_ring.head; }
+    int32_t ReliableQueued() const { return m_ring.count; }
+    uint32_t ReliableBlockBytes(int32_t block) const {
+        return block >= 0 && block < kReliableBlocks ? m_ring.bytes[block] : 0;
+    }
+    const uint8_t* ReliableBlock(int32_t block) const {
+        return block >= 0 && block < kReliableBlocks ? m_ring.data.data() + kReliableBlockSize * block : nullptr;
+    }
+    // The unreliable batch of the remote player.
+    uint32_t UnreliableBytes() const { return m_batch.bytes; }
+    int32_t UnreliablePackets() const { return m_batch.packets; }
+    const uint8_t* UnreliableBatch() const { return m_batch.data; }
+    // Received packets alive (waiting in the retry list or being handled).
+    uint32_t PacketsInUse() const { return m_packetsInUse; }
+    // Returns a received packet to the pool.
+    void ReleasePacket(Packet* packet);
 
     // Instances known by their 16-bit network identifier.
     void RegisterInstance(uint16_t networkId, Instance* instance);
     void UnregisterInstance(uint16_t networkId);
     Instance* FindInstance(uint16_t networkId) const;
+    // The controller under a network id, the local controllers first, then
+    // the remote ones (those that follow the partner); null: none.
+    NetworkController* FindController(uint16_t networkId) const;
+    NetworkController* FindLocalController(uint16_t networkId) const;
+    NetworkController* FindRemoteController(uint16_t networkId) const;
 
     // The instance's local controller, with a fresh network identifier under
     // which the instance is registered; null when every identifier is taken,
@@ -332,13 +409,18 @@ public:
         m_creationSendsAllowed = true;
         m_sendsAllowed = true;
     }
-    // A received packet that cannot be handled yet: received again at each
-    // update until it is taken.
-    void RetryLater(std::unique_ptr<Packet> packet);
-    int32_t RetryCount() const { return static_cast<int32_t>(m_retry.size()); }
+    // Received packets waiting in the retry list.
+    int32_t RetryCount() const { return m_retryCount; }
+    // The packet waiting at `index` of the retry list (null outside).
+    const Packet* RetryPacket(int32_t index) const;
 
     // The checkpoint saves awaiting the host's confirmation.
     NetworkSaveManager& SaveManager() { return m_saveManager; }
+
+    // The game flow's: a session lost while a level loaded, its reason (0:
+    // none), reported when play starts.
+    int32_t DeferredSessionLoss() const { return m_deferredSessionLoss; }
+    void SetDeferredSessionLoss(int32_t reason) { m_deferredSessionLoss = reason; }
 
     // ---- Gameplay start: the handshake and the countdown ----
     // The start delay the host hands out, and the bound of a countdown (the
@@ -377,9 +459,6 @@ public:
     // Save buffers may be received once play starts.
     bool ReceivingSaveBuffers() const { return m_receivingSaveBuffers; }
     void SetReceivingSaveBuffers() { m_receivingSaveBuffers = true; }
-    // The partner's one-way latency. Least form: the ping is not measured, so
-    // it counts 0.
-    int32_t SenderLatency() const { return 0; }
     // Hands the instance of a local controller to the partner (nothing for
     // null): while a partner is present and the controller is the local one
     // of the instance registered under its id, InstanceTakeControlPacket
@@ -412,9 +491,20 @@ protected:
     void SetHostPlayer(NetworkPlayer* player) { m_hostPlayer = player; }
     void SetJoinRequestedLobby(uint64_t lobby) { m_joinRequestedLobby = lobby; }
     void ClearPendingLobbyJoin() { m_pendingLobbyJoin = false; }
-    // Empties the retry list (its packets are dropped).
-    void ClearRetryList() { m_retry.clear(); }
+    // Empties the retry list: each packet goes back to the pool.
+    void ClearRetryList();
+    // Offers every waiting packet to its handler again, in arrival order.
+    void RunRetryList();
+    // The head block has left: it is emptied and the next block becomes the head.
+    void PopReliableHead();
+    void ClearUnreliableBatch() {
+        m_batch.bytes = 0;
+        m_batch.packets = 0;
+    }
     uint64_t m_lastUpdateTime = 0;
+    // Whether the per-second tick runs (a session set up by hand runs it
+    // only when its test asks).
+    virtual bool SessionClockRuns() const { return true; }
 
 private:
     int32_t m_sessionOperation = kOperationNone;
@@ -431,8 +521,45 @@ private:
     uint64_t m_pendingJoinLobby = 0;
     uint32_t m_frameCount = 0;
     NetworkStatistics m_statistics;
-    std::vector<std::unique_ptr<Packet>> m_sent;
-    std::vector<std::unique_ptr<Packet>> m_loopBack;
+    // The per-second tick: the host's clock to the partner and the
+    // arbitration pass, or a client's keep-alive; after a stall it fires on
+    // consecutive steps until its deadline has caught up.
+    void PerSecondTick(uint64_t now);
+    int64_t m_hostClockOffset = 0;
+    int64_t m_latency = 0;
+    uint64_t m_nextSecond = 0;
+    std::list<std::unique_ptr<qel::ArbitrationEvent>> m_arbitration;
+    bool m_keepSentLog = false;
+    std::vector<uint8_t> m_sentLog;
+    int32_t RemoteSlotOf(const NetworkPlayer* player) const;
+    bool IsLocalPlayerObject(const NetworkPlayer* player) const;
+    // Forgets `player` as the sender of the waiting packets (it is going).
+    void ForgetRetrySender(const NetworkPlayer* player);
+    struct ReliableRing {
+        std::vector<uint8_t> data = std::vector<uint8_t>(static_cast<size_t>(kReliableBlocks) * kReliableBlockSize);
+        uint32_t bytes[kReliableBlocks] = {};
+        uint16_t head = 0;
+        uint16_t count = 0;
+    };
+    ReliableRing m_ring;
+    struct BatchBuffer {
+        uint8_t data[kUnreliableBatchSize] = {};
+        uint16_t bytes = 0;
+        uint16_t packets = 0;
+    };
+    BatchBuffer m_batch;
+    qel::FixedAllocator m_packetPool{static_cast<uint32_t>(kPacketBlockSize), kPacketPoolInitialCount,
+                                     kPacketPoolGrowth, 0};
+    uint32_t m_packetsInUse = 0;
+    struct RetryNode {
+        Packet* packet;
+        NetworkPlayer* sender;
+        RetryNode* next;
+    };
+    RetryNode* m_retryHead = nullptr;
+    RetryNode* m_retryTail = nullptr;
+    int32_t m_retryCount = 0;
+    int32_t m_retryDepth = 0;
     NetworkSaveManager m_saveManager;
     qel::FixedAllocator m_blockPool{kNetworkBlockSize, kNetworkBlockPoolInitialCount, g_networkBlockPoolGrowth, 0};
     struct Registered {
@@ -466,9 +593,6 @@ private:
     bool m_saveDataRequested = false;
     bool m_creationSendsAllowed = true;
     bool m_sendsAllowed = true;
-    std::vector<std::unique_ptr<Packet>> m_retry;
-    bool m_inRetry = false;
-    void RunRetryList();
     int32_t m_gameplayTimer = 0;
     int32_t m_handshakeCount = 0;
     bool m_handshakeFlag = false;
@@ -482,6 +606,7 @@ private:
     bool m_postResetFlag = false;
     int32_t m_transferCount = 0;
     const NetworkController* m_lastTransferred = nullptr;
+    int32_t m_deferredSessionLoss = 0;
 };
 
 // The session over the online service: lobbies of two members, peer-to-peer
@@ -497,8 +622,11 @@ public:
     static constexpr uint32_t kDefaultNetworkTimeoutMs = 3000;
     static constexpr uint32_t kDefaultPingIntervalMs = 16;
     static constexpr int32_t kMaxChatEntries = 10;
-    // The largest message the receive path reads into its own buffer.
+    // The largest message read into the receive path's static buffer; a
+    // larger one gets a buffer of its own up to kMaxMessageSize, beyond which
+    // it is dropped.
     static constexpr uint32_t kReceiveBufferSize = 524288;
+    static constexpr uint32_t kMaxMessageSize = 8u * 1024u * 1024u;
 
     NetworkManagerPC();
     ~NetworkManagerPC() override;
@@ -507,9 +635,10 @@ public:
     // back to their defaults and written when either is missing) and notes
     // the ping clock.
     int32_t Init() override;
-    // The full frame step: the online service's records, the base step,
-    // the peers' messages, a pending join, a forced death reset and the
-    // lobby chat's expiry, then the service's records once more.
+    // The full frame step: the online service's records, the ping, the base
+    // step, the peers' messages, the timeout watch, a pending join, a forced
+    // death reset and the lobby chat's expiry, then the service's records
+    // once more.
     void Update() override;
     int32_t JoinGameByIndex(int32_t index) override;
     int32_t JoinGame() override;
@@ -530,21 +659,42 @@ public:
     bool IsIdle() const override { return m_sessionState == kStateIdle; }
     // Opens the overlay's lobby-invite dialog.
     bool ShowInviteOverlay() override;
-    // Asks to join the lobby, which takes the pending invitation. Least form:
-    // the join through the lobby's data comes with the lobby flows; the
-    // request is kept for them.
+    // Asks for the lobby's data; its answer makes the checked join
+    // (JoinLobbyChecked). The invite info is unused.
     void AcceptInvite(uint64_t lobby, const void* inviteInfo = nullptr) override;
     int32_t GetLobbyCount() const override { return static_cast<int32_t>(m_foundLobbies.size()); }
     bool GetGameInfo(NetworkGameInfo* out, int32_t index) override;
-    // Sends are queued for the online stand-in, which takes them at once;
-    // nothing waits in a send buffer here.
-    void FlushReliable(int32_t) override {}
-    void FlushUnreliable(NetworkPlayer*) override {}
+    // The head block of the remote player's reliable ring leaves as one
+    // reliable message and the ring moves on (one block per flush).
+    void FlushReliable(int32_t playerIndex) override;
+    // The unreliable batch leaves as one unreliable message.
+    void FlushUnreliable(NetworkPlayer* player) override;
     // The current lobby is set and the session state is above idle.
     bool IsInSession() const { return LobbyIsCurrent() && m_sessionState > kStateIdle; }
     bool GetCreateGameFailed() const { return m_createFailed != 0; }
-    // Least form: the checked join comes with the lobby flows; never joins.
+    // The join of a lobby one was invited to, or named at start: its content
+    // pack must be here (else the missing-pack notice), and no level may be
+    // loading. Outside play (or at the main menu) it leaves the session it is
+    // in, starts the join and leads the menus to the join screen; during play
+    // it asks the player once per lobby. True only when the lobby was joined,
+    // which it never is at once (the join ends in OnLobbyEntered).
     bool JoinLobbyChecked(uint64_t lobby);
+    // The answer to the invite question: yes leaves the game for the front
+    // end, whose main menu takes the pending invitation; no forgets it.
+    void OnInviteConfirmed(bool yes);
+    // Writes the lobby's data keys (the owner's writes alone take effect).
+    void WriteLobbyData(uint64_t lobby);
+    // Sends a chat message to the lobby (with its terminating zero).
+    bool SendLobbyChatMessage(const char* text);
+    // Completed lobby searches.
+    uint32_t ListGeneration() const { return m_listGeneration; }
+    // Found lobby `index`'s id; 0 outside the list.
+    uint64_t FoundLobbyId(int32_t index) const {
+        return index >= 0 && index < GetLobbyCount() ? m_foundLobbies[static_cast<size_t>(index)].lobby : 0;
+    }
+    // A session set up by hand runs its clock, ping and timeout watch only
+    // when its test turns them on.
+    void SetSessionTimers(bool on) { m_handTimers = on; }
 
     // A member of the lobby becomes a player: the signed-in user's id goes to
     // the local slot (the menus hear OnLobbyJoined and the host broadcasts its
@@ -572,6 +722,8 @@ public:
     // not the remote player of the current lobby.
     uint64_t MessagesDispatched() const { return m_messagesDispatched; }
     uint64_t MessagesDropped() const { return m_messagesDropped; }
+    // Bytes this machine handed to the online service in messages.
+    uint64_t BytesSent() const { return m_bytesSent; }
 
     struct ChatEntry {
         uint64_t sender = 0;
@@ -602,6 +754,13 @@ public:
     void OnLobbyChatMsg(stm::LobbyChatMsg_t* record);
     void OnLobbyCreated(stm::LobbyCreated_t* record, bool ioFailure);
     void OnLobbyMatchListCallback(stm::LobbyMatchList_t* record, bool ioFailure);
+    // The data of a found lobby arrived (while searching).
+    void OnFoundLobbyData(stm::LobbyDataUpdate_t* record);
+    // The data of a lobby one was invited to arrived.
+    void OnInviteLobbyData(stm::LobbyDataUpdate_t* record);
+    // A member left: removed, with the menus told (the error watch's
+    // partner-left mark).
+    void OnMemberLeft(uint64_t member);
 
 private:
     // A lobby is current: the online service's, or the one SetSession stands for.
@@ -613,11 +772,13 @@ private:
     // Reads every waiting peer message; a sender that is not the remote
     // player of the current lobby is dropped before dispatch.
     void ReceiveMessages();
-    // The dispatcher of a message's packets. Least form: the packet
-    // catalogue's wire forms come with the transport; the message is counted
-    // under its first packet id.
-    void ReceivePackets(NetworkPlayerPC* sender, const uint8_t* bytes, uint32_t length);
     void ExpireChat();
+    // The ping of a quiet partner and the watch that drops a silent one.
+    void Ping();
+    void TimeoutWatch();
+    bool SessionClockRuns() const override { return !m_handSession || m_handTimers; }
+    bool m_handTimers = false;
+    uint32_t m_listGeneration = 0;
 
     int32_t m_sessionState = kStateIdle;
     uint64_t m_currentLobby = 0;
@@ -641,7 +802,7 @@ private:
     uint32_t m_lastPingTick = 0;
     uint64_t m_messagesDispatched = 0;
     uint64_t m_messagesDropped = 0;
-    std::vector<uint8_t> m_receiveBuffer;
+    uint64_t m_bytesSent = 0;
 
     stm::CCallResult<NetworkManagerPC, stm::LobbyCreated_t> m_lobbyCreated;
     stm::CCallResult<NetworkManagerPC, stm::LobbyMatchList_t> m_lobbyMatchList;
@@ -686,11 +847,27 @@ bool NET_IsOnlineMenuState(int32_t state);
 void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
 
 // The frame sits above the network layer: it installs the forced death reset
-// (the menus closed, the HUD's reset event, the player-death reset).
+// (the menus closed, the HUD's reset event, the player-death reset) and the
+// stop of a movie that plays.
 struct NetworkFrameHooks {
     void (*forcedDeathReset)() = nullptr;
+    void (*stopMovie)() = nullptr;
 };
+
+// What the lobby data and the lobby chat read of the game, installed by the
+// shell: the index in the current level list of the last level player slot
+// 0 has completed (-1: none), the localised name of a level of that list
+// (null: none) and the localised text of an id.
+struct SessionDataHooks {
+    int32_t (*highestLevelId)() = nullptr;
+    const char* (*levelName)(int32_t index) = nullptr;
+    const char* (*localText)(int32_t id) = nullptr;
+};
+void NET_SetSessionDataHooks(const SessionDataHooks& hooks);
+// The text id of the lobby chat's "says" word.
+constexpr int32_t kTextChatSays = 5200;
 void NET_SetFrameHooks(const NetworkFrameHooks& hooks);
+const NetworkFrameHooks& NET_FrameHooks();
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.
 bool NET_IsWaitingForPlayers();
@@ -701,6 +878,13 @@ void NET_SetWaitingForPlayers(bool on);
 bool NET_IsWaitingToUnpause(bool partner);
 void NET_SetWaitingToUnpause(bool partner, bool on);
 
+// The notices and the question the session shows through the error display.
+enum class OnlineNotice : int32_t {
+    kContentPackMissing,
+    kInviteQuestion,
+    kDisconnected,
+};
+
 // The menus sit above the network layer: they install how a received packet
 // reads the current menu state (-1: none) and closes the menus. Until then
 // no menu state is current and nothing is closed.
@@ -709,8 +893,26 @@ struct SessionMenuHooks {
     void (*closeMenus)() = nullptr;
     // The online menu state `state` takes the notice.
     void (*onlineNotice)(int32_t state, OnlineMenuNotice notice, int32_t code) = nullptr;
+    // Requests a menu state (recorded in the back history), clears that
+    // history, runs the menu-state manager's update once, and closes the
+    // yes/no and the confirmation dialog screens.
+    void (*requestMenuState)(int32_t id) = nullptr;
+    void (*clearMenuHistory)() = nullptr;
+    void (*updateMenus)() = nullptr;
+    void (*closeDialogScreens)() = nullptr;
+    // Both player slots' set-up values start again (controller state and all).
+    void (*resetSlotStates)() = nullptr;
+    // The error display: a notice (`closed` runs when it is closed) or a
+    // yes/no question (`answer` takes true for yes), the cancel of one, and
+    // the dismissal of what is on show with the queue emptied. Until they are
+    // installed a notice or question is a line on "OnlineMP".
+    void (*showNotice)(OnlineNotice notice, void (*closed)()) = nullptr;
+    void (*showQuestion)(OnlineNotice notice, void (*answer)(bool yes)) = nullptr;
+    void (*cancelNotice)(OnlineNotice notice) = nullptr;
+    void (*dismissNotices)() = nullptr;
 };
 void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks);
+const SessionMenuHooks& NET_SessionMenuHooks();
 int32_t NET_CurrentMenuState();
 void NET_CloseMenus();
 // The menu states in which a session's play stands paused (the pause menu and

@@ -7,7 +7,11 @@
 #include "core/tracker/game_flow_state.h"
 #include "net/network_manager.h"
 #include "net/network_player.h"
+#include "input/input_mode.h"
+#include "input/mouse_state.h"
+#include "net/session_clock_packets.h"
 #include "net/session_packets.h"
+#include "net/voice_chat.h"
 #include "platform/online/online_hub.h"
 #include "platform/os/settings_store.h"
 
@@ -31,6 +35,7 @@ void LogToSessionChannel(const char* line) { QEL_DPRINTF(g_dcOnlineMP, "%s\n", l
 
 void NET_SetSettingsStore(qel::SettingsStore* store) { g_settingsStore = store; }
 void NET_SetFrameHooks(const NetworkFrameHooks& hooks) { g_frameHooks = hooks; }
+const NetworkFrameHooks& NET_FrameHooks() { return g_frameHooks; }
 
 NetworkManagerPC::NetworkManagerPC() {
     // The binders go to the client current now, in this order; the data
@@ -128,6 +133,8 @@ NetworkPlayerPC* NetworkManagerPC::FindLocalPlayer(uint64_t steamId) const {
 
 void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers) {
     ClearPlayers();
+    // A session set by hand is a test's: what goes out is kept for it to read.
+    KeepSentLog(online);
     m_currentLobby = 0;
     m_handSession = online;
     m_handHost = online && host;
@@ -152,6 +159,11 @@ NetworkPlayer* NetworkManagerPC::AddPlayer(uint64_t steamId) {
     }
     auto made = std::make_unique<NetworkPlayerPC>(steamId, local);
     NetworkPlayer* player = made.get();
+    if (!local) {
+        char name[64];
+        player->GetName(name, sizeof name);
+        QEL_DPRINTF(g_dcOnlineMP, "player %s joined\n", name);
+    }
     if (local) {
         SetLocalPlayer(std::move(made));
         NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyJoined);
@@ -163,14 +175,17 @@ NetworkPlayer* NetworkManagerPC::AddPlayer(uint64_t steamId) {
     if (steamId == LobbyOwner()) SetHostPlayer(player);
     const uint32_t controllerState =
         UpdateControllerStatePacket::s_localState != nullptr ? UpdateControllerStatePacket::s_localState() : 0;
-    BroadcastPacket(std::make_unique<UpdateControllerStatePacket>(controllerState));
+    BroadcastPacket(UpdateControllerStatePacket(controllerState));
     // The host restarts the running section so that both players start it together.
     if (!local && IsHost() && GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame) m_forcedDeathReset = true;
     return player;
 }
 
 void NetworkManagerPC::RemovePlayer(uint64_t steamId) {
-    if (FindRemotePlayer(steamId) != nullptr) {
+    if (NetworkPlayerPC* partner = FindRemotePlayer(steamId)) {
+        char name[64];
+        partner->GetName(name, sizeof name);
+        QEL_DPRINTF(g_dcOnlineMP, "player %s left\n", name);
         if (stm::ISteamNetworking* peers = stm::SteamNetworking()) peers->CloseP2PSessionWithUser(steamId);
         RemoveRemotePlayer(0);
     } else if (FindLocalPlayer(steamId) != nullptr) {
@@ -204,31 +219,8 @@ int32_t NetworkManagerPC::LeaveGame() {
     m_handHost = false;
     m_sessionState = kStateIdle;
     NET_NotifyOnlineMenu(OnlineMenuNotice::kSessionLeft);
+    VOICE_SetPlaybackPaused(true);
     return 1;
-}
-
-int32_t NetworkManagerPC::JoinGameByIndex(int32_t index) {
-    m_joinIndex = index;
-    return JoinGame();
-}
-
-// Least forms of the lobby flows: they set the session operation (and run
-// the set-up) as their own flows will; the lobby calls come with those flows.
-int32_t NetworkManagerPC::JoinGame() {
-    NetworkManager::JoinGame();
-    return 0;
-}
-
-int32_t NetworkManagerPC::CreateGame() {
-    m_createFailed = 0;
-    Init();
-    NetworkManager::CreateGame();
-    return 0;
-}
-
-int32_t NetworkManagerPC::FindGames() {
-    NetworkManager::FindGames();
-    return 0;
 }
 
 bool NetworkManagerPC::ShowInviteOverlay() {
@@ -236,20 +228,12 @@ bool NetworkManagerPC::ShowInviteOverlay() {
     return true;
 }
 
-void NetworkManagerPC::AcceptInvite(uint64_t lobby, const void*) {
-    SetJoinRequestedLobby(lobby);
-    if (lobby == PendingInviteLobby()) SetPendingInviteLobby(0);
-}
-
-// Least form: the found list and its lobbies' data come with the lobby search.
-bool NetworkManagerPC::GetGameInfo(NetworkGameInfo*, int32_t) { return false; }
-
-bool NetworkManagerPC::JoinLobbyChecked(uint64_t) { return false; }
-
 void NetworkManagerPC::Update() {
     stm::SteamAPI_RunCallbacks();
+    Ping();
     NetworkManager::Update();
     ReceiveMessages();
+    TimeoutWatch();
     if (PendingLobbyJoin()) {
         ClearPendingLobbyJoin();
         AcceptInvite(PendingJoinLobby(), nullptr);
@@ -260,40 +244,6 @@ void NetworkManagerPC::Update() {
     }
     ExpireChat();
     stm::SteamAPI_RunCallbacks();
-}
-
-void NetworkManagerPC::ReceiveMessages() {
-    stm::ISteamNetworking* peers = stm::SteamNetworking();
-    if (peers == nullptr) return;
-    uint32_t size = 0;
-    while (peers->IsP2PPacketAvailable(&size)) {
-        // A message larger than the buffer gets a buffer of its own.
-        std::vector<uint8_t> own;
-        if (m_receiveBuffer.empty()) m_receiveBuffer.resize(kReceiveBufferSize);
-        std::vector<uint8_t>& buffer = size <= kReceiveBufferSize ? m_receiveBuffer : own;
-        if (&buffer == &own) own.resize(size);
-        uint32_t read = 0;
-        uint64_t sender = 0;
-        if (!peers->ReadP2PPacket(buffer.data(), static_cast<uint32_t>(buffer.size()), &read, &sender)) break;
-        NetworkPlayerPC* from = FindRemotePlayer(sender);
-        if (from == nullptr || !IsLobbyMember(sender)) {
-            ++m_messagesDropped;
-            QEL_DPRINTF(g_dcOnlineMP, "dropped a message of %u bytes from %016" PRIx64 ", no member of the session\n",
-                        read, sender);
-            continue;
-        }
-        from->Heard();
-        ReceivePackets(from, buffer.data(), read);
-    }
-}
-
-void NetworkManagerPC::ReceivePackets(NetworkPlayerPC*, const uint8_t* bytes, uint32_t length) {
-    ++m_messagesDispatched;
-    if (length == 0) return;
-    const uint8_t id = bytes[0];
-    if (id >= NetworkStatistics::kPacketIds) return;
-    Statistics().packets[id].bytesReceived += length;
-    ++Statistics().packets[id].packetsReceived;
 }
 
 void NetworkManagerPC::AddChatEntry(uint64_t sender, const char* text) {
@@ -318,9 +268,15 @@ void NetworkManagerPC::ExpireChat() {
 
 void NetworkManagerPC::OnLobbyEntered(stm::LobbyEnter_t* record) {
     if (record->response != stm::LobbyEnterResponse::kSuccess) {
+        VOICE_SetPlaybackPaused(true);
+        // The lobby the checked join named is not entered: a later join of
+        // it must not be taken for the one already made.
+        if (record->lobbyId == m_currentLobby && m_sessionState == kStateIdle) m_currentLobby = 0;
         NET_NotifyOnlineMenu(OnlineMenuNotice::kJoinFailed, static_cast<int32_t>(record->response));
         return;
     }
+    VOICE_SetPlaybackPaused(false);
+    QEL_DPRINTF(g_dcOnlineMP, "entered lobby %016" PRIx64 "\n", record->lobbyId);
     m_currentLobby = record->lobbyId;
     m_handSession = false;
     m_sessionState = kStateInLobby;
@@ -339,6 +295,7 @@ void NetworkManagerPC::OnLobbyChatUpdate(stm::LobbyChatUpdate_t* record) {
     if (record->lobbyId != m_currentLobby || m_currentLobby == 0) return;
     const uint64_t member = record->changedId;
     if ((record->stateChange & stm::kMemberEntered) != 0) {
+        WriteLobbyData(m_currentLobby);
         if (NetworkPlayer* player = AddPlayer(member)) NotifyPlayerJoined(player);
         NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyMembersChanged);
         if (IsHost()) SettingsPacket::Send();
@@ -352,12 +309,21 @@ void NetworkManagerPC::OnLobbyChatUpdate(stm::LobbyChatUpdate_t* record) {
     const bool frontEnd = flow == GameFlow::kStateMainMenu || flow == GameFlow::kStateFrontEndUIFlow ||
                           NET_CurrentMenuState() == GameFlow::kMenuMain;
     if (host != nullptr && host->SteamId() == member && flow != GameFlow::kStatePlayGame && frontEnd) {
+        WriteLobbyData(m_currentLobby);
         BecomeHost();
         if (stm::ISteamMatchmaking* lobbies = stm::SteamMatchmaking())
             lobbies->SetLobbyOwner(m_currentLobby, UserId());
+    } else {
+        WriteLobbyData(m_currentLobby);
     }
+    OnMemberLeft(member);
+}
+
+void NetworkManagerPC::OnMemberLeft(uint64_t member) {
     RemovePlayer(member);
+    ErrorManager().MarkPartnerLeft(true);
     NET_NotifyOnlineMenu(OnlineMenuNotice::kMemberLeft);
+    m_sessionState = kStateInLobby;
 }
 
 void NetworkManagerPC::OnSteamServersDisconnected(stm::SteamServersDisconnected_t*) {
@@ -365,6 +331,14 @@ void NetworkManagerPC::OnSteamServersDisconnected(stm::SteamServersDisconnected_
         SetOnlineStatusCode(IsLoggedOn() ? 1 : 2);
         return;
     }
+    const SessionMenuHooks& menus = NET_SessionMenuHooks();
+    if (menus.cancelNotice != nullptr) menus.cancelNotice(OnlineNotice::kDisconnected);
+    if (menus.showNotice != nullptr)
+        menus.showNotice(OnlineNotice::kDisconnected, [] {
+            if (NetworkManagerPC* network = GetNetworkManager()) network->SetOnlineStatusCode(0);
+        });
+    else
+        QEL_DPRINTF(g_dcOnlineMP, "notice: disconnected\n");
     while (RemotePlayerCount() > 0) RemoveRemotePlayer(0);
     while (LocalPlayerCount() > 0) RemoveLocalPlayer(0);
     NET_NotifyOnlineMenu(OnlineMenuNotice::kSessionLeft);
@@ -382,14 +356,48 @@ void NetworkManagerPC::OnGameLobbyJoinRequested(stm::GameLobbyJoinRequested_t* r
 }
 
 void NetworkManagerPC::OnGameOverlayActivated(stm::GameOverlayActivated_t* record) {
+    // What the buttons did while the overlay had them is not the game's.
+    MouseState& mouse = INPUT_GetMouseState();
+    mouse.buttons &= ~0x3u;
     m_overlayActive = record->active != 0 ? 1 : 0;
+    if (m_overlayActive == 0) INPUT_GetModeFlags().mouseMoved = mouse.deltaX != 0.0f || mouse.deltaY != 0.0f ? 1 : 0;
 }
 
-// Least forms: the chat entry's text, the lobby creation and the search come
-// with the lobby flows.
-void NetworkManagerPC::OnLobbyChatMsg(stm::LobbyChatMsg_t*) {}
-void NetworkManagerPC::OnLobbyCreated(stm::LobbyCreated_t*, bool) {}
-void NetworkManagerPC::OnLobbyMatchListCallback(stm::LobbyMatchList_t*, bool) {}
+void NetworkManagerPC::Ping() {
+    if (!SessionClockRuns() || m_networkTimeoutMs == 0 || m_pingIntervalMs == 0) return;
+    const uint32_t now = NET_Tick();
+    if (now - m_lastPingTick < m_pingIntervalMs) return;
+    m_lastPingTick = now;
+    // A partner with data waiting needs no ping: that data keeps the link warm.
+    for (int32_t i = 0; i < RemotePlayerCount(); ++i) {
+        if (ReliableBlockBytes(ReliableHead()) != 0 || UnreliableBytes() != 0) continue;
+        BroadcastPacket(PingPlayerPacket());
+        break;
+    }
+}
+
+void NetworkManagerPC::TimeoutWatch() {
+    if (!SessionClockRuns() || m_networkTimeoutMs == 0 || m_pingIntervalMs == 0) return;
+    // Without the online service there is no session to ask after.
+    stm::ISteamNetworking* peers = stm::SteamNetworking();
+    if (peers == nullptr) return;
+    for (int32_t i = RemotePlayerCount() - 1; i >= 0; --i) {
+        auto* partner = static_cast<NetworkPlayerPC*>(GetRemotePlayer(i));
+        if (partner == nullptr) continue;
+        const uint32_t elapsed = NET_Tick() - partner->LastHeardTick();
+        stm::P2PSessionState_t state;
+        const bool known = peers->GetP2PSessionState(partner->SteamId(), &state);
+        if (known && (state.connectionActive == 0 || state.connecting != 0)) {
+            partner->Heard();
+            continue;
+        }
+        if (known && elapsed < m_networkTimeoutMs) continue;
+        const uint64_t member = partner->SteamId();
+        QEL_DPRINTF(g_dcOnlineMP, "partner %016" PRIx64 " timed out after %u ms\n", member, elapsed);
+        OnMemberLeft(member);
+        LeaveGame();
+    }
+}
 
 int32_t ResolvePlayerIndex(int32_t index) {
     const NetworkManagerPC* network = GetNetworkManager();

@@ -38,7 +38,14 @@ uint8_t& NET_FirstCharacterFlag() {
     return flag;
 }
 
-uint32_t NET_Tick() { return static_cast<uint32_t>(qel::GetTimeMilliseconds()); }
+namespace {
+uint32_t (*g_tickSource)() = nullptr;
+}  // namespace
+
+uint32_t NET_Tick() {
+    return g_tickSource != nullptr ? g_tickSource() : static_cast<uint32_t>(stm::OnlineClient::NowMs());
+}
+void NET_SetTickSource(uint32_t (*tick)()) { g_tickSource = tick; }
 
 NetworkPlayer::NetworkPlayer() {
     if (NET_FirstCharacterFlag() != 0) {

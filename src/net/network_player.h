@@ -63,5 +63,9 @@ private:
     uint32_t m_lastHeard;
 };
 
-// The session's tick: the engine clock's milliseconds, 32 bits, wrapping.
+// The session's tick: wall-clock milliseconds of the system's monotonic
+// clock, 32 bits, wrapping. The partner's silence is measured by it, not by
+// the game's clock, which a headless run drives by its passes while the
+// partner's process runs at its own rate. A test may drive it.
 uint32_t NET_Tick();
+void NET_SetTickSource(uint32_t (*tick)());

@@ -2,7 +2,6 @@
 
 #include "core/debug/debug_channels.h"
 #include "net/network_manager.h"
-#include "net/wire_bytes.h"
 
 SaveGamePacket::InstanceExists SaveGamePacket::s_instanceExists = nullptr;
 
@@ -25,28 +24,21 @@ void NetworkSaveManager::ProcessSaveQueue() {
     if (m_pending == 0) m_state = kStateIdle;
 }
 
-SaveGamePacket::SaveGamePacket(uint32_t checkpointIntroId, uint8_t saveFlag) {
-    net_wire::StoreBE32(m_bytes, checkpointIntroId);
-    m_bytes[4] = saveFlag;
-}
-
-uint32_t SaveGamePacket::CheckpointIntroId() const { return net_wire::LoadBE32(m_bytes); }
-
-void SaveGamePacket::Receive() {
+bool SaveGamePacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
-    if (network == nullptr) return;
+    if (network == nullptr) return true;
     NetworkSaveManager& saves = network->SaveManager();
     const bool here = s_instanceExists == nullptr || s_instanceExists(CheckpointIntroId());
-    if (saves.State() != NetworkSaveManager::kStateRecording || !here) {
-        network->RetryLater(Clone());
-        return;
-    }
+    // Until this machine records and the checkpoint is here, the
+    // confirmation waits on the retry list.
+    if (saves.State() != NetworkSaveManager::kStateRecording || !here) return false;
     saves.ProcessSaveQueue();
+    return true;
 }
 
 void NET_CheckpointSaved(uint32_t checkpointIntroId) {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr || !network->IsInOnlineSession()) return;
     network->SaveManager().BeginSave();
-    if (network->IsHost()) network->SendToAllPlayers(std::make_unique<SaveGamePacket>(checkpointIntroId, 1));
+    if (network->IsHost()) network->SendToAllPlayers(SaveGamePacket(checkpointIntroId, 1));
 }

@@ -40,28 +40,28 @@ private:
     std::unordered_map<uint16_t, Record> m_records;
 };
 
-// {intro unique id of the checkpoint (network byte order), save flag}: the
+// {intro unique id of the checkpoint, save flag}: the
 // host's confirmation of a checkpoint save. Received while this machine is
 // not recording, or while the checkpoint is not (yet) here, it waits in the
 // retry list.
-class SaveGamePacket : public Packet {
+class SaveGamePacket : public TPacket<Packet, SaveGamePacketData> {
 public:
     static constexpr uint8_t kWireId = 93;
-    static constexpr int32_t kPayloadSize = 5;
-    SaveGamePacket(uint32_t checkpointIntroId, uint8_t saveFlag);
-    uint32_t CheckpointIntroId() const;
-    uint8_t SaveFlag() const { return m_bytes[4]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SaveGamePacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "SaveGamePacket";
+    SaveGamePacket() : TPacket(kWireId) {}
+    SaveGamePacket(uint32_t checkpointIntroId, uint8_t saveFlag) : TPacket(kWireId) {
+        Record().introUniqueId.Set(checkpointIntroId);
+        Record().saveFlag = saveFlag;
+    }
+    uint32_t CheckpointIntroId() const { return Record().introUniqueId.Get(); }
+    uint8_t SaveFlag() const { return Record().saveFlag; }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the instance side: whether an instance with that intro
     // unique id lives here. Until then every checkpoint counts as present.
     using InstanceExists = bool (*)(uint32_t introUniqueId);
     static InstanceExists s_instanceExists;
-
-private:
-    uint8_t m_bytes[kPayloadSize] = {};
 };
 
 // The checkpoint save message of a checkpoint during an online session: the

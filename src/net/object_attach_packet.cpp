@@ -11,12 +11,6 @@ int32_t ObjectAttachPacket::s_ignored = 0;
 
 namespace {
 
-void StoreLittle16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t LoadLittle16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 bool RefuseAttach(const char* reason) {
     QEL_DPRINTF(g_dcOnlineMP, "ObjectAttachPacket dropped: %s\n", reason);
     return false;
@@ -24,20 +18,10 @@ bool RefuseAttach(const char* reason) {
 
 }  // namespace
 
-ObjectAttachPacket::ObjectAttachPacket(uint16_t playerId, uint8_t section, uint16_t objectId) {
-    StoreLittle16(m_bytes, playerId);
-    StoreLittle16(m_bytes + 2, objectId);
-    m_bytes[4] = section;
-}
-
-uint16_t ObjectAttachPacket::PlayerId() const { return LoadLittle16(m_bytes); }
-uint16_t ObjectAttachPacket::ObjectId() const { return LoadLittle16(m_bytes + 2); }
-
-std::unique_ptr<ObjectAttachPacket> ObjectAttachPacket::FromBytes(const uint8_t* bytes, int32_t size) {
-    if (bytes == nullptr || size != kSize) return nullptr;
-    std::unique_ptr<ObjectAttachPacket> packet(new ObjectAttachPacket());
-    std::memcpy(packet->m_bytes, bytes, kSize);
-    return packet;
+ObjectAttachPacket::ObjectAttachPacket(uint16_t playerId, uint8_t section, uint16_t objectId) : TPacket(kWireId) {
+    Record().playerId.Set(playerId);
+    Record().objectId.Set(objectId);
+    Record().section = section;
 }
 
 bool ObjectAttachPacket::Resolve(Instance** player, Instance** object) const {
@@ -55,12 +39,13 @@ bool ObjectAttachPacket::Resolve(Instance** player, Instance** object) const {
     return true;
 }
 
-void ObjectAttachPacket::Receive() {
+bool ObjectAttachPacket::Receive(NetworkPlayer*) {
     Instance* player = nullptr;
     Instance* object = nullptr;
     if (!Resolve(&player, &object)) {
         ++s_ignored;
-        return;
+        return true;
     }
     if (s_receiveHandler != nullptr) s_receiveHandler(player, object);
+    return true;
 }

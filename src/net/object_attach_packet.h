@@ -11,25 +11,27 @@ struct Instance;
 // {16-bit network id of the attaching player, 16-bit network id of the
 // object (for a section of an uber object: its composite's), section byte
 // (255: the object as a whole)}. The two ids travel little-endian.
-class ObjectAttachPacket : public Packet {
+class ObjectAttachPacket : public TPacket<Packet, ObjectAttachPacketData> {
 public:
     static constexpr uint8_t kWireId = 78;
-    static constexpr int32_t kSize = 5;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "ObjectAttachPacket";
     static constexpr uint8_t kNoSection = 255;
+    ObjectAttachPacket() : TPacket(kWireId) {}
     ObjectAttachPacket(uint16_t playerId, uint8_t section, uint16_t objectId);
-    uint16_t PlayerId() const;
-    uint16_t ObjectId() const;
-    uint8_t Section() const { return m_bytes[4]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    // Rebuilt from received bytes (exactly kSize); null otherwise.
-    static std::unique_ptr<ObjectAttachPacket> FromBytes(const uint8_t* bytes, int32_t size);
+    uint16_t PlayerId() const { return Record().playerId.Get(); }
+    uint16_t ObjectId() const { return Record().objectId.Get(); }
+    uint8_t Section() const { return Record().section; }
+    // Rebuilt from received bytes (exactly kSize, led by kWireId); null otherwise.
+    static std::unique_ptr<ObjectAttachPacket> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<ObjectAttachPacket>(bytes, size);
+    }
     // The attaching player's and the object's instances; false (with a line
     // on the network channel) when either id is unknown or the section is
     // not one of the composite's.
     bool Resolve(Instance** player, Instance** object) const;
     // Hands a resolved packet to the handler; others are dropped and counted.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ObjectAttachPacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     // The instance of section `section` of the composite whose controller
     // has `networkId` (installed by the player code; null: sections are
@@ -40,8 +42,4 @@ public:
     using ReceiveHandler = void (*)(Instance* player, Instance* object);
     static ReceiveHandler s_receiveHandler;
     static int32_t s_ignored;
-
-private:
-    ObjectAttachPacket() = default;
-    uint8_t m_bytes[kSize] = {};
 };

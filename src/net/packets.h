@@ -1,7 +1,8 @@
-// Packets of the co-op session. Least form: a packet is an object the network
-// manager queues and delivers; the packet catalogue, batching and the wire come
-// with the networking issue. Payload layouts are fixed-width byte records in
-// network byte order, written and read with explicit helpers.
+// The packet kinds the game's subsystems send one another over the session,
+// each on its catalogue record (packet_records.h), with the receive hooks the
+// subsystems install. Until a hook is installed a receipt changes nothing.
+// The packet base, the catalogue and the transport are packet_base.h,
+// packet_catalogue.h and the network manager.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,18 +10,12 @@
 
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "net/packet_base.h"
+#include "net/packet_records.h"
 
 struct Instance;
 
-class Packet {
-public:
-    virtual ~Packet() = default;
-    virtual std::unique_ptr<Packet> Clone() const = 0;
-    // Runs the packet's receive handler on the receiving machine.
-    virtual void Receive() = 0;
-};
-
-// The damage response (33 bytes): multi-byte fields in network byte order.
+// The damage response's fields as the damage code fills them.
 struct DamageResponsePayload {
     uint16_t sourceId = 0;       // 16-bit network identifier of the attacker
     uint16_t ownerId = 0;        // of the victim
@@ -35,183 +30,208 @@ struct DamageResponsePayload {
     uint8_t impactAngle = 0;     // fraction of a turn x 255
     uint8_t extra[2] = {0, 0};
 
-    static constexpr int32_t kSize = 33;
-    void Store(uint8_t out[kSize]) const;
-    static DamageResponsePayload Load(const uint8_t in[kSize]);
+    void Store(DamageResponsePacketData& out) const;
+    static DamageResponsePayload Load(const DamageResponsePacketData& in);
 };
 
-class DamageResponsePacket : public Packet {
+// The host's settled damage (64), applied by every machine.
+class DamageResponsePacket : public TPacket<Packet, DamageResponsePacketData> {
 public:
-    explicit DamageResponsePacket(const DamageResponsePayload& payload);
-    DamageResponsePayload Payload() const { return DamageResponsePayload::Load(m_bytes); }
-    // The hit points the host decided, read in network byte order.
-    int32_t ResultHitPoints() const;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<DamageResponsePacket>(*this); }
+    static constexpr uint8_t kWireId = 64;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "DamageResponsePacket";
+    DamageResponsePacket() : TPacket(kWireId) {}
+    explicit DamageResponsePacket(const DamageResponsePayload& payload) : TPacket(kWireId) { payload.Store(Record()); }
+    DamageResponsePayload Payload() const { return DamageResponsePayload::Load(Record()); }
+    // The hit points the host decided.
+    int32_t ResultHitPoints() const { return static_cast<int32_t>(Record().damage.remaining.Get()); }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the damage code: rebuilds the damage and hands it to the
     // victim's health component.
     using ReceiveHandler = void (*)(const DamageResponsePacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[DamageResponsePayload::kSize];
 };
 
-// {16-bit network identifier, sub-part index (255 = the instance itself),
-// 32-bit health}.
-class HealthSetPacket : public Packet {
+// {network id, sub-part (255: the instance itself), health}.
+class HealthSetPacket : public TPacket<Packet, HealthSetPacketData> {
 public:
+    static constexpr uint8_t kWireId = 84;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "HealthSetPacket";
+    HealthSetPacket() : TPacket(kWireId) {}
     HealthSetPacket(uint16_t networkId, uint8_t subPart, int32_t health);
-    uint16_t NetworkId() const;
-    uint8_t SubPart() const { return m_bytes[2]; }
-    int32_t Health() const;
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<HealthSetPacket>(*this); }
-
-private:
-    uint8_t m_bytes[7];
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t SubPart() const { return Record().part; }
+    int32_t Health() const { return static_cast<int32_t>(Record().health.Get()); }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// The host's script random seed for its partner: {32-bit seed} in network
-// byte order.
-class RandomSeedPacket : public Packet {
+// The host's script random seed for its partner.
+class RandomSeedPacket : public TPacket<Packet, RandomSeedData> {
 public:
     static constexpr uint8_t kWireId = 95;
-    explicit RandomSeedPacket(uint32_t seed);
-    uint32_t Seed() const;
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<RandomSeedPacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "RandomSeedPacket";
+    RandomSeedPacket() : TPacket(kWireId) {}
+    explicit RandomSeedPacket(uint32_t seed) : TPacket(kWireId) { Record().seed.Set(seed); }
+    uint32_t Seed() const { return Record().seed.Get(); }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the script system: seeds the shared script generator.
     using ReceiveHandler = void (*)(uint32_t seed);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_bytes[4];
 };
 
 // A machine's ready signal for the level being started: {value (1)}. Its
 // receipt counts the sender as ready.
-class LevelLoadSyncPacket : public Packet {
+class LevelLoadSyncPacket : public TPacket<Packet, LevelLoadSyncData> {
 public:
     static constexpr uint8_t kWireId = 51;
-    explicit LevelLoadSyncPacket(uint8_t value = 1) : m_value(value) {}
-    uint8_t Value() const { return m_value; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<LevelLoadSyncPacket>(*this); }
-
-private:
-    uint8_t m_value;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "LevelLoadSyncPacket";
+    explicit LevelLoadSyncPacket(uint8_t value = 1) : TPacket(kWireId) { Record().value = value; }
+    uint8_t Value() const { return Record().value; }
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // The gameplay-start handshake: {kind (0-5), two 32-bit values, flag byte};
-// the values in little-endian order. Kind 2 tells the host a machine has
-// loaded; the host times a round trip with kinds 3 and 4 and starts both
-// gameplay timers with kind 5.
-class GamePlayHandshakePacket : public Packet {
+// the values little-endian. Kind 2 tells the host a machine has loaded; the
+// host times a round trip with kinds 3 and 4 and starts both gameplay timers
+// with kind 5.
+class GamePlayHandshakePacket : public TPacket<Packet, GamePlayHandshakePacketData> {
 public:
     static constexpr uint8_t kWireId = 103;
-    static constexpr int32_t kPayloadSize = 10;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "GamePlayHandshakePacket";
     static constexpr uint8_t kKindRequest = 0;
     static constexpr uint8_t kKindLoaded = 2;
     static constexpr uint8_t kKindTime = 3;
     static constexpr uint8_t kKindTimeAnswer = 4;
     static constexpr uint8_t kKindStart = 5;
+    GamePlayHandshakePacket() : TPacket(kWireId) {}
     GamePlayHandshakePacket(uint8_t kind, uint32_t first, uint32_t second, uint8_t flag);
     // A 64-bit millisecond time in the two values (low word first).
-    static std::unique_ptr<GamePlayHandshakePacket> WithTime(uint8_t kind, uint64_t time);
-    uint8_t Kind() const { return m_bytes[0]; }
-    uint32_t First() const;
-    uint32_t Second() const;
+    static GamePlayHandshakePacket WithTime(uint8_t kind, uint64_t time);
+    uint8_t Kind() const { return Record().kind; }
+    uint32_t First() const { return Record().first.Get(); }
+    uint32_t Second() const { return Record().second.Get(); }
     uint64_t Time() const { return (static_cast<uint64_t>(Second()) << 32) | First(); }
-    uint8_t Flag() const { return m_bytes[9]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<GamePlayHandshakePacket>(*this); }
-
-private:
-    uint8_t m_bytes[kPayloadSize];
+    uint8_t Flag() const { return Record().flag; }
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // The join-in-progress transfer: the host tells a partner who joins its running
 // game which characters play, then sends its save buffer in chunks.
 
 // {character object id, 1 when it is the sender's own character}.
-class CharacterPacket : public Packet {
+class CharacterPacket : public TPacket<Packet, CharacterData> {
 public:
     static constexpr uint8_t kWireId = 46;
-    CharacterPacket(uint16_t objectId, bool own) : m_objectId(objectId), m_own(own ? 1 : 0) {}
-    uint16_t ObjectId() const { return m_objectId; }
-    bool Own() const { return m_own != 0; }
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CharacterPacket>(*this); }
-
-private:
-    uint16_t m_objectId;
-    uint8_t m_own;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "CharacterPacket";
+    CharacterPacket() : TPacket(kWireId) {}
+    CharacterPacket(uint16_t objectId, bool own) : TPacket(kWireId) {
+        Record().objectId.Set(objectId);
+        Record().own = own ? 1 : 0;
+    }
+    uint16_t ObjectId() const { return Record().objectId.Get(); }
+    bool Own() const { return Record().own != 0; }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
 // {level name (at most 127 characters), bytes of buffered records that follow,
 // the level's unit record (three words), no-response flag}.
-class BufferHeaderPacket : public Packet {
+class BufferHeaderPacket : public TPacket<Packet, BufferHeaderPacketData> {
 public:
     static constexpr uint8_t kWireId = 53;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "BufferHeaderPacket";
     static constexpr int32_t kNameSize = 128;
+    BufferHeaderPacket() : TPacket(kWireId) {}
     BufferHeaderPacket(const char* levelName, uint32_t recordBytes, const float unitRecord[3], bool noResponse);
-    const char* LevelName() const { return m_name; }
-    uint32_t RecordBytes() const { return m_recordBytes; }
-    const float* UnitRecord() const { return m_unitRecord; }
-    bool NoResponse() const { return m_noResponse != 0; }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BufferHeaderPacket>(*this); }
+    // Always terminated: a received name that fills its field is cut to 127.
+    const char* LevelName() const { return Record().name; }
+    uint32_t RecordBytes() const { return Record().recordBytes.Get(); }
+    float UnitRecord(int32_t i) const { return i >= 0 && i < 3 ? Record().unitRecord.v[i].Get() : 0.0f; }
+    bool NoResponse() const { return Record().noResponse != 0; }
+    int32_t Deserialize(const uint8_t* buffer) override;
+    bool Receive(NetworkPlayer* player) override;
 
     using ReceiveHandler = void (*)(const BufferHeaderPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    char m_name[kNameSize];
-    uint32_t m_recordBytes;
-    float m_unitRecord[3];
-    uint8_t m_noResponse;
 };
 
-// One chunk of the host's save buffer: {offset from the progression record,
-// the bytes, phase}. Phase 0: more follow; 1: the last chunk of the sticky
-// region; 2: the last chunk of the records.
-class CurrentBufferPacket : public Packet {
+// One chunk of a save buffer: {offset, length n, phase, the n bytes}; 10 + n
+// bytes on the wire. Phase 0: more follow; 1: the last chunk of the sticky
+// region; 2: the last chunk of the records. The shared form of the two kinds.
+template <uint8_t WireId>
+class SaveBufferChunkPacket : public TPacket<Packet, SaveBufferChunkData> {
 public:
-    static constexpr uint8_t kWireId = 54;
-    static constexpr uint32_t kMaxChunk = 630;
+    static constexpr uint8_t kWireId = WireId;
+    static constexpr int32_t kSize = SaveBufferChunkData::kHeadSize;   // the head; the chunk follows
+    static constexpr uint32_t kMaxChunk = SaveBufferChunkData::kMaxChunk;
     static constexpr uint8_t kPhaseMore = 0;
     static constexpr uint8_t kPhaseStickyDone = 1;
     static constexpr uint8_t kPhaseRecordsDone = 2;
-    CurrentBufferPacket(uint32_t offset, const uint8_t* bytes, uint32_t length, uint8_t phase);
-    uint32_t Offset() const { return m_offset; }
-    uint32_t Length() const { return static_cast<uint32_t>(m_bytes.size()); }
-    const uint8_t* Bytes() const { return m_bytes.data(); }
-    uint8_t Phase() const { return m_phase; }
+    SaveBufferChunkPacket() : TPacket(kWireId) {}
+    // A chunk longer than kMaxChunk is cut there.
+    SaveBufferChunkPacket(uint32_t offset, const uint8_t* bytes, uint32_t length, uint8_t phase) : TPacket(kWireId) {
+        const uint32_t n = bytes != nullptr ? (length < kMaxChunk ? length : kMaxChunk) : 0;
+        Record().offset.Set(offset);
+        Record().length.Set(n);
+        Record().phase = phase;
+        if (n > 0) std::memcpy(Record().chunk, bytes, n);
+    }
+    uint32_t Offset() const { return Record().offset.Get(); }
+    uint32_t Length() const { return Record().length.Get(); }
+    const uint8_t* Bytes() const { return Record().chunk; }
+    uint8_t Phase() const { return Record().phase; }
+    int32_t GetSize() const override { return static_cast<int32_t>(SaveBufferChunkData::kHeadSize + Length()); }
+    int32_t Serialize(uint8_t* buffer) const override {
+        const int32_t size = GetSize();
+        std::memcpy(buffer, &Record(), static_cast<size_t>(size));
+        return size;
+    }
+    // The transport has checked the length against kMaxChunk and the message.
+    int32_t Deserialize(const uint8_t* buffer) override {
+        std::memcpy(&Record(), buffer, SaveBufferChunkData::kHeadSize);
+        const uint32_t n = Length() < kMaxChunk ? Length() : kMaxChunk;
+        Record().length.Set(n);
+        std::memcpy(Record().chunk, buffer + SaveBufferChunkData::kHeadSize, n);
+        return GetSize();
+    }
+};
+
+// A chunk of the host's saved save buffer for the partner's receive buffer.
+class CurrentBufferPacket : public SaveBufferChunkPacket<54> {
+public:
+    static constexpr const char* kName = "CurrentBufferPacket";
+    using SaveBufferChunkPacket::SaveBufferChunkPacket;
     // A chunk its handler cannot take yet waits on the retry list.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<CurrentBufferPacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
 
     // False: not handled yet, try again on a later network update.
     using ReceiveHandler = bool (*)(const CurrentBufferPacket& packet);
     static ReceiveHandler s_receiveHandler;
+};
 
-private:
-    uint32_t m_offset;
-    uint8_t m_phase;
-    std::vector<uint8_t> m_bytes;
+// A chunk of the current save buffer. Nothing here sends it yet.
+class SaveBufferPacket : public SaveBufferChunkPacket<52> {
+public:
+    static constexpr const char* kName = "SaveBufferPacket";
+    using SaveBufferChunkPacket::SaveBufferChunkPacket;
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
 // The partner has taken the save buffer and wants the host's ready signal.
-class SaveBufferResponsePacket : public Packet {
+class SaveBufferResponsePacket : public TPacket<Packet, SaveBufferResponsePacketData> {
 public:
     static constexpr uint8_t kWireId = 55;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SaveBufferResponsePacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "SaveBufferResponsePacket";
+    SaveBufferResponsePacket() : TPacket(kWireId) {}
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the level code: announces every local controller again to
     // the partner, which now has the instances to attach them to. Runs before
@@ -221,8 +241,8 @@ public:
 };
 
 // The host's warp of a replicated instance: {network id, sub-part (255: the
-// instance itself, else a section of its uber object), the target unit, where
-// it was, where it goes, its new rotation}. The payload travels as it is; the
+// instance itself, else a section of its uber object), the target unit (its
+// low byte travels), where it was, where it goes, its new rotation}. The
 // receiver installed by the game code does the moving.
 struct WarpPacketPayload {
     uint16_t networkId = 0;
@@ -232,217 +252,291 @@ struct WarpPacketPayload {
     qel::Vector3 to;
     qel::Vector3 rotation;
 };
-class WarpPacket : public Packet {
+class WarpPacket : public TPacket<Packet, WarpPacketData> {
 public:
-    explicit WarpPacket(const WarpPacketPayload& payload) : m_payload(payload) {}
-    const WarpPacketPayload& Payload() const { return m_payload; }
-    void Receive() override {
-        if (s_receiveHandler != nullptr) s_receiveHandler(*this);
-    }
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<WarpPacket>(*this); }
+    static constexpr uint8_t kWireId = 36;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "WarpPacket";
+    WarpPacket() : TPacket(kWireId) {}
+    explicit WarpPacket(const WarpPacketPayload& payload);
+    WarpPacketPayload Payload() const;
+    bool Receive(NetworkPlayer* player) override;
     using ReceiveHandler = void (*)(const WarpPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    WarpPacketPayload m_payload;
 };
 
 // A warp of a player completed: the network id of its controller.
-class WarpAckPacket : public Packet {
+class WarpAckPacket : public TPacket<Packet, WarpAckPacketData> {
 public:
-    explicit WarpAckPacket(uint16_t networkId) : m_networkId(networkId) {}
-    uint16_t NetworkId() const { return m_networkId; }
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<WarpAckPacket>(*this); }
-
-private:
-    uint16_t m_networkId;
+    static constexpr uint8_t kWireId = 37;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "WarpAckPacket";
+    WarpAckPacket() : TPacket(kWireId) {}
+    explicit WarpAckPacket(uint16_t networkId) : TPacket(kWireId) { Record().networkId.Set(networkId); }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
 // The pool counter of a player after its drain: {network id, value}.
-class AmmoUpdatePacket : public Packet {
+class AmmoUpdatePacket : public TPacket<Packet, AmmoUpdatePacketData> {
 public:
-    AmmoUpdatePacket(uint16_t networkId, int32_t value) : m_networkId(networkId), m_value(value) {}
-    uint16_t NetworkId() const { return m_networkId; }
-    int32_t Value() const { return m_value; }
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<AmmoUpdatePacket>(*this); }
-
-private:
-    uint16_t m_networkId;
-    int32_t m_value;
+    static constexpr uint8_t kWireId = 90;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "AmmoUpdatePacket";
+    AmmoUpdatePacket() : TPacket(kWireId) {}
+    AmmoUpdatePacket(uint16_t networkId, int32_t value) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().value.Set(static_cast<uint32_t>(value));
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    int32_t Value() const { return static_cast<int32_t>(Record().value.Get()); }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// An instance born on the host without a controller: {network id 0, intro
-// unique id, object id} in network byte order.
-class InstanceCreationNoControllerPacket : public Packet {
+// ---- creation ----------------------------------------------------------------------
+
+// The base of the creation kinds (20): {network id of the new controller,
+// object id}. Sent alone for a player character's controller.
+class CreationPacket : public TPacket<Packet, CreationData> {
+public:
+    static constexpr uint8_t kWireId = 20;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "CreationPacket";
+    CreationPacket() : TPacket(kWireId) {}
+    CreationPacket(uint16_t networkId, int32_t objectId) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().objectId.Set(static_cast<uint32_t>(objectId));
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    void SetNetworkId(uint16_t id) { Record().networkId.Set(id); }
+    int32_t ObjectId() const { return static_cast<int32_t>(Record().objectId.Get()); }
+    bool Receive(NetworkPlayer*) override { return true; }
+};
+
+// An introduced instance's controller (21): the creation fields and the intro
+// unique id.
+class InstanceCreationPacket : public TPacket<CreationPacket, InstanceCreationData> {
+public:
+    static constexpr uint8_t kWireId = 21;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstanceCreationPacket";
+    InstanceCreationPacket() : TPacket(kWireId) {}
+    InstanceCreationPacket(uint16_t networkId, int32_t objectId, uint32_t introUniqueId) : TPacket(kWireId) {
+        Record().base.networkId.Set(networkId);
+        Record().base.objectId.Set(static_cast<uint32_t>(objectId));
+        Record().introUniqueId.Set(introUniqueId);
+    }
+    uint32_t IntroUniqueId() const { return Record().introUniqueId.Get(); }
+};
+
+// An instance born on the host without a controller (106): the instance
+// creation fields (network id 0) and a flag byte nobody reads.
+class InstanceCreationNoControllerPacket
+    : public TPacket<InstanceCreationPacket, InstanceCreationNoControllerData> {
 public:
     static constexpr uint8_t kWireId = 106;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstanceCreationNoControllerPacket";
+    InstanceCreationNoControllerPacket() : TPacket(kWireId) {}
     InstanceCreationNoControllerPacket(uint16_t networkId, uint32_t introUniqueId, uint16_t objectId);
-    uint16_t NetworkId() const;
-    uint32_t IntroUniqueId() const;
-    uint16_t ObjectId() const;
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override {
-        return std::make_unique<InstanceCreationNoControllerPacket>(*this);
-    }
+    uint16_t ObjectId() const { return static_cast<uint16_t>(CreationPacket::ObjectId()); }
+};
 
-private:
-    uint8_t m_bytes[8];
+// A saved instance brought back from a checkpoint or a save (22): {network
+// id, intro unique id, a second 16-bit id of the saved record}. The host
+// builds it with both ids -1 as its new local controller's creation data.
+class InstanceCreationCheckpointPacket : public TPacket<CreationPacket, InstanceCreationCheckpointData> {
+public:
+    static constexpr uint8_t kWireId = 22;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstanceCreationCheckpointPacket";
+    InstanceCreationCheckpointPacket() : TPacket(kWireId) {}
+    InstanceCreationCheckpointPacket(uint16_t networkId, uint16_t recordId, uint32_t introUniqueId);
+    uint32_t IntroUniqueId() const { return Record().base.objectId.Get(); }
+    uint16_t RecordId() const { return Record().recordId.Get(); }
 };
 
 // A co-op partner's request to achieve an objective: {player, level, kind,
-// index, part} as 32-bit words in network byte order.
-class ObjectiveRequestPacket : public Packet {
+// index, part}.
+class ObjectiveRequestPacket : public TPacket<Packet, ObjectiveRequestPacketData> {
 public:
     static constexpr uint8_t kWireId = 67;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "ObjectiveRequestPacket";
+    ObjectiveRequestPacket() : TPacket(kWireId) {}
     ObjectiveRequestPacket(int32_t player, int32_t level, int32_t kind, int32_t index, int32_t extra);
-    int32_t Player() const { return Field(0); }
-    int32_t Level() const { return Field(1); }
-    int32_t Kind() const { return Field(2); }
-    int32_t Index() const { return Field(3); }
-    int32_t Extra() const { return Field(4); }
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ObjectiveRequestPacket>(*this); }
+    int32_t Player() const { return static_cast<int32_t>(Record().player.Get()); }
+    int32_t Level() const { return Field(0); }
+    int32_t Kind() const { return Field(1); }
+    int32_t Index() const { return Field(2); }
+    int32_t Extra() const { return Field(3); }
+    bool Receive(NetworkPlayer* player) override;
 
     // Installed by the script system: checks the request and achieves it.
     using ReceiveHandler = void (*)(const ObjectiveRequestPacket& packet);
     static ReceiveHandler s_receiveHandler;
 
 private:
-    int32_t Field(int32_t i) const;
-    uint8_t m_bytes[20];
+    int32_t Field(int32_t i) const { return static_cast<int32_t>(Record().record[i].Get()); }
 };
 
-// The inventory changes a player's machine sends its partner. All share one
-// payload of 11 bytes in network byte order: {16-bit network identifier of
-// the player's instance, two 32-bit values, one byte}.
-class InventoryChangePacket : public Packet {
+// The inventory changes a player's machine sends its partner (76, 86, 87):
+// {network id of the player's instance, slot, item, flag}.
+template <uint8_t WireId>
+class InventoryChangePacket : public TPacket<Packet, InventoryChangeData> {
 public:
-    static constexpr int32_t kSize = 11;
-    InventoryChangePacket(uint16_t networkId, int32_t first, int32_t second, uint8_t flag);
-    uint16_t NetworkId() const;
-    int32_t First() const;
-    int32_t Second() const;
-    uint8_t Flag() const { return m_bytes[10]; }
-    const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override {}
-
-private:
-    uint8_t m_bytes[kSize];
+    static constexpr uint8_t kWireId = WireId;
+    static constexpr int32_t kSize = kRecordSize;
+    InventoryChangePacket() : TPacket<Packet, InventoryChangeData>(kWireId) {}
+    InventoryChangePacket(uint16_t networkId, int32_t first, int32_t second, uint8_t flag)
+        : TPacket<Packet, InventoryChangeData>(kWireId) {
+        this->Record().networkId.Set(networkId);
+        this->Record().slot.Set(static_cast<uint32_t>(first));
+        this->Record().item.Set(static_cast<uint32_t>(second));
+        this->Record().flag = flag;
+    }
+    uint16_t NetworkId() const { return this->Record().networkId.Get(); }
+    int32_t First() const { return static_cast<int32_t>(this->Record().slot.Get()); }
+    int32_t Second() const { return static_cast<int32_t>(this->Record().item.Get()); }
+    uint8_t Flag() const { return this->Record().flag; }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
-static_assert(InventoryChangePacket::kSize == 2 + 4 + 4 + 1);
 
-// {network id, artifact id, equip slot, id >= 0}.
-class InvArtifactChangePacket : public InventoryChangePacket {
+// {network id, artifact slot, artifact id, slot >= 0}.
+class InvArtifactChangePacket : public InventoryChangePacket<86> {
 public:
+    static constexpr const char* kName = "InvArtifactChangePacket";
+    InvArtifactChangePacket() = default;
     InvArtifactChangePacket(uint16_t networkId, int32_t id, int32_t slot)
-        : InventoryChangePacket(networkId, id, slot, id >= 0 ? 1 : 0) {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InvArtifactChangePacket>(*this); }
+        : InventoryChangePacket(networkId, slot, id, slot >= 0 ? 1 : 0) {}
 };
 // {network id, 0, relic id, id >= 0}.
-class InvRelicChangePacket : public InventoryChangePacket {
+class InvRelicChangePacket : public InventoryChangePacket<87> {
 public:
+    static constexpr const char* kName = "InvRelicChangePacket";
+    InvRelicChangePacket() = default;
     InvRelicChangePacket(uint16_t networkId, int32_t id) : InventoryChangePacket(networkId, 0, id, id >= 0 ? 1 : 0) {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InvRelicChangePacket>(*this); }
 };
 // {network id, weapon slot, weapon key (-1 when removed), 1 put / 0 removed}.
-class InvWeaponChangePacket : public InventoryChangePacket {
+class InvWeaponChangePacket : public InventoryChangePacket<76> {
 public:
+    static constexpr const char* kName = "InvWeaponChangePacket";
+    InvWeaponChangePacket() = default;
     InvWeaponChangePacket(uint16_t networkId, int32_t slot, int32_t weapon, bool put)
         : InventoryChangePacket(networkId, slot, weapon, put ? 1 : 0) {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InvWeaponChangePacket>(*this); }
 };
 
-// {16-bit network id, 32-bit entry} in network byte order: the partner's
-// weapon selection.
-class SetCurWeaponFromSlotPacket : public Packet {
+// {network id, entry}: the partner's weapon selection.
+class SetCurWeaponFromSlotPacket : public TPacket<Packet, SetCurWeaponFromSlotPacketData> {
 public:
-    static constexpr int32_t kSize = 6;
-    SetCurWeaponFromSlotPacket(uint16_t networkId, int32_t entry);
-    uint16_t NetworkId() const;
-    int32_t Entry() const;
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SetCurWeaponFromSlotPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kSize];
+    static constexpr uint8_t kWireId = 88;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "SetCurWeaponFromSlotPacket";
+    SetCurWeaponFromSlotPacket() : TPacket(kWireId) {}
+    SetCurWeaponFromSlotPacket(uint16_t networkId, int32_t entry) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().value.Set(static_cast<uint32_t>(entry));
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    int32_t Entry() const { return static_cast<int32_t>(Record().value.Get()); }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// {16-bit network id, limbo type byte}: a player sent to limbo (type 8: a
-// fatal fall) by the machine that controls it.
-class LimboPacket : public Packet {
+// {network id, limbo type byte}: a player sent to limbo (type 8: a fatal
+// fall) by the machine that controls it.
+class LimboPacket : public TPacket<Packet, LimboPacketData> {
 public:
     static constexpr uint8_t kWireId = 66;
-    static constexpr int32_t kSize = 3;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "LimboPacket";
     static constexpr uint8_t kTypeFalling = 8;
-    LimboPacket(uint16_t networkId, uint8_t type);
-    uint16_t NetworkId() const;
-    uint8_t Type() const { return m_bytes[2]; }
+    LimboPacket() : TPacket(kWireId) {}
+    LimboPacket(uint16_t networkId, uint8_t type) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().type = type;
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t Type() const { return Record().type; }
     // The named instance goes to limbo through the handler the player code
     // installs; a packet naming no instance here, or a type other than 8
     // (falling), is ignored with a line on "OnlineMP" and counted.
-    void Receive() override;
+    bool Receive(NetworkPlayer* player) override;
     using ReceiveHandler = void (*)(Instance* instance, uint8_t type);
     static ReceiveHandler s_receiveHandler;
     static int32_t s_ignored;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<LimboPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kSize];
 };
 
-// {16-bit network id, 16-bit effect id, event byte}: a player effect the
-// partner shows too (a blocked hit).
-class PlayerFXPacket : public Packet {
+// {event flag bits, event key byte, network id}: a player effect the partner
+// shows too (a blocked hit). The constructor takes them as the effect code
+// keeps them: the player, the effect id (the flag bits) and the event (the
+// key byte).
+class PlayerFXPacket : public TPacket<Packet, PlayerFXPacketData> {
 public:
     static constexpr uint8_t kWireId = 111;
-    static constexpr int32_t kSize = 5;
-    PlayerFXPacket(uint16_t networkId, uint16_t effectId, uint8_t event);
-    uint16_t NetworkId() const;
-    uint16_t EffectId() const;
-    uint8_t Event() const { return m_bytes[4]; }
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<PlayerFXPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kSize];
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "PlayerFXPacket";
+    PlayerFXPacket() : TPacket(kWireId) {}
+    PlayerFXPacket(uint16_t networkId, uint16_t effectId, uint8_t event) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().flags.Set(effectId);
+        Record().key = event;
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint16_t EffectId() const { return Record().flags.Get(); }
+    uint8_t Event() const { return Record().key; }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// {16-bit network id, 32-bit event id} in network byte order: an event of
-// a player that the partner's copy of it replays.
-class EventPacket : public Packet {
+// {network id, event id}: an event of a player that the partner's copy of it
+// replays.
+class EventPacket : public TPacket<Packet, EventData> {
 public:
     static constexpr uint8_t kWireId = 30;
-    static constexpr int32_t kSize = 6;
-    EventPacket(uint16_t networkId, int32_t eventId);
-    uint16_t NetworkId() const;
-    int32_t EventId() const;
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<EventPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kSize];
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "EventPacket";
+    EventPacket() : TPacket(kWireId) {}
+    EventPacket(uint16_t networkId, int32_t eventId) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().eventId.Set(static_cast<uint32_t>(eventId));
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    int32_t EventId() const { return static_cast<int32_t>(Record().eventId.Get()); }
+    bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// A saved instance brought back from a checkpoint or a save: {network id,
-// intro unique id, a second 16-bit id of the saved record} in network byte
-// order. The host builds it with both ids -1 as its new local controller's
-// creation data.
-class InstanceCreationCheckpointPacket : public Packet {
+// Has the partner award an achievement: {network id of the player concerned,
+// achievement id}. On receipt the achievement is given on that machine.
+class AchievementPacket : public TPacket<Packet, AchievementPacketData> {
 public:
-    static constexpr uint8_t kWireId = 22;
-    InstanceCreationCheckpointPacket(uint16_t networkId, uint16_t recordId, uint32_t introUniqueId);
-    uint16_t NetworkId() const;
-    uint32_t IntroUniqueId() const;
-    uint16_t RecordId() const;
-    void Receive() override {}
-    std::unique_ptr<Packet> Clone() const override {
-        return std::make_unique<InstanceCreationCheckpointPacket>(*this);
+    static constexpr uint8_t kWireId = 97;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "AchievementPacket";
+    AchievementPacket() : TPacket(kWireId) {}
+    AchievementPacket(uint16_t networkId, int32_t achievement) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().achievement.Set(static_cast<uint32_t>(achievement));
     }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    int32_t Achievement() const { return static_cast<int32_t>(Record().achievement.Get()); }
+    bool Receive(NetworkPlayer* player) override;
+};
 
-private:
-    uint8_t m_bytes[8];
+// {network id}: a partner revives that player. On receipt the named
+// instance's player is marked as being revived through the handler the
+// player code installs; a packet naming no instance here is ignored with a
+// line on "OnlineMP" and counted.
+class RevivalPacket : public TPacket<Packet, RevivalPacketData> {
+public:
+    static constexpr uint8_t kWireId = 71;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "RevivalPacket";
+    RevivalPacket() : TPacket(kWireId) {}
+    explicit RevivalPacket(uint16_t networkId) : TPacket(kWireId) { Record().networkId.Set(networkId); }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    bool Receive(NetworkPlayer* player) override;
+    using ReceiveHandler = void (*)(Instance* instance);
+    static ReceiveHandler s_receiveHandler;
+    static int32_t s_ignored;
 };
 
 // The platform's achievement unlock. Least form: counted per id, with the
@@ -501,6 +595,8 @@ struct BodyPacketRecord {
     uint16_t idleGrace = 5000;
     bool sentOnce = false;
     BodyStateBlock state;
+    // The body stream's send sequence lives with the record of the section.
+    SequenceNumber sequence;
 };
 
 struct MarkupItem;
@@ -519,6 +615,24 @@ struct NetworkController {
     static constexpr uint32_t kStateRemoteControlled = 0x10;   // driven from the partner's machine
     static constexpr uint32_t kStateLocallyControlled = 0x20;
     uint16_t networkId = 0;
+    // The sequence numbers of the controller's unreliable stream: a local
+    // controller advances its send number at each send; a remote one keeps
+    // the last number it accepted, and whether it accepted one yet.
+    SequenceNumber sendSequence;
+    SequenceNumber receivedSequence;
+    bool receivedSeen = false;
+    // A player controller's aiming stream has a pair of its own.
+    SequenceNumber aimSendSequence;
+    SequenceNumber aimReceivedSequence;
+    bool aimReceivedSeen = false;
+    // The body streams a physics object's remote controller accepted, one
+    // per section (255: the controller's own instance).
+    struct SectionSequence {
+        uint8_t section = 0;
+        SequenceNumber received;
+        bool seen = false;
+    };
+    std::vector<SectionSequence> bodySequences;
     // A remote controller's replicated movement stick; a local one's stick
     // bytes for sending (quantised: 127 above 0.999, -127 below -0.999).
     float replicatedMove[2] = {0.0f, 0.0f};
@@ -611,39 +725,5 @@ struct NetworkController {
 // online-services layer to pick up.
 void ACHIEVEMENT_GiveAchievement(Instance* player, int32_t id);
 
-// Has the partner award an achievement: {16-bit network identifier of the
-// player concerned, 32-bit achievement id}, in network byte order. On
-// receipt the achievement is given on that machine.
-class AchievementPacket : public Packet {
-public:
-    AchievementPacket(uint16_t networkId, int32_t achievement);
-    uint16_t NetworkId() const;
-    int32_t Achievement() const;
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<AchievementPacket>(*this); }
-
-private:
-    uint8_t m_bytes[6];
-};
 int32_t ACHIEVEMENT_TimesGiven(int32_t id);
 void ACHIEVEMENT_ResetCounts();
-
-// {16-bit network id}: a partner revives that player. On receipt the named
-// instance's player is marked as being revived through the handler the
-// player code installs; a packet naming no instance here is ignored with a
-// line on "OnlineMP" and counted.
-class RevivalPacket : public Packet {
-public:
-    static constexpr uint8_t kWireId = 71;
-    static constexpr int32_t kSize = 2;
-    explicit RevivalPacket(uint16_t networkId);
-    uint16_t NetworkId() const;
-    void Receive() override;
-    using ReceiveHandler = void (*)(Instance* instance);
-    static ReceiveHandler s_receiveHandler;
-    static int32_t s_ignored;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<RevivalPacket>(*this); }
-
-private:
-    uint8_t m_bytes[kSize];
-};

@@ -20,7 +20,7 @@ bool SendScriptRandomSeed() {
         return false;
     }
     NsCoreBase::SetSeedSent(true);
-    network->BroadcastPacket(std::make_unique<RandomSeedPacket>(random->lastSeed));
+    network->BroadcastPacket(RandomSeedPacket(random->lastSeed));
     return true;
 }
 

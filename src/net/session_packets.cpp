@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "net/network_manager.h"
-#include "net/wire_bytes.h"
-
 
 SessionInfoPacket::ReceiveHandler SessionInfoPacket::s_receiveHandler = nullptr;
 SettingsPacket::Source SettingsPacket::s_source;
@@ -16,34 +14,14 @@ SaveGameLevelInfoPacket::ReceiveHandler SaveGameLevelInfoPacket::s_receiveHandle
 OverallScoreObjectivePacket::ObjectiveComplete OverallScoreObjectivePacket::s_complete = nullptr;
 OverallScoreObjectivePacket::ReceiveHandler OverallScoreObjectivePacket::s_receiveHandler = nullptr;
 
-void SessionInfoPacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    out[1] = m_rejoin;
-}
-
-std::unique_ptr<SessionInfoPacket> SessionInfoPacket::Read(const uint8_t* bytes, size_t size, std::string* error) {
-    if (!net_wire::CheckFrame("SessionInfoPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    return std::make_unique<SessionInfoPacket>(bytes[1] != 0);
-}
-
-void SessionInfoPacket::Receive() {
+bool SessionInfoPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
-void SettingsPacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    net_wire::StoreBE32(out + 1, static_cast<uint32_t>(m_difficulty));
-    net_wire::StoreBE32(out + 5, m_tutorial);
-}
-
-std::unique_ptr<SettingsPacket> SettingsPacket::Read(const uint8_t* bytes, size_t size, std::string* error) {
-    if (!net_wire::CheckFrame("SettingsPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    return std::make_unique<SettingsPacket>(static_cast<int32_t>(net_wire::LoadBE32(bytes + 1)),
-                                            net_wire::LoadBE32(bytes + 5));
-}
-
-void SettingsPacket::Receive() {
+bool SettingsPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
 void SettingsPacket::Send() {
@@ -51,59 +29,29 @@ void SettingsPacket::Send() {
     if (network == nullptr || !network->IsHost()) return;
     const int32_t difficulty = s_source.difficulty != nullptr ? s_source.difficulty() : 0;
     const uint32_t tutorial = s_source.tutorial != nullptr ? s_source.tutorial() : 0;
-    network->BroadcastPacket(std::make_unique<SettingsPacket>(difficulty, tutorial));
+    network->BroadcastPacket(SettingsPacket(difficulty, tutorial));
 }
 
-void UpdateControllerStatePacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    net_wire::StoreBE32(out + 1, m_state);
-}
-
-std::unique_ptr<UpdateControllerStatePacket> UpdateControllerStatePacket::Read(const uint8_t* bytes, size_t size,
-                                                                               std::string* error) {
-    if (!net_wire::CheckFrame("UpdateControllerStatePacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    return std::make_unique<UpdateControllerStatePacket>(net_wire::LoadBE32(bytes + 1));
-}
-
-void UpdateControllerStatePacket::Receive() {
+bool UpdateControllerStatePacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
 SaveGameLevelInfoPacket::SaveGameLevelInfoPacket(uint32_t index, const uint8_t* record, uint8_t publicLobby)
-    : m_index(index), m_public(publicLobby) {
-    if (record != nullptr) std::memcpy(m_record, record, kRecordSize);
+    : TPacket(kWireId) {
+    Record().index.Set(index);
+    if (record != nullptr) std::memcpy(Record().record, record, kRecordSize);
+    Record().publicLobby = publicLobby;
 }
 
-void SaveGameLevelInfoPacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    net_wire::StoreLE32(out + 1, m_index);
-    std::memcpy(out + 5, m_record, kRecordSize);
-    out[5 + kRecordSize] = m_public;
-}
-
-std::unique_ptr<SaveGameLevelInfoPacket> SaveGameLevelInfoPacket::Read(const uint8_t* bytes, size_t size,
-                                                                       std::string* error) {
-    if (!net_wire::CheckFrame("SaveGameLevelInfoPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    return std::make_unique<SaveGameLevelInfoPacket>(net_wire::LoadLE32(bytes + 1), bytes + 5, bytes[5 + kRecordSize]);
-}
-
-void SaveGameLevelInfoPacket::Receive() {
+bool SaveGameLevelInfoPacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
-void OverallScoreObjectivePacket::Write(uint8_t out[kWireSize]) const {
-    out[0] = kWireId;
-    out[1] = m_mask;
-}
-
-std::unique_ptr<OverallScoreObjectivePacket> OverallScoreObjectivePacket::Read(const uint8_t* bytes, size_t size,
-                                                                               std::string* error) {
-    if (!net_wire::CheckFrame("OverallScoreObjectivePacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
-    return std::make_unique<OverallScoreObjectivePacket>(bytes[1]);
-}
-
-void OverallScoreObjectivePacket::Receive() {
+bool OverallScoreObjectivePacket::Receive(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
 }
 
 uint8_t OverallScoreObjectivePacket::CurrentMask() {

@@ -15,37 +15,45 @@
 #include "net/packets.h"
 
 // 2 bytes: 0 identifier (108); 1 the rejoin flag.
-class SessionInfoPacket : public Packet {
+class SessionInfoPacket : public TPacket<Packet, SessionInfoData> {
 public:
     static constexpr uint8_t kWireId = 108;
-    static constexpr size_t kWireSize = 2;
-    explicit SessionInfoPacket(bool rejoin) : m_rejoin(rejoin ? 1 : 0) {}
-    bool Rejoin() const { return m_rejoin != 0; }
-    void Write(uint8_t out[kWireSize]) const;
-    static std::unique_ptr<SessionInfoPacket> Read(const uint8_t* bytes, size_t size, std::string* error);
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SessionInfoPacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr size_t kWireSize = kRecordSize;
+    static constexpr const char* kName = "SessionInfoPacket";
+    SessionInfoPacket() : TPacket(kWireId) {}
+    explicit SessionInfoPacket(bool rejoin) : TPacket(kWireId) { Record().value = rejoin ? 1 : 0; }
+    bool Rejoin() const { return Record().value != 0; }
+    void Write(uint8_t out[kWireSize]) const { Serialize(out); }
+    static std::unique_ptr<SessionInfoPacket> Read(const uint8_t* bytes, size_t size, std::string* error) {
+        return PACKET_Read<SessionInfoPacket>(bytes, size, error);
+    }
+    bool Receive(NetworkPlayer* player) override;
 
     using ReceiveHandler = void (*)(const SessionInfoPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_rejoin;
 };
 
 // 9 bytes: 0 identifier (98); 1-4 difficulty index; 5-8 tutorial setting
 // (both in network byte order).
-class SettingsPacket : public Packet {
+class SettingsPacket : public TPacket<Packet, SettingsData> {
 public:
     static constexpr uint8_t kWireId = 98;
-    static constexpr size_t kWireSize = 9;
-    SettingsPacket(int32_t difficulty, uint32_t tutorial) : m_difficulty(difficulty), m_tutorial(tutorial) {}
-    int32_t Difficulty() const { return m_difficulty; }
-    uint32_t Tutorial() const { return m_tutorial; }
-    void Write(uint8_t out[kWireSize]) const;
-    static std::unique_ptr<SettingsPacket> Read(const uint8_t* bytes, size_t size, std::string* error);
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SettingsPacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr size_t kWireSize = kRecordSize;
+    static constexpr const char* kName = "SettingsPacket";
+    SettingsPacket() : TPacket(kWireId) {}
+    SettingsPacket(int32_t difficulty, uint32_t tutorial) : TPacket(kWireId) {
+        Record().difficulty.Set(static_cast<uint32_t>(difficulty));
+        Record().tutorial.Set(tutorial);
+    }
+    int32_t Difficulty() const { return static_cast<int32_t>(Record().difficulty.Get()); }
+    uint32_t Tutorial() const { return Record().tutorial.Get(); }
+    void Write(uint8_t out[kWireSize]) const { Serialize(out); }
+    static std::unique_ptr<SettingsPacket> Read(const uint8_t* bytes, size_t size, std::string* error) {
+        return PACKET_Read<SettingsPacket>(bytes, size, error);
+    }
+    bool Receive(NetworkPlayer* player) override;
     // The host broadcasts its settings; nothing on a client.
     static void Send();
 
@@ -56,52 +64,54 @@ public:
     static Source s_source;
     using ReceiveHandler = void (*)(const SettingsPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    int32_t m_difficulty;
-    uint32_t m_tutorial;
 };
 
-// 5 bytes: 0 identifier (48); 1-4 the controller state word (network byte order).
-class UpdateControllerStatePacket : public Packet {
+// 5 bytes: 0 identifier (48); 1-4 the controller state word.
+class UpdateControllerStatePacket : public TPacket<Packet, UpdateControllerStateData> {
 public:
     static constexpr uint8_t kWireId = 48;
-    static constexpr size_t kWireSize = 5;
-    explicit UpdateControllerStatePacket(uint32_t state) : m_state(state) {}
-    uint32_t State() const { return m_state; }
-    void Write(uint8_t out[kWireSize]) const;
-    static std::unique_ptr<UpdateControllerStatePacket> Read(const uint8_t* bytes, size_t size, std::string* error);
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<UpdateControllerStatePacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr size_t kWireSize = kRecordSize;
+    static constexpr const char* kName = "UpdateControllerStatePacket";
+    UpdateControllerStatePacket() : TPacket(kWireId) {}
+    explicit UpdateControllerStatePacket(uint32_t state) : TPacket(kWireId) { Record().value.Set(state); }
+    uint32_t State() const { return Record().value.Get(); }
+    void Write(uint8_t out[kWireSize]) const { Serialize(out); }
+    static std::unique_ptr<UpdateControllerStatePacket> Read(const uint8_t* bytes, size_t size, std::string* error) {
+        return PACKET_Read<UpdateControllerStatePacket>(bytes, size, error);
+    }
+    bool Receive(NetworkPlayer* player) override;
 
     // This machine's controller state (0 until the setup screens install it).
     using LocalState = uint32_t (*)();
     static LocalState s_localState;
     using ReceiveHandler = void (*)(const UpdateControllerStatePacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint32_t m_state;
 };
 
-// 246 bytes: 0 identifier (50); 1-4 the record index (little-endian); 5-244
-// one 240-byte level record of the player-progression table; 245 the host's
-// public-lobby byte.
-class SaveGameLevelInfoPacket : public Packet {
+// 246 bytes: 0 identifier (50); 1-4 the record index; 5-244 one 240-byte
+// level record of the player-progression table; 245 the host's public-lobby
+// byte.
+class SaveGameLevelInfoPacket : public TPacket<Packet, SaveGameLevelInfoData> {
 public:
     static constexpr uint8_t kWireId = 50;
-    static constexpr size_t kWireSize = 246;
-    static constexpr size_t kRecordSize = 240;
+    static constexpr int32_t kSize = static_cast<int32_t>(sizeof(SaveGameLevelInfoData));
+    static constexpr size_t kWireSize = sizeof(SaveGameLevelInfoData);
+    static constexpr const char* kName = "SaveGameLevelInfoPacket";
+    // The level record's size (the packet's record is the whole wire form).
+    static constexpr size_t kRecordSize = sizeof(SaveGameLevelInfoData::record);
     static constexpr int32_t kRecordCount = 40;
+    SaveGameLevelInfoPacket() : TPacket(kWireId) {}
     // A null record sends zeros.
     SaveGameLevelInfoPacket(uint32_t index, const uint8_t* record, uint8_t publicLobby);
-    uint32_t Index() const { return m_index; }
-    const uint8_t* Record() const { return m_record; }
-    uint8_t PublicLobby() const { return m_public; }
-    void Write(uint8_t out[kWireSize]) const;
-    static std::unique_ptr<SaveGameLevelInfoPacket> Read(const uint8_t* bytes, size_t size, std::string* error);
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SaveGameLevelInfoPacket>(*this); }
+    uint32_t Index() const { return Record().index.Get(); }
+    const uint8_t* LevelRecord() const { return Record().record; }
+    uint8_t PublicLobby() const { return Record().publicLobby; }
+    void Write(uint8_t out[kWireSize]) const { Serialize(out); }
+    static std::unique_ptr<SaveGameLevelInfoPacket> Read(const uint8_t* bytes, size_t size, std::string* error) {
+        return PACKET_Read<SaveGameLevelInfoPacket>(bytes, size, error);
+    }
+    bool Receive(NetworkPlayer* player) override;
 
     // Level record `index` of player slot 0's progression table; null
     // without one.
@@ -109,24 +119,25 @@ public:
     static RecordSource s_record;
     using ReceiveHandler = void (*)(const SaveGameLevelInfoPacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint32_t m_index;
-    uint8_t m_record[kRecordSize] = {};
-    uint8_t m_public;
 };
 
 // 2 bytes: 0 identifier (109); 1 bits 0-2: the overall score objectives reached.
-class OverallScoreObjectivePacket : public Packet {
+class OverallScoreObjectivePacket : public TPacket<Packet, OverallScoreObjectiveData> {
 public:
     static constexpr uint8_t kWireId = 109;
-    static constexpr size_t kWireSize = 2;
-    explicit OverallScoreObjectivePacket(uint8_t mask) : m_mask(static_cast<uint8_t>(mask & 0x7u)) {}
-    uint8_t Mask() const { return m_mask; }
-    void Write(uint8_t out[kWireSize]) const;
-    static std::unique_ptr<OverallScoreObjectivePacket> Read(const uint8_t* bytes, size_t size, std::string* error);
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<OverallScoreObjectivePacket>(*this); }
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr size_t kWireSize = kRecordSize;
+    static constexpr const char* kName = "OverallScoreObjectivePacket";
+    OverallScoreObjectivePacket() : TPacket(kWireId) {}
+    explicit OverallScoreObjectivePacket(uint8_t mask) : TPacket(kWireId) {
+        Record().value = static_cast<uint8_t>(mask & 0x7u);
+    }
+    uint8_t Mask() const { return static_cast<uint8_t>(Record().value & 0x7u); }
+    void Write(uint8_t out[kWireSize]) const { Serialize(out); }
+    static std::unique_ptr<OverallScoreObjectivePacket> Read(const uint8_t* bytes, size_t size, std::string* error) {
+        return PACKET_Read<OverallScoreObjectivePacket>(bytes, size, error);
+    }
+    bool Receive(NetworkPlayer* player) override;
 
     // Whether overall score objective `i` (0-2) is complete.
     using ObjectiveComplete = bool (*)(int32_t i);
@@ -135,7 +146,4 @@ public:
     static uint8_t CurrentMask();
     using ReceiveHandler = void (*)(const OverallScoreObjectivePacket& packet);
     static ReceiveHandler s_receiveHandler;
-
-private:
-    uint8_t m_mask;
 };

@@ -89,7 +89,6 @@ NativeScriptType* CreateNativeClassType(const NativeTypeRow& row) {
     if (is("NsInstance")) return new NsInstanceType(row.package, row.name);
     if (is("NsActor")) return new NsActorType(row.package, row.name);
     if (is("NsDispatcherBase")) return new NsDispatcherBaseType(row.package, row.name);
-    if (is("NsUIScreen")) return new NsUIScreenType(row.package, row.name);
     if (is("NtInput")) return new NtInput_ScriptType(row.package, row.name);
     if (is("NtInputAction")) return new NtInputAction_ScriptType(row.package, row.name);
     if (is("NtClock")) return new NtClockScriptType(row.package, row.name);

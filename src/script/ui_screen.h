@@ -1,9 +1,10 @@
-// The native base of the game's user-interface screens (NsUIScreen). The HUD
-// screen object (the script manager's HUD screen) is one: the level-info and
-// objective code tells the HUD through its events 114-121 and 138, the HUD
-// elements and the reticle through 139 and 140. Another is
-// the global screen object an object family keeps, which the core natives
-// 31-33 call through the screen's functions 6, 7 and 94. Main thread only.
+// What the script system reaches of the user-interface screens, which sit
+// above it (ui/screens): the screen functions that core natives 31-33 call on
+// the global screen object an object family keeps (6, 7 and 94), and the
+// HUD's events on the script manager's HUD screen object (114-121 and 138,
+// the HUD elements and the reticle 139 and 140). The UI installs the hooks;
+// until then nothing is called and the HUD's events go to the HUD object by
+// its own class's event table. Main thread only.
 #pragma once
 #include "script/core_base.h"
 
@@ -17,29 +18,17 @@ namespace qel {
 inline constexpr uint32_t kHudElementEvent = 139;
 inline constexpr uint32_t kHudReticleEvent = 140;
 
-class NsUIScreen : public NsCoreBase {
-public:
-    using NsCoreBase::NsCoreBase;
+struct UIScreenHooks {
+    // Screen function `row` of a screen object; false when it is none or the
+    // row is not one of its natives.
+    bool (*callFunction)(ScriptObject* screen, uint32_t row, Ref32<void> result) = nullptr;
+    // An event of a screen object; false when the object is no screen.
+    bool (*raiseEvent)(ScriptObject* screen, uint32_t event, int32_t argc, const uint32_t* args) = nullptr;
 };
+void UISCREEN_SetHooks(const UIScreenHooks& hooks);
 
-class NsUIScreenType : public NsCoreBaseType {
-public:
-    using NsCoreBaseType::NsCoreBaseType;
-    // Binds functions 6 and 7 (nothing yet) and 94 (false) where the class
-    // has no native of its own there, records those three entries and caches
-    // the events.
-    bool Bind(ScriptType* type) override;
-    // Events 114-121 and 138 (the HUD's hint, message, item, part, progress and
-    // refresh events), 139 and 140 (its elements and reticle).
-    static const ScriptEventCache& Events();
-
-protected:
-    ScriptObject* MakeObject(ScriptType* type) override { return new NsUIScreen(type); }
-};
-
-// Calls screen function `row` (6, 7 or 94) of a screen object through the
-// entry recorded when the class bound; false (nothing called) for another row,
-// an object that is not a screen or a row without a native.
+// Calls screen function `row` (6, 7 or 94) of a screen object; false (nothing
+// called) for another row, an object that is not a screen or without the UI.
 bool UISCREEN_CallFunction(ScriptObject* screen, uint32_t row, Ref32<void> result);
 
 // Raises `event` with the argument words on the script manager's HUD screen

@@ -1,5 +1,6 @@
 #include "sound/cinematic_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
+#include "sound/multiplex_stream.h"
+#include "sound/stream_reading.h"
 
 namespace qel {
 
@@ -382,6 +385,39 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
                             GetChannelValue(h, index));
         }
     return true;
+}
+
+// ---- the stream side ----
+
+void CinematicHandlerImpl::Init(MultiplexStreamImpl* from, const Config& given, int32_t rate) {
+    stream = from;
+    config = given;
+    sampleRate = rate;
+    ringBytes = from != nullptr && from->HasCinematic() ? kFullRingBytes : kSmallRingBytes;
+    ringHeld = 0;
+    initialised = 1;
+}
+
+void CinematicHandlerImpl::SetMemoryData(const void*, uint32_t size) {
+    // A whole cinematic in memory: nothing comes from a stream.
+    ringBytes = 0;
+    ringHeld = 0;
+    bytesTaken += size;
+    initialised = 1;
+}
+
+void CinematicHandlerImpl::TakeData(IRingBuffer& chain, uint32_t count) {
+    count = std::min(count, RoomForData());
+    chain.Read(nullptr, count);
+    ringHeld += count;
+    bytesTaken += count;
+}
+
+void CinematicHandlerImpl::Update() { ringHeld = 0; }
+
+bool CinematicHandlerImpl::IsFinished() const {
+    // Its stream has nothing more for it and it holds nothing.
+    return stream != nullptr && stream->ReadingFinished() && stream->Chain().Filled() == 0 && ringHeld == 0;
 }
 
 }  // namespace qel

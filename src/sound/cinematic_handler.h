@@ -2,13 +2,17 @@
 // its decoded float channels. Least form of the handler: it holds the
 // channels, the interpolation state, the actor table and the light
 // definitions that the stream decoder fills; the bone-matrix rebuild asks the
-// current handler to pose each instance.
+// current handler to pose each instance. Its stream side is a least form too
+// until the cinematic decoder exists: it takes the stream's cinematic bytes as
+// its buffer has room for them and counts them, is ready at once and finished
+// once its stream has no more bytes for it.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
+#include "sound/media_stream.h"
 
 struct Instance;
 struct Model;
@@ -17,6 +21,26 @@ namespace qel {
 
 class ILightResource;
 class ISceneLight;
+class IRingBuffer;
+class MultiplexStreamImpl;
+
+class CinematicHandler : public MediaStreamHandler {
+public:
+    // What the stream hands the handler at its start: byte 0, the cinematic
+    // may take the camera; byte 1, actors go back to where they were at its
+    // end; and a word kept with them.
+    struct Config {
+        uint8_t takeCamera = 1;
+        uint8_t returnActors = 1;
+        int32_t value = 0;
+    };
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual bool IsReady() const = 0;
+    virtual bool IsFinished() const = 0;
+    virtual void Init(MultiplexStreamImpl* stream, const Config& config, int32_t sampleRate) = 0;
+    virtual void SetMemoryData(const void* data, uint32_t size) = 0;
+};
 
 // A channel's value at the current stream frame (a) and at the next (b).
 struct CinematicChannel {
@@ -75,8 +99,28 @@ using CinematicEventCallback = void (*)(Instance* instance, int32_t frame, int32
                                         float interpolated);
 void CINE_SetEventCallback(CinematicEventCallback callback);
 
-class CinematicHandlerImpl {
+class CinematicHandlerImpl : public CinematicHandler {
 public:
+    // The data ring of a stream with a full cinematic, and of one with data
+    // for the small buffer only.
+    static constexpr uint32_t kFullRingBytes = 1048576;
+    static constexpr uint32_t kSmallRingBytes = 32768;
+
+    void Start() override { playing = 1; }
+    void Stop() override { playing = 0; }
+    bool IsReady() const override { return initialised != 0; }
+    bool IsFinished() const override;
+    void Init(MultiplexStreamImpl* stream, const Config& config, int32_t sampleRate) override;
+    void SetMemoryData(const void* data, uint32_t size) override;
+    // The stream's side: the free room of the data ring; `count` bytes of
+    // the stream's chain taken into it (no more than the room).
+    uint32_t RoomForData() const { return ringBytes > ringHeld ? ringBytes - ringHeld - 1 : 0; }
+    // The most the ring holds at once.
+    uint32_t RingCapacity() const { return ringBytes > 0 ? ringBytes - 1 : 0; }
+    void TakeData(IRingBuffer& chain, uint32_t count);
+    // The per-frame step the stream runs: what the ring holds is consumed.
+    void Update();
+
     // True when the instance was posed from the stream: the rebuild then
     // skips every other pose source.
     static bool PoseActorInstance(CinematicHandlerImpl* handler, Instance* instance);
@@ -108,6 +152,14 @@ public:
     int32_t lightDefinitions[kCinematicLightDefinitions] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t streamUnitID = -1;           // the cinematic's stream unit; -1 none
+
+    MultiplexStreamImpl* stream = nullptr;
+    Config config;
+    int32_t sampleRate = 0;
+    uint8_t initialised = 0;
+    uint32_t ringBytes = 0;              // the ring's size (kFullRingBytes or kSmallRingBytes)
+    uint32_t ringHeld = 0;               // bytes in it
+    uint64_t bytesTaken = 0;             // every byte the stream gave it
 };
 
 // The handler of the cinematic that is playing, or null.

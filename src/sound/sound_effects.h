@@ -1,12 +1,12 @@
 // The mixer units of effect definitions (a group's or a sound's effect
-// entry): the definition's kind picks the unit and its parameters. Least form
-// until the effect kinds are built: no definition makes a unit, so buses keep
-// no effects. Main thread only.
+// entry, sound_definition.h's SoundEffectDefinition): the definition's kind
+// picks the unit, its parameter block the unit's parameters. Main thread only.
 #pragma once
 
 namespace qel::audio {
 class Dsp;
 }
 
-// A new unit for the definition, or null.
+// A new unit for a definition whose parameter block was checked against its
+// data; null for a kind that makes none, or without the mixer.
 qel::audio::Dsp* SOUND_CreateEffectDsp(const void* definition);

@@ -22,6 +22,16 @@ void EnterItems(SoundGeometryRegistry& registry, uint8_t* items, int32_t count, 
         }
     }
 }
+
+// The registry total: the items of every record whose unit is entered.
+void Recount(SoundGeometryRegistry& registry) {
+    int32_t total = 0;
+    for (int32_t i = 0; i < registry.records.Count(); ++i) {
+        const auto* r = reinterpret_cast<const SoundGeometryRecord*>(registry.records.Record(i) + 16);
+        if (r->firstCount != -1) total += r->firstCount + r->secondCount;
+    }
+    registry.totalItems = total;
+}
 }  // namespace
 
 SoundGeometryRegistry& SOUND_GetGeometryRegistry() { return s_registry; }
@@ -39,12 +49,16 @@ void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnit
         EnterItems(registry, unit.items[1], unit.counts[1], kSoundGeometrySecondItemSize, unit.unitKey);
     }
     for (int k = 0; k < 3; ++k) record->offset[k] += offset[k];
-    int32_t total = 0;
-    for (int32_t i = 0; i < registry.records.Count(); ++i) {
-        const auto* r = reinterpret_cast<const SoundGeometryRecord*>(registry.records.Record(i) + 16);
-        total += r->firstCount + r->secondCount;
-    }
-    registry.totalItems = total;
+    Recount(registry);
+}
+
+void SOUND_ForgetUnitGeometry(SoundGeometryRegistry& registry, uint16_t unitKey) {
+    const int32_t at = registry.records.LowerBound(unitKey);
+    if (at >= registry.records.Count() || registry.records.KeyAt(at) != unitKey) return;
+    // The unit's level goes: a later load of it enters its items afresh, at
+    // its base offset, instead of adding its moves to the old ones.
+    SoundGeometryRecordTraits::FillDefault(registry.records.Record(at), unitKey);
+    Recount(registry);
 }
 
 void SOUND_EnterRegionGraph(const StreamUnit& unit, const SoundGeometryRegistry& registry) {
@@ -92,7 +106,13 @@ void SOUND_InstallStreamUnitHooks() {
     hooks.placeMarkerSounds = &SOUND_PlaceMarkerSounds;
     hooks.relocateSoundGeometry = &RelocateStreamUnitGeometry;
     hooks.releaseSoundGeometry = [](StreamUnit* unit) {
-        if (SoundPropagation* propagation = SOUND_GetPropagation())
-            propagation->RemoveUnit(static_cast<uint16_t>(unit->unitId));
+        const uint16_t key = static_cast<uint16_t>(unit->unitId);
+        if (SoundPropagation* propagation = SOUND_GetPropagation()) propagation->RemoveUnit(key);
+        SOUND_ForgetUnitGeometry(SOUND_GetGeometryRegistry(), key);
+    };
+    // A unit that is never moved still has its graph, at its base offset.
+    hooks.enterSoundGeometry = [](StreamUnit* unit) {
+        const float none[3] = {0.0f, 0.0f, 0.0f};
+        RelocateStreamUnitGeometry(unit, none);
     };
 }

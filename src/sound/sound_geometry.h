@@ -54,6 +54,9 @@ SoundGeometryRegistry& SOUND_GetGeometryRegistry();
 // Finds (or enters) the unit's record, adds offset to its stored offset and
 // recounts the registry's items. A unit without items changes nothing.
 void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnitGeometry& unit, const float offset[3]);
+// The unit's level goes: its record is emptied (its items, counts and offset
+// forgotten) so that the next load enters it afresh.
+void SOUND_ForgetUnitGeometry(SoundGeometryRegistry& registry, uint16_t unitKey);
 
 // Enters the unit's region graph (its sound geometry, at the registry
 // record's offset) into the propagation manager; a graph that does not hold
@@ -61,6 +64,8 @@ void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnit
 struct StreamUnit;
 void SOUND_EnterRegionGraph(const StreamUnit& unit, const SoundGeometryRegistry& registry);
 
-// Installs the sound code's entries of the streaming's unit hooks: a relocated
-// unit's markers take their live sounds along and its sound geometry moves.
+// Installs the sound code's entries of the streaming's unit hooks: a loaded
+// unit's region graph enters propagation, a relocated unit's markers take
+// their live sounds along and its sound geometry moves, a dumped unit's graph
+// leaves.
 void SOUND_InstallStreamUnitHooks();

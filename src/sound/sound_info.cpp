@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/res/section_span.h"
+#include "sound/sound_definition.h"
 
 const SoundInfo* SoundInfo_Check(const void* bank, uint32_t size, std::string* why) {
     auto fail = [why](const char* text) -> const SoundInfo* {
@@ -41,9 +42,29 @@ const SoundInfo* SoundInfo_Check(const void* bank, uint32_t size, std::string* w
     for (int32_t index : {x.music, x.effects, x.voice, x.musicNamed, x.defaultGroup, x.cinematic})
         if (index < 0 || index >= count) return fail("the group-index block names no group");
     if (x.curve < -1 || x.curve >= count) return fail("the curve group names no group");
-    // An effect definition's first word must be readable.
-    for (int32_t i = 0; i < count; ++i)
-        if (!groups[i].effect.IsNull() && !span.Holds(groups[i].effect.Offset(), 1, 2, 2))
-            return fail("a group's effect definition lies outside the bank");
+    // An effect definition's kind must be readable, and a kind that makes a
+    // unit needs its whole definition and parameter block.
+    for (int32_t i = 0; i < count; ++i) {
+        if (groups[i].effect.IsNull()) continue;
+        if (!span.Holds(groups[i].effect.Offset(), 1, 2, 2)) return fail("a group's effect definition lies outside the bank");
+        const uint16_t kind = *groups[i].effect.Get();
+        if (kind == 0 || SOUND_EffectParameterBytes(kind) == 0) continue;
+        if (!span.Holds(groups[i].effect.Offset(), 1, sizeof(SoundEffectDefinition), 4) ||
+            !SOUND_CheckEffectDefinition(*reinterpret_cast<const SoundEffectDefinition*>(groups[i].effect.Get()), span))
+            return fail("a group's effect parameters lie outside the bank");
+    }
+    if (!info->switchKeys.IsNull()) {
+        if (!span.Holds(info->switchKeys.Offset(), 1, 2, 2) ||
+            !span.Holds(info->switchKeys.Offset() + 2, *info->switchKeys.Get(), 2, 2))
+            return fail("the switch-key table lies outside the bank");
+    }
     return info;
+}
+
+uint8_t SoundInfo_SwitchKey(const SoundInfo* info, int32_t objectId) {
+    if (info == nullptr || info->switchKeys.IsNull()) return 0;
+    const uint16_t* table = info->switchKeys.Get();
+    for (uint32_t i = 0; i < table[0]; ++i)
+        if (table[1 + i] == objectId) return static_cast<uint8_t>(i);
+    return 0;
 }

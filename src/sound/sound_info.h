@@ -8,7 +8,7 @@
 // section, and SoundInfo_Check refuses a bank whose counts or references
 // leave the section, or whose groups do not form a tree.
 //
-// Sound info (56 bytes):
+// Sound info (60 bytes):
 //   0   ref   global sound table: `globalSoundCount` i32 sound-definition ids
 //   4   u32   group count
 //   8   ref   group records (132 bytes each, SoundGroupRecord)
@@ -20,6 +20,9 @@
 //   44  ref   defaults block (SoundDefaultsBlock)
 //   48  ref   the 15 reverb parameters (f32, the mixer's SFX reverb order)
 //   52  u32   global sound count (entries of the global sound table)
+//   56  ref   the switch-key table: u16 count, then count u16 object ids; an
+//             instance's switch key is its object's index there (0 when
+//             absent); none: every key is 0
 //
 // Group record (132 bytes): 0 the group's first block (its volume, pitch,
 // factor, send and flags, changed at run time by the volume setters, fades,
@@ -137,8 +140,9 @@ struct SoundInfo {
     qel::Ref32<SoundDefaultsBlock> defaults;      // 44
     qel::Ref32<float> reverb;                     // 48: [15]
     uint32_t globalSoundCount;                    // 52
+    qel::Ref32<uint16_t> switchKeys;              // 56
 };
-static_assert(sizeof(SoundInfo) == 56);
+static_assert(sizeof(SoundInfo) == 60);
 static_assert(offsetof(SoundInfo, indices) == 36 && offsetof(SoundInfo, reverb) == 48);
 
 // Where the bank's own-tables word sits.
@@ -147,6 +151,11 @@ inline constexpr uint32_t kSoundInfoBankRecordOffset = 28;
 // The sound info of a fixed-up bank of `size` bytes at `bank`, or null with
 // `why` set: every table lies inside the bank, there is at least one group,
 // each group's parent names an earlier group (group 0: -1), and every entry
-// of the index block names a group (the curve group may be -1). The lists of
-// muted and pausable groups may hold indices outside (they are skipped).
+// of the index block names a group (the curve group may be -1), every group's
+// effect definition (with its parameters) and the switch-key table lie
+// inside. The lists of muted and pausable groups may hold indices outside
+// (they are skipped).
 const SoundInfo* SoundInfo_Check(const void* bank, uint32_t size, std::string* why);
+// The switch key of an object id in a checked sound info's table: its index,
+// 0 when absent or without a table.
+uint8_t SoundInfo_SwitchKey(const SoundInfo* info, int32_t objectId);

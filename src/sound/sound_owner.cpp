@@ -5,18 +5,33 @@
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "data/res/dtp_data_section.h"
 #include "instance/record/instance.h"
+#include "instance/messages/instance_events.h"
+#include "instance/record/instance.h"
+#include "sound/instance_sound_links.h"
+#include "sound/sound_definition.h"
 #include "sound/sound_groups.h"
+#include "sound/sound_kit.h"
 #include "sound/sound_plex.h"
+#include "sound/sound_system.h"
 #include "sound/sound_voice.h"
 
 namespace {
-constexpr int32_t kOwnerCount = SoundOwnerList::kCapacity;
-qel::SoundOwner s_owners[kOwnerCount];
 uint32_t s_nextSerial = 1;
 }  // namespace
 
 namespace qel {
+
+SoundOwner::SoundOwner() : serial(s_nextSerial++) {
+    if (s_nextSerial == 0) s_nextSerial = 1;   // 0 names no owner in packed handles
+}
+
+SoundOwner::~SoundOwner() {
+    // The tree's parameter nodes hang under the owner's values and bus: they go first.
+    delete root;
+    root = nullptr;
+}
 
 bool SoundOwner::SetPosition(SoundOwner* owner, const Vector3& p) {
     if (!owner) return false;
@@ -33,10 +48,9 @@ void SoundOwner::SetHeld(bool held) {
     else values.flags &= ~kSoundFlagPaused;
 }
 
-void SoundOwner::Stop(int32_t fade) {
-    stopFade = fade;
-    if (root != nullptr) root->Command(1);
-    live = false;
+void SoundOwner::Stop(int32_t command) {
+    lastCommand = command;
+    if (root != nullptr) root->Command(command);
 }
 
 }  // namespace qel
@@ -54,59 +68,47 @@ SoundOwnerList& SoundOwnerList::Get() {
 
 void SoundOwnerList::StartSound(SoundHandle& out, int32_t definitionId, float delay) {
     out = SoundHandle{};
-    if (definitionId < 0) return;
-    auto freeOwner = [] () -> qel::SoundOwner* {
-        for (qel::SoundOwner& candidate : s_owners)
-            if (!candidate.live && candidate.refCount == 0) return &candidate;
-        return nullptr;
-    };
-    qel::SoundOwner* o = freeOwner();
-    if (o == nullptr) {
-        // Stopped owners the update has not dropped yet make room first.
-        for (qel::SoundOwner* stopped : std::vector<qel::SoundOwner*>(m_live))
-            if (!stopped->live) Drop(stopped);
-        o = freeOwner();
-    }
-    if (o == nullptr) return;
-    delete o->root;
-    *o = qel::SoundOwner{};
-    o->soundId = definitionId;
+    // Without the mixer or the sound info nothing could play or be placed in
+    // a group: no owner at all, so callers see the empty handle they test for.
+    if (SOUND_GetAudioSystem() == nullptr || SOUND_GetSoundInfo() == nullptr) return;
+    SoundDefinition definition;
+    if (!SOUND_FindDefinition(definitionId, &definition)) return;
+    auto* o = new qel::SoundOwner;
+    o->AddRef();
+    o->resource = definition.id;
     o->SetHeld(true);
     // Sounds that name no group take the default one.
     o->block.group = 0;
-    o->root = qel::SoundPlex_Create(definitionId, &o->values, &o->block, o, delay);
-    if (o->root == nullptr) return;
+    o->switchKey = static_cast<uint8_t>(SOUND_GetGlobalSwitchKey() & 0x7F);
+    o->root = delay > 0.0f ? qel::SoundPlex_CreateTimeIn(delay, definition.Root(), &o->values, &o->block, o)
+                           : qel::SoundPlex_Create(definition.Root(), &o->values, &o->block, o);
+    if (o->root == nullptr) {
+        o->Release();
+        return;
+    }
     if (SOUND_GroupUnderMusic(o->block.group)) o->values.flags |= kSoundFlagUnderMusic;
-    o->refCount = 1;
-    o->live = true;
-    o->serial = s_nextSerial++;
-    m_live.push_back(o);
-    out.owner = o;
-    out.serial = o->serial;
+    m_owners.push_back(o);
+    out.Assign(o);
 }
 
 void SoundOwnerList::Drop(qel::SoundOwner* o) {
-    m_live.erase(std::remove(m_live.begin(), m_live.end(), o), m_live.end());
-    delete o->root;
-    o->root = nullptr;
-    o->live = false;
-    o->refCount = 0;
+    auto at = std::find(m_owners.begin(), m_owners.end(), o);
+    if (at == m_owners.end()) return;
+    m_owners.erase(at);
+    o->Release();
 }
 
 void SoundOwnerList::Update(float dt) {
-    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_live)) {
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_owners)) {
         qel::SoundPlex* next = o->root != nullptr ? o->root->Update(dt) : nullptr;
         if (next != o->root) delete o->root;
         o->root = next;
-        if (next == nullptr || !o->live) Drop(o);
+        if (next == nullptr) Drop(o);
     }
 }
 
 void SoundOwnerList::CommandAll(int32_t command) {
-    for (qel::SoundOwner* o : m_live) {
-        o->lastCommand = command;
-        if (o->root != nullptr) o->root->Command(command);
-    }
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_owners)) o->Stop(command);
 }
 
 void SoundOwnerList::Refresh(qel::SoundOwner* o) {
@@ -116,28 +118,44 @@ void SoundOwnerList::Refresh(qel::SoundOwner* o) {
     if (next == nullptr) Drop(o);
 }
 
-void SoundOwnerList::KillByResource(int32_t definitionId) {
-    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_live)) {
-        if (o->soundId != definitionId) continue;
-        if (o->root != nullptr) o->root->Command(6);
+void SoundOwnerList::KillByResource(int32_t resource) {
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_owners)) {
+        if (o->resource != resource) continue;
+        o->Stop(6);
         Refresh(o);
     }
 }
 
 void SoundOwnerList::ReleaseDefinition(int32_t definitionId) {
-    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_live))
-        if (o->root != nullptr && o->root->DataRelease(definitionId)) Refresh(o);
+    SoundDefinition definition;
+    if (!SOUND_FindDefinition(definitionId, &definition)) return;
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_owners))
+        if (o->root != nullptr && o->root->DataRelease(definition.Root())) Refresh(o);
 }
 
-qel::SoundOwner* SoundHandle::Get() const {
-    if (!owner || !owner->live || owner->serial != serial) return nullptr;
-    return owner;
+namespace {
+uint8_t s_globalSwitchKey = 0;
+}  // namespace
+
+void SOUND_SetGlobalSwitchKey(uint8_t key) { s_globalSwitchKey = key; }
+uint8_t SOUND_GetGlobalSwitchKey() { return s_globalSwitchKey; }
+
+qel::SoundOwner* SoundOwnerList::FindBySerial(uint32_t serial) const {
+    if (serial == 0) return nullptr;
+    for (qel::SoundOwner* o : m_owners)
+        if (o->serial == serial) return o;
+    return nullptr;
+}
+
+void SoundOwnerList::Clear() {
+    std::vector<qel::SoundOwner*> owners;
+    owners.swap(m_owners);
+    for (qel::SoundOwner* o : owners) o->Release();
 }
 
 void SoundHandle::Release() {
-    if (qel::SoundOwner* o = Get()) o->Stop(0);
-    owner = nullptr;
-    serial = 0;
+    if (qel::SoundOwner* o = Get()) o->Stop(1);
+    Assign(nullptr);
 }
 
 namespace {
@@ -161,35 +179,69 @@ SoundComponent::SoundComponent(Instance* owner) : instance(owner) {
     for (uint32_t i = 0; i < soundCount; ++i) slots.Emplace().bone = static_cast<uint8_t>(table[i].defaultBone);
 }
 
-namespace {
-void Pass(qel::SoundOwner* owner, int32_t command) {
-    owner->lastCommand = command;
-    if (owner->root != nullptr) owner->root->Command(command);
+uint8_t SOUND_InstanceSwitchKey(const Instance* instance) {
+    if (instance == nullptr || instance->object == nullptr) return 0;
+    return SoundInfo_SwitchKey(SOUND_GetSoundInfo(), instance->object->objectId);
 }
-}  // namespace
+
+void SoundComponent::Command(int32_t index, int32_t command, uint16_t material, uint8_t bone) {
+    if (index < 0 || index >= slots.Count() || static_cast<uint32_t>(index) >= soundCount || table == nullptr) return;
+    Slot& slot = slots[index];
+    if (command == 0) {
+        if (qel::SoundOwner* o = slot.handle.Get()) o->Stop(4);
+        else slot.handle = SoundHandle{};
+        return;
+    }
+    if (command != 1) return;
+    if (slot.handle.Get() == nullptr) slot.handle = SoundHandle{};
+    const uint8_t key = static_cast<uint8_t>(SOUND_InstanceSwitchKey(instance) & 0x7F);
+    SOUND_SetGlobalSwitchKey(key);
+    SOUND_PlayWithHandle(slot.handle, table[index].soundId);
+    qel::SoundOwner* o = slot.handle.Get();
+    if (o == nullptr) return;
+    const uint8_t at = bone == 255 ? static_cast<uint8_t>(table[index].defaultBone) : bone;
+    if (instance != nullptr) qel::SoundOwner::SetPosition(o, InstanceSoundLinks::SelectorPoint(instance, static_cast<int8_t>(at)));
+    o->material = material;
+    o->instance = instance;
+    o->switchKey = static_cast<uint8_t>((o->switchKey & 0x80) | key);
+    slot.bone = at;
+}
+
+void SOUND_InstallInstanceHooks() {
+    InstanceEventHooks hooks = INSTANCE_GetEventHooks();
+    hooks.soundSlotCommand = [](Instance* instance, int32_t slot, int32_t action, int32_t segment, bool) {
+        if (instance->sound != nullptr)
+            instance->sound->Command(slot, action, 0, static_cast<uint8_t>(segment));
+    };
+    INSTANCE_SetEventHooks(hooks);
+}
 
 void SoundComponent::CommandAll(int32_t command) {
     for (Slot& slot : slots) {
-        if (qel::SoundOwner* owner = slot.handle.Get()) Pass(owner, command);
+        if (qel::SoundOwner* owner = slot.handle.Get()) owner->Stop(command);
         else slot.handle = SoundHandle{};
     }
     for (Attached& attached : sounds)
-        if (qel::SoundOwner* owner = attached.handle.Get()) Pass(owner, command);
+        if (qel::SoundOwner* owner = attached.handle.Get()) owner->Stop(command);
 }
 
 SoundHandlePacked SOUND_PackHandle(const SoundHandle& handle) {
     SoundHandlePacked packed;
-    if (handle.owner == nullptr || handle.owner < s_owners || handle.owner >= s_owners + kOwnerCount) return packed;
-    packed.owner = static_cast<uint32_t>(handle.owner - s_owners) + 1;
-    packed.serial = handle.serial;
+    qel::SoundOwner* o = handle.Get();
+    if (o == nullptr) return packed;
+    // The owner's slot exists: the handle holds one.
+    packed.owner = o->GetWeakRefSlotIndex();
+    packed.serial = o->serial;
     return packed;
 }
 
 SoundHandle SOUND_UnpackHandle(const SoundHandlePacked& packed) {
     SoundHandle handle;
-    if (packed.owner == 0 || packed.owner > static_cast<uint32_t>(kOwnerCount)) return handle;
-    handle.owner = &s_owners[packed.owner - 1];
-    handle.serial = packed.serial;
+    if (packed.owner == 0 || packed.serial == 0) return handle;
+    // Resolved through the list: a slot taken by another object since names
+    // no owner, and neither does an owner that has gone.
+    qel::SoundOwner* o = SoundOwnerList::Get().FindBySerial(packed.serial);
+    if (o != nullptr && o->GetWeakRefSlotIndex() == packed.owner) handle.Assign(o);
     return handle;
 }
 
@@ -211,23 +263,26 @@ SoundComponent::Attached* SoundComponent::SetItemValue(SoundHandle& handle, uint
     return &node;
 }
 
-int32_t SOUND_GetLiveOwnerCount() {
-    int32_t n = 0;
-    for (const qel::SoundOwner& o : s_owners) n += o.live ? 1 : 0;
-    return n;
-}
+int32_t SOUND_GetLiveOwnerCount() { return SoundOwnerList::Get().LiveCount(); }
 
-void SOUND_StopAllOwners() {
-    // The kill command; the next update drops them, their handles read empty now.
-    SoundOwnerList::Get().CommandAll(6);
-    for (qel::SoundOwner& o : s_owners) o.live = false;
-}
+void SOUND_StopAllOwners() { SoundOwnerList::Get().CommandAll(6); }
 
-void SOUND_CreateOwnerList() { SoundOwnerList::Get(); }
+namespace {
+// A data-table item of a sound kind goes: the sounds made from it go first.
+void KillItemSounds(uint32_t id, void*) { SoundOwnerList::Get().KillByResource(static_cast<int32_t>(id)); }
+}  // namespace
+
+void SOUND_CreateOwnerList() {
+    SoundOwnerList::Get();
+    SetDTPSoundReleaseHook(&KillItemSounds);
+}
 void SOUND_DestroyOwnerList() {
-    SOUND_StopAllOwners();
-    SoundOwnerList::Get().Update(-1.0f);
+    SetDTPSoundReleaseHook(nullptr);
+    SoundOwnerList& list = SoundOwnerList::Get();
+    list.CommandAll(6);
+    list.Update(-1.0f);
+    list.Clear();
 }
 void SOUND_UpdateOwners(float seconds) { SoundOwnerList::Get().Update(seconds); }
-void SOUND_UpdateVoices() { SoundVoiceManager_Update(SOUND_GetVoiceManager()); }
+void SOUND_UpdateVoices(const Instance* listener) { SoundVoiceManager_Update(SOUND_GetVoiceManager(), listener); }
 void SOUND_ReleaseDefinitionOwners(int32_t definitionId) { SoundOwnerList::Get().ReleaseDefinition(definitionId); }

@@ -80,8 +80,18 @@ void SoundBus::RemoveEffect(int32_t id) {
     }
 }
 
+void SoundBus::RecreateEffect(int32_t id) {
+    for (Effect& e : effects) {
+        if (e.id != id) continue;
+        if (e.dsp) e.dsp->release();
+        e.dsp = SOUND_CreateEffectDsp(e.definition);
+        if (e.dsp && channelGroup) channelGroup->addDSP(e.dsp, nullptr);
+        return;
+    }
+}
+
 void SoundBus::SetParent(SoundBus* newParent) {
-    if (newParent == this) return;
+    if (newParent == this || newParent == parent) return;
     if (parent != nullptr) parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), this),
                                                   parent->children.end());
     parent = newParent;

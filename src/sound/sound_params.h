@@ -67,6 +67,8 @@ struct SoundBus {
     // the bus, 1 on an empty bus) is returned; 0 when no unit could be made.
     int32_t AddEffect(const void* definition);
     void RemoveEffect(int32_t id);
+    // The entry's definition was edited: its unit is made again.
+    void RecreateEffect(int32_t id);
     // Moves the bus under `parent`, taking its channel group and re-making its effects.
     void SetParent(SoundBus* parent);
     // Clears the children's parent links, leaves the parent and releases the group.

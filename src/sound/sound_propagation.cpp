@@ -52,6 +52,8 @@ bool SOUND_CheckRegionGraph(const PropagationUnit& u, uint32_t begin, uint32_t s
             return fail("a portal's distance row leaves the level section");
         if (portal.targetRegion >= 0 && portal.distanceCount != u.regions[portal.targetRegion].portalCount)
             return fail("a portal's distance row does not match its target region");
+        if (!span.Holds(portal.polygon.Offset(), portal.polygonCount, 12, 4))
+            return fail("a portal's polygon leaves the level section");
     }
     return true;
 }
@@ -132,6 +134,57 @@ SoundPropagation::RegionRef SoundPropagation::Locate(const qel::Vector4& p) cons
     return candidates.empty() ? RegionRef{} : candidates.front().ref;
 }
 
+bool SoundPropagation::SegmentCrosses(const Crossing& c, const qel::Vector4& a, const qel::Vector4& b) const {
+    const PropagationUnit& unit = m_units[static_cast<size_t>(c.unit)];
+    const LevelSoundPortal& portal = unit.portals[c.portal];
+    const float* poly = portal.polygon.Get();
+    if (poly == nullptr || portal.polygonCount < 3) return false;
+    // In the unit's own frame, where the plane and the polygon are.
+    const float o[3] = {unit.origin[0], unit.origin[1], unit.origin[2]};
+    const float pa[3] = {a.x - o[0], a.y - o[1], a.z - o[2]};
+    const float pb[3] = {b.x - o[0], b.y - o[1], b.z - o[2]};
+    const float* n = portal.plane;
+    const float da = n[0] * pa[0] + n[1] * pa[1] + n[2] * pa[2] + n[3];
+    const float db = n[0] * pb[0] + n[1] * pb[1] + n[2] * pb[2] + n[3];
+    if (da == db || (da > kPortalTolerance && db > kPortalTolerance) || (da < -kPortalTolerance && db < -kPortalTolerance))
+        return false;
+    const float t = std::clamp(da / (da - db), 0.0f, 1.0f);
+    const float x[3] = {pa[0] + t * (pb[0] - pa[0]), pa[1] + t * (pb[1] - pa[1]), pa[2] + t * (pb[2] - pa[2])};
+    // Inside the convex polygon (either winding) within the tolerance of every edge.
+    int32_t sign = 0;
+    for (uint32_t i = 0; i < portal.polygonCount; ++i) {
+        const float* v = poly + 3 * i;
+        const float* w = poly + 3 * ((i + 1) % portal.polygonCount);
+        const float e[3] = {w[0] - v[0], w[1] - v[1], w[2] - v[2]};
+        const float d[3] = {x[0] - v[0], x[1] - v[1], x[2] - v[2]};
+        const float cross[3] = {e[1] * d[2] - e[2] * d[1], e[2] * d[0] - e[0] * d[2], e[0] * d[1] - e[1] * d[0]};
+        const float edge = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        if (edge <= 0.0f) continue;
+        const float side = (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2]) / edge;
+        if (std::fabs(side) <= kPortalTolerance) continue;
+        const int32_t s = side > 0.0f ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+SoundPropagation::Path SoundPropagation::BuildPath(const std::vector<qel::Vector4>& points,
+                                                   const std::vector<Crossing>& crossings,
+                                                   const qel::Vector4& source) const {
+    // A waypoint goes when the straight line from the point before it to the
+    // one after already passes through its portal's opening.
+    Path path;
+    path.points.push_back(points.front());
+    for (size_t k = 1; k < points.size(); ++k) {
+        const qel::Vector4& after = k + 1 < points.size() ? points[k + 1] : source;
+        if (k - 1 < crossings.size() && SegmentCrosses(crossings[k - 1], path.points.back(), after)) continue;
+        path.points.push_back(points[k]);
+    }
+    path.points.push_back(source);
+    return path;
+}
+
 void SoundPropagation::Update(const qel::Vector4& listener) {
     listenerRegion = Locate(listener);
     const SoundInfo* info = SOUND_GetSoundInfo();
@@ -163,10 +216,11 @@ void SoundPropagation::Update(const qel::Vector4& listener) {
         int32_t viaPortal;   // index in its unit's portals, or -1
         int32_t viaUnit;
         std::vector<qel::Vector4> points;
+        std::vector<Crossing> crossings;   // the portal of each point after the listener
     };
     auto worse = [](const State& a, const State& b) { return a.cost > b.cost; };
     std::priority_queue<State, std::vector<State>, decltype(worse)> open(worse);
-    open.push({0.0f, listenerRegion, -1, -1, {listener}});
+    open.push({0.0f, listenerRegion, -1, -1, {listener}, {}});
     std::vector<int32_t> visits;
     auto visitIndex = [this](RegionRef r) {
         int32_t at = 0;
@@ -186,9 +240,7 @@ void SoundPropagation::Update(const qel::Vector4& listener) {
         for (Record& r : m_records) {
             if (r.region.unit != s.region.unit || r.region.region != s.region.region) continue;
             if (r.audible < s.cost || static_cast<int32_t>(r.paths.size()) >= kMaxPaths) continue;
-            Path path;
-            path.points = s.points;
-            path.points.push_back(r.source);
+            Path path = BuildPath(s.points, s.crossings, r.source);
             for (size_t i = 1; i < path.points.size(); ++i) path.length += Length(Sub(path.points[i], path.points[i - 1]));
             r.paths.push_back(std::move(path));
         }
@@ -230,9 +282,10 @@ void SoundPropagation::Update(const qel::Vector4& listener) {
                 }
                 if (!next.Valid()) continue;
             }
-            State n{cost, next, nextPortal, nextUnit, s.points};
+            State n{cost, next, nextPortal, nextUnit, s.points, s.crossings};
             n.points.push_back(V(portal.point[0] + unit.origin[0], portal.point[1] + unit.origin[1],
                                  portal.point[2] + unit.origin[2]));
+            n.crossings.push_back({s.region.unit, pi});
             open.push(std::move(n));
         }
     }

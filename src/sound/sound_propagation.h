@@ -79,6 +79,22 @@ public:
     // the nearest.
     RegionRef Locate(const qel::Vector4& p) const;
 
+    // How far outside a portal's opening a path may pass and still count as
+    // going through it.
+    static constexpr float kPortalTolerance = 0.01f;
+    // A portal a path crosses: its unit (index) and its index there.
+    struct Crossing {
+        int32_t unit;
+        int32_t portal;
+    };
+    // Whether the segment from a to b passes through the portal's polygon
+    // (within the tolerance); a portal without one never lets it.
+    bool SegmentCrosses(const Crossing& crossing, const qel::Vector4& a, const qel::Vector4& b) const;
+    // The path from the first point through the crossed portals' points to
+    // the source, without the points the straight line already passes.
+    Path BuildPath(const std::vector<qel::Vector4>& points, const std::vector<Crossing>& crossings,
+                   const qel::Vector4& source) const;
+
 private:
     std::vector<PropagationUnit> m_units;
     std::vector<const SoundVoice*> m_voices;   // sorted

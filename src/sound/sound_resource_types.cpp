@@ -20,17 +20,20 @@ struct StandardHandlers {
 };
 
 StandardHandlers* s_handlers = nullptr;
+qel::WaveSection* s_waves = nullptr;
 
 }  // namespace
 
 void qel::SoundResourceType::EntryGoingAway(int32_t id) { SOUND_ReleaseDefinitionOwners(id); }
 
-qel::WaveSection* qel::GetWaveSection() { return s_handlers != nullptr ? &s_handlers->wave : nullptr; }
+qel::WaveSection* qel::GetWaveSection() { return s_waves; }
+void qel::SetWaveSection(WaveSection* section) { s_waves = section; }
 
 void RegisterSoundAndLightResourceTypes(const char* dataRoot) {
     UnregisterSoundAndLightResourceTypes();
     InitResolveSections(dataRoot);
     s_handlers = new StandardHandlers;
+    s_waves = &s_handlers->wave;
     RegisterSectionHandler(2, &s_handlers->animation);
     RegisterSectionHandler(5, &s_handlers->renderResources[1]);
     RegisterSectionHandler(6, &s_handlers->wave);
@@ -50,6 +53,7 @@ void UnregisterSoundAndLightResourceTypes() {
     RegisterResourceTypeHandler(kLightResourceType, nullptr);
     UnregisterObjectSection();
     ShutdownResolveSections();
+    if (s_waves == &s_handlers->wave) s_waves = nullptr;
     delete s_handlers;
     s_handlers = nullptr;
 }

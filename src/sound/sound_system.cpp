@@ -55,10 +55,6 @@ struct SoundState {
     float reverbValue = 0.0f;
     bool reverbOff = false;
     bool mutedForDeath = false;
-    std::string folder;
-    std::string prefix;
-    std::string audioStreams;
-    std::string cinematicStreams;
 };
 
 SoundState& State() {
@@ -241,7 +237,7 @@ void UpdateKit() {
 }
 }  // namespace
 
-void SOUND_Update(float seconds) {
+void SOUND_Update(float seconds, const Instance* listener) {
     // 1.
     if (seconds == 0.0f) qel::MultiplexStream::UpdateAll(0.0f);
     // 2-3.
@@ -258,7 +254,7 @@ void SOUND_Update(float seconds) {
     // 8.
     SOUND_UpdatePropagation();
     // 9.
-    SOUND_UpdateVoices();
+    SOUND_UpdateVoices(listener);
     // 10.
     PadshockUpdate(seconds);
     // 11.
@@ -275,7 +271,7 @@ void SOUND_Update(float seconds) {
 
 void SOUND_UpdateWhileInactive(int32_t) {
     RecomputeNodes();
-    SOUND_UpdateVoices();
+    SOUND_UpdateVoices(nullptr);
     UpdateKit();
 }
 
@@ -287,8 +283,6 @@ void SOUND_StopAllSounds() {
     SOUND_ResetGroupValues();
     BarkSharedCooldowns().Clear();
 }
-
-void SOUND_ReleaseStreams() {}
 
 void SOUND_Destroy() {
     BarkSharedCooldowns().Clear();
@@ -396,40 +390,12 @@ void SOUND_RegisterGameOptions() {
     RegisterGameOptionRoutines(kRoutines);
 }
 
-// ---- data folders, movies and streams ----
-
-void SetDataFolder(const char* folder) {
-    SoundState& s = State();
-    s.folder = folder ? std::string(folder).substr(0, 200) : std::string();
-    s.prefix = s.folder + "\\";
-    s.audioStreams = s.prefix + "audio\\streams\\";
-    s.cinematicStreams = s.prefix + "cinstream\\";
-}
-
-const std::string& GetDataFolderName() { return State().folder; }
-const std::string& GetDataFolderPrefix() { return State().prefix; }
-const std::string& GetAudioStreamFolder() { return State().audioStreams; }
-const std::string& GetCinematicStreamFolder() { return State().cinematicStreams; }
+// ---- movies and the cinematic reader ----
 
 void MOVIE_Play(const char*, int) {}
 
 namespace qel {
 
-void MultiplexStream::UpdateAll(float) {}
-void MultiplexStream::StopAllNotBusy() {}
-
 CinematicStreamReader* GetCinematicStreamReader() { return nullptr; }
 
 }  // namespace qel
-
-namespace {
-int32_t s_multiplexCloses = 0;
-}
-
-void MultiplexStream_Close(qel::MultiplexStream* stream) {
-    if (!stream) return;
-    ++s_multiplexCloses;
-    delete stream;
-}
-
-int32_t MultiplexStream_CloseCount() { return s_multiplexCloses; }

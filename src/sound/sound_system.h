@@ -1,12 +1,17 @@
-// The sound layer's entry points used by the shell, the data-folder names the
-// stream layers read from, and the multiplexed streams. Main thread only.
+// The sound layer's entry points used by the shell. The data folders and the
+// multiplexed streams are multiplex_stream.h's. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "core/math/vector.h"
+#include "sound/multiplex_stream.h"
 
 struct SoundInfo;
+struct Instance;
+struct SoundParams;
+struct Sound3DBlock;
+struct SoundBus;
 
 // The kit set-up: the mixer with its pool, its output (the no-sound output
 // when there is no driver; a stereo retry when the speaker mode cannot be
@@ -28,8 +33,9 @@ const SoundInfo* SOUND_GetSoundInfo();
 // one does); sound triggers measure from it.
 void SOUND_SetListenerPosition(const qel::Vector3& position);
 qel::Vector3 SOUND_GetListenerPosition();
-// The per-frame update (13 steps), `seconds` of game time.
-void SOUND_Update(float seconds);
+// The per-frame update (13 steps), `seconds` of game time; `listener` the
+// instance the frame hears from, handed to the voices (null: none).
+void SOUND_Update(float seconds, const Instance* listener = nullptr);
 // The reduced update while the window is inactive: the nodes recomputed, the
 // voices updated and the mixer's update, no time passing.
 void SOUND_UpdateWhileInactive(int32_t unused = 0);
@@ -37,7 +43,6 @@ void SOUND_UpdateWhileInactive(int32_t unused = 0);
 // not busy and both players' rumble, resets the group values and empties the
 // bark cooldowns.
 void SOUND_StopAllSounds();
-void SOUND_ReleaseStreams();
 // Stop-all, the owners and buffers freed, then SOUND_Shutdown.
 void SOUND_Destroy();
 // The reverb unit and the mixer released and the pool returned (only when
@@ -73,42 +78,16 @@ void SOUND_RegisterGameOptions();
 // stereo WAV at the mixer rate); empty: none.
 void SOUND_SetAudioDumpFile(const char* path);
 
-// Selects the language data folder: the data prefix "<folder>\", the audio
-// stream folder "<prefix>audio\streams\" and the cinematic stream folder
-// "<prefix>cinstream\". Names longer than 200 characters are cut.
-void SetDataFolder(const char* folder);
-const std::string& GetDataFolderName();
-const std::string& GetDataFolderPrefix();
-const std::string& GetAudioStreamFolder();
-const std::string& GetCinematicStreamFolder();
-
 // Plays a movie by name in its own frames; returns when it ends.
 void MOVIE_Play(const char* name, int flag);
 
 namespace qel {
-
-class MultiplexStream {
-public:
-    // Advances every open multiplexed stream by `seconds`.
-    static void UpdateAll(float seconds);
-    // Stops every open stream that is not busy (least form: none is open).
-    static void StopAllNotBusy();
-    // Whether the stream has played to its end.
-    bool IsFinished() const { return m_finished; }
-
-    bool m_finished = false;
-};
 
 // The cinematic stream reader; none exists until a cinematic plays.
 class CinematicStreamReader;
 CinematicStreamReader* GetCinematicStreamReader();
 
 }  // namespace qel
-
-// Stops and closes a multiplexed stream made with new. Least form: no stream
-// reads are in flight yet, so it is deleted at once; the count is kept.
-void MultiplexStream_Close(qel::MultiplexStream* stream);
-int32_t MultiplexStream_CloseCount();
 
 // The groups of the sound info's death and fall lists: bits 0x2 and 0x80 set
 // (mute) or cleared. The death state is kept for callers that ask.

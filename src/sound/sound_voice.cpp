@@ -244,7 +244,7 @@ float SoundVoice_Position(SoundVoice* v) {
     }
 }
 
-int32_t SoundVoice_Update(SoundVoice* v) {
+int32_t SoundVoice_Update(SoundVoice* v, const Instance*) {
     bool playing = false;
     v->channel.isPlaying(&playing);
     if (!playing) v->finished = true;
@@ -273,11 +273,11 @@ int32_t SoundVoice_Update(SoundVoice* v) {
     return 0;
 }
 
-void SoundVoiceManager_Update(SoundVoiceManager& m) {
+void SoundVoiceManager_Update(SoundVoiceManager& m, const Instance* instance) {
     std::vector<SoundVoice*> ready;
     bool anyVirtual = false;
     for (SoundVoice* v : m.voices) {
-        const int32_t r = SoundVoice_Update(v);
+        const int32_t r = SoundVoice_Update(v, instance);
         if (r == 1) ready.push_back(v);
         if (r == 2) anyVirtual = true;
     }

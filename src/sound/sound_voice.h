@@ -15,6 +15,7 @@ namespace qel {
 struct Wave;
 }
 struct SoundListener;
+struct Instance;
 
 inline constexpr int32_t kSoundVoiceLimit = 512;
 
@@ -50,13 +51,16 @@ SoundVoiceManager& SOUND_GetVoiceManager();
 // null at 512 voices or when the mixer refuses.
 SoundVoice* SoundVoice_Create(SoundVoiceManager& manager, qel::Wave* wave);
 void SoundVoice_Release(SoundVoice* voice);
-// 0, or while waiting 1 (ready) or 2 (its channel is virtual).
-int32_t SoundVoice_Update(SoundVoice* voice);
+// 0, or while waiting 1 (ready) or 2 (its channel is virtual). `instance` is
+// the instance the frame's sound update was given (the listener's; may be
+// null): the voice's settings come from its node and the listener record, so
+// no step reads it.
+int32_t SoundVoice_Update(SoundVoice* voice, const Instance* instance);
 // For a channel still paused: a start delayed to the DSP clock plus the
 // mixer's buffered length.
 void SoundVoice_PrepareSyncStart(SoundVoice* voice);
 // Every voice updated; the ready ones start together when none is virtual.
-void SoundVoiceManager_Update(SoundVoiceManager& manager);
+void SoundVoiceManager_Update(SoundVoiceManager& manager, const Instance* instance);
 
 // Positioning, exposed for the tests. The factor of a voice's volume by its
 // mode (the block's, else the sound info's default, else 1), setting the

@@ -110,8 +110,10 @@ public:
     int32_t SoundsCreated() const { return m_soundsCreated; }
 };
 
-// The wave section the standard handlers made; null before they exist.
+// The wave section nodes find waves in: the standard handlers' (null before
+// they exist); tests may put another in its place.
 WaveSection* GetWaveSection();
+void SetWaveSection(WaveSection* section);
 
 }  // namespace qel
 

@@ -2,42 +2,31 @@
 
 #include <memory>
 
+#include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "sound/sound_system.h"
 #include "ui/named_object_list.h"
+#include "ui/online_menu.h"
+#include "ui/screens/screen_handles.h"
 #include "ui/ui_managers.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace {
-std::unique_ptr<UiMenuStateManager> g_menuStateManager;
+void (*g_saveStep)() = nullptr;
+
+// No unit of a level is in memory (the front end, the start of a load).
+bool NoLevelUnitLoaded() {
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit != nullptr && unit->loadState == kStreamUnitLoaded) return false;
+    }
+    return true;
+}
 }  // namespace
 
-void UiMenuStateManager::Update() {
-    if (m_pending == kCloseRequest) {
-        m_current = -1;
-        m_pending = -1;
-    } else if (m_pending >= 0) {
-        m_current = m_pending;
-        m_pending = -1;
-    }
-}
-
-void UiMenuStateManager::RequestState(int32_t id) {
-    if (id < 0 || id > kMaxStateId || id == m_current || id == m_pending) return;
-    m_pending = id;
-}
-
-UiMenuStateManager* GetUiMenuStateManager() { return g_menuStateManager.get(); }
-void CreateUiMenuStateManager() {
-    if (!g_menuStateManager) g_menuStateManager = std::make_unique<UiMenuStateManager>();
-    // The session packets that close a pause menu reach the menus through these.
-    SessionMenuHooks hooks;
-    hooks.currentMenuState = [] { return g_menuStateManager ? g_menuStateManager->CurrentState() : -1; };
-    hooks.closeMenus = [] {
-        if (g_menuStateManager) g_menuStateManager->RequestClose();
-    };
-    NET_SetSessionMenuHooks(hooks);
+void UI_InstallScreenLayerHooks() {
     // The widget framework's tick reaches the screens' timed events and the
     // session through these.
     UIScreenLayerHooks widgetHooks;
@@ -49,11 +38,21 @@ void CreateUiMenuStateManager() {
         return manager != nullptr && manager->IsInOnlineSession() ? 1 : 0;
     };
     UI_SetScreenLayerHooks(widgetHooks);
+    // A session that ends closes the yes/no and confirm dialogs and clears both
+    // players' slot states.
+    SessionMenuHooks menuHooks = NET_SessionMenuHooks();
+    menuHooks.closeDialogScreens = [] {
+        for (UIGlobalHandle which : {UIGlobalHandle::kDialogYesNo, UIGlobalHandle::kDialogConfirm})
+            if (UIScreenHandle* handle = UI_GetScreenHandle(which)) handle->Close();
+    };
+    menuHooks.resetSlotStates = [] { ResetPlayerSlotStates(true, true); };
+    NET_SetSessionMenuHooks(menuHooks);
 }
-void DestroyUiMenuStateManager() {
-    NET_SetSessionMenuHooks(SessionMenuHooks{});
-    UI_SetScreenLayerHooks(UIScreenLayerHooks{});
-    g_menuStateManager.reset();
+void UI_ReleaseScreenLayerHooks() { UI_SetScreenLayerHooks(UIScreenLayerHooks{}); }
+
+void ErrorDisplayManager::Update(float seconds, bool frontEnd) {
+    lastFrontEnd = frontEnd;
+    if (holdOff > 0.0f) holdOff = seconds >= holdOff ? 0.0f : holdOff - seconds;
 }
 
 namespace PopupQueue {
@@ -62,9 +61,20 @@ void Update(float) {}
 
 namespace {
 std::unique_ptr<ErrorDisplayManager> g_errorDisplay;
-bool g_menuScreenTableBuilt = false;
-std::unique_ptr<DialogScreen> g_dialogConfirm;
-std::unique_ptr<DialogScreen> g_dialogYesNo;
+
+// The screen event the load screen's binding stores for the co-op wait.
+constexpr uint32_t kLoadScreenWaitEvent = 135;
+
+DialogScreen* Dialog(UIGlobalHandle which, bool (UIScreenHandle::*load)()) {
+    UIScreenHandle* handle = UI_CreateScreenHandle(which);
+    if (handle != nullptr && handle->Object() == nullptr) (handle->*load)();
+    return handle;
+}
+
+void CloseEvent(UIScreenHandle* handle) {
+    if (qel::NsUIScreen* screen = handle != nullptr ? handle->Screen() : nullptr)
+        screen->RaiseEvent(qel::kScreenEventClose);
+}
 }  // namespace
 
 ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle) {
@@ -74,19 +84,46 @@ ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle) {
 ErrorDisplayManager* GetErrorDisplayManager() { return g_errorDisplay.get(); }
 void DestroyErrorDisplayManager() { g_errorDisplay.reset(); }
 
-namespace MenuScreenTable {
-void Build() { g_menuScreenTableBuilt = true; }
-bool IsBuilt() { return g_menuScreenTableBuilt; }
-void Destroy() { g_menuScreenTableBuilt = false; }
-}  // namespace MenuScreenTable
+DialogScreen* GetDialogConfirm() { return Dialog(UIGlobalHandle::kDialogConfirm, &UIScreenHandle::LoadDialogConfirm); }
+DialogScreen* GetDialogYesNo() { return Dialog(UIGlobalHandle::kDialogYesNo, &UIScreenHandle::LoadDialogYesNo); }
 
-DialogScreen* GetDialogConfirm() {
-    if (!g_dialogConfirm) g_dialogConfirm = std::make_unique<DialogScreen>(DialogScreen{kDialogConfirm, false});
-    return g_dialogConfirm.get();
+void UI_CloseModalDialogs() {
+    UIModalDialog& modal = UI_GetModalDialog();
+    UIScreenHandle* yesNo = UI_GetScreenHandle(UIGlobalHandle::kDialogYesNo);
+    if (yesNo != nullptr && yesNo->Object() != nullptr) {
+        if (modal.pendingCode == 2) {
+            modal.state = UIModalDialog::kCancelled;
+            modal.pendingCode = 0;
+        }
+        CloseEvent(yesNo);
+    }
+    UIScreenHandle* confirm = UI_GetScreenHandle(UIGlobalHandle::kDialogConfirm);
+    if (confirm != nullptr && confirm->Object() != nullptr) {
+        CloseEvent(confirm);
+        if (modal.state == UIModalDialog::kOpen) modal.state = UIModalDialog::kConfirmed;
+    }
+    UIScreenHandle* noInput = UI_GetScreenHandle(UIGlobalHandle::kDialogNoInput);
+    if (noInput != nullptr && noInput->Object() != nullptr) CloseEvent(noInput);
 }
-DialogScreen* GetDialogYesNo() {
-    if (!g_dialogYesNo) g_dialogYesNo = std::make_unique<DialogScreen>(DialogScreen{kDialogYesNo, false});
-    return g_dialogYesNo.get();
+
+void UI_ResetDialogScreens() {
+    for (UIGlobalHandle which : {UIGlobalHandle::kDialogYesNo, UIGlobalHandle::kDialogConfirm}) {
+        UIScreenHandle* handle = UI_GetScreenHandle(which);
+        if (handle == nullptr) continue;
+        handle->Close();
+        handle->Release();
+    }
+    GetDialogYesNo();
+    GetDialogConfirm();
+}
+
+void UI_DestroyHudMenuScreenObject() {
+    if (qel::ScriptHUDMenu* hud = qel::GetScriptHUDMenu()) hud->Destroy();
+}
+
+void UI_RaiseLoadScreenEvent() {
+    if (qel::ScriptLoadScreen* load = qel::GetScriptLoadScreen())
+        if (qel::NsUIScreen* screen = load->Screen()) screen->RaiseEvent(kLoadScreenWaitEvent);
 }
 
 void LeaveLeaderboardsMenuState() {}
@@ -94,14 +131,34 @@ void DestroyHudMenuScreen() { ReleaseHudMenuScreen(); }
 void ReleaseUiManagers() {
     ReleaseUiManagerSingletons();
     DestroyUiMenuStateManager();
-    g_dialogConfirm.reset();
-    g_dialogYesNo.reset();
+    UI_ReleaseScreenLayerHooks();
+    UI_DestroyScreenHandles();
 }
 
-void FrameUpdateFrontEndSystems(float) {}
+void SetFrontEndSaveStep(void (*step)()) { g_saveStep = step; }
+
+void FrameUpdateFrontEndSystems(float step) {
+    const float seconds = step * (1.0f / 30.0f);
+    // In a level the frame update advances the streams and the sound.
+    if (NoLevelUnitLoaded()) {
+        qel::MultiplexStream::UpdateAll(seconds);
+        SOUND_Update(seconds);
+    }
+    UpdateWidgets();
+    if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->Update();
+    if (UserManagerPC* users = GetUserManager()) users->Update();
+    if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->Update(seconds, true);
+    if (g_saveStep != nullptr) g_saveStep();
+}
+
 void RenderFrontEndFrame() {
-    // No world is drawn here; units dumped before this frame can go.
-    STREAM_FreeUnitResources();
+    ++gGT.renderedFrameCounter;
+    // The layer's front-end frame ends by freeing the units dumped before it.
+    if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) {
+        layer->RenderFrontEndFrame();
+    } else {
+        STREAM_FreeUnitResources();
+    }
 }
 void RefreshPlayerDevices() {}
 void RefreshMenus() {}

@@ -1,69 +1,95 @@
 // The front end's screens and managers as the game flow and the shell drive
-// them: the menu state manager, the popup queue, the error display, the menu
-// screen table and the dialog screens. Main thread only.
+// them: the menu-state manager (ui/flow), the popup queue, the error display,
+// the menu screen table and the dialog screens, and the front end's frame and
+// systems step. Main thread only.
 #pragma once
 #include <cstdint>
 
-class UiMenuStateManager {
-public:
-    static constexpr int32_t kMaxStateId = 53;
-    // The pending id that closes the current state, leaving none current.
-    static constexpr int32_t kCloseRequest = 254;
-    void Update();
-    // Ids above 53, the current and the pending id are ignored.
-    void RequestState(int32_t id);
-    void RequestClose() { m_pending = kCloseRequest; }
-    int32_t CurrentState() const { return m_current; }
-    int32_t PendingState() const { return m_pending; }
+#include "ui/flow/menu_state_manager.h"
+#include "ui/screens/screen_handles.h"
+#include "ui/screens/std_screens.h"
 
-private:
-    int32_t m_current = -1;
-    int32_t m_pending = -1;
-};
-UiMenuStateManager* GetUiMenuStateManager();
-void CreateUiMenuStateManager();
-void DestroyUiMenuStateManager();
 
 namespace PopupQueue {
 void Update(float seconds);
 }
 
 // Shows the errors the save system and the network report. Least form: made
-// once with the save system's handle and kept until shutdown.
+// once with the save system's handle and kept until shutdown; the error
+// dialog and its queue are not built, so what the game flow asks of it is
+// kept for the dialog to read.
 class ErrorDisplayManager {
 public:
     explicit ErrorDisplayManager(int32_t saveHandle) : saveHandle(saveHandle) {}
+    // The per-frame update (seconds; the front-end flag set from the front
+    // end's systems step): the hold-off time runs down.
+    void Update(float seconds, bool frontEnd);
+    // No error is shown for this many seconds.
+    void SetHoldOffTime(float seconds) { holdOff = seconds; }
+    // The dialog on show is dismissed and the queue emptied.
+    void DismissDialog() { sessionLostReason = 0; }
+    void ClearQueue() { queued = 0; }
+    // The session-lost error for a reason (its text comes from the online
+    // data); queued until the dialog shows it.
+    void ShowSessionLost(int32_t reason) {
+        sessionLostReason = reason;
+        ++queued;
+    }
+
     int32_t saveHandle;
+    float holdOff = 0.0f;
+    int32_t sessionLostReason = 0;
+    int32_t queued = 0;
+    bool lastFrontEnd = false;
 };
 ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle);
 ErrorDisplayManager* GetErrorDisplayManager();
 void DestroyErrorDisplayManager();
 
-// The table of menu screens by id. Least form: built and destroyed with the
-// global data; the screens register in it as they are built.
-namespace MenuScreenTable {
-void Build();
-bool IsBuilt();
-void Destroy();
-}
+// The menu screen table (MenuScreenTable) is the standard screens'
+// (ui/screens/std_screens.h).
 
-// The two dialog screens every menu may raise; made on first use, released
-// last with the UI managers.
-struct DialogScreen {
-    int32_t kind = 0;   // kDialogConfirm or kDialogYesNo
-    bool open = false;
-};
-constexpr int32_t kDialogConfirm = 1;
-constexpr int32_t kDialogYesNo = 2;
+// The dialog screens every menu may raise: the global screen handles of the
+// confirmation and yes/no dialogs, made (with their script objects, when the
+// general bank names their classes) on first use; released last with the UI
+// managers.
+using DialogScreen = UIScreenHandle;
 DialogScreen* GetDialogConfirm();
 DialogScreen* GetDialogYesNo();
+// The attract state's close of the three modal dialogs, each only while its
+// screen has a script object: the yes/no dialog with its answer cancelled (a
+// pending code 2 cancels the modal dialog), the confirmation dialog
+// confirming an open modal dialog, the no-input dialog.
+void UI_CloseModalDialogs();
+// The level exit's reset of the yes/no and confirmation dialogs: closed,
+// released and made again for the next level.
+void UI_ResetDialogScreens();
+// Leaving gameplay: the HUD menu's script object goes.
+void UI_DestroyHudMenuScreenObject();
+// The load screen's per-frame script event while a co-op wait keeps it up.
+void UI_RaiseLoadScreenEvent();
 
 void LeaveLeaderboardsMenuState();
 void DestroyHudMenuScreen();
 // Releases every UI manager and its screens, ending with the dialog screens.
 void ReleaseUiManagers();
 
+// What the UI tick needs of the screen layer (named objects' timed events, the
+// session's status byte); installed with the menu-state manager at start-up.
+void UI_InstallScreenLayerHooks();
+void UI_ReleaseScreenLayerHooks();
+
+// The front end's systems step, run by the waiting frames before the script
+// manager: `step` is the frame time in thirtieths of a second. While no level
+// unit is loaded the multiplexed streams and the sound advance by it; then the
+// UI tick, the menu-state manager's update, the user manager, the error
+// display, and the save code's step with the notice countdown (the hook the
+// shell installs).
 void FrameUpdateFrontEndSystems(float step);
+void SetFrontEndSaveStep(void (*step)());
+// One frame outside gameplay: counted, begun on the render layer with a view
+// without camera, the overlay pass (2D items and screen text) drawn and
+// presented; then the resources of dumped units are freed.
 void RenderFrontEndFrame();
 // Refreshes the open menus after a profile's options were restored.
 void RefreshMenus();

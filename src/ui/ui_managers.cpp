@@ -9,10 +9,6 @@ namespace {
 
 std::unique_ptr<DefaultMenuManager> g_menuManager;
 std::unique_ptr<PopupQueueManager> g_popupQueue;
-std::unique_ptr<HudMenuScreen> g_hudScreen;
-std::unique_ptr<PauseScreen> g_pauseScreen;
-std::unique_ptr<LoadScreen> g_loadScreen;
-std::unique_ptr<ScriptInfoScreen> g_scriptInfoScreen;
 const char* g_failName = nullptr;
 uint8_t g_pauseMenuVariant = 0;
 
@@ -29,37 +25,59 @@ bool MakeAndInit(std::unique_ptr<T>& slot) {
     return ok;
 }
 
+bool Refused(const char* name) { return g_failName != nullptr && std::strcmp(g_failName, name) == 0; }
+
+// A screen singleton is ready once its holder exists; a refused one is not
+// made.
+template <class T>
+bool InitScreen(const char* name, T* (*get)(), void (*make)()) {
+    if (get() == nullptr && !Refused(name)) make();
+    const bool ok = get() != nullptr;
+    if (ok)
+        QEL_DPRINTF(g_dcUILog, "%s initialised\n", name);
+    else
+        QEL_DPRINTF(g_dcUILog, "%s failed to initialise\n", name);
+    return ok;
+}
+
+void MakeHud() { qel::CreateScriptHUDMenu(); }
+
 }  // namespace
 
 DefaultMenuManager* GetDefaultMenuManager() { return g_menuManager.get(); }
 PopupQueueManager* GetPopupQueueManager() { return g_popupQueue.get(); }
-HudMenuScreen* GetHudMenuScreen() { return g_hudScreen.get(); }
-PauseScreen* GetPauseScreen() { return g_pauseScreen.get(); }
-LoadScreen* GetLoadScreen() { return g_loadScreen.get(); }
-ScriptInfoScreen* GetScriptInfoScreen() { return g_scriptInfoScreen.get(); }
+HudMenuScreen* GetHudMenuScreen() { return qel::GetScriptHUDMenu(); }
+PauseScreen* GetPauseScreen() { return qel::GetScriptPauseScreen(); }
+LoadScreen* GetLoadScreen() { return qel::GetScriptLoadScreen(); }
+ScriptInfoScreen* GetScriptInfoScreen() { return qel::GetScriptInfoScreen(); }
 
 int32_t InitUiManagers() {
     int32_t ready = 0;
     ready += MakeAndInit(g_menuManager) ? 1 : 0;
     ready += MakeAndInit(g_popupQueue) ? 1 : 0;
-    ready += MakeAndInit(g_hudScreen) ? 1 : 0;
-    ready += MakeAndInit(g_pauseScreen) ? 1 : 0;
-    ready += MakeAndInit(g_loadScreen) ? 1 : 0;
-    ready += MakeAndInit(g_scriptInfoScreen) ? 1 : 0;
+    ready += InitScreen("HudMenuScreen", &qel::GetScriptHUDMenu, &MakeHud) ? 1 : 0;
+    ready += InitScreen("PauseScreen", &qel::GetScriptPauseScreen, &qel::CreateSpecialScreens) ? 1 : 0;
+    ready += InitScreen("LoadScreen", &qel::GetScriptLoadScreen, &qel::CreateSpecialScreens) ? 1 : 0;
+    ready += InitScreen("ScriptInfoScreen", &qel::GetScriptInfoScreen, &qel::CreateSpecialScreens) ? 1 : 0;
     g_failName = nullptr;
     return ready;
 }
 
 void ReleaseUiManagerSingletons() {
-    g_scriptInfoScreen.reset();
-    g_loadScreen.reset();
-    g_pauseScreen.reset();
-    g_hudScreen.reset();
+    qel::DestroyInfoScreen();
+    qel::DestroyLoadScreen();
+    qel::DestroyPauseScreen();
+    qel::DestroyHudMenuScreen();
     g_popupQueue.reset();
     g_menuManager.reset();
 }
 
-void ReleaseHudMenuScreen() { g_hudScreen.reset(); }
+void ReleaseHudMenuScreen() { qel::DestroyHudMenuScreen(); }
+HudMenuScreen* EnsureHudMenuScreen() {
+    HudMenuScreen* hud = qel::CreateScriptHUDMenu();
+    if (hud != nullptr && hud->Object() == nullptr) hud->Create();
+    return hud;
+}
 
 void SetUiManagerInitFailureForTest(const char* name) { g_failName = name; }
 

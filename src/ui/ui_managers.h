@@ -1,10 +1,12 @@
 // The game's UI managers and screen singletons that game initialisation makes
 // one after another once the players exist, each reachable through its
-// accessor until the shutdown's UI release. Least forms: each keeps only what
-// the shell needs of it (made, initialised, released); the menus fill them.
-// Main thread only.
+// accessor until the shutdown's UI release. The two managers are least forms
+// (made, initialised, released); the four screens are the standard screens'
+// holders. Main thread only.
 #pragma once
 #include <cstdint>
+
+#include "ui/screens/std_screens.h"
 
 // One manager or screen singleton: `Init` reports whether it is ready. A
 // failure is only reported; the game goes on without it.
@@ -36,82 +38,12 @@ class PopupQueueManager final : public UiManagerBase {
 public:
     PopupQueueManager() : UiManagerBase("PopupQueue") {}
 };
-// The in-game HUD.
-class HudMenuScreen final : public UiManagerBase {
-public:
-    HudMenuScreen() : UiManagerBase("HudMenuScreen") {}
-    // Asks the HUD to redraw what it shows of the players (a target lock
-    // changed); counted until the HUD's drawing reads them.
-    void RequestRefresh() { ++m_refreshRequests; }
-    int32_t RefreshRequests() const { return m_refreshRequests; }
-    // A level starts or play restarts: what the HUD showed of the last one
-    // goes. Least form: counted until the HUD's script menu is built.
-    void Reset() { ++m_resets; }
-    int32_t Resets() const { return m_resets; }
-    // A player's ammunition levels changed: the HUD's script event with 0
-    // for player 0, else 1. Least form: counted (with the last argument)
-    // until the HUD's script menu is built.
-    void FireLevelsChanged(int32_t which) {
-        ++m_levelEvents;
-        m_lastLevelEvent = which;
-    }
-    int32_t LevelEvents() const { return m_levelEvents; }
-    int32_t LastLevelEvent() const { return m_lastLevelEvent; }
-
-private:
-    int32_t m_refreshRequests = 0;
-    int32_t m_resets = 0;
-    int32_t m_levelEvents = 0;
-    int32_t m_lastLevelEvent = -1;
-};
-// The pause screen.
-class PauseScreen final : public UiManagerBase {
-public:
-    PauseScreen() : UiManagerBase("PauseScreen") {}
-    // The close event (leaving play to a loaded save). Least form: the
-    // screen's script object is not built, so the close is only counted.
-    void Close() { ++m_closes; }
-    int32_t Closes() const { return m_closes; }
-
-private:
-    int32_t m_closes = 0;
-};
-// The loading screen.
-class LoadScreen final : public UiManagerBase {
-public:
-    LoadScreen() : UiManagerBase("LoadScreen") {}
-    // The load screen's fixed script function (the level is in) and its
-    // per-frame screen event while a co-op wait keeps it up. Least form: the
-    // screen's script object is not built, so both are only counted.
-    void Notify() { ++m_notifications; }
-    void RaiseScreenEvent() { ++m_screenEvents; }
-    int32_t Notifications() const { return m_notifications; }
-    int32_t ScreenEvents() const { return m_screenEvents; }
-    // The screen is closed (a pause screen replaces it); counted.
-    void Close() { ++m_closes; }
-    int32_t Closes() const { return m_closes; }
-
-private:
-    int32_t m_notifications = 0;
-    int32_t m_screenEvents = 0;
-    int32_t m_closes = 0;
-};
-// The script-driven information screen.
-class ScriptInfoScreen final : public UiManagerBase {
-public:
-    ScriptInfoScreen() : UiManagerBase("ScriptInfoScreen") {}
-    // Least form until the screen's script object is built: open and shown
-    // content refreshed are recorded.
-    void Open() { m_open = true; }
-    void Close() { m_open = false; }
-    void Refresh() { ++m_refreshes; }
-    bool IsOpen() const { return m_open; }
-    int32_t Refreshes() const { return m_refreshes; }
-
-private:
-    bool m_open = false;
-    int32_t m_refreshes = 0;
-};
+// The screen singletons are the standard screens' holders
+// (ui/screens/std_screens.h).
+using HudMenuScreen = qel::ScriptHUDMenu;
+using PauseScreen = qel::ScriptPauseScreen;
+using LoadScreen = qel::ScriptLoadScreen;
+using qel::ScriptInfoScreen;
 
 // The six accessors: the stored singleton, null before InitUiManagers and
 // after ReleaseUiManagerSingletons. None creates anything.
@@ -122,10 +54,12 @@ PauseScreen* GetPauseScreen();
 LoadScreen* GetLoadScreen();
 ScriptInfoScreen* GetScriptInfoScreen();
 
-// Makes and initialises the six in that order, each reported on the "UILOG"
-// channel ("<name> initialised" or "<name> failed to initialise"). One that
-// exists already is kept and not initialised again. Returns how many are
-// ready.
+// Makes and initialises the six in that order (DefaultMenuManager,
+// PopupQueue, HudMenuScreen, PauseScreen, LoadScreen, ScriptInfoScreen),
+// each reported on the "UILOG" channel ("<name> initialised" or "<name>
+// failed to initialise"); a screen is ready once its holder exists (its
+// script object comes when the screen is first needed). One that exists
+// already is kept and not initialised again. Returns how many are ready.
 int32_t InitUiManagers();
 // Deletes the six, last made first, and clears their accessors; a second call
 // does nothing.
@@ -133,6 +67,8 @@ void ReleaseUiManagerSingletons();
 
 // The shutdown's early HUD release (before the levels are dumped).
 void ReleaseHudMenuScreen();
+// The HUD menu screen and its script object, each made when missing.
+HudMenuScreen* EnsureHudMenuScreen();
 
 // Test hook: the next InitUiManagers makes the singleton of this name refuse
 // its initialisation (null: none).

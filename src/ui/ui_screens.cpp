@@ -2,12 +2,14 @@
 
 #include "script/native_args.h"
 #include "script/native_classes.h"
-#include "ui/online_menu.h"
+#include "script/ui_screen.h"
+#include "ui/flow/menu_states.h"
 
 namespace qel {
 
 namespace {
 
+ScriptEventCache s_hudEvents;
 ScriptEventCache s_onlineEvents;
 ScriptEventCache s_profileEvents;
 
@@ -15,7 +17,34 @@ void ReturnFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { 
 void NoOperation(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 void ScriptNativeNoOpInt(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
+// What the script system asks of the screens: the screen natives 6, 7 and 94
+// on the global screen object, and the HUD's events on its screen.
+bool CallScreenFunction(ScriptObject* object, uint32_t row, Ref32<void> result) {
+    auto* screen = dynamic_cast<NsUIScreen*>(object);
+    const uint32_t native = UISCREEN_NativeFor(row);
+    if (screen == nullptr || native == 0) return false;
+    const NativeFunction f = GetNativeFunction(native);
+    if (f.immediate == nullptr) return false;
+    f.immediate(screen, 0, nullptr, result);
+    return true;
+}
+
+bool RaiseScreenEvent(ScriptObject* object, uint32_t event, int32_t argc, const uint32_t* args) {
+    auto* screen = dynamic_cast<NsUIScreen*>(object);
+    if (screen == nullptr) return false;
+    screen->RaiseEvent(event, argc, args);
+    return true;
+}
+
 }  // namespace
+
+bool NsHUDBaseType::Bind(ScriptType* type) {
+    NativeScriptType::Bind(type);
+    s_hudEvents.Cache(type, {0, 1, 2, 3, 4});
+    return true;
+}
+
+const ScriptEventCache& NsHUDBaseType::Events() { return s_hudEvents; }
 
 bool NsOnlineScreenType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
@@ -61,7 +90,13 @@ qel::NativeScriptType* Make(const qel::NativeTypeRow& row) {
 }  // namespace
 
 void UI_RegisterScriptScreenClasses() {
+    qel::RegisterNativeClassFactory("NsUIScreen", &Make<qel::NsUIScreenType>);
+    qel::RegisterNativeClassFactory("NsHUDBase", &Make<qel::NsHUDBaseType>);
     qel::RegisterNativeClassFactory("NsOnlineScreen", &Make<qel::NsOnlineScreenType>);
     qel::RegisterNativeClassFactory("NsProfileScreen", &Make<qel::NsProfileScreenType>);
     qel::RegisterNativeClassFactory("NsCommunityInfoScreen", &Make<qel::NsCommunityInfoScreenType>);
+    qel::UIScreenHooks hooks;
+    hooks.callFunction = &qel::CallScreenFunction;
+    hooks.raiseEvent = &qel::RaiseScreenEvent;
+    qel::UISCREEN_SetHooks(hooks);
 }

@@ -93,16 +93,16 @@ TEST_F(EnemyHandlers, BelowTheKillHeightTheEnemyLeavesButFinishesItsFrame) {
     g_enemyTime = GameTime{0, 5000};
     ENEMY_Process(enemy);
     EXPECT_EQ(enemy->flags & kInstanceFlagKilled, kInstanceFlagKilled);
-    EXPECT_EQ(block.stateMachine.lastUpdate, g_enemyTime) << "the state update still ran";
+    EXPECT_EQ(block.stateMachine.lastUpdateTime, g_enemyTime) << "the state update still ran";
     // Killed, it does nothing further.
     g_enemyTime = GameTime{0, 5001};
     ENEMY_Process(enemy);
-    EXPECT_EQ(block.stateMachine.lastUpdate, (GameTime{0, 5000}));
+    EXPECT_EQ(block.stateMachine.lastUpdateTime, (GameTime{0, 5000}));
 }
 
 TEST_F(EnemyHandlers, MessagesPassTheFilterTheStatesThenTheCallback) {
     EnemyDataBlock& block = Block(enemy);
-    block.stateMachine.layers[0].current = &kListening;
+    block.stateMachine.current[0] = &kListening;
     // 148 to an invulnerable enemy is consumed before any state hears it.
     block.flags.Set(kEnemyFlagInvulnerable);
     EXPECT_TRUE(ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, kEnemyMessageGrapplePull, 0}));
@@ -113,17 +113,17 @@ TEST_F(EnemyHandlers, MessagesPassTheFilterTheStatesThenTheCallback) {
     EnemyBehaviorTreeContext& context = block.behaviorContext;
     g_stateConsumes = true;
     EXPECT_TRUE(ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, 50, 0}));
-    EXPECT_EQ(context.flags & (kBehaviorReevaluate | kBehaviorMarked), kBehaviorReevaluate | kBehaviorMarked);
+    EXPECT_EQ(context.flags & (kBehaviorStateScope | kBehaviorUpdating), kBehaviorStateScope | kBehaviorUpdating);
     EXPECT_TRUE(g_heard.empty());
     // Handled by the callback alone: the mark is as it was before.
-    context.ClearMark();
+    context.ClearStateMarks();
     g_stateConsumes = false;
     EXPECT_FALSE(ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, 51, 0}));
-    EXPECT_EQ(context.flags & kBehaviorReevaluate, 0u);
+    EXPECT_EQ(context.flags & kBehaviorStateScope, 0u);
     EXPECT_EQ(g_heard, (std::vector<int32_t>{51}));
-    context.SetMark(nullptr);
+    context.SetStateMarks();
     EXPECT_FALSE(ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, 52, 0}));
-    EXPECT_EQ(context.flags & kBehaviorReevaluate, kBehaviorReevaluate);
+    EXPECT_EQ(context.flags & kBehaviorStateScope, kBehaviorStateScope);
     // Killed, it takes every message without a word.
     enemy->flags |= kInstanceFlagKilled;
     EXPECT_TRUE(ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, 53, 0}));

@@ -342,7 +342,8 @@ TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) 
         GameFlow::SetReturnMenu(c.returnMenu);
         GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd);
         GameFlowDispatch(&gGT);
-        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.opened) << c.returnMenu;
+        // No menu was current: the request is applied at once.
+        EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), c.opened) << c.returnMenu;
         EXPECT_EQ(GameFlow::GetReturnMenu(), c.returnMenuAfter) << c.returnMenu;
         GetUiMenuStateManager()->Update();
         GetUiMenuStateManager()->RequestClose();
@@ -410,8 +411,6 @@ TEST_F(GameFlowTest, TheFrontEndStartsTheLocalSlotsPreGameValuesAgain) {
 
 namespace {
 
-// The load screen hears when it opens and once more when the level is in;
-// play adds nothing.
 // The load menu's leave to a saved game takes codes 0 to 8: the pause closes,
 // the pause mode ends and the next play pass leaves play to load the level
 // from the restored save; other codes change nothing.
@@ -427,14 +426,12 @@ TEST_F(GameFlowTest, LeavingToALoadedSaveTakesCodesUpToEightAndLoadsTheLevelFrom
         EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveKeepPlaying) << code;
         EXPECT_EQ(GameFlow::Mode(), GameFlow::kModePaused) << code;
     }
-    EXPECT_EQ(GetPauseScreen()->Closes(), 0);
     for (const int32_t code : {0, 8}) {
         GameFlow::Mode() = GameFlow::kModePaused;
         EXPECT_TRUE(GAMEFLOW_LeaveToLoadSave(code)) << code;
         EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveLoadSave) << code;
         EXPECT_EQ(GameFlow::Mode(), 0) << code;
     }
-    EXPECT_EQ(GetPauseScreen()->Closes(), 2);
     GameFlowDispatch(&gGT);
     EXPECT_FALSE(StartResident());
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, GameFlow::kStateLoadLevel);
@@ -444,17 +441,6 @@ TEST_F(GameFlowTest, LeavingToALoadedSaveTakesCodesUpToEightAndLoadsTheLevelFrom
     ReleaseUiManagerSingletons();
 }
 
-TEST_F(GameFlowTest, TheLoadScreenHearsWhenItOpensAndWhenTheLevelIsIn) {
-    InitUiManagers();
-    ASSERT_NE(GetLoadScreen(), nullptr);
-    GameFlow::RequestState(GameFlow::kStateLoadLevel);
-    GameFlowDispatch(&gGT);
-    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
-    EXPECT_EQ(GetLoadScreen()->Notifications(), 2);
-    GameFlowDispatch(&gGT);
-    EXPECT_EQ(GetLoadScreen()->Notifications(), 2);
-    ReleaseUiManagerSingletons();
-}
 
 }  // namespace
 

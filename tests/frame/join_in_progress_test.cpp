@@ -22,6 +22,8 @@
 #include "platform/os/clock.h"
 #include "support/test_players.h"
 #include "instance/record/instance_pool.h"
+#include "instance/record/instance_pool.h"
+#include "support/net_delivery.h"
 
 namespace {
 
@@ -143,7 +145,7 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
     committed[kSection0] = 0x11;
     committed[kSection1] = 0x22;
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", "elsewhere");
-    for (std::unique_ptr<Packet>& p : sent) p->Receive();
+    for (std::unique_ptr<Packet>& p : sent) NET_Deliver(*p);
     EXPECT_TRUE(network->IsJoiningInProgress());
     EXPECT_STREQ(gGT.levelName, "obn_1_aa_beginning");
     EXPECT_NE(NET_ExpectedBufferBytes(), 0u);
@@ -171,7 +173,7 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
     network->SetSession(true, true, 1);
     network->DisallowCreationPacketSends();
     network->DisallowSends();
-    answer[1]->Receive();
+    NET_Deliver(*answer[1]);
     EXPECT_TRUE(network->CreationSendsAllowed());
     EXPECT_TRUE(network->SendsAllowed());
     std::vector<std::unique_ptr<Packet>> ready = network->TakeSentPackets();
@@ -213,7 +215,7 @@ TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReady
     NetworkController* compositeController = network->CreateLocalController(&composite, ControllerCreationData{});
     ASSERT_TRUE(characterController && enemyController && compositeController);
     network->DisallowSends();
-    SaveBufferResponsePacket().Receive();
+    NET_Deliver(SaveBufferResponsePacket());
     const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
     ASSERT_EQ(sent.size(), 5u);
     const auto* c = dynamic_cast<const CreationPacket*>(sent[0].get());
@@ -290,7 +292,7 @@ TEST_F(JoinInProgress, ADamagedTransferIsRefusedAndLeavesTheBuffersAlone) {
         SAVE_GetWorkingBuffer()[kSection0] = 0x5A;
         const std::vector<uint8_t> working = Copy(SAVE_GetWorkingBuffer());
         const std::vector<uint8_t> committed = Copy(SAVE_GetCommittedBuffer());
-        for (std::unique_ptr<Packet>& p : sent) p->Receive();
+        for (std::unique_ptr<Packet>& p : sent) NET_Deliver(*p);
         EXPECT_NE(network->ErrorState(), 0);
         EXPECT_EQ(working, Copy(SAVE_GetWorkingBuffer()));
         EXPECT_EQ(committed, Copy(SAVE_GetCommittedBuffer()));

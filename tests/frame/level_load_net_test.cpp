@@ -139,7 +139,7 @@ TEST_F(LevelLoadNet, AnInGameLevelChangeOfTheHostMarksTheChangeAndNamesTheLevel)
 TEST_F(LevelLoadNet, ThePartnerStartsTheLevelItIsToldOfWithThePacketsOptions) {
     NET_InstallLevelLoadHandlers();
     NetworkManagerPC* network = Session(true, false);
-    LevelLoadPacket("obn_2_ab_next", true, true, false, false).Receive();
+    LevelLoadPacket("obn_2_ab_next", true, true, false, false).Receive(nullptr);
     EXPECT_STREQ(gGT.levelName, "obn_2_ab_next");
     EXPECT_TRUE(Gameloop::StartLevelToStateTen());
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);

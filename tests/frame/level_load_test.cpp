@@ -504,19 +504,19 @@ public:
         NetworkManagerPC* network = GetNetworkManager();
         if (network == nullptr) return;
         // The partner is ready for the level whenever this machine waits for it.
-        if (NET_IsWaitingForPlayers() && !network->AreAllPlayersReady()) LevelLoadSyncPacket(1).Receive();
+        if (NET_IsWaitingForPlayers() && !network->AreAllPlayersReady()) LevelLoadSyncPacket(1).Receive(nullptr);
         if (frames == startAtFrame) {
-            GamePlayHandshakePacket(GamePlayHandshakePacket::kKindStart, 3000, 0, 0).Receive();
+            GamePlayHandshakePacket(GamePlayHandshakePacket::kKindStart, 3000, 0, 0).Receive(nullptr);
             startArrivedAt = qel::GetTimeMilliseconds();
         }
-        if (frames == partnerAtFrame) GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0).Receive();
+        if (frames == partnerAtFrame) GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0).Receive(nullptr);
         for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
             Note(packet.get());
             const auto* h = dynamic_cast<const GamePlayHandshakePacket*>(packet.get());
             if (h == nullptr) continue;
             sentKinds.push_back(h->Kind());
             if (h->Kind() == GamePlayHandshakePacket::kKindTime) {
-                GamePlayHandshakePacket(GamePlayHandshakePacket::kKindTimeAnswer, h->First(), h->Second(), 0).Receive();
+                GamePlayHandshakePacket(GamePlayHandshakePacket::kKindTimeAnswer, h->First(), h->Second(), 0).Receive(nullptr);
                 startArrivedAt = qel::GetTimeMilliseconds();
             }
         }
@@ -565,7 +565,7 @@ protected:
         NetworkManagerPC* network = CreateNetworkManager();
         network->SetSession(true, host, 1);
         // The partner is ready for the level already.
-        LevelLoadSyncPacket(1).Receive();
+        LevelLoadSyncPacket(1).Receive(nullptr);
         return network;
     }
     HandshakeShell shell;

@@ -158,8 +158,8 @@ TEST_F(PausePads, TheObjectiveScreenRequestPausesForTheObjectives) {
 }
 
 // The objective pause: the objective screen's menu state (and, in a session,
-// the partner told at which play time) or the info screen; the load screen
-// closes; a blocked pause opens nothing.
+// the partner told at which play time) or the info screen; a blocked pause
+// opens nothing. (What the screens hear is the screens' tests'.)
 TEST_F(PausePads, TheObjectivePauseOpensItsScreenAndTellsThePartner) {
     InitUiManagers();
     CreateUiMenuStateManager();
@@ -168,25 +168,22 @@ TEST_F(PausePads, TheObjectivePauseOpensItsScreenAndTellsThePartner) {
     struct Case {
         bool open, session, blocked;
         int32_t menu;      // the menu state asked for
-        bool info;         // the info screen opened
         bool packet;
     };
     const Case cases[] = {
-        {true, false, false, 28, false, false},
-        {true, true, false, 28, false, true},
-        {false, true, false, -1, true, false},
-        {true, true, true, -1, false, false},
+        {true, false, false, 28, false},
+        {true, true, false, 28, true},
+        {false, true, false, -1, false},
+        {true, true, true, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "open " << c.open << " session " << c.session << " blocked " << c.blocked);
         network->SetSession(c.session, true, 1);
         SetPauseBlocked(c.blocked);
-        const int32_t closes = GetLoadScreen()->Closes();
         Gameloop::PauseForObjectives(c.open);
         EXPECT_TRUE(Paused());
-        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.menu);
-        EXPECT_EQ(GetScriptInfoScreen()->IsOpen(), c.info);
-        EXPECT_EQ(GetLoadScreen()->Closes() - closes, c.blocked ? 0 : 1);
+        // No menu was current: the request is applied at once.
+        EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), c.menu);
         const auto sent = network->TakeSentPackets();
         EXPECT_EQ(sent.size(), c.packet ? 1u : 0u);
         if (c.packet && sent.size() == 1) {
@@ -195,7 +192,6 @@ TEST_F(PausePads, TheObjectivePauseOpensItsScreenAndTellsThePartner) {
             EXPECT_EQ(objective->PlayTimeMs(), 0x123456789AULL);
         }
         Gameloop::Resume();
-        EXPECT_FALSE(GetScriptInfoScreen()->IsOpen()) << "the resume closes the info screen";
         GetUiMenuStateManager()->Update();
         GetUiMenuStateManager()->RequestClose();
         GetUiMenuStateManager()->Update();
@@ -213,11 +209,11 @@ TEST_F(PausePads, ThePartnersObjectiveScreenPausesThisMachineOnce) {
     NetworkManagerPC* network = CreateNetworkManager();
     network->SetSession(true, false, 1);
     Pause_SetAllowedValue(6);
-    ObjectiveScreenPacket(0, 500).Receive();
+    ObjectiveScreenPacket(0, 500).Receive(nullptr);
     EXPECT_TRUE(Paused());
     EXPECT_EQ(Pause_GetAllowedValue(), 0);
     ASSERT_EQ(network->TakeSentPackets().size(), 1u) << "the entry tells the sender, which ignores it";
-    ObjectiveScreenPacket(0, 500).Receive();
+    ObjectiveScreenPacket(0, 500).Receive(nullptr);
     EXPECT_TRUE(network->TakeSentPackets().empty());
     Gameloop::CheckPause();   // no menu open: resumes with the kept value
     EXPECT_FALSE(Paused());

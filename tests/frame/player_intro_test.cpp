@@ -198,7 +198,7 @@ TEST_F(PlayerIntro, InASessionTheSecondPlayerTakesTheNextStartOrAFreshOneAtTheFi
     };
     for (const Case& c : cases) {
         StreamUnit* unit = Unit(c.objects);
-        LevelLoadSyncPacket(1).Receive();   // the partner is ready
+        LevelLoadSyncPacket(1).Receive(nullptr);   // the partner is ready
         _IntroducePlayers(unit);
         network->ResetReadyStateAndRetryList();
         Instance* first = GAMELOOP_GetPlayerInstance(0);
@@ -267,7 +267,7 @@ TEST_F(PlayerIntro, PlayersComeBackAtTheCheckpointTheirRecordNamesInThisUnit) {
         if (c.session) {
             network = CreateNetworkManager();
             network->SetSession(true, true, 1);
-            LevelLoadSyncPacket(1).Receive();
+            LevelLoadSyncPacket(1).Receive(nullptr);
         }
         StreamUnit* unit = Unit({kStartObject, kCrateObject, kCharacterObject});
         std::snprintf(unit->name, sizeof unit->name, "%s", "obn_cave");
@@ -373,7 +373,7 @@ TEST_F(PlayerIntro, TheHostOfASessionSendsTheScriptsRandomSeedAtLevelStart) {
     for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
         g_log.clear();
         CreateNetworkManager()->SetSession(c.online, c.host, c.online ? 1 : 0);
-        LevelLoadSyncPacket(1).Receive();   // the partner is ready
+        LevelLoadSyncPacket(1).Receive(nullptr);   // the partner is ready
         _IntroducePlayers(Unit({kStartObject}));
         bool reported = false;
         for (const std::string& line : g_log)
@@ -410,7 +410,7 @@ public:
     void UpdateWhileWaiting(bool) override {
         ++frames;
         sawWaitingFlag |= NET_IsWaitingForPlayers();
-        if (frames == readyAfter) LevelLoadSyncPacket(1).Receive();
+        if (frames == readyAfter) LevelLoadSyncPacket(1).Receive(nullptr);
         if (frames == errorAfter) GetNetworkManager()->SetErrorState(1);
         if (frames == quitAfter) running = false;
     }
@@ -467,7 +467,7 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
         shell = PartnerShell{};
         NetworkManagerPC* network = Session(c.host);
         if (c.partnerReadyAfter == 0) {
-            LevelLoadSyncPacket(1).Receive();
+            LevelLoadSyncPacket(1).Receive(nullptr);
         } else {
             shell.readyAfter = c.partnerReadyAfter;
         }
@@ -491,7 +491,7 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
         if (!c.host) {
             EXPECT_EQ(own->localController, nullptr);
             EXPECT_EQ(network->PendingControllerCount(), 1);
-            NetworkIDAllocationPacket(41, 10040).Receive();
+            NetworkIDAllocationPacket(41, 10040).Receive(nullptr);
         }
         ASSERT_NE(own->localController, nullptr);
         EXPECT_NE(own->localController->networkId, 0);
@@ -518,7 +518,7 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
 // The local character tells the partner its health when it comes in.
 TEST_F(PlayerIntroSession, TheLocalCharacterSendsItsHealthWithItsNetworkId) {
     NetworkManagerPC* network = Session(true);
-    LevelLoadSyncPacket(1).Receive();
+    LevelLoadSyncPacket(1).Receive(nullptr);
     // The character gets its health component as it is set up in the game;
     // here the notifier of its initialisation gives it one.
     struct GiveHealth : IGameNotifier {
@@ -653,7 +653,7 @@ TEST_F(PlayerIntroSession, OfflineThereIsNoHandshakeAndNoController) {
 // A character that dies leaves the session's controller table.
 TEST_F(PlayerIntroSession, ADyingCharacterLeavesTheControllerTable) {
     NetworkManagerPC* network = Session(true);
-    LevelLoadSyncPacket(1).Receive();
+    LevelLoadSyncPacket(1).Receive(nullptr);
     InstanceServiceHooks hooks;
     hooks.dropControllers = [](Instance* instance, bool broadcast) {
         GetNetworkManager()->RemoveInstance(instance, broadcast);
@@ -689,7 +689,7 @@ TEST_F(PlayerIntroSession, TheJoiningMachineReloadsTheLevelFromTheHostsBufferWit
     EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), nullptr);
 
     const uint64_t start = qel::GetTimeMilliseconds();
-    for (const std::unique_ptr<Packet>& packet : transfer) packet->Receive();
+    for (const std::unique_ptr<Packet>& packet : transfer) packet->Receive(nullptr);
     EXPECT_GE(qel::GetTimeMilliseconds() - start, 3000u);
     EXPECT_EQ(network->ErrorState(), 0);
     Instance* first = GAMELOOP_GetPlayerInstance(0);
@@ -697,7 +697,7 @@ TEST_F(PlayerIntroSession, TheJoiningMachineReloadsTheLevelFromTheHostsBufferWit
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    NetworkIDAllocationPacket(41, 10040).Receive();   // the host's first id block
+    NetworkIDAllocationPacket(41, 10040).Receive(nullptr);   // the host's first id block
     EXPECT_EQ(second->localController != nullptr, true) << "the joining machine drives the second slot";
     EXPECT_FALSE(network->LoadingFromBuffer());
     EXPECT_EQ(SAVE_GetCurrentBuffer(), SAVE_GetWorkingBuffer());

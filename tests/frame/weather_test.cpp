@@ -193,12 +193,12 @@ TEST_F(WeatherTest, Vector3Copy_IgnoresANullDestination) {
 
 TEST_F(WeatherTest, WeatherAmbience_AllModesOffUpdateOnlyWindCountdownAndStream) {
     gWeather.intenseCountdown = 3;
-    auto* stream = new MultiplexStream;
+    auto* stream = new MultiplexStreamImpl;   // never opened: it plays until stopped
     FX_SetMediaStream(stream);
     const int32_t closes = MultiplexStream_CloseCount();
     AMBIENCE_Update(system.get(), &viewer);
     EXPECT_EQ(FX_GetMediaStream(), stream) << "still playing: kept";
-    stream->m_finished = true;
+    stream->Stop();
     for (int32_t frame = 0; frame < 200; ++frame) AMBIENCE_Update(system.get(), &viewer);
     EXPECT_EQ(gWeather.intenseCountdown, 0);
     EXPECT_EQ(FX_GetMediaStream(), nullptr);
@@ -218,15 +218,15 @@ TEST_F(WeatherTest, TheAmbienceStreamIsTheEffectStreamThatTheEffectResetClosesOn
     FX_SetMediaStreamCloseHook(&MultiplexStream_Close);
     const int32_t closes = MultiplexStream_CloseCount();
     // Played out: the weather update closes it, and the reset finds nothing.
-    auto* played = new MultiplexStream;
-    played->m_finished = true;
+    auto* played = new MultiplexStreamImpl;
+    played->Stop();   // played out
     FX_SetMediaStream(played);
     AMBIENCE_Update(system.get(), &viewer);
     FX_ResetAll();
     EXPECT_EQ(MultiplexStream_CloseCount(), closes + 1);
     // Still playing at a level change: the reset closes it, and the weather
     // update has nothing left to close.
-    FX_SetMediaStream(new MultiplexStream);
+    FX_SetMediaStream(new MultiplexStreamImpl);
     FX_ResetAll();
     AMBIENCE_Update(system.get(), &viewer);
     EXPECT_EQ(MultiplexStream_CloseCount(), closes + 2);

@@ -28,6 +28,7 @@
 #include "instance_test_support.h"
 #include "render/layer/instance_drawable.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_system_fixture.h"
 
 using qel::Vector3;
 
@@ -386,6 +387,7 @@ TEST_F(Birth, AnObjectsSoundTableGivesASlotPerSoundWhichTheTearDownLetsGo) {
     EXPECT_EQ(i->sound->slots[0].bone, 4);
     EXPECT_EQ(i->sound->slots[1].bone, 7);
     EXPECT_TRUE(i->sound->slots[0].handle.IsEmpty());
+    ScopedSoundSystem sounds{302};
     SoundHandle playing;
     SOUND_PlayWithHandle(playing, 302);
     ASSERT_NE(playing.Get(), nullptr);

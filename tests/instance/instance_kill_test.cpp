@@ -21,6 +21,7 @@
 #include "objects/uber/uber_object.h"
 #include "render/layer/dynamic_light.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_system_fixture.h"
 
 using instance_test::Log;
 using instance_test::TestObject;
@@ -356,6 +357,7 @@ TEST_F(Kill, TrackedInstancesAreDetachedRemovedAndForgotten) {
 TEST_F(Kill, RemovalStopsTheSoundsAndTheTearDownLetsThemGo) {
     Instance* i = Spawn(40);
     ASSERT_NE(i, nullptr);
+    ScopedSoundSystem sounds{5};
     SoundHandle playing;
     SOUND_PlayWithHandle(playing, 5);
     ASSERT_NE(playing.Get(), nullptr);

@@ -39,15 +39,15 @@ protected:
 
 TEST(GamePlayHandshakePacketLayout, KindLittleEndianValuesAndFlag) {
     const P packet(P::kKindStart, 0x01020304u, 0xA0B0C0D0u, 1);
-    const uint8_t expected[P::kPayloadSize] = {5, 0x04, 0x03, 0x02, 0x01, 0xD0, 0xC0, 0xB0, 0xA0, 1};
-    for (int32_t i = 0; i < P::kPayloadSize; ++i) EXPECT_EQ(packet.Bytes()[i], expected[i]) << i;
+    const uint8_t expected[P::kSize] = {103, 5, 0x04, 0x03, 0x02, 0x01, 0xD0, 0xC0, 0xB0, 0xA0, 1};
+    for (int32_t i = 0; i < P::kSize; ++i) EXPECT_EQ(packet.Bytes()[i], expected[i]) << i;
     EXPECT_EQ(P::kWireId, 103);
 
-    const std::unique_ptr<P> timed = P::WithTime(P::kKindTime, 0x0000000512345678ull);
-    EXPECT_EQ(timed->First(), 0x12345678u);
-    EXPECT_EQ(timed->Second(), 5u);
-    EXPECT_EQ(timed->Time(), 0x0000000512345678ull);
-    EXPECT_EQ(timed->Flag(), 0);
+    const P timed = P::WithTime(P::kKindTime, 0x0000000512345678ull);
+    EXPECT_EQ(timed.First(), 0x12345678u);
+    EXPECT_EQ(timed.Second(), 5u);
+    EXPECT_EQ(timed.Time(), 0x0000000512345678ull);
+    EXPECT_EQ(timed.Flag(), 0);
 }
 
 // Both machines report loaded (the host's own report by local delivery); the
@@ -56,7 +56,7 @@ TEST(GamePlayHandshakePacketLayout, KindLittleEndianValuesAndFlag) {
 TEST_F(GameplayHandshake, TheHostTimesTheRoundTripAndStartsItsCountdown) {
     NetworkManagerPC* network = Session(true);
     network->SetGameplayTimerWait();
-    network->SendToHost(std::make_unique<P>(P::kKindLoaded, 0, 0, 0));
+    network->SendToHost(P(P::kKindLoaded, 0, 0, 0));
     EXPECT_TRUE(Handshakes(network).empty()) << "the host reports to itself";
     network->Update();
     EXPECT_EQ(network->HandshakeCount(), 1);
@@ -64,7 +64,7 @@ TEST_F(GameplayHandshake, TheHostTimesTheRoundTripAndStartsItsCountdown) {
     EXPECT_FALSE(network->IsGameplayTimerDone());
     EXPECT_TRUE(Handshakes(network).empty()) << "the partner has not reported yet";
 
-    P(P::kKindLoaded, 0, 0, 0).Receive();   // the partner's report
+    P(P::kKindLoaded, 0, 0, 0).Receive(nullptr);   // the partner's report
     std::vector<P> sent = Handshakes(network);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Kind(), P::kKindTime);
@@ -72,7 +72,7 @@ TEST_F(GameplayHandshake, TheHostTimesTheRoundTripAndStartsItsCountdown) {
     EXPECT_EQ(sentAt, 10'000u);
 
     AdvanceMs(200);
-    P(P::kKindTimeAnswer, sent[0].First(), sent[0].Second(), 0).Receive();
+    P(P::kKindTimeAnswer, sent[0].First(), sent[0].Second(), 0).Receive(nullptr);
     sent = Handshakes(network);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Kind(), P::kKindStart);
@@ -116,7 +116,7 @@ TEST_F(GameplayHandshake, TheJoiningMachineAnswersAndWaitsForTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.received.Kind()));
-        P(c.received).Receive();
+        P(c.received).Receive(nullptr);
         const std::vector<P> sent = Handshakes(network);
         ASSERT_EQ(sent.size(), c.answers ? 1u : 0u);
         if (c.answers) {
@@ -129,7 +129,7 @@ TEST_F(GameplayHandshake, TheJoiningMachineAnswersAndWaitsForTheStart) {
         EXPECT_TRUE(network->GameplayTimerWait());
     }
 
-    P(P::kKindStart, 3000, 0, 1).Receive();
+    P(P::kKindStart, 3000, 0, 1).Receive(nullptr);
     EXPECT_EQ(network->GameplayTimer(), 3000);
     EXPECT_TRUE(network->SecondStartFlag());
     EXPECT_FALSE(network->GameplayTimerWait());
@@ -148,8 +148,8 @@ TEST_F(GameplayHandshake, OddTimesAndStartsAreBounded) {
         P received;
         int32_t timer;
     } cases[] = {
-        {true, *P::WithTime(P::kKindTimeAnswer, 200'500), 3000},        // a time from the future
-        {true, *P::WithTime(P::kKindTimeAnswer, 0), 0xFFFF},            // a 200 s round trip
+        {true, P::WithTime(P::kKindTimeAnswer, 200'500), 3000},        // a time from the future
+        {true, P::WithTime(P::kKindTimeAnswer, 0), 0xFFFF},            // a 200 s round trip
         {false, P(P::kKindStart, 0xFFFFFFFFu, 0, 0), 0},                // -1
         {false, P(P::kKindStart, 0x7FFFFFFFu, 0, 0), 0xFFFF},
         {true, P(P::kKindStart, 3000, 0, 1), 0},                        // not the host's to take
@@ -158,7 +158,7 @@ TEST_F(GameplayHandshake, OddTimesAndStartsAreBounded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "host " << c.host << " kind " << static_cast<int>(c.received.Kind()));
         NetworkManagerPC* network = Session(c.host);
-        P(c.received).Receive();
+        P(c.received).Receive(nullptr);
         EXPECT_EQ(network->GameplayTimer(), c.timer);
         EXPECT_FALSE(network->SecondStartFlag());
         DestroyNetworkManager();

@@ -41,8 +41,9 @@ TEST(InputActionPackets, ClearingTheSharedFlagInASessionTellsThePartner) {
             ASSERT_NE(packet, nullptr);
             EXPECT_EQ(packet->Action(), 13);
             EXPECT_EQ(packet->State(), 20);
-            EXPECT_EQ(packet->Bytes()[0], 0);   // the action index travels big-endian
-            EXPECT_EQ(packet->Bytes()[1], 13);
+            EXPECT_EQ(packet->Bytes()[0], InputActionPacket::kWireId);
+            EXPECT_EQ(packet->Bytes()[1], 13);   // the action index travels little-endian
+            EXPECT_EQ(packet->Bytes()[2], 0);
         }
         network->SetSession(false, false, 0);
         DestroyNetworkManager();
@@ -60,13 +61,13 @@ TEST(InputActionPackets, AReceivedActionIsTakenOnlyWhileInputIsShared) {
     InputActionRecord* record = INPUT_GetActionRecord(InputActionPacket::kReceivingPlayer, 40);
     ASSERT_NE(record, nullptr);
     SetRemoteInputShared(false);
-    InputActionPacket(40, 0x14).Receive();
+    InputActionPacket(40, 0x14).Receive(nullptr);
     EXPECT_EQ(record->state, 0u);
     SetRemoteInputShared(true);
-    InputActionPacket(40, 0x14).Receive();
+    InputActionPacket(40, 0x14).Receive(nullptr);
     EXPECT_EQ(record->state, 0x14u);
-    InputActionPacket(300, 4).Receive();  // no such action: nothing is written
-    InputActionPacket(255, 4).Receive();
+    InputActionPacket(300, 4).Receive(nullptr);  // no such action: nothing is written
+    InputActionPacket(255, 4).Receive(nullptr);
     EXPECT_EQ(INPUT_GetActionRecord(InputActionPacket::kReceivingPlayer, 255)->state, 4u);
     EXPECT_EQ(record->state, 0x14u);
     gInputControllers[InputActionPacket::kReceivingPlayer] = nullptr;

@@ -110,7 +110,7 @@ TEST_F(InstanceControl, TakingAnInstanceMakesALocalControllerAnnouncesItAndRunsT
     Follow(0, 700);
     Own(1);
     const uint16_t second = instances[1].localController->networkId;
-    InstanceTakeControlPacket(700, second, 5, 9).Receive();
+    InstanceTakeControlPacket(700, second, 5, 9).Receive(nullptr);
     ASSERT_NE(instances[0].localController, nullptr);
     EXPECT_EQ(instances[0].localController->networkId, 700);
     EXPECT_EQ(instances[0].netController, nullptr);
@@ -125,7 +125,7 @@ TEST_F(InstanceControl, TakingAnInstanceMakesALocalControllerAnnouncesItAndRunsT
     EXPECT_EQ(g_controlTransitions[0].index, 9);
     // Without a second controller no transition is sent.
     Follow(2, 701);
-    InstanceTakeControlPacket(701, 0, 5, 9).Receive();
+    InstanceTakeControlPacket(701, 0, 5, 9).Receive(nullptr);
     EXPECT_NE(instances[2].localController, nullptr);
     EXPECT_EQ(g_controlTransitions.size(), 1u);
     EXPECT_EQ(InstanceTakeControlPacket::s_ignored, 0);
@@ -134,14 +134,14 @@ TEST_F(InstanceControl, TakingAnInstanceMakesALocalControllerAnnouncesItAndRunsT
 TEST_F(InstanceControl, APartnerCannotHandOverWhatItDoesNotControl) {
     NetworkController* mine = Own(0);
     const uint16_t id = mine->networkId;
-    InstanceTakeControlPacket(id, 0, 0, 0).Receive();        // this machine's own instance
-    InstanceTakeControlPacket(4321, 0, 0, 0).Receive();      // unknown
-    InstanceTakeControlPacket(0, 0, 0, 0).Receive();
+    InstanceTakeControlPacket(id, 0, 0, 0).Receive(nullptr);        // this machine's own instance
+    InstanceTakeControlPacket(4321, 0, 0, 0).Receive(nullptr);      // unknown
+    InstanceTakeControlPacket(0, 0, 0, 0).Receive(nullptr);
     EXPECT_EQ(InstanceTakeControlPacket::s_ignored, 3);
     EXPECT_EQ(instances[0].localController, mine);
     EXPECT_TRUE(Sent<InstanceSwitchPacket>().empty());
     // The partner's switch cannot take this machine's instance either.
-    InstanceSwitchPacket(id, id).Receive();
+    InstanceSwitchPacket(id, id).Receive(nullptr);
     EXPECT_EQ(instances[0].localController, mine);
     EXPECT_EQ(InstanceSwitchPacket::s_ignored, 1);
 }
@@ -151,11 +151,11 @@ TEST_F(InstanceControl, ASwitchAfterAHandOverKeepsTheRemoteController) {
     const uint16_t id = crate->networkId;
     network->TransferInstanceControl(crate);
     NetworkController* remote = instances[0].netController;
-    InstanceSwitchPacket(id, id).Receive();
+    InstanceSwitchPacket(id, id).Receive(nullptr);
     EXPECT_EQ(instances[0].netController, remote);
     EXPECT_EQ(InstanceSwitchPacket::s_ignored, 0);
     // A new id for it moves the instance to that id.
-    InstanceSwitchPacket(id + 50, id).Receive();
+    InstanceSwitchPacket(id + 50, id).Receive(nullptr);
     ASSERT_NE(instances[0].netController, nullptr);
     EXPECT_EQ(instances[0].netController->networkId, id + 50);
     EXPECT_EQ(network->FindInstance(id + 50), &instances[0]);

@@ -83,16 +83,16 @@ TEST(LevelLoadPackets, TheNoBuffersReceiptEndsThePartnersWaitAndTheStartGoesToIt
     NetworkManagerPC* network = CreateNetworkManager();
     network->SetSession(true, false, 1);
     EXPECT_FALSE(network->ExtraDataFlag());
-    NotSendingBuffersPacket().Receive();
+    NotSendingBuffersPacket().Receive(nullptr);
     EXPECT_TRUE(network->ExtraDataFlag());
     network->Reset();
     EXPECT_FALSE(network->ExtraDataFlag());
     DestroyNetworkManager();
-    NotSendingBuffersPacket().Receive();   // no manager: nothing to raise
+    NotSendingBuffersPacket().Receive(nullptr);   // no manager: nothing to raise
 
     static std::string started;
     LevelLoadPacket::s_receiveHandler = [](const LevelLoadPacket& p) { started = p.Name(); };
-    LevelLoadPacket("b", false, false, false, false).Receive();
+    LevelLoadPacket("b", false, false, false, false).Receive(nullptr);
     EXPECT_EQ(started, "b");
     LevelLoadPacket::s_receiveHandler = nullptr;
 }

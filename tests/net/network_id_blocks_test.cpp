@@ -28,7 +28,7 @@ TEST_F(NetworkIDBlocks, TheHostGivesTheNextIdsOfItsCounterAndMovesPastThem) {
     network->SetSession(true, true, 1);
     for (int32_t i = 0; i < 40; ++i) ASSERT_NE(network->CreateLocalController(&instances[i], ControllerCreationData{}), nullptr);
     EXPECT_EQ(network->NextNetworkID(), 41);
-    NetworkIDRequestPacket(NetworkManagerPC::kNetworkIDBlockRequest).Receive();
+    NetworkIDRequestPacket(NetworkManagerPC::kNetworkIDBlockRequest).Receive(nullptr);
     const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
     ASSERT_EQ(sent.size(), 1u);
     const auto* block = dynamic_cast<const NetworkIDAllocationPacket*>(sent[0].get());
@@ -51,7 +51,7 @@ TEST_F(NetworkIDBlocks, AJoiningMachinesControllersWaitForOneBlockAndThenTakeIts
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->Count(), 10000);
 
-    NetworkIDAllocationPacket(41, 10040).Receive();
+    NetworkIDAllocationPacket(41, 10040).Receive(nullptr);
     EXPECT_EQ(network->PendingControllerCount(), 0);
     EXPECT_FALSE(network->NetworkIDRequestOutstanding());
     ASSERT_NE(instances[2].localController, nullptr);
@@ -71,7 +71,7 @@ TEST_F(NetworkIDBlocks, ASpentBlockAsksAgainAndARemovedInstanceStopsWaiting) {
     network->RemoveInstance(&instances[1], false);
     EXPECT_EQ(network->PendingControllerCount(), 3);
     network->TakeSentPackets();
-    NetworkIDAllocationPacket(100, 101).Receive();
+    NetworkIDAllocationPacket(100, 101).Receive(nullptr);
     EXPECT_EQ(instances[3].localController->networkId, 100);
     EXPECT_EQ(instances[2].localController->networkId, 101);
     EXPECT_EQ(instances[0].localController, nullptr);
@@ -81,7 +81,7 @@ TEST_F(NetworkIDBlocks, ASpentBlockAsksAgainAndARemovedInstanceStopsWaiting) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(dynamic_cast<const NetworkIDRequestPacket*>(sent[0].get()), nullptr);
     // A malformed block (last before first) changes nothing.
-    NetworkIDAllocationPacket(300, 200).Receive();
+    NetworkIDAllocationPacket(300, 200).Receive(nullptr);
     EXPECT_EQ(network->PendingControllerCount(), 1);
 
     // Leaving the session starts the ids again and drops what waits.

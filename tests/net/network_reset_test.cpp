@@ -6,11 +6,13 @@
 
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "net/network_save_manager.h"
+#include "support/net_delivery.h"
 
 namespace {
 
 TEST(NetworkReset, EverySessionByteTheLevelStartSetIsClearedAndTheWaitingPacketsGo) {
-    auto network = std::make_unique<NetworkManagerPC>();
+    NetworkManagerPC* network = CreateNetworkManager();
     network->SetSession(true, true, 1);
     network->AddReadyPlayer();
     network->SetLevelStart(true);
@@ -22,7 +24,8 @@ TEST(NetworkReset, EverySessionByteTheLevelStartSetIsClearedAndTheWaitingPackets
     network->GameplayHandshake(0);
     network->DisallowSends();
     network->DisallowCreationPacketSends();
-    network->RetryLater(std::make_unique<RequestSaveDataPacket>());
+    NET_Deliver(SaveGamePacket(7, 1));
+    EXPECT_EQ(network->RetryCount(), 1) << "this machine records no save";
     network->LookupUnitRecord(7)[0] = 12.0f;
 
     network->Reset();
@@ -41,6 +44,8 @@ TEST(NetworkReset, EverySessionByteTheLevelStartSetIsClearedAndTheWaitingPackets
     EXPECT_EQ(network->UnitRecords().Count(), 0);
     // The session itself is left to the code that leaves it.
     EXPECT_TRUE(network->IsInOnlineSession());
+    EXPECT_EQ(network->PacketsInUse(), 0u) << "the waiting packet went back to the pool";
+    DestroyNetworkManager();
 }
 
 TEST(NetworkErrorWatch, OnlyAChangeOfTheSessionSwitchClearsTheError) {

@@ -7,6 +7,7 @@
 
 #include "net/network_manager.h"
 #include "net/network_save_manager.h"
+#include "support/net_delivery.h"
 
 namespace {
 
@@ -41,31 +42,33 @@ protected:
 
 TEST(SaveGamePacketLayout, IntroIdInNetworkOrderThenTheFlag) {
     const SaveGamePacket packet(0x01020304u, 1);
-    const uint8_t expected[SaveGamePacket::kPayloadSize] = {0x01, 0x02, 0x03, 0x04, 1};
-    for (int32_t i = 0; i < SaveGamePacket::kPayloadSize; ++i) EXPECT_EQ(packet.Bytes()[i], expected[i]) << i;
+    const uint8_t expected[SaveGamePacket::kSize] = {93, 0x01, 0x02, 0x03, 0x04, 1};
+    for (int32_t i = 0; i < SaveGamePacket::kSize; ++i) EXPECT_EQ(packet.Bytes()[i], expected[i]) << i;
     EXPECT_EQ(packet.CheckpointIntroId(), 0x01020304u);
     EXPECT_EQ(SaveGamePacket::kWireId, 93);
 }
 
-// The host's save goes to the partner and to itself; its own copy waits while
-// the checkpoint is not here, then writes out the records kept since the save
-// (the last record of a network id wins) and ends the recording.
+// The host's save goes to the partner and to itself, its own copy at once;
+// that copy waits while the checkpoint is not here, then writes out the
+// records kept since the save (the last record of a network id wins) and ends
+// the recording.
 TEST_F(NetworkSaves, TheHostConfirmsItsSaveToBothMachinesOnceTheCheckpointIsHere) {
     NetworkManagerPC* network = Session(true, true);
     NetworkSaveManager& saves = network->SaveManager();
     saves.InstanceAdd(5, 100, false);
     EXPECT_EQ(saves.RecordCount(), 0u) << "nothing is recorded outside a save";
 
+    g_checkpointHere = false;
     NET_CheckpointSaved(40);
     EXPECT_EQ(saves.State(), NetworkSaveManager::kStateRecording);
     EXPECT_EQ(saves.PendingSaves(), 1);
     EXPECT_EQ(SentConfirmations(network, 40), 1);
+    EXPECT_EQ(network->RetryCount(), 1) << "its own copy came back at once and waits";
     saves.InstanceAdd(5, 100, false);
     saves.InstanceAdd(5, 100, true);
     saves.InstanceAdd(6, 101, false);
     EXPECT_EQ(saves.RecordCount(), 2u);
 
-    g_checkpointHere = false;
     network->Update();
     EXPECT_EQ(saves.State(), NetworkSaveManager::kStateRecording);
     EXPECT_EQ(network->RetryCount(), 1);
@@ -82,7 +85,7 @@ TEST_F(NetworkSaves, TheHostConfirmsItsSaveToBothMachinesOnceTheCheckpointIsHere
 TEST_F(NetworkSaves, APartnersConfirmationWaitsForItsOwnSave) {
     NetworkManagerPC* network = Session(true, false);
     NetworkSaveManager& saves = network->SaveManager();
-    SaveGamePacket(40, 1).Receive();
+    NET_Deliver(SaveGamePacket(40, 1));
     EXPECT_EQ(network->RetryCount(), 1);
     NET_CheckpointSaved(40);
     NET_CheckpointSaved(40);
@@ -92,7 +95,7 @@ TEST_F(NetworkSaves, APartnersConfirmationWaitsForItsOwnSave) {
     EXPECT_EQ(network->RetryCount(), 0);
     EXPECT_EQ(saves.PendingSaves(), 1);
     EXPECT_EQ(saves.State(), NetworkSaveManager::kStateRecording);
-    SaveGamePacket(40, 1).Receive();
+    NET_Deliver(SaveGamePacket(40, 1));
     EXPECT_EQ(saves.State(), NetworkSaveManager::kStateIdle);
 }
 

@@ -3,6 +3,8 @@
 // client, on loopback ports of their own and a lobby folder of the test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,7 @@ protected:
     void SetUp() override {
         current = std::make_unique<stm::ScopedCurrentClient>(&self);
         network = CreateNetworkManager();
+        network->KeepSentLog(true);
         GameFlow::GetStartRequest() = GameFlow::StartRequest{};
     }
     void TearDown() override {
@@ -73,6 +76,20 @@ protected:
         current.reset();
         GameFlow::GetStartRequest() = GameFlow::StartRequest{};
         NET_SetFrameHooks(NetworkFrameHooks{});
+        NET_SetSessionMenuHooks(SessionMenuHooks{});
+        NET_SetSessionDataHooks(SessionDataHooks{});
+    }
+    // The other machine creates a lobby with these data keys.
+    uint64_t OtherHosts(std::initializer_list<std::pair<const char*, const char*>> keys) {
+        const std::vector<uint64_t> before = stm::ListLobbyFiles();
+        if (other.Matchmaking().CreateLobby(stm::LobbyType::kPublic, 2) == stm::kInvalidCallHandle) return 0;
+        other.RunCallbacks();
+        uint64_t lobby = 0;
+        for (const uint64_t id : stm::ListLobbyFiles())
+            if (std::find(before.begin(), before.end(), id) == before.end()) lobby = id;
+        for (const auto& [key, value] : keys) other.Matchmaking().SetLobbyData(lobby, key, value);
+        other.RunCallbacks();
+        return lobby;
     }
     template <class Done>
     bool Pump(Done done) {
@@ -278,6 +295,43 @@ TEST_F(NetworkSession, MessagesFromAnyoneButTheLobbysPartnerAreDroppedBeforeDisp
     EXPECT_EQ(network->MessagesDropped(), 1u);
 }
 
+// A message larger than the receive buffer is read whole into its own
+// buffer; what this machine sends reaches the partner as one reliable block
+// per frame step.
+TEST_F(NetworkSession, ALargeMessageIsReadWholeAndTheRingLeavesABlockAPass) {
+    const uint64_t lobby = Host();
+    ASSERT_NE(lobby, 0u);
+    ASSERT_TRUE(OtherJoins(lobby));
+    const SaveGameLevelInfoPacket record(3, nullptr, 1);
+    constexpr int32_t kCount = 2500;   // 615,000 bytes, past the 524,288 of the buffer
+    std::vector<uint8_t> message(static_cast<size_t>(record.GetSize()) * kCount);
+    for (int32_t i = 0; i < kCount; ++i) record.Serialize(message.data() + static_cast<size_t>(record.GetSize()) * i);
+    const uint32_t before = network->Statistics().packets[50].packetsReceived;
+    ASSERT_TRUE(other.Networking().SendP2PPacket(self.UserId(), message.data(), static_cast<uint32_t>(message.size()),
+                                                 stm::P2PSend::kReliable));
+    ASSERT_TRUE(Pump([&] { return network->Statistics().packets[50].packetsReceived == before + kCount; }));
+
+    // Three blocks' worth of level starts: one block leaves at each step.
+    LevelLoadPacket level("obn_1_aa_beginning", false, true, true, false);
+    for (int i = 0; i < 21; ++i) network->BroadcastPacket(level);
+    EXPECT_EQ(network->ReliableQueued(), 2);
+    std::vector<uint32_t> sizes;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            network->Update();
+            other.RunCallbacks();
+            uint32_t size = 0;
+            while (other.Networking().IsP2PPacketAvailable(&size)) {
+                std::vector<uint8_t> bytes(size);
+                uint64_t sender = 0;
+                other.Networking().ReadP2PPacket(bytes.data(), size, &size, &sender);
+                if (!bytes.empty() && bytes[0] == LevelLoadPacket::kWireId) sizes.push_back(size);
+            }
+        },
+        [&] { return sizes.size() >= 3; }));
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{133 * 7, 133 * 7, 133 * 7}));
+}
+
 TEST_F(NetworkSession, ThePendingJoinOfTheCommandLineIsTakenByTheNextFrameStep) {
     network->SetPendingLobbyJoin(0x0180000100000abcull);
     EXPECT_TRUE(network->PendingLobbyJoin());
@@ -285,6 +339,221 @@ TEST_F(NetworkSession, ThePendingJoinOfTheCommandLineIsTakenByTheNextFrameStep) 
     network->Update();
     EXPECT_FALSE(network->PendingLobbyJoin());
     EXPECT_EQ(network->JoinRequestedLobby(), 0x0180000100000abcull);
+}
+
+
+// ---- lobbies: create, find, join, invite and chat ---------------------------------
+
+// What the menus and the error display heard.
+struct MenuRecord {
+    std::vector<int32_t> requested;
+    std::vector<OnlineMenuNotice> notices;
+    std::vector<OnlineNotice> shown;
+    int32_t questions = 0;
+    void (*answer)(bool) = nullptr;
+    int32_t menu = 5;   // an online menu state
+};
+MenuRecord g_menus;
+
+void InstallMenuRecord() {
+    g_menus = MenuRecord{};
+    SessionMenuHooks hooks;
+    hooks.currentMenuState = [] { return g_menus.menu; };
+    hooks.onlineNotice = [](int32_t, OnlineMenuNotice notice, int32_t) { g_menus.notices.push_back(notice); };
+    hooks.requestMenuState = [](int32_t id) { g_menus.requested.push_back(id); };
+    hooks.showNotice = [](OnlineNotice notice, void (*)()) { g_menus.shown.push_back(notice); };
+    hooks.showQuestion = [](OnlineNotice, void (*answer)(bool)) {
+        ++g_menus.questions;
+        g_menus.answer = answer;
+    };
+    NET_SetSessionMenuHooks(hooks);
+}
+
+bool Heard(OnlineMenuNotice notice) {
+    return std::find(g_menus.notices.begin(), g_menus.notices.end(), notice) != g_menus.notices.end();
+}
+
+TEST_F(NetworkSession, CreatingALobbyPublishesItsDataKeysAndEntersIt) {
+    SessionDataHooks data;
+    data.highestLevelId = [] { return 3; };
+    NET_SetSessionDataHooks(data);
+    network->SetRanked(true);
+    network->CreateGame();
+    EXPECT_EQ(network->SessionOperation(), NetworkManager::kOperationCreating);
+    ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateInLobby; }));
+    const uint64_t lobby = network->CurrentLobby();
+    const struct {
+        const char* key;
+        const char* value;
+    } keys[] = {{"hostname", "net-self"}, {"lobbyname", "net-self's lobby"}, {"levelid", "-1"},
+                {"levelname", "Lobby"},   {"highestlevelid", "3"},           {"contentpackID", "0"},
+                {"gametype", "ranked"}};
+    for (const auto& k : keys) EXPECT_EQ(self.Matchmaking().GetLobbyData(lobby, k.key), k.value) << k.key;
+    EXPECT_FALSE(network->GetCreateGameFailed());
+    EXPECT_EQ(network->SessionOperation(), NetworkManager::kOperationCreating) << "until the session is left";
+}
+
+TEST_F(NetworkSession, ASearchThatMatchesNothingEndsAtOnce) {
+    InstallMenuRecord();
+    const uint32_t before = network->ListGeneration();
+    network->FindGames();
+    EXPECT_EQ(network->SessionOperation(), NetworkManager::kOperationFinding);
+    ASSERT_TRUE(Pump([&] { return network->SessionOperation() == NetworkManager::kOperationNone; }));
+    EXPECT_EQ(network->ListGeneration(), before + 1);
+    EXPECT_EQ(network->GetLobbyCount(), 0);
+    EXPECT_TRUE(Heard(OnlineMenuNotice::kLobbyDataUpdated));
+}
+
+// A found lobby's data is the other machine's: one without a host name, or
+// with a content pack that is no number or is not here, is dropped, and the
+// list completes only once the last lobby's data arrived.
+TEST_F(NetworkSession, FoundLobbiesOfNoHostOrAnUnknownPackAreDroppedAndTheListWaitsForTheLast) {
+    InstallMenuRecord();
+    SessionDataHooks data;
+    data.levelName = [](int32_t index) -> const char* { return index == 0 ? "Yard" : nullptr; };
+    NET_SetSessionDataHooks(data);
+    const auto full = {std::pair{"gametype", "standard"}, std::pair{"contentpackID", "0"}};
+    const uint64_t good = OtherHosts({{"gametype", "standard"}, {"contentpackID", "0"}, {"hostname", "net-other"},
+                                      {"levelname", "Lobby"}, {"levelid", "-1"}, {"highestlevelid", "-1"}});
+    const uint64_t odd = OtherHosts({{"gametype", "standard"}, {"contentpackID", "0"}, {"hostname", "odd"},
+                                     {"levelname", "Lobby"}, {"levelid", "-1"}, {"highestlevelid", "x7"}});
+    const uint64_t nameless = OtherHosts(full);
+    const uint64_t wordy = OtherHosts({{"gametype", "standard"}, {"contentpackID", "1x"}, {"hostname", "w"}});
+    const uint64_t missing = OtherHosts({{"gametype", "standard"}, {"contentpackID", "4"}, {"hostname", "m"}});
+    const uint64_t ranked = OtherHosts({{"gametype", "ranked"}, {"contentpackID", "0"}, {"hostname", "r"}});
+    ASSERT_NE(ranked, 0u);
+    const uint32_t before = network->ListGeneration();
+    network->FindGames();
+    // The list arrives: five lobbies of the standard game wait for their data.
+    self.RunCallbacks();
+    ASSERT_EQ(network->GetLobbyCount(), 5);
+    for (const uint64_t lobby : {nameless, wordy, missing, odd}) {
+        stm::LobbyDataUpdate_t update{lobby, lobby, 1};
+        network->OnFoundLobbyData(&update);
+        EXPECT_EQ(network->ListGeneration(), before) << "one lobby's data is still to come";
+    }
+    stm::LobbyDataUpdate_t last{good, good, 1};
+    network->OnFoundLobbyData(&last);
+    EXPECT_EQ(network->ListGeneration(), before + 1);
+    EXPECT_EQ(network->SessionOperation(), NetworkManager::kOperationNone);
+    ASSERT_EQ(network->GetLobbyCount(), 2);
+    const int32_t goodAt = network->FoundLobbyId(0) == good ? 0 : 1;
+    EXPECT_EQ(network->FoundLobbyId(1 - goodAt), odd);
+    NetworkGameInfo info{};
+    ASSERT_TRUE(network->GetGameInfo(&info, goodAt));
+    EXPECT_STREQ(info.name, "net-other");
+    EXPECT_EQ(info.memberCount, 1);
+    EXPECT_EQ(info.memberLimit, 2);
+    EXPECT_STREQ(info.levelText, "(1) Yard") << "no level done yet counts as the first";
+    ASSERT_TRUE(network->GetGameInfo(&info, 1 - goodAt));
+    EXPECT_STREQ(info.levelText, "(0) ") << "a level id that is no number names no level";
+    EXPECT_FALSE(network->GetGameInfo(&info, 2));
+}
+
+TEST_F(NetworkSession, AFoundLobbyIsJoinedByItsIndexAndAnIndexPastTheListJoinsNothing) {
+    const uint64_t lobby = OtherHosts({{"gametype", "standard"}, {"contentpackID", "0"}, {"hostname", "net-other"}});
+    network->FindGames();
+    ASSERT_TRUE(Pump([&] { return network->SessionOperation() == NetworkManager::kOperationNone; }));
+    ASSERT_EQ(network->GetLobbyCount(), 1);
+    EXPECT_EQ(network->JoinGameByIndex(3), 0);
+    EXPECT_EQ(network->SessionOperation(), NetworkManager::kOperationNone) << "nothing was joined";
+    EXPECT_EQ(network->JoinGameByIndex(0), 0);
+    EXPECT_EQ(network->SessionOperation(), NetworkManager::kOperationJoining);
+    ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; }));
+    EXPECT_EQ(network->CurrentLobby(), lobby);
+}
+
+// Outside play an invitation joins at once and leads the menus to the join
+// screen, its back history to the main menu; a second one for the lobby
+// already joined changes nothing.
+TEST_F(NetworkSession, AnInvitationOutsidePlayJoinsAndLeadsTheMenusToTheJoinScreen) {
+    InstallMenuRecord();
+    g_menus.menu = 0;
+    const uint64_t lobby = OtherHosts({{"contentpackID", "0"}, {"hostname", "net-other"}});
+    network->AcceptInvite(lobby);
+    ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; }));
+    EXPECT_EQ(network->CurrentLobby(), lobby);
+    EXPECT_EQ(g_menus.requested, (std::vector<int32_t>{2, 19, 22, 5}));
+    g_menus.menu = 5;
+    EXPECT_FALSE(network->JoinLobbyChecked(lobby));
+    EXPECT_EQ(network->SessionState(), NetworkManagerPC::kStateConnected) << "the lobby is not left";
+    EXPECT_EQ(g_menus.requested.size(), 4u);
+}
+
+TEST_F(NetworkSession, AnInvitationDuringPlayAsksOnceAndANoLetsTheSameLobbyAskAgain) {
+    InstallMenuRecord();
+    g_menus.menu = -1;
+    GameFlow::GetStartRequest().currentState = GameFlow::kStatePlayGame;
+    const uint64_t lobby = OtherHosts({{"contentpackID", "0"}, {"hostname", "net-other"}});
+    ASSERT_TRUE(self.Matchmaking().RequestLobbyData(lobby));
+    EXPECT_FALSE(network->JoinLobbyChecked(lobby));
+    EXPECT_FALSE(network->JoinLobbyChecked(lobby));
+    EXPECT_EQ(g_menus.questions, 1) << "the question is on show already";
+    EXPECT_EQ(network->PendingInviteLobby(), lobby);
+    ASSERT_NE(g_menus.answer, nullptr);
+    g_menus.answer(false);
+    EXPECT_EQ(network->PendingInviteLobby(), 0u);
+    EXPECT_FALSE(network->JoinLobbyChecked(lobby));
+    EXPECT_EQ(g_menus.questions, 2);
+    // Yes leaves play for the front end, whose main menu takes the invitation.
+    g_menus.answer(true);
+    EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveToFrontEnd);
+    EXPECT_EQ(g_menus.requested, (std::vector<int32_t>{2}));
+    EXPECT_EQ(network->PendingInviteLobby(), lobby);
+    EXPECT_EQ(network->SessionState(), NetworkManagerPC::kStateIdle) << "nothing was joined during play";
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+}
+
+TEST_F(NetworkSession, AnInvitationToALobbyOfAMissingContentPackShowsItsNoticeAndJoinsNothing) {
+    InstallMenuRecord();
+    const uint64_t lobby = OtherHosts({{"contentpackID", "4"}, {"hostname", "net-other"}});
+    network->AcceptInvite(lobby);
+    ASSERT_TRUE(Pump([&] { return !g_menus.shown.empty(); }));
+    EXPECT_EQ(g_menus.shown[0], OnlineNotice::kContentPackMissing);
+    EXPECT_TRUE(network->IsIdle());
+    EXPECT_EQ(network->CurrentLobby(), 0u);
+}
+
+TEST_F(NetworkSession, APeerSessionIsAcceptedOnlyForAMemberOfTheLobby) {
+    const uint64_t lobby = Host();
+    ASSERT_NE(lobby, 0u);
+    stm::OnlineClient outsider("net-outsider");
+    stm::P2PSessionRequest_t request{outsider.UserId()};
+    network->OnP2PSessionRequest(&request);
+    EXPECT_FALSE(self.Networking().GetP2PSessionState(outsider.UserId(), nullptr));
+    ASSERT_TRUE(OtherJoins(lobby));
+    request.remoteId = other.UserId();
+    network->OnP2PSessionRequest(&request);
+    EXPECT_TRUE(self.Networking().GetP2PSessionState(other.UserId(), nullptr));
+}
+
+uint32_t g_chatTick = 0;
+
+TEST_F(NetworkSession, LobbyChatKeepsTenEntriesOfAtMost63BytesThatExpireAfterTenSeconds) {
+    SessionDataHooks data;
+    data.localText = [](int32_t id) -> const char* { return id == kTextChatSays ? "says" : ""; };
+    NET_SetSessionDataHooks(data);
+    g_chatTick = 5000;
+    NET_SetTickSource([] { return g_chatTick; });
+    const uint64_t lobby = Host();
+    ASSERT_TRUE(OtherJoins(lobby));
+    ASSERT_TRUE(Pump([&] { return other.Matchmaking().IsMember(lobby); }));
+    const std::string longText(100, 'x');
+    ASSERT_TRUE(other.Matchmaking().SendLobbyChatMsg(lobby, longText.c_str(), 101));
+    ASSERT_TRUE(Pump([&] { return network->ChatCount() == 1; }));
+    EXPECT_EQ(std::string(network->Chat(0).text), "net-other says: " + std::string(63, 'x'));
+    EXPECT_EQ(network->Chat(0).sender, other.UserId());
+    for (int i = 0; i < 11; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        ASSERT_TRUE(other.Matchmaking().SendLobbyChatMsg(lobby, line.c_str(), static_cast<int32_t>(line.size() + 1)));
+    }
+    ASSERT_TRUE(Pump([&] { return std::string(network->Chat(network->ChatCount() - 1).text).find("line 10") != std::string::npos; }));
+    EXPECT_EQ(network->ChatCount(), 10);
+    EXPECT_EQ(std::string(network->Chat(0).text), "net-other says: line 1") << "the oldest went";
+    g_chatTick += 10'000;
+    network->Update();
+    EXPECT_EQ(network->ChatCount(), 0);
+    NET_SetTickSource(nullptr);
 }
 
 class NetworkPlayers : public ::testing::Test {
@@ -366,7 +635,7 @@ TEST(SessionPackets, WireFormsReadBackAndWrongFramesAreRefused) {
     ASSERT_NE(levelBack, nullptr);
     EXPECT_EQ(levelBack->Index(), 39u);
     EXPECT_EQ(level[1], 39) << "little-endian index";
-    EXPECT_EQ(levelBack->Record()[239], 239);
+    EXPECT_EQ(levelBack->LevelRecord()[239], 239);
     EXPECT_EQ(levelBack->PublicLobby(), 1);
 
     uint8_t mask[OverallScoreObjectivePacket::kWireSize];

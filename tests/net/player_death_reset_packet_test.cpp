@@ -21,7 +21,7 @@ TEST(PlayerDeathResetPacket, TravelsAsItsIdentifierAndOneByte) {
     std::string error;
     const auto read = PlayerDeathResetPacket::Read(wire, sizeof wire, &error);
     ASSERT_NE(read, nullptr) << error;
-    EXPECT_EQ(read->Data().unused, 0x5C);
+    EXPECT_EQ(read->Data().value, 0x5C);
 }
 
 TEST(PlayerDeathResetPacket, AMalformedFormIsRefusedWithItsReason) {
@@ -82,7 +82,7 @@ TEST_F(PlayerDeathResetReceipt, AClientClosesOnlyThePauseMenusAndAlwaysRaisesThe
         NET_SetWaitingToUnpause(false, true);
         NET_SetWaitingToUnpause(true, true);
 
-        PlayerDeathResetPacket().Receive();
+        PlayerDeathResetPacket().Receive(nullptr);
 
         const bool pause = pauseMenus.count(state) != 0;
         EXPECT_EQ(s_closes, pause ? 1 : 0) << "menu state " << state;
@@ -100,7 +100,7 @@ TEST_F(PlayerDeathResetReceipt, TheHostClosesItsPauseMenuButRaisesNothing) {
     NET_SetWaitingToUnpause(false, true);
     gGT.levelFlags = kLevelFlagDeathResetAnimation;
 
-    PlayerDeathResetPacket().Receive();
+    PlayerDeathResetPacket().Receive(nullptr);
 
     EXPECT_EQ(s_closes, 1);
     EXPECT_FALSE(NET_IsWaitingToUnpause(false));
@@ -110,7 +110,7 @@ TEST_F(PlayerDeathResetReceipt, TheHostClosesItsPauseMenuButRaisesNothing) {
 TEST_F(PlayerDeathResetReceipt, WithoutMenusInstalledTheClientStillRestarts) {
     NET_SetSessionMenuHooks(SessionMenuHooks{});
     Join(false);
-    PlayerDeathResetPacket().Receive();
+    PlayerDeathResetPacket().Receive(nullptr);
     EXPECT_EQ(gGT.levelFlags, kLevelFlagDeathReset);
 }
 

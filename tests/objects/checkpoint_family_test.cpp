@@ -328,8 +328,7 @@ TEST_F(CheckpointFamilyTest, OnTheSessionHostTakingACheckpointConfirmsTheSave) {
         if (save != nullptr && save->CheckpointIntroId() == 40u) ++sent;
     }
     EXPECT_EQ(sent, 1);
-    EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateRecording);
-    network->Update();   // the host's own copy
+    // The host's own copy came back at once and closed the save.
     EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateIdle);
     DestroyNetworkManager();
 }

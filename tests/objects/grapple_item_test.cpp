@@ -891,13 +891,13 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     } releases[] = {{0x0300, 6, true}, {0x0300, 2, true}, {0x0300, 9, false}, {0x0301, 6, false}, {0x0999, 6, false}};
     for (const ReleaseCase& c : releases) {
         const int32_t ignored = GrappleReleasePacket::s_ignored;
-        GrappleReleasePacket(c.id, c.value).Receive();
+        GrappleReleasePacket(c.id, c.value).Receive(nullptr);
         EXPECT_EQ(GrappleReleasePacket::s_ignored - ignored, c.posted ? 0 : 1) << c.id << " " << c.value;
     }
 
     // The target packet names a player this machine controls itself: refused.
     const int32_t ignored = GrappleTargetPacket::s_ignored;
-    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "only the partner names what its player tracks";
     // The partner's player: taken.
     self->localController = nullptr;
@@ -905,11 +905,11 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     remote.networkId = 0x0300;
     remote.stateBits = NetworkController::kStateRemoteControlled;
     self->netController = &remote;
-    GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "an unknown target";
-    GrappleTargetPacket(0x0300, 0x0301, 300, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0301, 300, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "a section out of range";
-    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), crate);
     EXPECT_EQ(device->target.markerKey, 2);
     EXPECT_EQ(GrappleTargetPacket::s_ignored - ignored, 3);

@@ -390,7 +390,7 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     EXPECT_EQ(packet->NetworkId(), 0x1234);
     EXPECT_EQ(packet->Achievement(), kAchievementAimedHit);
     // On the partner's machine it is given.
-    packet->Receive();
+    packet->Receive(nullptr);
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 1);
 
     // A locally controlled shooter in the same session gives it here.

@@ -11,6 +11,7 @@
 #include "instance/record/instance.h"
 #include "instance/model/instance_model_set.h"
 #include "render/layer/fx_wind.h"
+#include "sound/sound_system_fixture.h"
 #include "support/bone_fixture.h"
 
 using namespace qel;
@@ -123,6 +124,7 @@ TEST(SwayBones, OutputsGoToTheModelSetAndAZeroSpanGivesNoBend) {
 }
 
 TEST(SwayBones, SoundFollowsTheSwingSpeed) {
+    ScopedSoundSystem sounds{42};
     SwayFixture f;
     f.sway.Update();
     EXPECT_TRUE(f.sway.sound.IsEmpty()) << "still bones are silent";
@@ -131,17 +133,19 @@ TEST(SwayBones, SoundFollowsTheSwingSpeed) {
     f.bones.instance.position = Vector3(7, 0, 0);
     f.sway.UpdateSound();
     ASSERT_NE(f.sway.sound.Get(), nullptr);
-    EXPECT_EQ(f.sway.sound.Get()->soundId, 42);
+    EXPECT_EQ(f.sway.sound.Get()->resource, 42);
     EXPECT_EQ(f.sway.sound.Get()->values.volume, 1.0f);
     EXPECT_EQ(f.sway.sound.Get()->position.x, 7.0f);
     f.state.velocity = Vector3(0, 0.8f, 0);
     f.sway.UpdateSound();
     EXPECT_FLOAT_EQ(f.sway.sound.Get()->values.volume, 0.2f);
+    SOUND_UpdateOwners(0.0f);
     const int32_t playing = SOUND_GetLiveOwnerCount();
     f.state.velocity = Vector3();
     f.sway.UpdateSound();
     EXPECT_TRUE(f.sway.sound.IsEmpty());
-    EXPECT_EQ(SOUND_GetLiveOwnerCount(), playing - 1);
+    SOUND_UpdateOwners(0.0f);
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), playing - 1) << "ended: gone after the next update";
 }
 
 TEST(SwayBones, OneCollisionSpherePerFrameAcrossInstances) {

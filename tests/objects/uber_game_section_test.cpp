@@ -435,11 +435,12 @@ TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
     EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "waits for the host";
     const float vectors[4][3] = {{0, 0, 0}, {0, 50, 0}, {0, 0, 0}, {0, 0, 0}};
     for (const auto& [id, section] : {std::pair<uint16_t, uint8_t>{99, 0}, {remote.networkId, 3}}) {
-        UBEROBJECT_ReceiveExternalForces(ApplyExternalForcesPacket(id, section, vectors, 6));
+        UBEROBJECT_ReceiveExternalForces(ApplyExternalForcesPacket(id, section, vectors, 6, nullptr));
         EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "dropped " << id << "/" << int{section};
     }
-    const ApplyExternalForcesPacket packet(remote.networkId, 0, vectors, 6);
-    const ApplyExternalForcesPacket wire(packet.Bytes());
+    const ApplyExternalForcesPacket packet(remote.networkId, 0, vectors, 6, nullptr);
+    ApplyExternalForcesPacket wire;
+    wire.Deserialize(packet.Bytes());
     EXPECT_EQ(wire.Value(1, 1), 50.0f);
     EXPECT_EQ(wire.Kind(), 6);
     UBEROBJECT_ReceiveExternalForces(wire);

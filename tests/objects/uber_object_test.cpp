@@ -36,6 +36,7 @@
 #include "objects/uber/uber_object_script.h"
 #include "physics/body.h"
 #include "script/script_manager.h"
+#include "support/net_delivery.h"
 
 namespace {
 
@@ -704,10 +705,10 @@ TEST_F(UberObjectTest, AClientSectionOfARemoteCompositeMovesOnlyByPacketsAndSend
 
     // Two transitions in one frame: the second waits for the next frame, and
     // so does a state that comes after it.
-    UberObjectFollowTransitionPacket(40, 0, 0, 0).Receive();
+    NET_Deliver(UberObjectFollowTransitionPacket(40, 0, 0, 0));
     EXPECT_EQ(s->transition, s->StateTransition(0, 0));
-    UberObjectFollowTransitionPacket(40, 0, 0, 1).Receive();
-    UberObjectEnterStatePacket(40, 0, 0, false).Receive();
+    NET_Deliver(UberObjectFollowTransitionPacket(40, 0, 0, 1));
+    NET_Deliver(UberObjectEnterStatePacket(40, 0, 0, false));
     EXPECT_EQ(s->transition, s->StateTransition(0, 0));
     EXPECT_EQ(network->RetryCount(), 2);
     s->Update();   // clears the byte; it does not arrive on its own
@@ -734,15 +735,15 @@ TEST_F(UberObjectTest, PacketsNamingNoSuchSectionStateOrTransitionChangeNothing)
         int8_t state;
     } follows[] = {{40, 3, 0, 0}, {40, 0, 2, 0}, {40, 0, -1, 0}, {40, 0, 0, 5}, {40, 0, 0, -1}, {99, 0, 0, 0}};
     for (const Case& k : follows) {
-        UberObjectFollowTransitionPacket(k.id, k.section, k.transition, k.state).Receive();
+        NET_Deliver(UberObjectFollowTransitionPacket(k.id, k.section, k.transition, k.state));
         EXPECT_EQ(s->state, 0);
         EXPECT_EQ(s->transition, nullptr);
     }
-    UberObjectEnterStatePacket(40, 0, 9, false).Receive();
-    UberObjectEnterStatePacket(40, 0, -3, false).Receive();
+    NET_Deliver(UberObjectEnterStatePacket(40, 0, 9, false));
+    NET_Deliver(UberObjectEnterStatePacket(40, 0, -3, false));
     EXPECT_EQ(s->state, 0);
     EXPECT_EQ(network->RetryCount(), 0) << "only a missing section or a set byte waits";
-    UberObjectEnterStatePacket(40, 7, 1, false).Receive();
+    NET_Deliver(UberObjectEnterStatePacket(40, 7, 1, false));
     EXPECT_EQ(network->RetryCount(), 1);
 }
 

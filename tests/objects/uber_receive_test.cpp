@@ -39,6 +39,14 @@ protected:
     static Body* BodyOf(UberObjectComposite& c, int32_t i) {
         return static_cast<Body*>(c.GetSectionInstance(i)->rigidBody);
     }
+    // The body stream's next packet: each carries the next sequence number,
+    // as its sender's stamp gives it.
+    BodyPacket Next(const BodyStateBlock& block) {
+        BodyPacket packet(block);
+        packet.SetHeader(block.networkId, ++sequence);
+        return packet;
+    }
+    uint8_t sequence = 0;
     static BodyStateBlock Block(uint16_t id, uint8_t key, int16_t dx) {
         BodyStateBlock b;
         b.networkId = id;
@@ -58,9 +66,11 @@ TEST_F(UberReceiveTest, ABodyStateMovesTheFollowedSectionsBody) {
     Body* body = BodyOf(c, 1);
     ASSERT_NE(body, nullptr);
     const qel::Vector3 start = body->GetPosition();
-    BodyPacket(Block(remote.networkId, 1, 0)).Receive();
+    Next(Block(remote.networkId, 1, 0)).Receive(nullptr);
     EXPECT_TRUE(remote.baseSet);
-    BodyPacket(Block(remote.networkId, 1, 10)).Receive();
+    BodyPacket stale = Next(Block(remote.networkId, 1, 40));
+    Next(Block(remote.networkId, 1, 10)).Receive(nullptr);
+    stale.Receive(nullptr);   // an older state that arrives late changes nothing
     EXPECT_FLOAT_EQ(body->GetPosition().x, start.x + 10.0f);
     EXPECT_FLOAT_EQ(body->GetPosition().y, start.y);
     const qel::Quat q = body->GetOrientation();
@@ -72,8 +82,9 @@ TEST_F(UberReceiveTest, ABodyStateMovesTheFollowedSectionsBody) {
     EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetLinearVelocity().y, 0.0f) << "section 0 untouched";
 }
 
-// A state for an unknown controller or section, or one reaching the host
-// that drives the object, moves nothing and says why.
+// A state for an unknown controller (dropped by its stream, silently), for a
+// section that is missing, or reaching the host that drives the object,
+// moves nothing; the last two say why.
 TEST_F(UberReceiveTest, BodyStatesThisMachineMustNotTakeAreDropped) {
     const struct {
         const char* name;
@@ -82,7 +93,7 @@ TEST_F(UberReceiveTest, BodyStatesThisMachineMustNotTakeAreDropped) {
         uint8_t key;
         const char* line;
     } cases[] = {
-        {"unknown controller", false, 77, 1, "BodyPacket dropped: unknown controller"},
+        {"unknown controller", false, 77, 1, nullptr},
         {"no such section", false, 40, 5, "BodyPacket dropped: no such section"},
         {"on the host", true, 40, 1, "BodyPacket dropped: the object is driven here"},
     };
@@ -91,10 +102,10 @@ TEST_F(UberReceiveTest, BodyStatesThisMachineMustNotTakeAreDropped) {
         UberObjectComposite& c = Followed(k.host);
         const qel::Vector3 before = BodyOf(c, 1)->GetPosition();
         scripttest::CapturedLog().clear();
-        BodyPacket(Block(k.id, k.key, 0)).Receive();
-        BodyPacket(Block(k.id, k.key, 50)).Receive();
+        Next(Block(k.id, k.key, 0)).Receive(nullptr);
+        Next(Block(k.id, k.key, 50)).Receive(nullptr);
         EXPECT_EQ(BodyOf(c, 1)->GetPosition().x, before.x);
-        EXPECT_TRUE(Logged(k.line));
+        if (k.line != nullptr) EXPECT_TRUE(Logged(k.line));
         EXPECT_FALSE(remote.baseSet);
         c.owner->netController = nullptr;
         DestroyNetworkManager();
@@ -108,14 +119,16 @@ TEST_F(UberReceiveTest, ABasePositionMovesTheBaseLaterStatesFollowFrom) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float broken[3] = {nan, 0.0f, 0.0f};
     scripttest::CapturedLog().clear();
-    BaseAnchorPosPacket(remote.networkId, broken).Receive();
+    BaseAnchorPosPacket(remote.networkId, broken).Receive(nullptr);
     EXPECT_TRUE(Logged("BaseAnchorPosPacket dropped: position is not a number"));
     EXPECT_FALSE(remote.baseSet);
     const float base[3] = {100.0f, 200.0f, 300.0f};
-    BaseAnchorPosPacket(remote.networkId, base).Receive();
+    BaseAnchorPosPacket next(remote.networkId, base);
+    next.SetHeader(remote.networkId, 1);
+    next.Receive(nullptr);
     EXPECT_TRUE(remote.baseSet);
     EXPECT_EQ(remote.anchorMode, 0);
-    BodyPacket(Block(remote.networkId, 0, 5)).Receive();
+    Next(Block(remote.networkId, 0, 5)).Receive(nullptr);
     EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().x, 105.0f);
     EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().z, 300.0f);
 }
@@ -139,7 +152,7 @@ TEST_F(UberReceiveTest, TheHostsWarpMovesTheSectionOnTheClient) {
         UberObjectComposite& c = Followed(host);
         Instance* s = c.GetSectionInstance(1);
         const qel::Vector3 before = s->position;
-        Warp(static_cast<uint8_t>(section), unit).Receive();
+        Warp(static_cast<uint8_t>(section), unit).Receive(nullptr);
         EXPECT_EQ(s->position.x, moves ? 10.0f : before.x);
         EXPECT_EQ(s->streamUnitID == 7, moves);
         if (moves) {

@@ -635,14 +635,14 @@ TEST_F(UberSectionTest, AJointInItsSectionsFrameSendsItsAnchorAndThePartnerMoves
     for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(anchors[0]->Anchor(i), qel::Vector3Component(at, i), 1e-3f) << i;
     UBEROBJECT_InstallHooks();
     const float moved[3] = {1.0f, 2.0f, 3.0f};
-    JointAnchorUpdatePacket(local.networkId, 1, moved).Receive();
+    JointAnchorUpdatePacket(local.networkId, 1, moved).Receive(nullptr);
     for (int32_t end = 1; end <= 2; ++end) {
         end == 1 ? joint->GetAnchorWorld1(at) : joint->GetAnchorWorld2(at);
         for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(qel::Vector3Component(at, i), moved[i], 1e-3f) << end << "/" << i;
     }
     // An index past the table, or a composite nobody has: nothing.
-    JointAnchorUpdatePacket(local.networkId, 9, moved).Receive();
-    JointAnchorUpdatePacket(99, 1, moved).Receive();
+    JointAnchorUpdatePacket(local.networkId, 9, moved).Receive(nullptr);
+    JointAnchorUpdatePacket(99, 1, moved).Receive(nullptr);
 }
 
 // --- readouts -------------------------------------------------------------------------

@@ -140,7 +140,7 @@ TEST_F(UberSpawnTest, AClientSpawnsAReplicatedObjectOnlyFromTheHostsPacket) {
     EXPECT_EQ(s->state, 0);
     EXPECT_EQ(Count("replicated"), 0);
     InstanceUberSpawnPacket packet(77, remote.networkId, 0, 0, 0, 4321);
-    packet.Receive();
+    packet.Receive(nullptr);
     Instance* spawned = Find("replicated");
     ASSERT_NE(spawned, nullptr);
     EXPECT_EQ(spawned->introUniqueID, 4321u);
@@ -148,8 +148,8 @@ TEST_F(UberSpawnTest, AClientSpawnsAReplicatedObjectOnlyFromTheHostsPacket) {
     EXPECT_EQ(spawned->netController->networkId, 77);
     EXPECT_EQ(network->FindInstance(77), spawned);
     // A packet naming no spawn action of that state is dropped.
-    InstanceUberSpawnPacket(78, remote.networkId, 0, 0, 1, 4322).Receive();
-    InstanceUberSpawnPacket(79, remote.networkId, 0, 5, 0, 4323).Receive();
+    InstanceUberSpawnPacket(78, remote.networkId, 0, 0, 1, 4322).Receive(nullptr);
+    InstanceUberSpawnPacket(79, remote.networkId, 0, 5, 0, 4323).Receive(nullptr);
     EXPECT_EQ(Count("replicated"), 1);
 }
 

@@ -25,6 +25,7 @@
 #include "objects/vehicle/vehicle.h"
 #include "physics/body.h"
 #include "physical_birth_fixture.h"
+#include "sound/sound_system_fixture.h"
 
 using qel::Vector3;
 
@@ -509,20 +510,21 @@ TEST_F(VehicleFamilyTest, AnImpulseRecordPushesTheBodyAndADamageIsKeptForTheQuer
 }
 
 TEST(LoopingSound, StartsOnceFeedsItsControlsAndStopsWithFadeSix) {
+    ScopedSoundSystem sounds{41};
     LoopingSound sound;
     sound.soundId = 41;
     const float controls[LoopingSound::kControls] = {0.5f, 1.5f, 0, 0, 0, 0, 0, 9.0f};
     sound.Update(Vector3(1, 2, 3), controls);
     qel::SoundOwner* owner = sound.handle.Get();
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->soundId, 41);
+    EXPECT_EQ(owner->resource, 41);
     EXPECT_FLOAT_EQ(owner->values.volume, 0.5f);
     EXPECT_FLOAT_EQ(owner->controls[7], 9.0f);
     EXPECT_FLOAT_EQ(owner->position.y, 2.0f);
     sound.Update(Vector3(4, 5, 6), controls);
     EXPECT_EQ(sound.handle.Get(), owner) << "the same voice";
     sound.Stop();
-    EXPECT_EQ(owner->stopFade, 6);
+    EXPECT_EQ(owner->lastCommand, 6);
     EXPECT_TRUE(sound.handle.IsEmpty());
     LoopingSound silent;   // sound id 0 plays nothing
     silent.Update(Vector3(), controls);

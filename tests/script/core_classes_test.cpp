@@ -248,10 +248,10 @@ TEST_F(CoreClasses, ObjectsShareOneGeneratorWhileAnyLives) {
     auto* packet = dynamic_cast<RandomSeedPacket*>(sent[0].get());
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet->Seed(), shared->lastSeed);
-    EXPECT_EQ(packet->Bytes()[0], shared->lastSeed >> 24) << "network byte order";
+    EXPECT_EQ(packet->Bytes()[1], shared->lastSeed >> 24) << "network byte order";
 
     // The partner seeds its generator with what it receives.
-    packet->Receive();
+    packet->Receive(nullptr);
     EXPECT_EQ(shared->lastSeed, packet->Seed());
 
     m_roots.clear();
@@ -260,7 +260,7 @@ TEST_F(CoreClasses, ObjectsShareOneGeneratorWhileAnyLives) {
     qel::NsCoreBase::SetSeedSent(false);
     EXPECT_FALSE(qel::SendScriptRandomSeed());
     EXPECT_TRUE(Logged("_IntroducePlayers - Host unable to send script's random seed"));
-    RandomSeedPacket(5).Receive();
+    RandomSeedPacket(5).Receive(nullptr);
     EXPECT_TRUE(Logged("Skipping applying of seed=5"));
     Create(kCoreId);
     EXPECT_TRUE(qel::SendScriptRandomSeed()) << "a new generator sends again";

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/tracker/game_tracker.h"
+#include "sound/sound_owner.h"
 #include "sound/sound_system.h"
+#include "sound/sound_system_fixture.h"
 
 namespace {
 
 class BarkTest : public ::testing::Test {
 protected:
+    ScopedSoundSystem sounds{100, 101, 200, 201, 300, 400};
     void SetUp() override {
         saved = gGT.gameTimeMs;
         gGT.gameTimeMs = 5000;
@@ -61,6 +64,7 @@ TEST_F(BarkTest, BarkWhilePlayingOnlyAMoreImportantOneInterrupts) {
     EXPECT_FALSE(speaker.TryPlayBark(101, Entry(5)));
     EXPECT_FALSE(speaker.TryPlayBark(101, Entry(6)));
     EXPECT_TRUE(speaker.TryPlayBark(101, Entry(4)));
+    SOUND_UpdateOwners(0.0f);
     EXPECT_EQ(first.Get(), nullptr);   // the interrupted line was stopped
     EXPECT_NE(speaker.Voice().Get(), nullptr);
     EXPECT_EQ(speaker.CurrentBark().priority, 4u);
@@ -72,14 +76,16 @@ TEST_F(BarkTest, BarkWhilePlayingOnlyAMoreImportantOneInterrupts) {
 TEST_F(BarkTest, BarkEndedVoicePassesTheBusyTest) {
     BarkSpeaker speaker(&owner);
     ASSERT_TRUE(speaker.TryPlayBark(100, Entry(1)));
-    speaker.Voice().Get()->Stop(0);   // the line has finished
+    speaker.Voice().Get()->Stop(6);   // the line has finished
+    SOUND_UpdateOwners(0.0f);
     EXPECT_TRUE(speaker.TryPlayBark(101, Entry(50)));
 }
 
 TEST_F(BarkTest, BarkCooldownsSharedThenPerSpeakerAndRefusalsChangeNoMap) {
     BarkSpeaker first(&owner), second(&other);
     ASSERT_TRUE(first.TryPlayBark(300, Entry(5, 1.0f, 3.0f)));
-    first.Voice().Get()->Stop(0);
+    first.Voice().Get()->Stop(6);
+    SOUND_UpdateOwners(0.0f);
     // The shared cooldown refuses a speaker that never spoke the bark.
     EXPECT_FALSE(second.TryPlayBark(300, Entry(5, 1.0f, 3.0f, &other)));
     EXPECT_EQ(second.SpeakerMap().Count(), 0);
@@ -87,7 +93,8 @@ TEST_F(BarkTest, BarkCooldownsSharedThenPerSpeakerAndRefusalsChangeNoMap) {
 
     gGT.gameTimeMs = 8000;   // the shared cooldown (3 s) has run out
     EXPECT_TRUE(second.TryPlayBark(300, Entry(5, 10.0f, 0.5f, &other)));
-    second.Voice().Get()->Stop(0);
+    second.Voice().Get()->Stop(6);
+    SOUND_UpdateOwners(0.0f);
     gGT.gameTimeMs = 9000;   // shared (0.5 s) expired, this speaker's (10 s) not
     EXPECT_FALSE(second.TryPlayBark(300, Entry(5, 1.0f, 0.0f, &other)));
     EXPECT_EQ(BarkSharedCooldowns().Find(300)->instance.Get(), &other);
@@ -99,6 +106,7 @@ TEST_F(BarkTest, BarkSharedMapIsClearedWhenAllSoundsStop) {
     ASSERT_TRUE(speaker.TryPlayBark(400, Entry(5, 0.0f, 60.0f)));
     EXPECT_EQ(BarkSharedCooldowns().Count(), 1);
     SOUND_StopAllSounds();
+    SOUND_UpdateOwners(0.0f);
     EXPECT_EQ(BarkSharedCooldowns().Count(), 0);
     EXPECT_EQ(speaker.Voice().Get(), nullptr);
 }

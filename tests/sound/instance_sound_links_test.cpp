@@ -20,7 +20,7 @@ void Capture(const qel::DebugChannel*, const char* text) { g_said += text; }
 struct Linked {
     Instance instance;
     SoundComponent links;
-    std::vector<qel::SoundOwner> owners = std::vector<qel::SoundOwner>(4);
+    std::vector<qel::SoundOwner*> owners;
     qel::Matrix4 bones[3];
     Linked() {
         links.instance = &instance;
@@ -28,12 +28,20 @@ struct Linked {
         instance.boneMatrices = bones + 1;
         instance.boneCountOverride = 2;
         qel::Matrix4SetTranslation(bones[2], qel::Vector3(7, 8, 9));   // bone 1
-        for (size_t i = 0; i < owners.size(); ++i) {
-            owners[i].live = true;
-            owners[i].serial = static_cast<uint32_t>(i + 1);
+        for (int i = 0; i < 4; ++i) {
+            owners.push_back(new qel::SoundOwner);
+            owners.back()->AddRef();
         }
     }
-    SoundHandle Handle(size_t i) { return SoundHandle{&owners[i], owners[i].serial}; }
+    ~Linked() {
+        for (size_t i = 0; i < owners.size(); ++i) End(i);
+    }
+    // The sound ends: its owner goes, and so does what its handles name.
+    void End(size_t i) {
+        if (owners[i] != nullptr) owners[i]->Release();
+        owners[i] = nullptr;
+    }
+    SoundHandle Handle(size_t i) { return SoundHandle(owners[i]); }
     SoundComponent::Attached& Start(size_t i, uint16_t anchor, int16_t track = -1, int16_t processor = 0) {
         SoundComponent::Attached& a = links.sounds.Emplace();
         a.handle = Handle(i);
@@ -49,14 +57,14 @@ TEST(InstanceSoundLinks, TwoStartedSoundsThatEndTogetherGoOverTwoFrames) {
     l.Start(0, 0);
     l.Start(1, 0);
     l.Start(2, 0);
-    l.owners[0].live = false;
-    l.owners[1].live = false;
+    l.End(0);
+    l.End(1);
     InstanceSoundLinks::Update(&l.links);
     EXPECT_EQ(l.links.sounds.Count(), 2);
     EXPECT_TRUE(l.links.sounds[0].handle.IsEmpty()) << "the second one's reference is let go at once";
     InstanceSoundLinks::Update(&l.links);
     ASSERT_EQ(l.links.sounds.Count(), 1);
-    EXPECT_EQ(l.links.sounds[0].handle.owner, &l.owners[2]);
+    EXPECT_EQ(l.links.sounds[0].handle.Get(), l.owners[2]);
 }
 
 TEST(InstanceSoundLinks, FollowersTakeTheirPointAndSlotsOfEndedSoundsEmpty) {
@@ -68,12 +76,12 @@ TEST(InstanceSoundLinks, FollowersTakeTheirPointAndSlotsOfEndedSoundsEmpty) {
     slot.bone = 0;   // the instance position
     SoundComponent::Slot& ended = l.links.slots.Emplace();
     ended.handle = l.Handle(3);
-    l.owners[3].live = false;
+    l.End(3);
     InstanceSoundLinks::Update(&l.links);
-    EXPECT_TRUE(l.owners[0].hasPosition);
-    EXPECT_EQ(l.owners[0].position.y, 8.0f);
-    EXPECT_FALSE(l.owners[1].hasPosition);
-    EXPECT_EQ(l.owners[2].position.z, 3.0f);
+    EXPECT_TRUE(l.owners[0]->hasPosition);
+    EXPECT_EQ(l.owners[0]->position.y, 8.0f);
+    EXPECT_FALSE(l.owners[1]->hasPosition);
+    EXPECT_EQ(l.owners[2]->position.z, 3.0f);
     EXPECT_TRUE(l.links.slots[1].handle.IsEmpty());
 }
 
@@ -93,8 +101,8 @@ TEST(InstanceSoundLinks, ATrackWeightReachesTheSoundAndAMissingProcessorIsReport
     qel::SetDebugLogThreshold(threshold);
     qel::SetDebugSink(previous);
     const std::string said = g_said;
-    EXPECT_EQ(l.owners[0].animBlend, 0.25f);
-    EXPECT_EQ(l.owners[1].animBlend, 0.0f);
+    EXPECT_EQ(l.owners[0]->animBlend, 0.25f);
+    EXPECT_EQ(l.owners[1]->animBlend, 0.0f);
     EXPECT_NE(said.find("AnimBlend assigned, but AnimProcessor 3 not available - ??"), std::string::npos) << said;
     AnimComponent::Destroy(l.instance.anim);
 }
@@ -109,10 +117,10 @@ TEST(InstanceSoundLinks, SetItemValueAttachesAPlayingSoundAndEmptiesAFinishedOne
     SoundComponent::Attached* node = s.links.SetItemValue(playing, 3);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->anchor, 3 | SoundComponent::kSoundFollows);
-    EXPECT_EQ(node->handle.Get(), &s.owners[0]);
+    EXPECT_EQ(node->handle.Get(), s.owners[0]);
     EXPECT_EQ(s.links.sounds.Count(), 1);
-    EXPECT_EQ(playing.Get(), &s.owners[0]) << "the caller's handle is left as it was";
-    s.owners[1].live = false;
+    EXPECT_EQ(playing.Get(), s.owners[0]) << "the caller's handle is left as it was";
+    s.End(1);
     SoundHandle finished = s.Handle(1);
     EXPECT_EQ(s.links.SetItemValue(finished, 0), nullptr);
     EXPECT_TRUE(finished.IsEmpty());

@@ -54,6 +54,20 @@ public:
         unit.portalCount = parallel + 1;
     }
     ~Graph() { qel::GetDefaultAllocator()->Free(m_block); }
+    // Gives portal `p` a square opening on its plane (x = 100) around its
+    // point, `half` to each side in y and z.
+    void Open(int p, float half) {
+        auto* square = reinterpret_cast<float*>(m_block + 2048 + 48 * p);
+        const float y = portals[p].point[1];
+        const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+        for (int i = 0; i < 4; ++i) {
+            square[3 * i] = 100.0f;
+            square[3 * i + 1] = y + corners[i][0];
+            square[3 * i + 2] = corners[i][1];
+        }
+        portals[p].polygon = qel::Ref32<float>(square);
+        portals[p].polygonCount = 4;
+    }
     uint32_t Begin() const { return qel::ArenaOffsetOf(m_block); }
     static constexpr uint32_t kBytes = 4096;
 

@@ -4,11 +4,14 @@
 
 #include "sound/sound_owner.h"
 #include "sound/sound_params.h"
+#include "sound/sound_definition.h"
 #include "sound/sound_plex.h"
+#include "sound/sound_system_fixture.h"
 
 namespace {
 class SoundOwnerTest : public ::testing::Test {
 protected:
+    ScopedSoundSystem sounds{12, 13, 20, 21, 30, 40, 41};
     void SetUp() override { Clear(); }
     void TearDown() override { Clear(); }
     static void Clear() {
@@ -55,22 +58,104 @@ TEST_F(SoundOwnerTest, CommandsAndReleasesEndOwnersAndTheirHandlesReadEmpty) {
     EXPECT_EQ(list.LiveCount(), 1) << "killed and refreshed at once";
     EXPECT_EQ(b.Get(), nullptr);
     EXPECT_NE(a.Get(), nullptr);
-    list.ReleaseDefinition(20);
-    EXPECT_NE(a.Get(), nullptr) << "a refresh alone does not end a live root";
-    a.Get()->Stop(3);
-    EXPECT_EQ(a.Get(), nullptr) << "a stopped sound's handle is empty at once";
+    list.ReleaseDefinition(12);
+    EXPECT_NE(a.Get(), nullptr) << "not made from the released definition";
+    a.Get()->Stop(4);
+    EXPECT_NE(a.Get(), nullptr) << "an ending sound plays until its root finishes";
     list.Update(1.0f / 30.0f);
+    EXPECT_EQ(a.Get(), nullptr);
     EXPECT_EQ(list.LiveCount(), 0);
     EXPECT_EQ(list.masks[5], 32u);
 }
 
-TEST_F(SoundOwnerTest, ATimedInRootWaitsOutItsDelay) {
+TEST_F(SoundOwnerTest, ATimedInRootWaitsOutItsDelayThenTheDefinitionsRootStandsInItsPlace) {
     SoundHandle handle;
     SoundOwnerList::Get().StartSound(handle, 30, 0.5f);
-    qel::SoundPlex* root = handle.Get()->root;
-    ASSERT_NE(root, nullptr);
+    const qel::SoundPlex* carrier = handle.Get()->root;
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_TRUE(carrier->Value().IsNull()) << "the wait is no value of the definition";
     SoundOwnerList::Get().Update(0.25f);
-    EXPECT_EQ(root->state & 0x0F, 1);
+    EXPECT_EQ(handle.Get()->root, carrier);
     SoundOwnerList::Get().Update(0.25f);
-    EXPECT_EQ(root->state & 0x0F, 3);
+    ASSERT_NE(handle.Get(), nullptr);
+    EXPECT_NE(handle.Get()->root, carrier);
+    SoundDefinition definition;
+    ASSERT_TRUE(SOUND_FindDefinition(30, &definition));
+    EXPECT_EQ(handle.Get()->root->Value().value, definition.value);
+}
+
+TEST_F(SoundOwnerTest, ReleasingADefinitionKillsTheSoundsPlayingItAtOnce) {
+    SoundHandle waiting, playing;
+    SoundOwnerList::Get().StartSound(waiting, 30, 2.0f);   // still carrying it
+    SOUND_PlayWithHandle(playing, 30);
+    SOUND_ReleaseDefinitionOwners(30);
+    EXPECT_TRUE(waiting.IsEmpty());
+    EXPECT_TRUE(playing.IsEmpty());
+}
+
+TEST_F(SoundOwnerTest, TheListHoldsTheOnlyReferenceAndWeakHandlesGoEmptyWhenItLetsGo) {
+    SoundHandle handle;
+    SOUND_PlayWithHandle(handle, 40);
+    qel::SoundOwner* owner = handle.Get();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->GetRefCount(), 1) << "a weak handle counts nothing";
+    SoundHandle copy = handle;
+    const SoundHandlePacked packed = SOUND_PackHandle(handle);
+    EXPECT_NE(packed.owner, 0u);
+    EXPECT_EQ(SOUND_UnpackHandle(packed).Get(), owner);
+    EXPECT_EQ(owner->bus.parent, nullptr) << "its bus joins a group's once a wave plays";
+    owner->Stop(6);
+    SoundOwnerList::Get().Update(0.0f);
+    EXPECT_TRUE(handle.IsEmpty());
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_TRUE(SOUND_UnpackHandle(packed).IsEmpty()) << "the packed form reads empty too";
+    // A new owner may take the same weak-reference slot: the serial tells them apart.
+    SoundHandle next;
+    SOUND_PlayWithHandle(next, 41);
+    ASSERT_NE(next.Get(), nullptr);
+    EXPECT_TRUE(SOUND_UnpackHandle(packed).IsEmpty());
+    EXPECT_TRUE(SOUND_UnpackHandle(SoundHandlePacked{packed.owner, 0}).IsEmpty());
+}
+
+TEST(SoundOwnerStart, NoMixerNoSoundInfoOrNoLoadedDefinitionGivesAnEmptyHandle) {
+    SoundHandle handle;
+    SOUND_PlayWithHandle(handle, 50);
+    EXPECT_TRUE(handle.IsEmpty()) << "nothing set up";
+    {
+        ScopedSoundSystem sounds{50};
+        SOUND_PlayWithHandle(handle, 50);
+        EXPECT_FALSE(handle.IsEmpty());
+        SOUND_PlayWithHandle(handle, 51);
+        EXPECT_TRUE(handle.IsEmpty()) << "no item 51";
+        SOUND_PlayWithHandle(handle, 0x8000);
+        EXPECT_TRUE(handle.IsEmpty()) << "no such item id";
+        SOUND_InstallSoundInfo(nullptr);
+        SOUND_PlayWithHandle(handle, 50);
+        EXPECT_TRUE(handle.IsEmpty()) << "no sound info";
+    }
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), 0);
+    // A definition item too short to hold its root value is no definition.
+    ScopedSoundSystem sounds;
+    datagen::ResSectionSpec stub = datagen::BuildSilentSoundDefinition(52);
+    stub.data.resize(4);
+    stub.table0.clear();
+    sounds.Define(stub);
+    SOUND_PlayWithHandle(handle, 52);
+    EXPECT_TRUE(handle.IsEmpty());
+}
+
+TEST_F(SoundOwnerTest, ReleasingADataItemOfASoundKindKillsTheSoundsMadeFromIt) {
+    SOUND_CreateOwnerList();   // installs the data table's hook
+    datagen::SoundDefinitionBuilder b;
+    sounds.Define(b.Build(60, b.TimeIn(100.0f), 18));
+    SoundHandle kept, other;
+    SOUND_PlayWithHandle(kept, 60);
+    SOUND_PlayWithHandle(other, 12);
+    ASSERT_FALSE(kept.IsEmpty());
+    sounds.Release(60);
+    EXPECT_TRUE(kept.IsEmpty()) << "killed and refreshed away before the item went";
+    EXPECT_FALSE(other.IsEmpty());
+    SOUND_DestroyOwnerList();
+    EXPECT_TRUE(other.IsEmpty());
+    SetDTPSoundReleaseHook(nullptr);
 }

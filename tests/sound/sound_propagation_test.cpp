@@ -3,6 +3,7 @@
 // that does not hold together is refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -24,10 +25,10 @@ struct Source {
     Sound3DBlock block;
     SoundParams node;
     SoundVoice voice;
-    Source(float x, float audible, uint16_t extra = 0) {
+    Source(float x, float audible, uint16_t extra = 0, float y = 0.0f) {
         block.flags = kSound3DOn | 1 | extra;
         block.values[0] = audible;
-        block.position = qel::Vector4(x, 0.0f, 0.0f, 0.0f);
+        block.position = qel::Vector4(x, y, 0.0f, 0.0f);
         node.own3D = &block;
         node.Recompute();
         voice.node = &node;
@@ -75,6 +76,42 @@ TEST(SoundPropagationGraph, ASourceUsesThreePathsAtMostAndOnlyWithinItsAudibleDi
     EXPECT_FLOAT_EQ(p.largestDistance, 50.0f) << "recomputed from the rest";
 }
 
+TEST(SoundPropagationGraph, APortalPointIsDroppedWhenTheStraightLineAlreadyPassesItsOpening) {
+    struct Case {
+        float x, y;
+        size_t points;
+        const char* what;
+    };
+    const Case cases[] = {
+        {300.0f, 90.0f, 2, "crosses at y 30, inside the opening: straight"},
+        {120.0f, 80.0f, 3, "crosses at y 66.7, outside: bends at the point"},
+        {200.0f, 100.01f, 2, "crosses 0.005 past the edge: within the tolerance"},
+        {200.0f, 100.04f, 3, "crosses 0.02 past the edge: bends"},
+    };
+    for (const Case& c : cases) {
+        Graph g(1);
+        g.Open(0, 50.0f);
+        SoundPropagation p;
+        p.AddUnit(g.unit);
+        Source source(c.x, 1000.0f, 0, c.y);
+        p.Register(&source.voice);
+        p.Update(qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+        const SoundPropagation::Record* r = p.RecordOf(&source.voice);
+        ASSERT_NE(r, nullptr);
+        ASSERT_FALSE(r->paths.empty()) << c.what;
+        EXPECT_EQ(r->paths[0].points.size(), c.points) << c.what << ": the first, cheapest route";
+        if (c.points == 2) EXPECT_NEAR(r->shortest, std::sqrt(c.x * c.x + c.y * c.y), 1e-2) << c.what;
+    }
+    // Without an opening the path always bends at the point.
+    Graph g(1);
+    SoundPropagation p;
+    p.AddUnit(g.unit);
+    Source source(300.0f, 1000.0f, 0, 90.0f);
+    p.Register(&source.voice);
+    p.Update(qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(p.RecordOf(&source.voice)->paths[0].points.size(), 3u);
+}
+
 TEST(SoundPropagationGraph, BrokenGraphsAreRefused) {
     struct Case {
         const char* what;
@@ -85,6 +122,7 @@ TEST(SoundPropagationGraph, BrokenGraphsAreRefused) {
         {"a portal range past the items", [](Graph& g) { g.regions[1].portalCount = 9; }},
         {"a distance row leaving the section", [](Graph& g) { g.portals[0].distanceCount = 100000; }},
         {"a row of the wrong length", [](Graph& g) { g.portals[1].distanceCount = 0; }},
+        {"a polygon leaving the section", [](Graph& g) { g.portals[0].polygonCount = 1000; }},
     };
     for (const Case& c : cases) {
         Graph g(1);
@@ -127,5 +165,38 @@ TEST(SoundPropagationUnits, TheDemoUnitsTwoRegionGraphIsEnteredAndABrokenOneRefu
         }
         unit.level = nullptr;
     }
+    SOUND_DestroyPropagation();
+}
+
+// Loading a unit enters its graph at its base offset whether or not it is ever
+// moved; dumping it takes the graph out and forgets the unit's moves, so a
+// second load starts from the base offset again.
+TEST(SoundPropagationUnits, AUnitsGraphEntersAtLoadAndLeavesAtDumpWithoutKeepingItsMoves) {
+    SOUND_CreatePropagation();
+    SOUND_InstallStreamUnitHooks();
+    const StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+    ASSERT_NE(hooks.enterSoundGeometry, nullptr);
+    datagen::LevelSpec spec = datagen::DemoCorridorLevel();
+    spec.unitId = 43;
+    datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
+    LoadedSection loaded(section);
+    auto* level = loaded.As<LevelRecord>();
+    StreamUnit unit;
+    unit.unitId = 43;
+    unit.level = level;
+    unit.levelSize = loaded.Size();
+    SoundPropagation* p = SOUND_GetPropagation();
+    for (int load = 0; load < 2; ++load) {
+        hooks.enterSoundGeometry(&unit);
+        ASSERT_TRUE(p->HasUnits()) << "load " << load;
+        const float up[3] = {0.0f, 500.0f, 0.0f};
+        EXPECT_EQ(p->Locate(qel::Vector4(0.0f, 600.0f, 0.0f, 0.0f)).region, 1) << "never moved: the base offset";
+        hooks.relocateSoundGeometry(&unit, up);
+        EXPECT_EQ(p->Locate(qel::Vector4(0.0f, 600.0f, 0.0f, 0.0f)).region, 0) << "moved up by 500";
+        hooks.releaseSoundGeometry(&unit);
+        EXPECT_FALSE(p->HasUnits());
+    }
+    unit.level = nullptr;
+    STREAM_GameUnitHooks() = StreamUnitGameHooks{};
     SOUND_DestroyPropagation();
 }

@@ -13,6 +13,7 @@
 #include "input/padshock.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_system.h"
+#include "sound/sound_definition.h"
 #include "sound/sound_groups.h"
 #include "sound/sound_info_fixture.h"
 #include "sound/sound_kit.h"
@@ -289,6 +290,35 @@ TEST(SoundInfoCheck, GroupsOutsideTheTreeOrTheBankAreRefused) {
     const_cast<SoundInfo*>(info)->groupCount = 100000;
     EXPECT_EQ(SoundInfo_Check(whole.As<void>(), whole.Size(), &why), nullptr);
     EXPECT_EQ(why, "group records outside the bank");
+}
+
+TEST(SoundInfoCheck, TheSwitchKeyTableAndGroupEffectsMustLieInTheBank) {
+    datagen::SoundInfoSpec spec = datagen::DemoSoundInfo();
+    spec.switchKeyObjects = {31, 32};
+    const datagen::ResSectionSpec section = datagen::BuildSoundInfoBankSection(1, spec);
+    LoadedSection loaded(section);
+    std::string why;
+    auto* info = const_cast<SoundInfo*>(SoundInfo_Check(loaded.As<void>(), loaded.Size(), &why));
+    ASSERT_NE(info, nullptr) << why;
+    EXPECT_EQ(SoundInfo_SwitchKey(info, 32), 1);
+    EXPECT_EQ(SoundInfo_SwitchKey(info, 99), 0) << "absent";
+    uint16_t* table = info->switchKeys.Get();
+    table[0] = 60000;
+    EXPECT_EQ(SoundInfo_Check(loaded.As<void>(), loaded.Size(), &why), nullptr);
+    EXPECT_EQ(why, "the switch-key table lies outside the bank");
+    table[0] = 2;
+    // A group effect of a kind with parameters whose block lies elsewhere.
+    auto* effect = reinterpret_cast<SoundEffectDefinition*>(info->reverb.Get());
+    const float saved[2] = {info->reverb.Get()[0], info->reverb.Get()[1]};
+    effect->kind = 4;
+    effect->parameters = qel::Ref32<uint8_t>::FromOffset(0x10);
+    info->groups.Get()[2].effect = qel::Ref32<uint16_t>(&effect->kind);
+    EXPECT_EQ(SoundInfo_Check(loaded.As<void>(), loaded.Size(), &why), nullptr);
+    EXPECT_EQ(why, "a group's effect parameters lie outside the bank");
+    effect->parameters = qel::Ref32<uint8_t>(reinterpret_cast<uint8_t*>(info->reverb.Get() + 4));
+    EXPECT_NE(SoundInfo_Check(loaded.As<void>(), loaded.Size(), &why), nullptr) << "its 17 bytes in the reverb block";
+    info->reverb.Get()[0] = saved[0];
+    info->reverb.Get()[1] = saved[1];
 }
 
 TEST(SoundInfoCheckDeath, ACorruptBankEndsTheGameNamingIt) {

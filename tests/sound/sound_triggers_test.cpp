@@ -11,6 +11,7 @@
 #include "core/util/global_byte_vars.h"
 #include "data/stream/level_record.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_system_fixture.h"
 #include "sound/sound_system.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr uint32_t Action(uint32_t action) { return action << kTriggerActionShif
 // both, of radius 10, in a level of its own.
 class Trigger : public ::testing::Test {
 protected:
+    ScopedSoundSystem sounds{21, 22};
     void SetUp() override {
         SOUND_StopAllOwners();
         ClearGlobalByteVars();
@@ -145,7 +147,7 @@ TEST_F(Trigger, PlayStartsOnlySoundsThatAreNotAliveAndStopUsesItsParameter) {
     EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2);
     SoundHandle first = SOUND_UnpackHandle(SoundHandlePacked{slots[0].owner, slots[0].serial});
     ASSERT_NE(first.Get(), nullptr);
-    EXPECT_EQ(first.Get()->soundId, 21);
+    EXPECT_EQ(first.Get()->resource, 21);
     EXPECT_EQ(first.Get()->position.x, 100.0f);
 
     SOUND_RunTriggerAction(marker, trigger);
@@ -153,14 +155,20 @@ TEST_F(Trigger, PlayStartsOnlySoundsThatAreNotAliveAndStopUsesItsParameter) {
     EXPECT_EQ(SOUND_UnpackHandle(SoundHandlePacked{slots[0].owner, slots[0].serial}).Get(), first.Get());
 
     SOUND_UnpackHandle(SoundHandlePacked{slots[1].owner, slots[1].serial}).Release();
+    SOUND_UpdateOwners(0.0f);
     SOUND_RunTriggerAction(marker, trigger);
     EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2) << "a dead one is started again";
 
     trigger->flags = Action(1);
-    trigger->stopParameter = 0x0305;
+    trigger->stopParameter = 0x0305;   // no command: the sounds play on
     qel::SoundOwner* owner = first.Get();
     SOUND_RunTriggerAction(marker, trigger);
-    EXPECT_EQ(owner->stopFade, 0x0305);
+    EXPECT_EQ(owner->lastCommand, 0x0305);
+    SOUND_UpdateOwners(0.0f);
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2);
+    trigger->stopParameter = 6;        // the kill
+    SOUND_RunTriggerAction(marker, trigger);
+    SOUND_UpdateOwners(0.0f);
     EXPECT_EQ(SOUND_GetLiveOwnerCount(), 0);
     SOUND_RunTriggerAction(marker, trigger);
     EXPECT_EQ(slots[0].owner, 0u) << "a dead handle is dropped";

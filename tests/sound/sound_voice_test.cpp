@@ -61,7 +61,7 @@ TEST_F(SoundVoiceTest, TwoWavesStartedInOneFrameBeginOnTheSameDspSample) {
     EXPECT_EQ(wave->voiceCount, 2);
     a->node = b->node = &node;
     node.Recompute();
-    SoundVoiceManager_Update(m);
+    SoundVoiceManager_Update(m, nullptr);
     uint64_t startA = 0, startB = 0;
     a->channel.getDelay(&startA);
     b->channel.getDelay(&startB);
@@ -74,7 +74,7 @@ TEST_F(SoundVoiceTest, TwoWavesStartedInOneFrameBeginOnTheSameDspSample) {
     const size_t at = static_cast<size_t>(startA - clock);
     EXPECT_EQ(out[2 * (at - 1)], 0.0f);
     EXPECT_FLOAT_EQ(out[2 * at], 2.0f * 8192.0f / 32768.0f) << "both on the same sample";
-    SoundVoiceManager_Update(m);
+    SoundVoiceManager_Update(m, nullptr);
     EXPECT_FALSE(a->waiting) << "unpaused: the waiting ends";
 }
 
@@ -88,7 +88,7 @@ TEST_F(SoundVoiceTest, TheNodesValuesReachTheChannelAndItsPauseBitHoldsIt) {
     own.flags = kSoundFlagPaused;
     node.ownValues = &own;
     node.Recompute();
-    SoundVoice_Update(v);
+    SoundVoice_Update(v, nullptr);
     float volume = 0, frequency = 0;
     v->channel.getVolume(&volume);
     v->channel.getFrequency(&frequency);
@@ -99,7 +99,7 @@ TEST_F(SoundVoiceTest, TheNodesValuesReachTheChannelAndItsPauseBitHoldsIt) {
     EXPECT_TRUE(paused);
     own.volume = 0.0f;
     node.Recompute();
-    SoundVoice_Update(v);
+    SoundVoice_Update(v, nullptr);
     v->channel.getVolume(&volume);
     EXPECT_FLOAT_EQ(volume, 1e-05f) << "kept audible";
 }
@@ -142,7 +142,7 @@ TEST_F(SoundVoiceTest, TheSpeakerPositionMixStaysFiniteAtTheListenerAndWithAnUns
     v->node = &node;
     block.flags = kSound3DOn | 2;
     node.Recompute();
-    SoundVoice_Update(v);
+    SoundVoice_Update(v, nullptr);
     uint32_t mode = 0;
     v->channel.getMode(&mode);
     EXPECT_TRUE(mode & audio::kMode2D);

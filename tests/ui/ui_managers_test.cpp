@@ -21,20 +21,31 @@ TEST_F(UiManagers, AccessorsAreNullBeforeInitialisationAndSetAfter) {
     EXPECT_EQ(GetDefaultMenuManager(), nullptr);
     EXPECT_EQ(GetScriptInfoScreen(), nullptr);
     EXPECT_EQ(InitUiManagers(), 6);
-    const UiManagerBase* all[] = {GetDefaultMenuManager(), GetPopupQueueManager(), GetHudMenuScreen(),
-                                  GetPauseScreen(),        GetLoadScreen(),        GetScriptInfoScreen()};
-    for (const UiManagerBase* m : all) {
+    for (const UiManagerBase* m : {static_cast<const UiManagerBase*>(GetDefaultMenuManager()),
+                                   static_cast<const UiManagerBase*>(GetPopupQueueManager())}) {
         ASSERT_NE(m, nullptr);
         EXPECT_TRUE(m->IsReady()) << m->Name();
     }
+    // The screens' holders; their script objects come when first needed.
+    EXPECT_NE(GetHudMenuScreen(), nullptr);
+    EXPECT_NE(GetPauseScreen(), nullptr);
+    EXPECT_NE(GetLoadScreen(), nullptr);
+    EXPECT_NE(GetScriptInfoScreen(), nullptr);
+    EXPECT_EQ(GetPauseScreen()->Object(), nullptr);
 }
 
 TEST_F(UiManagers, ARefusalIsReportedAndTheOthersStillInitialise) {
-    SetUiManagerInitFailureForTest("PauseScreen");
+    SetUiManagerInitFailureForTest("DefaultMenuManager");
     EXPECT_EQ(InitUiManagers(), 5);
-    ASSERT_NE(GetPauseScreen(), nullptr);
-    EXPECT_FALSE(GetPauseScreen()->IsReady());
-    EXPECT_TRUE(GetLoadScreen()->IsReady());
+    ASSERT_NE(GetDefaultMenuManager(), nullptr);
+    EXPECT_FALSE(GetDefaultMenuManager()->IsReady());
+    EXPECT_TRUE(GetPopupQueueManager()->IsReady());
+    ReleaseUiManagerSingletons();
+    // A refused screen's holder is not made.
+    SetUiManagerInitFailureForTest("HudMenuScreen");
+    EXPECT_EQ(InitUiManagers(), 5);
+    EXPECT_EQ(GetHudMenuScreen(), nullptr);
+    EXPECT_NE(GetLoadScreen(), nullptr);
 }
 
 TEST_F(UiManagers, ASecondInitialisationKeepsTheSingletons) {

@@ -103,7 +103,7 @@ TEST_F(Screens, EachClassMakesItsOwnScreenObject) {
 TEST_F(Screens, TheOnlineMenuRaisesTheScreensEvents) {
     ScriptObject* online = Make(kMyOnlineId);
     ASSERT_NE(online, nullptr);
-    UiMenuStateOnline state;
+    UiMenuStateOnline state(5);
     state.screen = online;
     state.RaiseScreenEvent(3);
     state.RaiseScreenEvent(3);
@@ -112,7 +112,7 @@ TEST_F(Screens, TheOnlineMenuRaisesTheScreensEvents) {
     state.RaiseScreenEvent(-1, 1);
     EXPECT_EQ(Word(online, 4), 2);
     EXPECT_EQ(Word(online, 8), 42);
-    UiMenuStateOnlineInGame inGame;
+    UiMenuStateOnlineInGame inGame(11);
     inGame.screen = online;
     inGame.RaiseScreenEvent8(7);
     EXPECT_EQ(Word(online, 8), 7);

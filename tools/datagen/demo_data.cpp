@@ -26,6 +26,8 @@
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
 #include "datagen/sample_bank_writer.h"
+#include "datagen/sound_definition_writer.h"
+#include "datagen/stream_file_writer.h"
 #include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
@@ -61,6 +63,8 @@ const std::map<int32_t, std::string>& ShellTexts() {
         {5014, "The graphics debug runtime is selected, so the game will run slowly."},
         {5015, "The graphics device was lost and could not be restored. Please choose your "
                "display settings again."},
+        // The lobby chat's word between a sender and the message.
+        {5200, "says"},
         // Names of the first three mouse buttons.
         {5050, "Left mouse button"},
         {5051, "Middle mouse button"},
@@ -162,12 +166,19 @@ void AddDemoFiles(ArchiveWriter& archive) {
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
     {
-        // The start unit carries the demo's two waves.
+        // The start unit carries the demo's two waves and its sound definitions.
         ResFileSpec start;
         start.sections = {BuildLevelSection(DemoStartLevel())};
         for (ResSectionSpec& wave : DemoWaveSections()) start.sections.push_back(std::move(wave));
+        for (ResSectionSpec& sound : DemoSoundDefinitions()) start.sections.push_back(std::move(sound));
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildResFile(start));
     }
+    // The demo's multiplexed streams and the cinematic's resource file.
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSpeechStreamPath,
+                    BuildMultiplexStreamFile(DemoSpeechStream()));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCinematicStreamPath,
+                    BuildMultiplexStreamFile(DemoCinematicStream()));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCinematicResourcePath, BuildResFile(ResFileSpec{}));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));
@@ -500,10 +511,20 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
+            // The demo's load, pause and dialog screens (kDemoScreens).
+            bank.screenClassIds[0] = static_cast<int32_t>(DemoScreenId("load"));
+            bank.screenClassIds[1] = static_cast<int32_t>(DemoScreenId("pause"));
+            bank.screenClassIds[10] = static_cast<int32_t>(DemoScreenId("dialogconfirm"));
+            bank.screenClassIds[11] = static_cast<int32_t>(DemoScreenId("dialogyesno"));
             bank.binding = DemoBindingTable();
             // The cameras' response curves travel with the camera settings.
             bank.cameraCurveTableId = static_cast<int32_t>(kDemoCameraCurvesId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else if (std::string(name) == "menulistbank") {
+            // The menus' screens by menu id.
+            std::vector<MenuListEntry> entries;
+            for (const auto& [menu, screen] : DemoMenuList()) entries.push_back(MenuListEntry{menu, screen});
+            section = BuildMenuListBankSection(static_cast<uint32_t>(id), entries);
         } else if (std::string(name) == "onlinedatabank") {
             // A player may restart from a checkpoint in the start unit.
             const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};
@@ -568,9 +589,12 @@ void AddDemoEffectObjects(ArchiveWriter& archive) {
         texture.data = spot ? BuildSpotTexture(16) : BuildSolidTexture(4, 4, 0xFFFFFFFFu);
         textures.push_back(std::move(texture));
     }
+    // "watervolume" is a global object the start-up screen requests again; it
+    // carries nothing of its own yet.
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"particle", BuildObjectSection(2, particle)},
         {"rainfx", BuildObjectSection(4, rain)},
+        {"watervolume", BuildObjectSection(6, ObjectDefinitionSpec{})},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec file;

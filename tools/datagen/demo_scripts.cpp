@@ -62,6 +62,38 @@ ScriptTypeBuilder Stub(uint32_t id, uint16_t package, uint16_t scriptId, const c
     return b;
 }
 
+// The screen natives of "uiscreen" by function number: their argument words
+// (widget references, vectors and handles as one word each) and results;
+// none for the numbers that are events.
+std::optional<ScriptFunctionSpec> DemoScreenNativeRow(uint32_t row) {
+    const uint32_t I = qel::kKindInt, F = qel::kKindFloat, B = qel::kKindBool, S = qel::kKindString;
+    const ScriptSpec none = ScriptSpec::Kind(0);
+    switch (row) {
+        case 0: case 2: case 3: case 18: case 19: case 20: case 21: case 22: case 33: case 34: case 35: case 45:
+        case 74: case 75: case 97: case 98: case 99: case 107: case 108: case 109:
+            return NativeRow({I});
+        case 1: case 4: case 76: return NativeRow({}, ScriptSpec::Kind(I));
+        case 5: case 6: case 7: case 8: case 9: case 16: case 17: case 72: case 73: case 77: case 89: case 90:
+        case 91: case 92: case 95: case 100: case 110: case 111: case 113:
+            return NativeRow({});
+        case 10: case 36: case 37: case 38: case 39: return NativeRow({}, ScriptSpec::Kind(F));
+        case 11: return NativeRow({S}, ScriptSpec::Object(0));
+        case 12: case 15: return NativeRow({}, ScriptSpec::Kind(S));
+        case 13: return NativeRow({S});
+        case 14: return NativeRow({S}, ScriptSpec::Kind(B));
+        case 23: case 24: case 25: case 60: case 93: case 94: case 102: case 104: case 106:
+            return NativeRow({}, ScriptSpec::Kind(B));
+        case 43: case 44: case 96: return NativeRow({I, I});
+        case 53: case 54: case 55: case 56: case 57: case 58: return NativeRow({I}, ScriptSpec::Kind(F));
+        case 59: return NativeRow({I, I, F, F}, ScriptSpec::Kind(B));
+        case 101: case 105: return NativeRow({B}, none);
+        case 103: return NativeRow({B}, ScriptSpec::Kind(B));
+        default: break;
+    }
+    if (row >= 78 && row <= 88) return NativeRow({}, ScriptSpec::Kind(I));
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::string* error) {
@@ -799,24 +831,22 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoPlayersScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoPlayersScriptId), 700, ScriptInitial::Type(kDemoPlayersScriptId)});
 
-    // The HUD. uiscreen: rows 0-138, natives at 6, 7 and 94, the HUD events
-    // 114-121 and 138 as empty script functions on their own slots. demohud
+    // The HUD. uiscreen: rows 0-140, the screen natives at their numbers and
+    // the events as empty script functions on their own slots. demohud
     // prints the title its hint event (hint, title, text, value) brings.
     ScriptTypeBuilder uiScreen(kDemoUiScreenScriptId, 32, 1);
     uiScreen.Name("uiscreen").PackagePath("game/script/ui/ui").Base(kDemoCoreBaseScriptId);
     uiScreen.Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(4);
-    for (uint32_t row = 0; row <= 138; ++row) {
+    for (uint32_t row = 0; row <= 140; ++row) {
         ScriptFunctionSpec f;
-        if (row == 6 || row == 7) {
-            f = NativeRow({});
-        } else if (row == 94) {
-            f = NativeRow({}, ScriptSpec::Kind(B));
+        if (std::optional<ScriptFunctionSpec> native = DemoScreenNativeRow(row)) {
+            f = *native;
         } else if (!ScriptRow(&f, "ret", 32, 1, &why)) {
             return fail();
         }
         f.slot = static_cast<uint16_t>(row);
         uiScreen.Function(f);
-        if ((row >= 114 && row <= 121) || row == 138) uiScreen.Slot(row, {static_cast<int32_t>(row)});
+        if (!f.native) uiScreen.Slot(row, {static_cast<int32_t>(row)});
     }
     ScriptTypeBuilder demoHud(kDemoHudScriptId, 3, 33);
     demoHud.Name("demohud").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
@@ -840,6 +870,37 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     hudProbe.StateEntry(0, hudProbe.Function(probeStart));
     globals.Dependency(kDemoHudProbeScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoHudProbeScriptId), 704, ScriptInitial::Type(kDemoHudProbeScriptId)});
+
+    // The demo's screens (kDemoScreens): texts at 4 (opened), 8 (closed) and
+    // 12 (the name).
+    const std::string uiN = "@" + std::to_string(kDemoUiScreenScriptId);
+    std::vector<ScriptTypeBuilder> screens;
+    uint16_t screenNumber = 60;
+    for (const DemoScreen& d : kDemoScreens) {
+        ScriptTypeBuilder b(d.id, 3, screenNumber++);
+        b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
+        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(16);
+        const std::string prefix = std::string("demo: screen ") + d.name;
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text(d.name)});
+        ScriptFunctionSpec opened;
+        if (!ScriptRow(&opened,
+                       "lds.w 4\npushi 0\ncall " + core7 + "\nlds.w 12\ncall entry:13" + uiN + "\ncall entry:6" + uiN +
+                           "\ncall entry:91" + uiN + "\nret",
+                       32, 4, &why))
+            return fail();
+        opened.slot = 16;
+        b.Slot(16, {static_cast<int32_t>(b.Function(opened))});
+        ScriptFunctionSpec closed;
+        if (!ScriptRow(&closed,
+                       "lds.w 8\npushi 0\ncall " + core7 + "\ncall entry:95" + uiN + "\ncall entry:7" + uiN + "\nret",
+                       32, 4, &why))
+            return fail();
+        closed.slot = 17;
+        b.Slot(17, {static_cast<int32_t>(b.Function(closed))});
+        screens.push_back(std::move(b));
+    }
 
     // demosplinebox: the spline box's class. Once the introduction has posed
     // it, its entry prints "demo: spline at x y z" from its own anchor
@@ -901,16 +962,31 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         demoUber.StateEntry(0, demoUber.Function(report));
     }
 
-    std::vector<ResSectionSpec> sections =
-        BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
-                         &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
-                         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-                         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
-                         &*never, &*spawned, &*generator,
-                         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber},
-                        &why, firstSection);
+    std::vector<const ScriptTypeBuilder*> types = {
+        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
+        &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
+        &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
+        &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
+        &*never, &*spawned, &*generator,
+        &volumeBase, &trigger, &splineBox, &uberBase, &demoUber};
+    for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
+    std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();
     return sections;
+}
+
+std::vector<std::pair<int32_t, int32_t>> DemoMenuList() {
+    return {{0, static_cast<int32_t>(DemoScreenId("menu0"))},
+            {1, static_cast<int32_t>(DemoScreenId("menu1"))},
+            {2, static_cast<int32_t>(DemoScreenId("menu2"))},
+            {25, static_cast<int32_t>(DemoScreenId("menu25"))},
+            {2, static_cast<int32_t>(DemoScreenId("menu2b"))}};
+}
+
+uint32_t DemoScreenId(const char* name) {
+    for (const DemoScreen& d : kDemoScreens)
+        if (std::string(d.name) == name) return d.id;
+    return 0;
 }
 
 }  // namespace datagen

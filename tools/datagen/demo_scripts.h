@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/res_writer.h"
@@ -86,6 +87,26 @@ constexpr uint32_t kDemoPlayersScriptId = 9030;
 constexpr uint32_t kDemoUiScreenScriptId = 9032;
 constexpr uint32_t kDemoHudScriptId = 9033;
 constexpr uint32_t kDemoHudProbeScriptId = 9034;
+
+// The demo's screens, subclasses of "uiscreen": each prints "demo: screen
+// <name> opened" from its open event (16), names its root <name>, shows it
+// and pushes it on the focus stack; its close event (17) prints "demo: screen
+// <name> closed", takes the root off the focus stack and hides it. The menus
+// of ids 0, 1, 2 and 25 are bound by the menu list (DemoMenuList, with a
+// second entry for id 2 that loses); the general bank names the load, pause
+// and two dialog screens.
+struct DemoScreen {
+    uint32_t id;
+    const char* name;
+};
+constexpr DemoScreen kDemoScreens[] = {
+    {9040, "menu0"}, {9041, "menu1"}, {9042, "menu2"}, {9043, "menu25"}, {9044, "menu2b"},
+    {9045, "load"},  {9046, "pause"}, {9047, "dialogconfirm"}, {9048, "dialogyesno"},
+};
+// The menu list bank's {menu id, screen class} pairs.
+std::vector<std::pair<int32_t, int32_t>> DemoMenuList();
+// The class of the demo screen of that name (0: none).
+uint32_t DemoScreenId(const char* name);
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

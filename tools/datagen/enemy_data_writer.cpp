@@ -87,6 +87,30 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         if (s.spawn) component(set, kEnemySlotSpawn, layout.AddRecord(*s.spawn));
         if (s.movement) component(set, kEnemySlotMovement, layout.AddRecord(*s.movement));
         if (s.partMask) component(set, kEnemySlotPartMask, layout.AddRecord(EnemyPartMaskComponent{*s.partMask}));
+        auto table = [&](uint32_t slot, size_t count, uint32_t entriesAt) {
+            EnemyKeyedTable header{s.tableCount ? *s.tableCount : static_cast<uint32_t>(count), {}};
+            const uint32_t headerAt = layout.AddRecord(header);
+            layout.Ref(headerAt + offsetof(EnemyKeyedTable, entries), entriesAt);
+            component(set, slot, headerAt);
+        };
+        if (!s.spawnChildren.empty())
+            table(kEnemySlotSpawnChildren, s.spawnChildren.size(), layout.AddArray(s.spawnChildren));
+        if (!s.launches.empty()) table(kEnemySlotLaunch, s.launches.size(), layout.AddArray(s.launches));
+        if (!s.hitVolumes.empty()) {
+            const uint32_t entriesAt = layout.Reserve(sizeof(EnemyHitVolumeEntry) * s.hitVolumes.size());
+            for (size_t k = 0; k < s.hitVolumes.size(); ++k) {
+                const EnemyComponentSetSpec::HitVolumes& v = s.hitVolumes[k];
+                const uint32_t entryAt = entriesAt + static_cast<uint32_t>(k * sizeof(EnemyHitVolumeEntry));
+                EnemyHitVolumeEntry entry{};
+                entry.key = v.key;
+                entry.attack.volumeCount = v.volumeCount ? *v.volumeCount : static_cast<uint32_t>(v.volumes.size());
+                layout.Put(entryAt, entry);
+                if (!v.volumes.empty())
+                    layout.Ref(entryAt + offsetof(EnemyHitVolumeEntry, attack) + offsetof(ObjectAttackRecord, volumes),
+                               layout.AddArray(v.volumes));
+            }
+            table(kEnemySlotHitVolumes, s.hitVolumes.size(), entriesAt);
+        }
         for (const auto& [slot, bytes] : s.otherSlots) {
             const std::vector<uint8_t> data = bytes.empty() ? std::vector<uint8_t>(4, 0) : bytes;
             component(set, slot, layout.Add(data.data(), data.size()));

@@ -35,6 +35,17 @@ struct EnemyComponentSetSpec {
     std::optional<EnemySpawnComponent> spawn;
     std::optional<EnemyMovementComponent> movement;
     std::optional<uint32_t> partMask;
+    // The animation instructions' keyed tables; `tableCount` replaces the
+    // written count of each when set (a table that claims more than it holds).
+    std::vector<EnemySpawnChildEntry> spawnChildren;
+    struct HitVolumes {
+        int32_t key = 0;
+        std::vector<ObjectAttackVolumeRecord> volumes;
+        std::optional<uint32_t> volumeCount;   // replaces the written count when set
+    };
+    std::vector<HitVolumes> hitVolumes;
+    std::vector<EnemyLaunchEntry> launches;
+    std::optional<uint32_t> tableCount;
     // Components of other slots, by slot offset, written as given.
     std::map<uint32_t, std::vector<uint8_t>> otherSlots;
     // Hurt shapes taking damage while the set is current: indices into

@@ -1,4 +1,5 @@
 #include "datagen/level_writer.h"
+#include "datagen/sound_definition_writer.h"
 
 #include "datagen/camera_level_writer.h"
 #include "datagen/demo_scripts.h"
@@ -624,6 +625,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             for (size_t p = 0; p < r.portals.size(); ++p) {
                 LevelSoundPortal portal = r.portals[p];
                 portal.distanceCount = p < r.rows.size() ? static_cast<uint32_t>(r.rows[p].size()) : 0;
+                portal.polygonCount = p < r.polygons.size() ? static_cast<uint32_t>(r.polygons[p].size()) : 0;
                 portals.push_back(portal);
             }
         }
@@ -641,11 +643,13 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
                 layout.Ref(regionsAt + static_cast<uint32_t>(i * sizeof(LevelSoundRegion)) +
                                offsetof(LevelSoundRegion, planes),
                            layout.AddArray(r.planes, 4));
-            for (size_t p = 0; p < r.portals.size(); ++p, ++portal)
+            for (size_t p = 0; p < r.portals.size(); ++p, ++portal) {
+                const uint32_t at = portalsAt + static_cast<uint32_t>(portal * sizeof(LevelSoundPortal));
                 if (p < r.rows.size() && !r.rows[p].empty())
-                    layout.Ref(portalsAt + static_cast<uint32_t>(portal * sizeof(LevelSoundPortal)) +
-                                   offsetof(LevelSoundPortal, distances),
-                               layout.AddArray(r.rows[p], 4));
+                    layout.Ref(at + offsetof(LevelSoundPortal, distances), layout.AddArray(r.rows[p], 4));
+                if (p < r.polygons.size() && !r.polygons[p].empty())
+                    layout.Ref(at + offsetof(LevelSoundPortal, polygon), layout.AddArray(r.polygons[p], 4));
+            }
         }
     }
     PutMarkup(layout, base, spec);
@@ -1073,8 +1077,13 @@ std::vector<LevelSpec::SoundRegionSpec> DemoSoundRegions() {
     back.targetRegion = 0;
     near.portals = {across};
     near.rows = {{0.0f}};
+    // The opening between the halves: 2,000 wide and 1,000 high around the point.
+    const std::vector<std::array<float, 3>> opening = {
+        {{-1000.0f, 250.0f, -500.0f}}, {{1000.0f, 250.0f, -500.0f}}, {{1000.0f, 250.0f, 500.0f}}, {{-1000.0f, 250.0f, 500.0f}}};
+    near.polygons = {opening};
     far.portals = {back};
     far.rows = {{0.0f}};
+    far.polygons = {opening};
     return {near, far};
 }
 
@@ -1431,7 +1440,19 @@ LevelSpec DemoStartLevel() {
     LevelSoundTriggerSpec unknown;
     unknown.flags = 7u << kTriggerActionShift;
     marker.triggers = {setVariable, unknown};
-    spec.soundMarkers = {marker};
+    // A second marker at the player start: played once when the unit loads,
+    // the demo tone and, by a second trigger, the streamed demo speech.
+    LevelSoundMarkerSpec start;
+    start.position[1] = -200.0f;
+    start.position[2] = 200.0f;
+    start.soundIds = {static_cast<int32_t>(kDemoToneSoundId), static_cast<int32_t>(kDemoSpeechSoundId)};
+    LevelSoundTriggerSpec playTone;
+    playTone.flags = 0u << kTriggerActionShift;
+    playTone.sounds = {0};
+    LevelSoundTriggerSpec playSpeech = playTone;
+    playSpeech.sounds = {1};
+    start.triggers = {playTone, playSpeech};
+    spec.soundMarkers = {marker, start};
     // A level-wide wind, the "rainfx" ambience and its weather.
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;

@@ -207,6 +207,8 @@ struct LevelSpec {
         std::vector<std::array<float, 4>> planes;
         std::vector<LevelSoundPortal> portals;
         std::vector<std::vector<float>> rows;   // one per portal
+        // One per portal (missing or empty: the portal has no polygon).
+        std::vector<std::vector<std::array<float, 3>>> polygons;
     };
     std::vector<SoundRegionSpec> soundRegions;
     // Signal faces, written in a collision record (none: no record).

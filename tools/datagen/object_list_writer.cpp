@@ -51,6 +51,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
     static const std::map<int32_t, ObjectListEntry> objects = {
         {1, {"generalbank", {}}}, {2, {"particle", {}}}, {3, {"waterfx", {2}}}, {4, {"rainfx", {2}}},
         {5, {"bullet_hit", {2}}},
+        // The water volumes' global object, requested again by the start-up screen.
+        {6, {"watervolume", {}}},
         // The global data banks game initialisation loads.
         {10, {"playerweaponsbank", {}}}, {11, {"playerartifactsbank", {}}}, {12, {"playerrelicsbank", {}}},
         {13, {"playercharactersbank", {}}}, {14, {"menulistbank", {}}}, {15, {"menuitemsbank", {}}},

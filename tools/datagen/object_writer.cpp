@@ -1255,6 +1255,14 @@ ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathRe
     return layout.Section(11, id);
 }
 
+ResSectionSpec BuildMenuListBankSection(uint32_t id, const std::vector<MenuListEntry>& entries) {
+    SectionLayout layout;
+    const uint32_t base = LayoutBankRecord(layout, sizeof(MenuListBankRecord), ObjectDefinitionSpec{});
+    layout.Put(base + offsetof(MenuListBankRecord, entryCount), static_cast<uint32_t>(entries.size()));
+    RefArray(layout, base + offsetof(MenuListBankRecord, entries), entries);
+    return layout.Section(11, id);
+}
+
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec) {
     SectionLayout layout;
     const uint32_t base = LayoutBankRecord(layout, sizeof(GeneralBankRecord), spec.definition);
@@ -1271,6 +1279,8 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, rewardTableDataId), spec.rewardTableDataId);
     layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, hudMenuScreenClassId), spec.hudMenuScreenClassId);
+    for (uint32_t k = 0; k < 12; ++k)
+        layout.Put(base + offsetof(GeneralBankRecord, loadScreenClassId) + 4 * k, spec.screenClassIds[k]);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
     layout.Put(base + offsetof(GeneralBankRecord, cameraCurveTableId), spec.cameraCurveTableId);

@@ -18,6 +18,7 @@
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/gear_object_data.h"
+#include "data/objects/menu_list_bank.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
 #include "data/stream/level_record.h"
@@ -687,6 +688,11 @@ struct GeneralBankSpec {
     int32_t rewardTableDataId = 0;
     int32_t frontEndScreenClassId = 0;
     int32_t hudMenuScreenClassId = 0;
+    // The special screens' and dialogs' classes (bytes 268-315), in the
+    // record's order: load, pause, information, objectives, end of level,
+    // options, profile, experience, save and load menus, confirmation and
+    // yes/no dialogs.
+    int32_t screenClassIds[12] = {};
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
     // The cameras' response curve table (data id) and the game camera's
@@ -710,5 +716,9 @@ struct UberOnlineSpec {
 ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
                                           const std::vector<UberOnlineSpec>& uberObjects = {},
                                           uint16_t contentPackObjectId = 0);
+
+// The menu list bank: the object definition words and its {menu id, script
+// type id} list.
+ResSectionSpec BuildMenuListBankSection(uint32_t id, const std::vector<MenuListEntry>& entries);
 
 }  // namespace datagen

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "datagen/sound_definition_writer.h"
 #include "objects/small/collectable_holder.h"
+#include "objects/small/collectable_holder.h"
+#include "objects/small/small_families.h"
 #include "objects/small/small_families.h"
 
 namespace datagen {
@@ -49,6 +52,8 @@ ObjectDefinitionSpec DemoPropDefinition() {
     spec.birthProgram = 0;
     spec.animFlags = 0;
     spec.defaultAnim = -1;
+    // Its one sound: the demo ping at the instance.
+    spec.sounds = {ObjectSoundEntry{static_cast<int32_t>(kDemoPingSoundId), 0, 0}};
     PropObjectData data{};
     data.header.familyId = kFamilyAnimatedProp;
     data.header.tag = kObjectFamilyTag;

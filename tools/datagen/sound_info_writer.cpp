@@ -49,6 +49,11 @@ ResSectionSpec BuildSoundInfoBankSection(uint32_t id, const SoundInfoSpec& spec)
     layout.Ref(info + offsetof(SoundInfo, lfeLevel), layout.AddRecord(spec.lfeLevel));
     layout.Ref(info + offsetof(SoundInfo, defaults), layout.AddRecord(spec.defaults));
     layout.Ref(info + offsetof(SoundInfo, reverb), layout.Add(spec.reverb, sizeof spec.reverb));
+    if (!spec.switchKeyObjects.empty()) {
+        std::vector<uint16_t> table{static_cast<uint16_t>(spec.switchKeyObjects.size())};
+        table.insert(table.end(), spec.switchKeyObjects.begin(), spec.switchKeyObjects.end());
+        layout.Ref(info + offsetof(SoundInfo, switchKeys), layout.Add(table.data(), table.size() * 2));
+    }
     return layout.Section(11, id);
 }
 

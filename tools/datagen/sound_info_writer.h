@@ -19,6 +19,7 @@ struct SoundInfoSpec {
     float lfeLevel = 0.0f;
     SoundDefaultsBlock defaults{};
     float reverb[kSoundReverbParameterCount] = {};
+    std::vector<uint16_t> switchKeyObjects;   // the switch-key table (empty: none)
 };
 
 // A group record with neutral blocks (volume 1, pitch 0, factors 1, no flags,

@@ -1,95 +1,151 @@
-// An enemy acts through states: stateless type objects shared by every enemy,
-// whose per-enemy data lives in the enemy's state machine (a typed data frame
-// per layer and a typed payload handed over with the request). Least forms:
-// the state interface in its slot order and the records it exchanges; no
-// state is registered yet, so a request by name asks for the empty state.
-// Main thread only.
+// An enemy acts through states: stateless type objects, one per state class,
+// shared by every enemy. What a state remembers for one enemy lives in that
+// enemy's state machine: a typed data record per layer, built and destroyed
+// by the state itself, and a typed payload (the switch data) handed over with
+// the request that chose the state. Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "ai/enemy_message.h"
 #include "core/math/vector.h"
 
 struct Instance;
 
-// The 400 bytes of a data frame or payload buffer; what they hold starts on
-// a 16-byte boundary inside them.
+// The 400 bytes of a data record or payload buffer. The storage itself lies
+// on a 16-byte boundary, so its data starts at its first byte; every data and
+// payload type fits in the 384 bytes the records promise whatever their
+// placement.
 inline constexpr uint32_t kEnemyStateStorageBytes = 400;
+inline constexpr uint32_t kEnemyStateRecordCapacity = 384;
 
-struct EnemyState;
+class EnemyState;
 
 struct EnemyStateDataRecord {
     alignas(16) uint8_t storage[kEnemyStateStorageBytes];
     const char* tag = nullptr;          // the data's type name, null when empty
-    uint32_t size = 0;
-    const EnemyState* owner = nullptr;  // the state that built the data
+    uint32_t size = 0;                  // 0 when empty
+    const EnemyState* owner = nullptr;  // the state that built the data and destroys it
     void* Data() { return storage; }
+    const void* Data() const { return storage; }
 };
 
+// A layer's stored payload; it is released through the state it was built for.
 struct EnemyStateSwitchBuffer {
     alignas(16) uint8_t storage[kEnemyStateStorageBytes];
     const char* tag = nullptr;
     uint32_t size = 0;
     void* Data() { return storage; }
+    const void* Data() const { return storage; }
 };
 
-// A request's payload (and, when a switch is applied, the view of the stored
-// payload): {data, type name, size}.
+// A request's payload {data, type name, size}; the same record is the view of
+// a stored payload that a switch hands to Exit and Enter.
 struct EnemyStateSwitchRequest {
     const void* data = nullptr;
     const char* typeName = nullptr;
     uint32_t size = 0;
 };
 
+// A data or payload type: its name and size in bytes ({null, 0}: none).
+struct EnemyStateRecordType {
+    const char* name = nullptr;
+    uint32_t size = 0;
+};
 
-struct EnemyState {
-    // `dataType` and `dataSize`: the type name and bytes of its data in a
-    // frame (null and 0: no data); the machine checks the size against the
-    // frame before the data is built.
-    EnemyState(const char* stateName, int32_t basePriority, const char* dataType = nullptr, uint32_t dataSize = 0)
-        : priority(basePriority), name(stateName), dataName(dataType), dataBytes(dataSize) {}
+// The record type of a data or payload struct, which names itself in
+// kTypeName; void is none. Types are plain bytes built in place, so they must
+// be trivially copyable and fit the records.
+template <class T>
+constexpr EnemyStateRecordType EnemyStateRecordTypeOf() {
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        static_assert(sizeof(T) <= kEnemyStateRecordCapacity, "a state record type must fit in 384 bytes");
+        static_assert(alignof(T) <= 16, "state records are aligned to 16 bytes");
+        static_assert(std::is_trivially_copyable_v<T>, "state records are plain bytes");
+        return {T::kTypeName, static_cast<uint32_t>(sizeof(T))};
+    }
+}
+
+// The request record for a payload struct.
+template <class T>
+EnemyStateSwitchRequest EnemyStateSwitchRequestFor(const T& payload) {
+    constexpr EnemyStateRecordType type = EnemyStateRecordTypeOf<T>();
+    return EnemyStateSwitchRequest{&payload, type.name, type.size};
+}
+
+// The state interface, in slot order. `layer` is 0 (the whole body) or 1
+// (the upper body beside certain main states).
+class EnemyState {
+public:
+    constexpr EnemyState(const char* stateName, int32_t basePriority, EnemyStateRecordType data = {},
+                         EnemyStateRecordType payload = {})
+        : priority(basePriority), name(stateName), dataType(data), switchType(payload) {}
     EnemyState(const EnemyState&) = delete;
     EnemyState& operator=(const EnemyState&) = delete;
 
-    // True when the frame must be rebuilt for this state: a state with data
-    // keeps a frame that holds data of its type (compared as text), one
-    // without asks so only for a frame that holds someone's data.
+    // True when `record` must be rebuilt for this state. A state with data
+    // keeps a record tagged with its own type name (compared as text), so
+    // states of one family keep their data; one without data asks it only of
+    // a record that holds someone's data.
     virtual bool CheckData(const EnemyStateDataRecord& record) const;
-    // The data cleared and the frame's type name and size set (states with
-    // data); its release empties the frame.
+    // States with data: the data zeroed and the record tagged with its type
+    // and size. Without data: nothing.
     virtual void ConstructData(EnemyStateDataRecord& record) const;
+    // States with data: the record emptied. Without data: nothing.
     virtual void DestroyData(EnemyStateDataRecord& record) const;
-    // The request's bytes copied into the buffer (whose type name and size the
-    // machine has set); its release empties the buffer.
+    // States with a payload type: the request's bytes (as many as the type
+    // holds; what a shorter payload lacks is zero) copied into the buffer,
+    // tagged with the type and size. Without one: nothing.
     virtual void ConstructSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request) const;
     virtual void DestroySwitchData(EnemyStateSwitchBuffer& buffer) const;
+    // The world was shifted by `offset`: stored world positions follow.
     virtual void TranslateData(EnemyStateDataRecord&, const qel::Vector3&) const {}
     virtual void TranslateSwitchData(EnemyStateSwitchBuffer&, const qel::Vector3&) const {}
-    virtual void Enter(Instance*, int32_t /*layer*/, const EnemyState* /*previous*/,
-                       const EnemyStateSwitchRequest* /*switchInfo*/) const = 0;
-    virtual void PreUpdate(Instance*, int32_t) const {}
-    virtual void Update(Instance*, int32_t) const {}
+    // The state becomes current on `layer`; `previous` is the state it
+    // replaces (null for an empty layer), `switchInfo` the payload view or null.
+    virtual void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+                       const EnemyStateSwitchRequest* switchInfo) const = 0;
+    virtual void PreUpdate(Instance*, int32_t /*layer*/) const {}
+    virtual void Update(Instance*, int32_t /*layer*/) const {}
+    // Id 21: an animation finished.
     virtual bool HandleMessage(Instance*, int32_t /*layer*/, const EnemyMessage&) const { return false; }
+    // An answering state writes its answer to `out`.
     virtual bool Query(uint32_t* /*out*/, Instance*, int32_t /*layer*/, int32_t /*queryId*/) const { return false; }
+    // `next` follows (null for an empty layer); `switchInfo` is the payload
+    // view of the request that replaces it, or null.
     virtual void Exit(Instance*, int32_t /*layer*/, const EnemyState* /*next*/,
                       const EnemyStateSwitchRequest* /*switchInfo*/) const {}
-    virtual int32_t RequestPriority(Instance*, int32_t, const EnemyState* requested,
-                                    const EnemyStateSwitchRequest*) const {
+    // Asked of the layer's current state: the priority a request gets; the
+    // requested state's base priority, 0 for a request to empty the layer.
+    virtual int32_t RequestPriority(Instance*, int32_t /*layer*/, const EnemyState* requested,
+                                    const EnemyStateSwitchRequest* /*request*/) const {
         return requested != nullptr ? requested->priority : 0;
     }
-    virtual int32_t CurrentPriority(Instance*, int32_t) const { return priority; }
-    virtual bool CanRunOnLayer(Instance*, int32_t) const { return false; }
-    virtual bool AllowsLayerChange(Instance*, int32_t) const { return false; }
+    // What a request must reach to replace this state.
+    virtual int32_t CurrentPriority(Instance*, int32_t /*layer*/) const { return priority; }
+    // May the state run (or go on running) on `layer` beside the main state.
+    virtual bool CanRunOnLayer(Instance*, int32_t /*layer*/) const { return false; }
+    // Asked of the layer-1 state when the main layer receives a request.
+    virtual bool AllowsLayerChange(Instance*, int32_t /*layer*/) const { return false; }
 
-    int32_t priority;
-    const char* name;
-    const char* dataName;
-    uint32_t dataBytes;
+    int32_t priority;                   // base priority
+    const char* name;                   // the registered name
+    EnemyStateRecordType dataType;      // what ConstructData builds
+    EnemyStateRecordType switchType;    // what ConstructSwitchData copies
 
 protected:
     ~EnemyState() = default;   // type objects live for the whole run
 };
 
-// The registered state of that name; null for a name no state has.
-const EnemyState* EnemyStateRegistry_Find(const char* name);
+// A state class with its data and payload types (void: none); the sizes are
+// checked against the records when the class is compiled.
+template <class Data = void, class Switch = void>
+class EnemyStateOf : public EnemyState {
+protected:
+    constexpr EnemyStateOf(const char* stateName, int32_t basePriority)
+        : EnemyState(stateName, basePriority, EnemyStateRecordTypeOf<Data>(), EnemyStateRecordTypeOf<Switch>()) {}
+    ~EnemyStateOf() = default;
+};

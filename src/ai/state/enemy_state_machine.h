@@ -1,86 +1,111 @@
-// An enemy's two state layers: layer 0 moves the whole body, layer 1 the upper
-// body beside certain main states. Each layer has a current state, a stack of
-// two 400-byte data frames, a pending request with its priority and payload.
-// The frame drive applies the pending switches once per frame and measures
-// the interval between state updates, which scales every enemy process.
-// Least forms of the requests: no state is registered yet. Main thread only.
+// An enemy's two state layers: layer 0 moves the whole body, layer 1 the
+// upper body beside certain main states. Each layer has at most one current
+// state, a stack of two 400-byte data records, a pending request with its
+// priority and data mode, and a payload buffer. Requests only mark a state as
+// pending; the enemy's frame applies the pending switches of both layers once
+// (ApplyPendingSwitches), before the states' updates, and an applied
+// main-layer switch commits the requesting behaviour's chain. Nothing is
+// allocated. Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "ai/enemy_message.h"
 #include "ai/game_time.h"
 #include "ai/state/enemy_state.h"
+#include "core/math/vector.h"
 
 class EnemyBehaviorTreeContext;
 
 class EnemyStateMachine {
 public:
     static constexpr int32_t kLayers = 2;
+    // Bit 0 of a layer's flags: the layer is released, so the next request
+    // need not reach the current state's CurrentPriority.
     static constexpr uint32_t kLayerReleased = 0x1;
-    // Pending kinds.
+    // Data modes of a request.
     static constexpr int32_t kReplace = 0;
     static constexpr int32_t kPush = 1;
     static constexpr int32_t kPop = 2;
 
-    struct Layer {
-        uint32_t flags = 0;
-        const EnemyState* current = nullptr;
-        EnemyStateDataRecord frames[2];
-        uint32_t depth = 0;                 // the frame in use, 0 or 1
-        int32_t pendingKind = 0;
-        GameTime lastSwitch{};
-        const EnemyState* pending = nullptr;
-        int32_t pendingPriority = -1;       // -1: nothing pending
-        EnemyStateSwitchBuffer payload;
-        EnemyStateDataRecord& Frame() { return frames[depth]; }
-    };
-
-    EnemyStateMachine() { lastUpdate = g_enemyTime; }
+    // Both layers empty, nothing pending; the update stamp at the enemy clock.
+    EnemyStateMachine();
     EnemyStateMachine(const EnemyStateMachine&) = delete;
     EnemyStateMachine& operator=(const EnemyStateMachine&) = delete;
 
-    // The frame drive (ai/enemy_frame_drive.cpp).
-    void ApplyPendingSwitches(Instance* instance, EnemyBehaviorTreeContext& context);
-    EnemyStateSwitchRequest GetPendingSwitchData(int32_t layer);
-    void ReleasePendingSwitchData(const EnemyState* state, int32_t layer);
-    // False (the layer unchanged) when the state's data would not fit its
-    // frame.
-    bool SetLayerState(int32_t layer, const EnemyState* state, int32_t kind);
-    // The request's payload built in the layer's buffer for `state`; false,
-    // with a line on "Enemy", when it would not fit the buffer.
-    bool StoreSwitchData(int32_t layer, const EnemyState* state, const EnemyStateSwitchRequest& request);
-    void PushLayerState(int32_t layer);
-    void PopLayerState(int32_t layer);
-    void ReleaseFrameData(int32_t layer);
-    void BeginUpdate(Instance* instance, EnemyBehaviorTreeContext& context);
-    void EndUpdate(Instance* instance, EnemyBehaviorTreeContext& context);
-    void UpdateRemoteInterval();
+    // ---- requests (true when accepted) ----
+    // The arbitration: refused for a remote enemy, below the current state's
+    // CurrentPriority (unless the layer is released), at -1, or below a
+    // pending request (an equal one replaces it). `state` null asks to empty
+    // the layer. A payload shorter than the state's payload type is refused
+    // with a line on "Enemy" naming both types.
+    bool RequestStateSwitch(Instance* instance, EnemyBehaviorTreeContext& context, int32_t layer,
+                            const EnemyState* state, const EnemyStateSwitchRequest* request, int32_t mode);
+    // On layer 0; whatever the result, a layer-1 state that does not allow
+    // the change is released and asked to stop.
+    bool RequestMainState(Instance* instance, EnemyBehaviorTreeContext& context, const EnemyState* state,
+                          const EnemyStateSwitchRequest* request, int32_t mode);
+    // By registered name (a name no state has asks for the empty state): on
+    // the main layer / on `layer` alone.
+    bool RequestStateByName(Instance* instance, EnemyBehaviorTreeContext& context, const char* name,
+                            const EnemyStateSwitchRequest* request, int32_t mode);
+    bool RequestNamedState(Instance* instance, EnemyBehaviorTreeContext& context, int32_t layer, const char* name,
+                           const EnemyStateSwitchRequest* request, int32_t mode);
+    // A request to empty the layer; pushed data is destroyed at once.
+    bool RequestStop(Instance* instance, EnemyBehaviorTreeContext& context, int32_t layer);
 
+    // ---- the enemy's frame ----
+    void ApplyPendingSwitches(Instance* instance, EnemyBehaviorTreeContext& context);
+    // The data handover of a switch (mode 0 replace, 1 push, 2 pop).
+    void SetCurrentState(Instance* instance, int32_t layer, const EnemyState* state, int32_t mode);
+    // Sets the state marks, then each layer's PreUpdate; the marks stay.
+    void PreUpdateStates(Instance* instance, EnemyBehaviorTreeContext& context);
+    // Each layer's Update, the marks cleared, the update interval measured
+    // (kept unless the gap is above 0.1).
+    void UpdateStates(Instance* instance, EnemyBehaviorTreeContext& context);
+    // A remote enemy's frame: the interval alone.
+    void UpdateRemote();
+
+    // ---- delivery and queries ----
+    // Offered to layer 0, then layer 1, with the state marks set; true at the
+    // first that handles it (the marks stay). Otherwise the marks are as they
+    // were before.
+    bool HandleMessage(Instance* instance, EnemyBehaviorTreeContext& context, const EnemyMessage& message);
+    bool Query(uint32_t* out, Instance* instance, int32_t queryId) const;
+    void Relocate(const qel::Vector3& offset);
     // The current state's name on the layer is `name` ("(none)" for an empty
     // layer).
     bool IsInState(int32_t layer, const char* name) const;
-    // The first state (layer 0, then 1) that answers; false when none does.
-    bool Query(uint32_t* out, Instance* instance, int32_t queryId) const;
-    // Requests for the main layer by name or type object: least forms that
-    // refuse every request (no state exists to be entered).
-    bool RequestStateByName(Instance* instance, EnemyBehaviorTreeContext& context, const char* name,
-                            const EnemyStateSwitchRequest* request, int32_t priority);
-    bool RequestMainState(Instance* instance, EnemyBehaviorTreeContext& context, const EnemyState* state,
-                          const EnemyStateSwitchRequest* request, int32_t priority);
-    // The time between the last two state updates.
-    float GetUpdateInterval() const { return lastInterval; }
+    float GetUpdateInterval() const { return updateInterval; }
+    // The current state's data on the layer.
+    void* GetData(int32_t layer) { return data[Layer(layer)][depth[Layer(layer)]].Data(); }
+    EnemyStateDataRecord& TopRecord(int32_t layer) { return data[Layer(layer)][depth[Layer(layer)]]; }
 
-    Layer layers[kLayers];
-    uint32_t payloadPresent = 0;   // bit n: layer n's payload holds the pending request's
-    GameTime lastUpdate{};
-    float lastInterval = 0.0f;
+    uint32_t layerFlags[kLayers] = {0, 0};
+    const EnemyState* current[kLayers] = {nullptr, nullptr};
+    EnemyStateDataRecord data[kLayers][2];       // by layer and stack depth
+    uint32_t depth[kLayers] = {0, 0};             // 0 or 1: the top record
+    int32_t pendingMode[kLayers] = {0, 0};
+    uint32_t payloadPresent = 0;                  // bit n: payload[n] holds the pending request's
+    const EnemyState* pending[kLayers] = {nullptr, nullptr};
+    int32_t pendingPriority[kLayers] = {-1, -1};  // -1: nothing pending
+    EnemyStateSwitchBuffer payload[kLayers];
+    GameTime lastUpdateTime{};
+    float updateInterval = 0.0f;
 
 private:
-    // The switch of one layer to `target`: the current state's exit, the
-    // pending request reset, the state installed and the stamp. False when
-    // the target's data would not fit (nothing changed but the request).
-    bool SwitchLayer(Instance* instance, int32_t layer, const EnemyState* target, const EnemyStateSwitchRequest* info);
+    static int32_t Layer(int32_t layer) { return layer == 1 ? 1 : 0; }
+    // The stored payload's view, or false when there is none.
+    bool SwitchInfo(int32_t layer, EnemyStateSwitchRequest& info);
+    void ReleasePayload(const EnemyState* state, int32_t layer);
+    void DestroyRecord(EnemyStateDataRecord& record);
+    void Switch(Instance* instance, int32_t layer, const EnemyState* next, const EnemyStateSwitchRequest* info);
 };
 
+// The instance's machine with its context: a layer asked to stop / released.
+void ENEMY_RequestLayerStop(Instance* instance, int32_t layer);
+void ENEMY_MarkStateLayerDone(Instance* instance, int32_t layer);
 // The enemy is in `name` on layer 0 / on `layer`; false without enemy data.
 bool ENEMY_IsInState(const Instance* instance, const char* name);
 bool ENEMY_IsInStateOnLayer(const Instance* instance, int32_t layer, const char* name);
+// Main-layer switches applied since start (the exit line's count).
+int64_t ENEMY_CountMainSwitches();

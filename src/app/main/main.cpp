@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main/startup_host.h"
+#include "app/shell/coop_harness.h"
 #include "app/shell/frame_timer_services.h"
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     UserDataHarness_ReadEnvironment();
     UiTextHarness_ReadEnvironment();
+    CoopHarness_ReadEnvironment();
     // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
     if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
     // VEMRA_AUDIO_DUMP=FILE writes the master mix to FILE at exit.

@@ -118,7 +118,11 @@
 #include "objects/family/effect_child.h"
 #include "net/network_manager.h"
 #include "core/tracker/game_flow_state.h"
+#include "data/objects/level_info_bank.h"
+#include "game/player/player_progress.h"
 #include "game/player/player_support.h"
+#include "net/arbitration.h"
+#include "objects/uber/uber_object.h"
 #include "net/session_packets.h"
 #include "frame/death_reset.h"
 #include "data/save/progress_table.h"
@@ -145,6 +149,7 @@
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
+#include "sound/sound_owner.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_ref_script.h"
 #include "game/player/player_input.h"
@@ -281,6 +286,8 @@ void RequestStartState(bool mainMenu) {
     }
     request.frontEndMode = 2;
     GameFlow::SetStartAtFrontEnd(true);
+    // The start-up screen requests the global objects again once.
+    GameFlow::SetGlobalObjectReloadMarker(2);
     GameFlow::RequestState(request.startScreen == 1 ? GameFlow::kStateStaticScreen : GameFlow::kStateMovie);
 }
 
@@ -488,6 +495,7 @@ void GameInitServices::InitGameClock() {
     STREAM_InstallUnitHooks();
     ENEMY_InstallStreamUnitHooks();
     SOUND_InstallStreamUnitHooks();
+    SOUND_InstallInstanceHooks();
     // The playing cinematic poses its actors before their own pose sources.
     qel::CINE_InstallPoseHook();
     NET_InstallStreamUnitHooks();
@@ -513,6 +521,27 @@ void GameInitServices::InitGameClock() {
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
     NET_SetFrameHooks(NetworkFrameHooks{&ForcedDeathReset});
+    // What the lobby data show of this machine's game, and the chat's word.
+    SessionDataHooks sessionData;
+    sessionData.highestLevelId = [] { return PlayerProgressData::FindLastLevelWithFlag(0, 0); };
+    sessionData.levelName = [](int32_t index) -> const char* {
+        const LevelInfoRecord* level = LevelInfo_GetRecord(LevelInfo_GetOrderEntry(index));
+        return level != nullptr ? GetLocalStr(level->nameTextId) : nullptr;
+    };
+    sessionData.localText = [](int32_t id) { return GetLocalStr(id); };
+    NET_SetSessionDataHooks(sessionData);
+    // The host's arbitration reads the instance of a section and its health.
+    ArbitrationHooks arbitration;
+    arbitration.partInstance = [](uint16_t networkId, uint8_t part) -> Instance* {
+        UberObjectSection* section = UBEROBJECT_PacketSection(networkId, part);
+        return section != nullptr ? section->instance : nullptr;
+    };
+    arbitration.health = [](const Instance* instance, int32_t* health) {
+        if (instance->health == nullptr) return false;
+        *health = instance->health->m_health;
+        return true;
+    };
+    NET_SetArbitrationHooks(arbitration);
     Pause_InstallNetworkHandlers();
     // The players' score totals asked for by a joining machine, and the
     // partner's score changes; the host's checkpoint save confirmations wait
@@ -628,7 +657,10 @@ void GameInitServices::AssignGamepadsFromSettings() {
 void GameInitServices::ResetUserDataStorage() { ::ResetUserDataStorage(); }
 // The save system is one set of global routines: its handle is 0.
 void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager(0); }
-void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
+void GameInitServices::CreateUiMenuStateManager() {
+    ::CreateUiMenuStateManager();
+    UI_InstallScreenLayerHooks();
+}
 void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
 void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
 void GameInitServices::CreatePlayerManager() {
@@ -698,6 +730,7 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    GameFlow::SetDefaultLevelName(s_startLevel);
     // Death resets and restores that name no checkpoint unit fall back to it.
     STREAM_SetStartLevelName(s_startLevel[0] != '\0' ? s_startLevel : kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
 #include "ai/nav_adapter.h"
 #include "ai/sensors.h"
+#include "ai/state/enemy_state_machine.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
 #include "core/fatal/failure_dialog.h"
@@ -18,6 +20,7 @@
 #include "app/shell/screenshot_tasks.h"
 #include "app/shell/shell_text.h"
 #include "app/shell/ui_text_harness.h"
+#include "app/shell/coop_harness.h"
 #include "app/shell/user_data_request.h"
 #include "app/text/local_str.h"
 #include "core/memory/stream_heaps.h"
@@ -81,6 +84,7 @@
 #include "script/script_text.h"
 #include "data/stream/script_unit_manager.h"
 #include "sound/sound_kit.h"
+#include "sound/sound_voice.h"
 #include "sound/wave_section.h"
 #include "sound/sound_system.h"
 #include "frame/game_flow.h"
@@ -195,6 +199,7 @@ void FrameServices::UpdateUserDataRequest() { ::UpdateUserDataRequest(); }
 void FrameServices::RunStepProgram() {
     UserDataHarness_Tick();
     UiTextHarness_Tick();
+    CoopHarness_Tick();
     ::RunStepProgram();
 }
 void FrameServices::FireDelayedNotice() {}
@@ -391,10 +396,17 @@ void UpdateLeaderboards() {
     s.LeaderboardsSend();
 }
 
-void UpdateDeferredWork() {
+// The save code's frame and the notice countdown. The frame update runs it
+// with the headless harnesses' ticks (they count main-loop passes); the front
+// end's systems step, which waiting frames run, without them.
+void UpdateSaveAndNotice(bool harnessTicks) {
     FrameServices& s = S();
     for (int i = 0; i < 5; ++i) s.UpdateUserDataRequest();
-    s.RunStepProgram();
+    if (harnessTicks) {
+        s.RunStepProgram();
+    } else {
+        ::RunStepProgram();
+    }
     if (g_delayedNotice > 0.0f) {
         g_delayedNotice -= static_cast<float>(s.FrameTime() * kFrameSeconds);
         if (g_delayedNotice <= 0.0f) {
@@ -422,7 +434,7 @@ bool FrameUpdate(float step) {
     s.UpdateSensorNotifications();
     if (ScriptsRunning()) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
     GarbageCollectionStep();
-    UpdateDeferredWork();
+    UpdateSaveAndNotice(true);
     s.AsyncTaskManagerUpdate();
     g_keepRunning = s.PumpFrameMessages(seconds);
     return g_keepRunning;
@@ -586,6 +598,7 @@ ShellServicesImpl s_shellServices;
 
 void InstallShellServices() {
     SetShellServices(&s_shellServices);
+    SetFrontEndSaveStep([] { UpdateSaveAndNotice(false); });
     // The UI reads localised texts and typed characters through these.
     SetLocalTextLookup(&GetLocalStr);
     INPUT_SetTypedCharacterSource([]() -> uint16_t {
@@ -731,19 +744,33 @@ int MainLoop() {
         // Sound: the mixer's DSP clock at exit (the samples it mixed).
         const size_t soundAt = std::strlen(line);
         const qel::WaveSection* waves = qel::GetWaveSection();
-        std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu, waves %d",
-                      static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0);
+        // The most voices that played at once; the multiplexed streams opened since start.
+        std::snprintf(line + soundAt, sizeof line - soundAt,
+                      ", mixer samples %llu, waves %d, voices peak %d, streams opened %d",
+                      static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0,
+                      SOUND_GetVoiceManager().highest, qel::MultiplexStream_OpenedTotal());
         // The mode of the camera player 0 looks through (0 without a camera manager).
         const CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
         const size_t cameraAt = std::strlen(line);
         std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
                       cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
+        // The menu state current at exit (-1 none) and the screen on top of
+        // the focus stack ("NULL" none).
+        const UiMenuStateManager* menus = GetUiMenuStateManager();
+        const size_t menuAt = std::strlen(line);
+        std::snprintf(line + menuAt, sizeof line - menuAt, ", menu state %d, top screen %s",
+                      menus != nullptr ? menus->CurrentState() : -1, qel::UI_GetTopScreenName());
         const size_t heroAt = std::strlen(line);
         std::snprintf(line + heroAt, sizeof line - heroAt, ", hero travelled %lld",
                       static_cast<long long>(std::llround(heroTravelled)));
         // The instances that carry an enemy data block at the last pass.
         const size_t enemiesAt = std::strlen(line);
         std::snprintf(line + enemiesAt, sizeof line - enemiesAt, ", enemies %d", ENEMY_CountBlocks());
+        // The main-layer state switches applied and the behaviour-tree evaluations since start.
+        const size_t decisionsAt = std::strlen(line);
+        std::snprintf(line + decisionsAt, sizeof line - decisionsAt, ", enemy switches %lld, enemy evaluations %lld",
+                      static_cast<long long>(ENEMY_CountMainSwitches()),
+                      static_cast<long long>(ENEMY_CountEvaluations()));
         // The network session's state: 0 idle, 1 in a lobby, 2 connected.
         const size_t netAt = std::strlen(line);
         const NetworkManagerPC* network = GetNetworkManager();

@@ -1,11 +1,14 @@
 // A map from text names to values kept as a DynArray of {owned copy of the
-// name, value} sorted byte-wise (case-sensitive) and searched by halving. For
+// name, value} sorted byte-wise (case-sensitive) and searched by halving. The
+// name copies come from the same default allocator as the array that points
+// at them, as every container block does. For
 // tables filled once and read often: the node factory of animation graphs and
 // the script system's string-keyed maps.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
+#include "core/containers/container_memory.h"
 #include "core/containers/dyn_array.h"
 
 namespace qel {
@@ -25,7 +28,7 @@ public:
     NameMap(const NameMap&) = delete;
     NameMap& operator=(const NameMap&) = delete;
     ~NameMap() {
-        for (Entry& e : m_entries) delete[] e.name;
+        for (Entry& e : m_entries) container_detail::FreeBlock(e.name);
     }
 
     int32_t Count() const { return m_entries.Count(); }
@@ -54,7 +57,7 @@ public:
         const int32_t i = LowerBound(name);
         if (i < Count() && std::strcmp(m_entries[i].name, name) == 0) return m_entries[i].value;
         const size_t n = std::strlen(name) + 1;
-        char* copy = new char[n];
+        char* copy = static_cast<char*>(container_detail::AllocBlock(n, kMemTagContainer));
         std::memcpy(copy, name, n);
         if (m_entries.Count() == m_entries.Capacity())
             m_entries.Reserve(m_entries.Capacity() == 0 ? 1 : m_entries.Capacity() * 2);
@@ -66,7 +69,7 @@ public:
         if (first < 0) first = 0;
         if (last > Count()) last = Count();
         if (first >= last) return;
-        for (int32_t i = first; i < last; ++i) delete[] m_entries[i].name;
+        for (int32_t i = first; i < last; ++i) container_detail::FreeBlock(m_entries[i].name);
         m_entries.EraseRange(m_entries.begin() + first, m_entries.begin() + last);
     }
 

@@ -21,7 +21,13 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the enemy code's
                                          "enemy",
                                          // the path-finding kit
-                                         "navigation"};
+                                         "navigation",
+                                         // the multiplexed streams
+                                         "stream",
+                                         // the co-op session
+                                         "net",
+                                         // the game flow and the menus
+                                         "flow"};
 
 struct TraceEntry {
     std::string name;

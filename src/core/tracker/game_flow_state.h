@@ -1,11 +1,19 @@
 // The game flow's state words: the requested and current flow state, the mode
-// word, the script flags, the leave-play code and the restore mode. Every floor
-// reads and sets them; the flow that acts on them (frame/game_flow.h) runs on
-// top. Main thread only.
+// word, the script flags, the leave-play code and the restore mode, the flow
+// request code and the markers the states read. Every floor reads and sets
+// them; the flow that acts on them (frame/game_flow.h) runs on top. The state
+// base lives here too, so that the menu states below the game flow can derive
+// from it. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "core/options/game_options.h"
+#include "core/tracker/game_tracker.h"
+
+// The interface's pause-blocked flag: a pause still happens, but opens no
+// screen. Set by a UI native, cleared when the load screen goes.
+bool IsPauseBlocked();
+void SetPauseBlocked(bool on);
 
 // The quit request: raised by the window's close and the quit state, read by
 // the main loop after each frame update.
@@ -13,36 +21,62 @@ void SetQuitRequest(bool on);
 bool IsQuitRequested();
 
 namespace GameFlow {
-// Game-flow state ids.
+// Game-flow state ids (0: none).
 constexpr int32_t kStatePlayGame = 1;
 constexpr int32_t kStateLoadLevel = 2;
 constexpr int32_t kStatePostLoad = 3;
 constexpr int32_t kStateMovie = 4;
+constexpr int32_t kStateSamplerDemo = 5;
+constexpr int32_t kStateAttract = 6;
 constexpr int32_t kStateMainMenu = 7;
 constexpr int32_t kStateStaticScreen = 8;
 constexpr int32_t kStateQuit = 9;
 constexpr int32_t kStateLoadWaitOnInput = 10;
 constexpr int32_t kStateFrontEndUIFlow = 11;
+constexpr int32_t kStateLevelCompletion = 12;
+constexpr int32_t kMaxStateId = 12;
+// Ids come from requests and packets: only these name a state.
+constexpr bool IsStateId(int32_t id) { return id >= 1 && id <= kMaxStateId; }
+
+// A state of the game flow (and, derived, of the menus). The machine calls
+// Exit on the state it leaves and Enter on the one it enters, both with (old
+// id, new id), and Update once per pass while the state is current.
+class StateBase {
+public:
+    StateBase() = default;
+    StateBase(const StateBase&) = delete;
+    StateBase& operator=(const StateBase&) = delete;
+    virtual ~StateBase() = default;
+    virtual void Enter(int32_t /*oldId*/, int32_t /*newId*/) {}
+    virtual void Update() {}
+    virtual void Exit(int32_t /*oldId*/, int32_t /*newId*/) {}
+};
 
 // The first-state request storage: the requested and current state ids, the
 // front-end mode word and the start-screen word.
+// The start-screen word is 1: a front-end start shows the static start-up
+// screen, which reloads the global objects, before the main menu.
 struct StartRequest {
     int32_t requestedState = -1;
     int32_t currentState = -1;
     int32_t frontEndMode = 0;
-    int32_t startScreen = 0;
+    int32_t startScreen = 1;
+    int32_t previousState = 0;
 };
 StartRequest& GetStartRequest();
-// The flow's mode word; mode 6 is the paused game, in which script objects
-// are not updated.
-constexpr int32_t kModePaused = 6;
-inline int32_t& Mode() {
-    static int32_t mode = 0;
-    return mode;
-}
+// The pause mode: the tracker's game mode byte. Mode 6 is the paused game, in
+// which script objects are not updated.
+constexpr int32_t kModePaused = kGameModePausedMenu;
+inline uint8_t& Mode() { return gGT.gameMode; }
 // The byte a script native sets and the front end reads (cleared by the game
 // notifier and the game initialisation).
 inline uint8_t& ScriptFlag() {
+    static uint8_t flag = 0;
+    return flag;
+}
+// Script flag B: the scripts stopped the sound for their exit, so leaving
+// play skips its first stop of all sounds.
+inline uint8_t& ScriptFlagB() {
     static uint8_t flag = 0;
     return flag;
 }
@@ -52,11 +86,34 @@ inline uint8_t& ScriptFlagE() {
     static uint8_t flag = 0;
     return flag;
 }
-// Stores the request unless the state is current or already requested; true
-// when stored.
+// Stores the request unless the state is current or already requested, or
+// the id names no state; true when stored. Never switches at once.
 bool RequestState(int32_t id);
 // The current state id (0 none).
 int32_t GetCurrentStateId();
+
+// The global-object reload marker: any value of 0 or more makes the static
+// screen request the global objects again once; -1 none.
+void SetGlobalObjectReloadMarker(int32_t marker);
+int32_t GetGlobalObjectReloadMarker();
+// The wait-for-input flag: while set the level load goes to the state that
+// waits for input (10) instead of loading.
+void SetWaitForInput(bool on);
+bool WaitForInput();
+// The new-game intro flag, cleared when the states are made.
+void SetNewGameIntro(bool on);
+bool NewGameIntro();
+// The level name set at start-up (the argument file's level, or the built-in
+// one when the game does not start at the front end); the main menu copies it
+// into the tracker's level name. Cut to 127 characters.
+void SetDefaultLevelName(const char* name);
+const char* DefaultLevelName();
+// The movie bytes the pause reads: a movie that pauses the game when it is
+// interrupted, and one after which the pause opens the variant menus.
+void SetMovieInterruptsPause(bool on);
+bool MovieInterruptsPause();
+void SetPauseAfterMovie(bool on);
+bool PauseAfterMovie();
 
 // The gameplay-scripts flag: the frame update runs the script manager only
 // while it is set. Set at start; the post-load wait clears it while it waits.
@@ -96,3 +153,11 @@ int32_t GetReturnMenu();
 constexpr int32_t kOptionLevelValue = kGameOptionLevelValue;
 constexpr int32_t kOptionLevelValueApplied = kGameOptionLevelValueApplied;
 }  // namespace GameFlow
+
+// The flow request code the UI natives set and read (0 to 8): stored when below
+// 9, and returned either way.
+constexpr int32_t kFlowRequestCodeLimit = 9;
+int32_t GAMEFLOW_SetRequest(int32_t code);
+int32_t GAMEFLOW_GetRequest();
+// Requests the main-menu state (7).
+void GAMEFLOW_RequestMainMenu();

@@ -110,6 +110,11 @@ struct GameTracker {
     // drawables drawn in the current view.
     const void* renderUnitLevel;
     int32_t instanceDrawablesDrawn;
+    // The game flow's: the movie the main menu plays once and then empties
+    // (empty: none), and the level-load-pending byte the level-exit reset
+    // sets and the load-level update clears.
+    char pendingMovie[64];
+    uint8_t levelLoadPending;
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

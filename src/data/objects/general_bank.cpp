@@ -54,3 +54,23 @@ GeneralBankFonts GeneralBank_SelectFonts(const GeneralBankRecord* bank, int32_t 
     }
     return fonts;
 }
+
+int32_t GeneralBank_ScreenClassId(const GeneralBankRecord* bank, GeneralBankScreen screen) {
+    if (bank == nullptr) return 0;
+    switch (screen) {
+        case GeneralBankScreen::kLoad: return bank->loadScreenClassId;
+        case GeneralBankScreen::kPause: return bank->pauseScreenClassId;
+        case GeneralBankScreen::kInfo: return bank->infoScreenClassId;
+        case GeneralBankScreen::kObjectives: return bank->objectiveScreenClassId;
+        case GeneralBankScreen::kEndLevel: return bank->endLevelScreenClassId;
+        case GeneralBankScreen::kOptions: return bank->optionsScreenClassId;
+        case GeneralBankScreen::kHudMenu: return bank->hudMenuScreenClassId;
+        case GeneralBankScreen::kProfileMenu: return bank->profileMenuClassId;
+        case GeneralBankScreen::kExperienceMenu: return bank->experienceMenuClassId;
+        case GeneralBankScreen::kSaveMenu: return bank->saveMenuClassId;
+        case GeneralBankScreen::kLoadMenu: return bank->loadMenuClassId;
+        case GeneralBankScreen::kDialogConfirm: return bank->dialogConfirmClassId;
+        case GeneralBankScreen::kDialogYesNo: return bank->dialogYesNoClassId;
+    }
+    return 0;
+}

@@ -12,7 +12,9 @@
 // section, is corrupt (GeneralBank_Check). The mode list and the difficulty
 // tuning table (bytes 468-483) are counted arrays of 16-byte entries; each
 // difficulty entry names its own counted array of 16-byte variants. The HUD
-// menu's screen class (byte 484) is a script type's resource id.
+// menu's screen class (byte 484), the front end's (492) and the special
+// screens' and dialogs' classes (268-315) are script types' resource ids (0:
+// none).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +78,22 @@ struct GeneralBankRecord {
     uint16_t gameBaseClassId;                    // 262: entry 131
     uint16_t reserved264;                        // 264: entry 132
     uint16_t uiScreenClassId;                    // 266: entry 133
-    // 268-443 belong to other readers.
-    uint8_t reserved268[176];
+    // 268: the script classes of the special screens, the menus the screen
+    // handles load and the two dialogs (GeneralBank_ScreenClassId).
+    int32_t loadScreenClassId;                   // 268
+    int32_t pauseScreenClassId;                  // 272
+    int32_t infoScreenClassId;                   // 276
+    int32_t objectiveScreenClassId;              // 280
+    int32_t endLevelScreenClassId;               // 284
+    int32_t optionsScreenClassId;                // 288
+    int32_t profileMenuClassId;                  // 292
+    int32_t experienceMenuClassId;               // 296
+    int32_t saveMenuClassId;                     // 300
+    int32_t loadMenuClassId;                     // 304
+    int32_t dialogConfirmClassId;                // 308
+    int32_t dialogYesNoClassId;                  // 312
+    // 316-443 belong to other readers.
+    uint8_t reserved316[128];
     // 444: the game camera's look-ahead in co-op: the players' largest
     // separation it builds within, the longest push (units) and the most
     // time it builds for (thirtieths of a second).
@@ -117,6 +133,8 @@ static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
 static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
 static_assert(offsetof(GeneralBankRecord, cameraCoopSeparationLimit) == 444 &&
               offsetof(GeneralBankRecord, cameraLookAheadTimeLimit) == 452);
+static_assert(offsetof(GeneralBankRecord, loadScreenClassId) == 268);
+static_assert(offsetof(GeneralBankRecord, dialogYesNoClassId) == 312);
 static_assert(offsetof(GeneralBankRecord, cameraCurveTableId) == 456);
 static_assert(offsetof(GeneralBankRecord, rewardTableDataId) == 464);
 static_assert(offsetof(GeneralBankRecord, modeCount) == 468);
@@ -128,6 +146,25 @@ static_assert(offsetof(GeneralBankRecord, startupFunctionId) == 500);
 static_assert(offsetof(GeneralBankRecord, binding) == kGeneralBankBindingOffset);
 
 inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);
+
+// The screens whose script class the bank names.
+enum class GeneralBankScreen : int32_t {
+    kLoad,
+    kPause,
+    kInfo,
+    kObjectives,
+    kEndLevel,
+    kOptions,
+    kHudMenu,
+    kProfileMenu,
+    kExperienceMenu,
+    kSaveMenu,
+    kLoadMenu,
+    kDialogConfirm,
+    kDialogYesNo,
+};
+// The class the bank names for a screen (0: none, and without a bank).
+int32_t GeneralBank_ScreenClassId(const GeneralBankRecord* bank, GeneralBankScreen screen);
 
 // Checks a fixed-up general bank of `size` bytes at `bank` (in the arena): long
 // enough for the binding table at 512, the font list, the binding-table

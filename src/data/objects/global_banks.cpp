@@ -8,6 +8,7 @@
 #include "data/fs/multi_file_system.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/level_info_bank.h"
+#include "data/objects/menu_list_bank.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
 #include "data/res/resolve_section.h"
@@ -50,6 +51,9 @@ void LoadGlobalBanks() {
     // The gameplay frame reads the death-reset table of the online bank.
     if (!OnlineDataBank_Check(data[7], entries[7]->dataSize, &why))
         FatalError("Global data bank %s%s.res is corrupt: %s", GetResolveDataRoot(), kGlobalBankNames[7], why.c_str());
+    // The menu screen table reads the menu list.
+    if (!MenuListBank_Check(data[5], entries[5]->dataSize, &why))
+        FatalError("Global data bank %s%s.res is corrupt: %s", GetResolveDataRoot(), kGlobalBankNames[5], why.c_str());
     // The level natives and menus index the level set; a bank whose counts or
     // references leave it is refused here, before anything reads it.
     const LevelSetRecord* levelSet = LevelInfoBank_Check(data[8], entries[8]->dataSize, &why);

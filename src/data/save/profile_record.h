@@ -11,6 +11,12 @@
 //   0       4     record header (type 6, size in words << 8)
 //   10      2     version (kProfileVersionCurrent in a valid record)
 //   17      1     save icon digit ('0'-'7')
+//   20      4     progression status word (data/save/progression_record.h)
+//   24      4     progression intro-seen word
+//   28      4     progression current-level number
+//   32      4     progression collected-item count
+//   36      1     progression completion percentage
+//   37      1     progression end-of-level byte
 //   148     1     level-state byte, cleared when the buffers are rebuilt
 //   160     4     continue checkpoint: intro unique id of the last checkpoint
 //   164     64    continue unit: name of the unit that checkpoint stands in
@@ -135,6 +141,12 @@ namespace profile {
 constexpr ProfileField kHeader{0, 4};
 constexpr ProfileField kVersion{10, 2};
 constexpr ProfileField kIconDigit{17, 1};
+constexpr ProfileField kProgressionStatus{20, 4};
+constexpr ProfileField kIntroSeen{24, 4};
+constexpr ProfileField kCurrentLevelNumber{28, 4};
+constexpr ProfileField kCollectedItems{32, 4};
+constexpr ProfileField kCompletionPercent{36, 1};
+constexpr ProfileField kEndOfLevelByte{37, 1};
 constexpr ProfileField kLevelByte148{148, 1};
 constexpr ProfileField kLevelWord276{276, 4};
 constexpr ProfileField kContinueCheckpointId{160, 4};
@@ -235,6 +247,7 @@ constexpr ProfileField kAllFields[] = {
     kLevelTimer,      kOptionsSet,       kMusicNameFirst,  kMusicNameSecond,   kMusicSelector,
     kSharedUnlocks,   kScoreSlots,       kHudOnceFlag,     kArtifactsOwned,    kWeaponsOwned,   kRelicsOwned,
     kCurrentWeaponSlot, kCarriedItems,   kArtifactSlots,   kRelicSlot,         kLastAcquired,   kLastKind,
+    kProgressionStatus, kIntroSeen, kCurrentLevelNumber, kCollectedItems, kCompletionPercent, kEndOfLevelByte,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {

@@ -1302,9 +1302,14 @@ struct LevelSoundPortal {
     qel::Ref32<float> distances;        // 40: the row of portal-to-portal distances: from this
                                         //     portal to each portal of its target region
     uint32_t distanceCount;             // 44: the target region's portal count
-    uint32_t reserved[4];               // 48
+    qel::Ref32<float> polygon;          // 48: polygonCount x {x, y, z}: the opening, a convex
+                                        //     polygon on the plane, vertices in order (none: a
+                                        //     path always bends at the reference point)
+    uint32_t polygonCount;              // 52
+    uint32_t reserved[2];               // 56
 };
 static_assert(sizeof(LevelSoundPortal) == 64);
+static_assert(offsetof(LevelSoundPortal, polygon) == 48 && offsetof(LevelSoundPortal, polygonCount) == 52);
 
 // ---- Navigation data --------------------------------------------------------
 // One of a unit's navigation images (platform/nav/nav_format.h), which the

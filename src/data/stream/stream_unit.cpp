@@ -472,6 +472,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
     AddUnitMarkup(unit);
+    if (STREAM_GameUnitHooks().enterSoundGeometry != nullptr) STREAM_GameUnitHooks().enterSoundGeometry(unit);
     if (!unit->IsOverlay()) SetUnitMeshGroup(unit);
 
     unit->flags |= kStreamUnitSetUp;

@@ -189,6 +189,9 @@ struct StreamUnitGameHooks {
     // taken back from it at the dump (before the level data goes).
     void (*setUpNavigation)(StreamUnit* unit) = nullptr;
     void (*dumpNavigation)(StreamUnit* unit) = nullptr;
+    // Sound: the unit's region graph enters the propagation manager once the
+    // unit is placed (a relocation later moves it).
+    void (*enterSoundGeometry)(StreamUnit* unit) = nullptr;
 };
 StreamUnitGameHooks& STREAM_GameUnitHooks();
 

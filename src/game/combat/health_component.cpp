@@ -182,7 +182,7 @@ bool HealthComponent::ApplyDamage(DamageInfo& damage, const DamageResponsePacket
                             "(%d)Send network damage - %s: %s:%d (%s) attacked %s (%s) resultHitpoint %d\n",
                             static_cast<int32_t>(Now()), "HOST", NameOf(damage.source), damage.amount,
                             KindName(source.kind), NameOf(m_owner), KindName(owner.kind), result);
-                net->SendToAllPlayers(std::make_unique<DamageResponsePacket>(payload));
+                net->SendToAllPlayers(DamageResponsePacket(payload));
                 return true;
             }
             QEL_DPRINTF(g_dcOnlineMP, "(%d)Skip network damage - %s: %s (%s) attacked %s (%s) rhp %d\n",
@@ -282,7 +282,7 @@ bool HealthComponent::SendHealthSetPacket() {
         const NetworkIdentity identity = INSTANCE_GetNetworkIdentity(m_owner);
         if (identity.subPart >= 0 && identity.subPart < 255) subPart = static_cast<uint8_t>(identity.subPart);
     }
-    net->BroadcastPacket(std::make_unique<HealthSetPacket>(id, subPart, m_health));
+    net->BroadcastPacket(HealthSetPacket(id, subPart, m_health));
     return true;
 }
 

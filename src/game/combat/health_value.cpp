@@ -199,7 +199,7 @@ void HEALTH_HealInstance(Instance* instance, int32_t amount) {
     if (health == nullptr) return;
     if (online)
         if (const NetworkController* controller = INSTANCE_GetNetController(instance))
-            net->BroadcastPacket(std::make_unique<HealPacket>(controller->networkId, amount));
+            net->BroadcastPacket(HealPacket(controller->networkId, amount));
     health->Heal(amount);
     if ((instance->flags & kInstanceFlagPlayer) != 0 && INSTANCE_GetPlayer(instance) != nullptr)
         INSTANCE_GetPlayer(instance)->TriggerAnimEvent(kPlayerHealedAnimEvent, 255, 0);

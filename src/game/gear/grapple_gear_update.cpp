@@ -150,7 +150,7 @@ void TrackTarget(GrappleDevice& device, Instance* owner, Player* player) {
         int16_t section = kNoSection;
         NameTarget(picked, id, section);
         const int16_t marker = id == kNoNetworkId ? int16_t{-1} : static_cast<int16_t>(key);
-        net->BroadcastPacket(std::make_unique<GrappleTargetPacket>(mine->networkId, id, section, marker));
+        net->BroadcastPacket(GrappleTargetPacket(mine->networkId, id, section, marker));
     }
     Vector3 at;
     if (TargetPoint(device.target, at)) player->m_grappleAimPoint = at;
@@ -190,7 +190,7 @@ void ReleaseUnwillingPlayer(const GrappleDevice& device, Instance* owner) {
         return;
     }
     if (NetworkManagerPC* net = GetNetworkManager())
-        net->BroadcastPacket(std::make_unique<GrappleReleasePacket>(c->networkId,
+        net->BroadcastPacket(GrappleReleasePacket(c->networkId,
                                                                     static_cast<int16_t>(kGrappleNoticeDisarmed)));
 }
 

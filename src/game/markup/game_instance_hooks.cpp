@@ -167,7 +167,7 @@ void AnnounceBirthOnDemand(Instance* instance, bool networked) {
         return;
     }
     if (!network->IsInOnlineSession()) return;
-    network->BroadcastPacket(std::make_unique<InstanceCreationNoControllerPacket>(
+    network->BroadcastPacket(InstanceCreationNoControllerPacket(
         0, instance->introUniqueID, intro != nullptr ? intro->objectId : 0));
 }
 
@@ -193,7 +193,7 @@ bool BeforeWarp(Instance* instance, const qel::IAnchor* anchor) {
             anchor->GetPosition(payload.to);
             anchor->GetRotation(payload.rotation);
         }
-        if (NetworkManagerPC* network = GetNetworkManager()) network->BroadcastPacket(std::make_unique<WarpPacket>(payload));
+        if (NetworkManagerPC* network = GetNetworkManager()) network->BroadcastPacket(WarpPacket(payload));
     }
     return true;
 }
@@ -202,7 +202,7 @@ void BroadcastAnimation(Instance* instance, uint32_t requestWord, uint8_t packed
     const NetworkController* controller = INSTANCE_GetNetController(instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (controller == nullptr || net == nullptr) return;
-    net->BroadcastPacket(std::make_unique<AnimationPacket>(controller->networkId, requestWord, packed, objectId));
+    net->BroadcastPacket(AnimationPacket(controller->networkId, requestWord, packed, objectId));
 }
 
 // --- players and enemies -----------------------------------------------------------

@@ -126,6 +126,11 @@ public:
     void EquipArtifact(int32_t id, int32_t slot);
     // The same for the relic slot (only slot 0), then the relic power check.
     void EquipRelic(int32_t id, int32_t slot = 0);
+    // Tells the partner what the owner's local player holds (after a level
+    // load): each weapon slot's weapon (list 1), both artifact slots, the
+    // relic and the current weapon slot. Nothing without a local controller
+    // on the owner.
+    void SendEquipData() const;
     bool HasArtifact(int32_t id) const { return id >= 0 && id < kTreasureBits && (artifactsOwned >> id & 1u) != 0; }
     bool HasRelic(int32_t id) const { return id >= 0 && id < kTreasureBits && (relicsOwned >> id & 1u) != 0; }
     bool HasWeaponIndex(int32_t index) const {

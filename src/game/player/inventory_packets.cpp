@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "data/objects/object_tracker.h"
 #include "data/objects/player_banks.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "instance/record/instance.h"
 #include "net/network_manager.h"
@@ -17,7 +19,7 @@ template <class P, class... Args>
 void Broadcast(const Player* player, Args... args) {
     uint16_t id = 0;
     if (!PLAYER_GetLocalNetworkId(player, &id)) return;
-    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(std::make_unique<P>(id, args...));
+    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(P(id, args...));
 }
 
 }  // namespace
@@ -52,6 +54,29 @@ void InvWeaponChangePacket_SendPut(int32_t player, int32_t slot, int32_t weapon,
     const PlayerWeaponEntry* entry = PlayerBank_FindWeapon(weapon);
     p->m_inventory->AddItemByObjectId(entry->objects[0], false, false, slot);
     Broadcast<InvWeaponChangePacket>(p, slot, weapon, true);
+}
+
+void Inventory::SendEquipData() const {
+    NetworkManagerPC* net = GetNetworkManager();
+    if (net == nullptr || owner == nullptr || owner->localController == nullptr) return;
+    const uint16_t id = owner->localController->networkId;
+    {
+        const ItemList& list = lists[kWeaponList];
+        for (int32_t slot = 0; slot < list.entries.Count(); ++slot) {
+            const Instance* item = list.entries[slot].first.Get();
+            if (item == nullptr || item->object == nullptr) continue;
+            // The weapon of the item's object, by the weapon bank's key.
+            for (int32_t i = 0; const PlayerWeaponEntry* weapon = PlayerBank_WeaponAt(i); ++i) {
+                if (weapon->objects[0] != item->object->objectId) continue;
+                net->BroadcastPacket(InvWeaponChangePacket(id, slot, weapon->key, true));
+                break;
+            }
+        }
+    }
+    for (int32_t slot = 0; slot < 2; ++slot)
+        net->BroadcastPacket(InvArtifactChangePacket(id, artifactSlots[slot].id, slot));
+    net->BroadcastPacket(InvRelicChangePacket(id, relicSlot.id));
+    net->BroadcastPacket(SetCurWeaponFromSlotPacket(id, lists[kWeaponList].current));
 }
 
 void InvWeaponChangePacket_SendRemove(int32_t player, int32_t slot) {

@@ -50,7 +50,7 @@ void Inventory::SetCurrentWeaponFromSlot(Player* player, int32_t entry) {
     uint16_t networkId = 0;
     if (!PLAYER_GetLocalNetworkId(player, &networkId)) return;
     if (NetworkManagerPC* net = GetNetworkManager())
-        net->BroadcastPacket(std::make_unique<SetCurWeaponFromSlotPacket>(networkId, entry));
+        net->BroadcastPacket(SetCurWeaponFromSlotPacket(networkId, entry));
 }
 
 bool Inventory::SelectedItemIsType3(int32_t list) const {

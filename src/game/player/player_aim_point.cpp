@@ -44,9 +44,10 @@ constexpr int32_t kEventAimEffect = 51;
 qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 qel::Vector3 Row(const qel::Matrix4& m, int32_t r) { return qel::Vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
-// Bone 1's translation, else the instance position.
+// Bone 1's translation, else (no bones, or a single one) the instance position.
 qel::Vector3 SecondBonePosition(const Instance* instance) {
-    return instance->boneMatrices != nullptr ? Translation(instance->boneMatrices[1]) : instance->position;
+    return instance->boneMatrices != nullptr && instance->boneCountOverride > 1 ? Translation(instance->boneMatrices[1])
+                                                                               : instance->position;
 }
 
 bool IsAimedAtKind(int32_t kind) {

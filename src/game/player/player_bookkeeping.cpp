@@ -297,7 +297,7 @@ void Inventory::UpdateAmmoDrain(float frameTime, Instance* owner) {
     const NetworkController* local = PLAYER_ActiveController(owner, NetworkController::kStateLocallyControlled);
     if (local != nullptr) {
         if (NetworkManagerPC* network = GetNetworkManager())
-            network->BroadcastPacket(std::make_unique<AmmoUpdatePacket>(local->networkId, pool));
+            network->BroadcastPacket(AmmoUpdatePacket(local->networkId, pool));
     }
     drainTimer += drainPeriod;
     RecountPoolUnits();

@@ -268,7 +268,7 @@ bool Player::ApplyFallingDamage(float height, float offset, float factor) {
             Kill(kDamageTypeFalling);
             if (const NetworkController* local = m_instance->localController) {
                 if (NetworkManagerPC* net = GetNetworkManager())
-                    net->BroadcastPacket(std::make_unique<LimboPacket>(local->networkId, kDamageTypeFalling));
+                    net->BroadcastPacket(LimboPacket(local->networkId, kDamageTypeFalling));
                 const char* name = m_instance->object != nullptr && m_instance->object->name != nullptr
                                        ? m_instance->object->name
                                        : "?";
@@ -332,7 +332,7 @@ bool PLAYER_DamageFilter(Instance* owner, qel::DamageCallbackData* data) {
         NetworkManagerPC* net = GetNetworkManager();
         if (net != nullptr && net->IsInOnlineSession())
             if (const NetworkController* controller = INSTANCE_GetNetController(owner))
-                net->BroadcastPacket(std::make_unique<PlayerFXPacket>(controller->networkId, effect, event));
+                net->BroadcastPacket(PlayerFXPacket(controller->networkId, effect, event));
         player->TriggerAnimEvent(event, effect, 0);
         return true;
     }

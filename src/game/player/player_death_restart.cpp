@@ -33,5 +33,5 @@ void PLAYER_DeathRestartStep() {
     // per request keeps the partner from restarting twice.
     if ((gGT.levelFlags & kLevelFlagDeathReset) != 0) return;
     gGT.levelFlags |= kLevelFlagDeathReset;
-    network->BroadcastPacket(std::make_unique<PlayerDeathResetPacket>());
+    network->BroadcastPacket(PlayerDeathResetPacket());
 }

@@ -339,7 +339,7 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         inventory->SelectItem(kWeaponList, slot, true);
         uint16_t id = 0;
         if (PLAYER_GetLocalNetworkId(this, &id))
-            if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(std::make_unique<EventPacket>(id, event->id));
+            if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(EventPacket(id, event->id));
         return nullptr;
     }
     case kEventReleaseList3:

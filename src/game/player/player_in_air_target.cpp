@@ -214,7 +214,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
         InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);
         const Vector3 point = instance->position + offset;
         if (NetworkManagerPC* net = GetNetworkManager())
-            net->BroadcastPacket(std::make_unique<JumpPacketFlight>(local->networkId, point, t, chosen.startFrame));
+            net->BroadcastPacket(JumpPacketFlight(local->networkId, point, t, chosen.startFrame));
         flightSent = true;
     }
 }

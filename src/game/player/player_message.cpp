@@ -484,7 +484,7 @@ void PLAYER_CheckLinkedItemAmmunition(Player* player) {
     inventory->SelectItem(kWeaponList, 0, false);
     const NetworkController* controller = INSTANCE_GetNetController(player->m_instance);
     if (NetworkManagerPC* network = GetNetworkManager(); network != nullptr && controller != nullptr)
-        network->BroadcastPacket(std::make_unique<SetCurWeaponFromSlotPacket>(controller->networkId, 0));
+        network->BroadcastPacket(SetCurWeaponFromSlotPacket(controller->networkId, 0));
 }
 
 void PLAYER_UpdateWater(Instance* instance, int32_t mode) {

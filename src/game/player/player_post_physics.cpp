@@ -410,7 +410,7 @@ void Player::FinishWarpAndAck() {
     const NetworkController* named = local != nullptr ? local : remote;
     if (named == nullptr) return;
     if (NetworkManagerPC* network = GetNetworkManager())
-        network->BroadcastPacket(std::make_unique<WarpAckPacket>(named->networkId));
+        network->BroadcastPacket(WarpAckPacket(named->networkId));
 }
 
 void PLAYER_PostPhysics(Instance* instance) {

@@ -508,7 +508,7 @@ void PlayerTargeting::TryRevivePartner() {
         INSTANCE_PostMessage(other->m_instance, kMessageRevive, 0);
         const NetworkController* controller = INSTANCE_GetNetController(other->m_instance);
         if (NetworkManagerPC* net = controller != nullptr ? GetNetworkManager() : nullptr)
-            net->BroadcastPacket(std::make_unique<RevivalPacket>(controller->networkId));
+            net->BroadcastPacket(RevivalPacket(controller->networkId));
     }
 }
 

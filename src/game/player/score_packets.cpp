@@ -43,7 +43,7 @@ bool PLAYER_SendScoreTotals() {
         payload.networkId = PlayerController(player)->networkId;
         payload.value = player->m_score.score;
         payload.kind = ScorePacketPayload::kKindTotal;
-        network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
+        network->BroadcastPacket(ScorePacket(payload));
     }
     return true;
 }
@@ -85,7 +85,7 @@ void AddPlayerScoreEvent(Instance* instance, uint32_t points, const AnchorRef* a
     payload.networkId = instance->localController->networkId;
     payload.value = points;
     payload.kind = ScorePacketPayload::kKindReward;
-    network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
+    network->BroadcastPacket(ScorePacket(payload));
 }
 
 void PLAYER_ScriptReward(Instance* instance, uint32_t points, const Instance* at) {
@@ -105,7 +105,7 @@ void PLAYER_ScriptReward(Instance* instance, uint32_t points, const Instance* at
     payload.networkId = controller->networkId;
     payload.value = points;
     payload.kind = ScorePacketPayload::kKindReward;
-    network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
+    network->BroadcastPacket(ScorePacket(payload));
 }
 
 uint32_t PLAYER_GetScoreAward(Instance* player, const Instance* scored) {
@@ -142,7 +142,7 @@ void PLAYER_ScoreNotice(Player* player, Instance* scored) {
     payload.kind = ScorePacketPayload::kKindEnemyKill;
     payload.multiplier = score.multiplier;
     payload.progress = score.multiplierProgress;
-    network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
+    network->BroadcastPacket(ScorePacket(payload));
 }
 
 void PLAYER_InstallScorePacketHandlers() {

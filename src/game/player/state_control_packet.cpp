@@ -5,6 +5,7 @@
 #include "instance/record/instance.h"
 #include "net/instance_control_packets.h"
 #include "net/network_manager.h"
+#include "net/packet_catalogue.h"
 
 namespace {
 bool s_lastTook = false;
@@ -16,24 +17,31 @@ bool HasNetworkId(const Instance* instance, uint16_t id) {
 }
 }  // namespace
 
-void TransitionPacket::Receive() {
+TransitionPacket::TransitionPacket(uint16_t networkId, uint8_t linkFlag, int32_t number) : TPacket(kWireId) {
+    Record().networkId.Set(networkId);
+    Record().index.Set(static_cast<uint16_t>(number & 0x7FFF));
+    Record().agent = linkFlag & 1u;
+}
+
+bool TransitionPacket::Receive(NetworkPlayer*) {
     s_lastTook = false;
     for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        if (player == nullptr || player->m_stateControl == nullptr || !HasNetworkId(player->m_instance, m_networkId))
+        if (player == nullptr || player->m_stateControl == nullptr || !HasNetworkId(player->m_instance, NetworkId()))
             continue;
-        Agent* agent = player->m_stateControl->GetAgent(m_linkFlag == 1 ? 1 : 0);
-        const SCTransition* t = agent != nullptr ? agent->TransitionByNumber(m_number) : nullptr;
+        Agent* agent = player->m_stateControl->GetAgent(LinkFlag() == 1 ? 1 : 0);
+        const SCTransition* t = agent != nullptr ? agent->TransitionByNumber(Number()) : nullptr;
         if (t != nullptr) s_lastTook = agent->ChangeState(t);
-        return;
+        return true;
     }
+    return true;
 }
 
 bool TransitionPacket::LastReceiveTook() { return s_lastTook; }
 
 void SC_SendTransition(uint16_t networkId, uint8_t linkFlag, int32_t number) {
     if (NetworkManagerPC* manager = GetNetworkManager())
-        manager->BroadcastPacket(std::make_unique<TransitionPacket>(networkId, linkFlag, number));
+        manager->BroadcastPacket(TransitionPacket(networkId, linkFlag, number));
 }
 
 void SC_InstallTakeControlTransitions() {
@@ -42,7 +50,8 @@ void SC_InstallTakeControlTransitions() {
     InstanceTakeControlPacket::s_transitionSender = [](uint16_t networkId, uint32_t flag, uint16_t index) {
         if (NetworkManagerPC* manager = GetNetworkManager())
             manager->SendToAllPlayers(
-                std::make_unique<TransitionPacket>(networkId, static_cast<uint8_t>(flag), static_cast<int32_t>(index)));
+                TransitionPacket(networkId, static_cast<uint8_t>(flag), static_cast<int32_t>(index)));
     };
+    PACKET_InstallKind<TransitionPacket>();
 }
 

@@ -7,29 +7,28 @@
 
 #include "net/packets.h"
 
-class TransitionPacket : public Packet {
+// {network id, transition number (15 bits), agent bit}.
+class TransitionPacket : public TPacket<Packet, TransitionData> {
 public:
-    TransitionPacket(uint16_t networkId, uint8_t linkFlag, int32_t number)
-        : m_networkId(networkId), m_linkFlag(linkFlag), m_number(number) {}
-    uint16_t NetworkId() const { return m_networkId; }
-    uint8_t LinkFlag() const { return m_linkFlag; }
-    int32_t Number() const { return m_number; }
+    static constexpr uint8_t kWireId = 9;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "TransitionPacket";
+    TransitionPacket() : TPacket(kWireId) {}
+    TransitionPacket(uint16_t networkId, uint8_t linkFlag, int32_t number);
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    uint8_t LinkFlag() const { return Record().agent & 1u; }
+    int32_t Number() const { return Record().index.Get() & 0x7FFF; }
     // Finds the player by network id, takes agent slot 1 for link flag 1 (else
     // slot 0) and changes its state by the numbered record; a number outside
     // the agent's run (or no such player or agent) is refused.
-    void Receive() override;
-    std::unique_ptr<Packet> Clone() const override { return std::make_unique<TransitionPacket>(*this); }
+    bool Receive(NetworkPlayer* player) override;
     // Whether the last Receive took the transition (tests).
     static bool LastReceiveTook();
-
-private:
-    uint16_t m_networkId;
-    uint8_t m_linkFlag;
-    int32_t m_number;
 };
 
 // Broadcasts a TransitionPacket through the network manager (none: nothing).
 void SC_SendTransition(uint16_t networkId, uint8_t linkFlag, int32_t number);
 // Installs the take-control packet's transition sender (TransitionPacket to
-// every player, this machine included).
+// every player, this machine included) and the transition's kind in the
+// packet catalogue.
 void SC_InstallTakeControlTransitions();

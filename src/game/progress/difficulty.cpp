@@ -70,6 +70,8 @@ const DifficultyVariant* FindPlayerCountVariant(const DifficultyEntry& entry) {
 
 }  // namespace
 
+int32_t GetGameDifficulty() { return CurrentMode(); }
+
 int32_t GameData_FindModeEntry() {
     const int32_t mode = CurrentMode();
     const std::vector<int32_t>& modes = GameData_GetModeList();

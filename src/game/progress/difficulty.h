@@ -38,6 +38,8 @@ DifficultySettings& GAME_GetDifficultySettings();
 // "combat"; else, online on a machine that does not host, the mode override
 // when set; else the progress record's mode word.
 int32_t GameData_FindModeEntry();
+// The current difficulty (the mode GameData_FindModeEntry looks up).
+int32_t GetGameDifficulty();
 // The current entry's variant for the player count (the player manager's, or
 // the session's when it holds none): the first whose count matches, else
 // variant 0; null when there is no entry or it has no variants.

@@ -179,8 +179,7 @@ bool SetObjectiveAchieved(const NtObjective& o, int32_t player, bool forced) {
         if (forced) {
             QEL_DPRINTF(g_dcScriptCritical, "NtObjective::SetAchieved: received on client. Acting on it.\n");
         } else {
-            net->BroadcastPacket(
-                std::make_unique<ObjectiveRequestPacket>(player, o.level, o.kind, o.index, o.extra));
+            net->BroadcastPacket(ObjectiveRequestPacket(player, o.level, o.kind, o.index, o.extra));
         }
     }
     int32_t resultObject = -1;

@@ -175,7 +175,7 @@ void PLAYER_SendFallLimbo(Instance* instance, const char* caller) {
     const NetworkController* local = instance != nullptr ? instance->localController : nullptr;
     if (local == nullptr) return;
     if (NetworkManagerPC* net = GetNetworkManager())
-        net->BroadcastPacket(std::make_unique<LimboPacket>(local->networkId, kLimboTypeFalling));
+        net->BroadcastPacket(LimboPacket(local->networkId, kLimboTypeFalling));
     const char* name = instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?";
     QEL_DPRINTF(g_dcOnlineMP, "%s - Sent limbo packet of type DamageType_Falling to %s\n", caller, name);
 }

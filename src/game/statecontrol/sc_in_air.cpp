@@ -424,7 +424,7 @@ void PlayerSC_InAir::FallProcessGeneric(Agent* agent) {
             player->Kill(kDamageTypeFalling);
             if (const NetworkController* local = instance->localController) {
                 if (NetworkManagerPC* net = GetNetworkManager())
-                    net->BroadcastPacket(std::make_unique<LimboPacket>(local->networkId, kDamageTypeFalling));
+                    net->BroadcastPacket(LimboPacket(local->networkId, kDamageTypeFalling));
                 const char* name =
                     instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?";
                 QEL_DPRINTF(g_dcOnlineMP,

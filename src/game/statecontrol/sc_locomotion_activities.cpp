@@ -438,7 +438,7 @@ void PLAYER_LandingAchievement(Player* player) {
     player->landingAchievementGiven = 1;
     if (const NetworkController* local = instance->localController)
         if (NetworkManagerPC* net = GetNetworkManager())
-            net->BroadcastPacket(std::make_unique<AchievementPacket>(local->networkId, kLandingAchievement));
+            net->BroadcastPacket(AchievementPacket(local->networkId, kLandingAchievement));
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i)
         if (Player* each = PlayerManager::GetPlayer(i); each != nullptr && each->m_instance != nullptr)
             ACHIEVEMENT_GiveAchievement(each->m_instance, kLandingAchievement);

@@ -75,7 +75,7 @@ void GrappleRelease(Player* player, bool pressed) {
         return;
     }
     if (NetworkManagerPC* net = GetNetworkManager())
-        net->BroadcastPacket(std::make_unique<GrappleReleasePacket>(local->networkId, kGrappleReleaseReason));
+        net->BroadcastPacket(GrappleReleasePacket(local->networkId, kGrappleReleaseReason));
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody,
     const NetworkController* self = NetControllerOf(player->m_instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (id != 0 && net != nullptr) {
-        net->BroadcastPacket(std::make_unique<ObjectAttachPacket>(self != nullptr ? self->networkId : 0, section, id));
+        net->BroadcastPacket(ObjectAttachPacket(self != nullptr ? self->networkId : 0, section, id));
         QEL_DPRINTF(g_dcOnlineMP, "[%s] Attach Packet Sent. Player: %s, Object: : %s\n", caller, PushPull_NameOf(player->m_instance),
                     PushPull_NameOf(object));
     }

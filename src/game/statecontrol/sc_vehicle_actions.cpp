@@ -263,7 +263,7 @@ void PSCAF_X_Misc_AwardOnButton(Agent* agent) {
         if (other == nullptr || other->m_instance == nullptr) continue;
         const NetworkController* c = INSTANCE_GetNetController(other->m_instance);
         if (online && local && c != nullptr)
-            net->BroadcastPacket(std::make_unique<AchievementPacket>(c->networkId, kAwardAchievement));
+            net->BroadcastPacket(AchievementPacket(c->networkId, kAwardAchievement));
         ACHIEVEMENT_GiveAchievement(other->m_instance, kAwardAchievement);
     }
 }

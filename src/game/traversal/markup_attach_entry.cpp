@@ -121,14 +121,14 @@ bool PLAYER_SendAttachMarkup(Player* player, Instance* instance) {
         }
         const MarkupList* list = owner->markup;
         const int32_t index = list != nullptr ? ItemIndexInList(list->items, list->count, item) : 0;
-        net->BroadcastPacket(std::make_unique<JumpPacketA>(id, section, static_cast<uint16_t>(index), j.position,
+        net->BroadcastPacket(JumpPacketA(id, section, static_cast<uint16_t>(index), j.position,
                                                            j.secondPosition, mode));
         return true;
     }
     const VQMarkupManager* manager = GetMarkupManager();
     if (manager == nullptr || item->shape == nullptr || manager->FindMarkup(item->shape->markupId, 0) != item)
         return false;
-    net->BroadcastPacket(std::make_unique<JumpPacketB>(static_cast<uint16_t>(item->shape->markupId), j.position,
+    net->BroadcastPacket(JumpPacketB(static_cast<uint16_t>(item->shape->markupId), j.position,
                                                        j.secondPosition, mode));
     return true;
 }

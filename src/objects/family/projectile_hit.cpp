@@ -56,7 +56,7 @@ void GiveAimedHitAchievement(Instance* shooter) {
         return;
     }
     if (const NetworkController* controller = INSTANCE_GetNetController(shooter))
-        net->BroadcastPacket(std::make_unique<AchievementPacket>(controller->networkId, kAchievementAimedHit));
+        net->BroadcastPacket(AchievementPacket(controller->networkId, kAchievementAimedHit));
 }
 
 }  // namespace

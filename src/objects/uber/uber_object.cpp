@@ -739,10 +739,9 @@ void UberObjectSection::Broadcast(bool enter, int32_t a, int32_t b) {
     }
     if (network == nullptr) return;
     if (enter)
-        network->BroadcastPacket(
-            std::make_unique<UberObjectEnterStatePacket>(id, index, static_cast<int8_t>(a), b != 0));
+        network->BroadcastPacket(UberObjectEnterStatePacket(id, index, static_cast<int8_t>(a), b != 0));
     else
-        network->BroadcastPacket(std::make_unique<UberObjectFollowTransitionPacket>(
+        network->BroadcastPacket(UberObjectFollowTransitionPacket(
             id, index, static_cast<int8_t>(a), static_cast<int8_t>(b)));
 }
 
@@ -982,7 +981,7 @@ void UberObjectSection::Update() {
             NetworkManagerPC* network = GetNetworkManager();
             if (network != nullptr && PacketIdentity(*this, id, index)) {
                 const float p[3] = {instance->position.x, instance->position.y, instance->position.z};
-                network->BroadcastPacket(std::make_unique<AnimatedObjectSyncPacket>(id, index, p));
+                network->BroadcastPacket(AnimatedObjectSyncPacket(id, index, p));
             }
             lastPositionUpdate = now;
         }

@@ -329,8 +329,7 @@ Joint* UberObjectComposite::CreateJoint(const UberJointRecord* record, bool from
         owner->localController != nullptr) {
         const float at[3] = {anchor.x, anchor.y, anchor.z};
         const auto index = static_cast<uint8_t>(record - Data()->joints.Get());
-        GetNetworkManager()->BroadcastPacket(
-            std::make_unique<JointAnchorUpdatePacket>(owner->localController->networkId, index, at));
+        GetNetworkManager()->BroadcastPacket(JointAnchorUpdatePacket(owner->localController->networkId, index, at));
     }
     if (record->eventFlag != 0)
         if (Instance* at = GetSectionInstance(0); at != nullptr && !record->events.IsNull())

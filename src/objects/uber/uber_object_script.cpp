@@ -166,7 +166,7 @@ void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* a
         warp.from = c->owner->position;
         warp.to = position;
         warp.rotation = rotation;
-        network->BroadcastPacket(std::make_unique<WarpPacket>(warp));
+        network->BroadcastPacket(WarpPacket(warp));
     }
     Instance* section = c->GetSectionInstance(index);
     if (section == nullptr) return;

@@ -45,6 +45,8 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet) {
     UberForceRecord r;
     qel::Vector3* vectors[4] = {&r.point, &r.impulse, &r.force, &r.torque};
     for (int32_t v = 0; v < 4; ++v) *vectors[v] = qel::Vector3(packet.Value(v, 0), packet.Value(v, 1), packet.Value(v, 2));
+    // The point travels relative to the section's instance.
+    if (section->instance != nullptr) r.point = r.point + section->instance->position;
     r.kind = packet.Kind();
     section->ApplyExternalForces(&r, true);
 }
@@ -133,8 +135,8 @@ void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromN
                                          {r->impulse.x, r->impulse.y, r->impulse.z},
                                          {r->force.x, r->force.y, r->force.z},
                                          {r->torque.x, r->torque.y, r->torque.z}};
-            sender->BroadcastPacket(
-                std::make_unique<ApplyExternalForcesPacket>(controller->networkId, index, vectors, r->kind));
+            const float origin[3] = {instance->position.x, instance->position.y, instance->position.z};
+            sender->BroadcastPacket(ApplyExternalForcesPacket(controller->networkId, index, vectors, r->kind, origin));
         }
     }
     // The partner decides the transitions of a section it drives.
@@ -260,10 +262,10 @@ void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, 
         }
         record.state = block;
         record.sentOnce = true;
-        if (network != nullptr) network->BroadcastPacket(std::make_unique<BodyPacket>(block));
+        if (network != nullptr) network->BroadcastPacket(BodyPacket(block));
     } else if (network != nullptr) {
         const float base[3] = {position.x, position.y, position.z};
-        network->BroadcastPacket(std::make_unique<BaseAnchorPosPacket>(controller->networkId, base));
+        network->BroadcastPacket(BaseAnchorPosPacket(controller->networkId, base));
     }
     record.lastSend = now;
 }

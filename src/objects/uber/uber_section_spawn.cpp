@@ -221,9 +221,9 @@ Instance* UberObjectSection::SpawnObject(const UberSpawnRecord* record, bool rem
             } else {
                 INSTANCE_SetLocalController(spawned, controller);
                 // The controller goes out with its new id.
-                auto sent = std::make_unique<InstanceUberSpawnPacket>(*packet);
-                sent->SetNetworkId(controller->networkId);
-                network->BroadcastPacket(std::move(sent));
+                InstanceUberSpawnPacket sent(*packet);
+                sent.SetNetworkId(controller->networkId);
+                network->BroadcastPacket(sent);
             }
         }
     } else {
@@ -408,7 +408,7 @@ void UberObjectSection::FireLauncher(Instance* from, const UberLauncherRecord* l
                 if (NetworkController* own = network->CreateLocalController(projectile, data)) {
                     INSTANCE_SetLocalController(projectile, own);
                     const float at[3] = {launch.targetPoint.x, launch.targetPoint.y, launch.targetPoint.z};
-                    network->BroadcastPacket(std::make_unique<SpearPacket>(
+                    network->BroadcastPacket(SpearPacket(
                         own->networkId, composite->localController->networkId, e.projectileId, e.origin, at,
                         launch.speed));
                 }

@@ -45,6 +45,30 @@ const AdpcmTables& AdpcmGetTables() {
     return s_tables;
 }
 
+namespace {
+
+// The difference a code makes at a step index: the high half of a signed
+// 16 x 16-bit product, so it rounds towards minus infinity.
+int16_t Difference(const AdpcmTables& t, int code, int index) {
+    return static_cast<int16_t>((static_cast<int32_t>(t.nibble[code]) * t.step[index]) >> 16);
+}
+
+// One group of four samples from its lanes' differences: the first lane adds
+// the previous group's last sample (the first group's holds the unit's first
+// sample), then running sums in two passes, each lane taking its neighbours'
+// values from before the pass.
+void Group(const int16_t differences[4], int16_t start, bool first, int16_t out[4]) {
+    int16_t lane[4] = {differences[0], differences[1], differences[2], differences[3]};
+    lane[0] = first ? start : Saturate(lane[0] + start);
+    const int16_t a[4] = {lane[0], lane[1], lane[2], lane[3]};
+    for (int k = 1; k < 4; ++k) lane[k] = Saturate(a[k] + a[k - 1]);
+    const int16_t b[4] = {lane[0], lane[1], lane[2], lane[3]};
+    for (int k = 2; k < 4; ++k) lane[k] = Saturate(b[k] + b[k - 2]);
+    for (int k = 0; k < 4; ++k) out[k] = lane[k];
+}
+
+}  // namespace
+
 void AdpcmDecodeUnit(const uint8_t* unit, int16_t* out) {
     const AdpcmTables& t = AdpcmGetTables();
     int16_t differences[64];
@@ -53,22 +77,14 @@ void AdpcmDecodeUnit(const uint8_t* unit, int16_t* out) {
     for (int n = 1; n < 64; ++n) {
         const uint8_t byte = unit[4 + n / 2];
         const int code = (n & 1) ? (byte >> 4) : (byte & 15);
-        // The high half of a signed 16 x 16-bit product: rounds towards minus infinity.
-        differences[n] = static_cast<int16_t>((static_cast<int32_t>(t.nibble[code]) * t.step[index]) >> 16);
+        differences[n] = Difference(t, code, index);
         index = std::clamp(index + t.indexStep[code & 7], 0, 88);
     }
-    int16_t previous = 0;
+    const int16_t first = static_cast<int16_t>(unit[0] | (unit[1] << 8));
+    int16_t previous = first;
     for (int g = 0; g < 64; g += 4) {
-        int16_t lane[4] = {differences[g], differences[g + 1], differences[g + 2], differences[g + 3]};
-        lane[0] = g == 0 ? static_cast<int16_t>(unit[0] | (unit[1] << 8)) : Saturate(lane[0] + previous);
-        // Running sums in two passes, each lane taking its neighbours' values
-        // from before the pass.
-        const int16_t a[4] = {lane[0], lane[1], lane[2], lane[3]};
-        for (int k = 1; k < 4; ++k) lane[k] = Saturate(a[k] + a[k - 1]);
-        const int16_t b[4] = {lane[0], lane[1], lane[2], lane[3]};
-        for (int k = 2; k < 4; ++k) lane[k] = Saturate(b[k] + b[k - 2]);
-        for (int k = 0; k < 4; ++k) out[g + k] = lane[k];
-        previous = lane[3];
+        Group(differences + g, previous, g == 0, out + g);
+        previous = out[g + 3];
     }
 }
 
@@ -79,8 +95,6 @@ void AdpcmEncodeUnit(const int16_t* samples, uint32_t count, uint8_t* unit) {
     std::memset(unit, 0, kAdpcmUnitBytes);
     unit[0] = static_cast<uint8_t>(in[0] & 0xFF);
     unit[1] = static_cast<uint8_t>((in[0] >> 8) & 0xFF);
-    // A greedy encoder that tracks the decoder: each code is the one whose
-    // decoded sample lands nearest the input, given the decoder's state.
     int index = 0;
     int guessIndex = 0;
     for (int n = 1; n < 64; ++n) {
@@ -89,22 +103,35 @@ void AdpcmEncodeUnit(const int16_t* samples, uint32_t count, uint8_t* unit) {
         if (n == 1) index = guessIndex;
     }
     unit[2] = static_cast<uint8_t>(index);
-    int16_t decoded[64];
+    // A greedy encoder that tracks the decoder: each code is the one whose
+    // decoded sample lands nearest the input, given the decoder's state (the
+    // codes after it still 0, which cannot change it).
+    int16_t differences[4] = {0, 0, 0, 0};
+    int16_t previous = in[0];
+    int16_t decoded[4];
     for (int n = 1; n < 64; ++n) {
+        const int k = n % 4;
         int best = 0;
         int bestError = 1 << 30;
         for (int code = 0; code < 16; ++code) {
-            const int shift = 4 * (n & 1);
-            unit[4 + n / 2] = static_cast<uint8_t>((unit[4 + n / 2] & ~(15 << shift)) | (code << shift));
-            AdpcmDecodeUnit(unit, decoded);
-            const int error = std::abs(decoded[n] - in[n]);
+            differences[k] = Difference(t, code, index);
+            for (int j = k + 1; j < 4; ++j) differences[j] = 0;
+            Group(differences, previous, n < 4, decoded);
+            const int error = std::abs(decoded[k] - in[n]);
             if (error < bestError) {
                 bestError = error;
                 best = code;
             }
         }
+        differences[k] = Difference(t, best, index);
+        index = std::clamp(index + t.indexStep[best & 7], 0, 88);
         const int shift = 4 * (n & 1);
         unit[4 + n / 2] = static_cast<uint8_t>((unit[4 + n / 2] & ~(15 << shift)) | (best << shift));
+        if (k == 3) {
+            Group(differences, previous, n < 4, decoded);
+            previous = decoded[3];
+            for (int16_t& d : differences) d = 0;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/audio/adpcm.h"
+#include "platform/audio/audio_effects.h"
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/sample_bank.h"
 #include "platform/audio/sfx_reverb.h"
@@ -115,8 +116,12 @@ void Mixer::RenderChannel(System& s, ChannelSlot& slot, float* out, uint32_t fra
     if (slot.source != nullptr) {
         const float* in = Process(s, slot.source, frames);
         if (out == nullptr) return;
+        // The unit's connection into the channel scales it.
+        float mix = 1.0f;
+        for (const DspConnection* c : slot.unit->m_inputs)
+            if (c->m_input == slot.source) mix = c->m_mix;
         for (uint32_t f = offset; f < frames; ++f)
-            for (int32_t c = 0; c < channels; ++c) out[f * channels + c] = in[f * channels + c] * gains[c];
+            for (int32_t c = 0; c < channels; ++c) out[f * channels + c] = in[f * channels + c] * gains[c] * mix;
         return;
     }
     const Sound* sound = slot.sound;
@@ -224,13 +229,20 @@ void Mixer::InitEffect(System& s, Dsp* d) {
             d->m_state = Reverb_Create(s.m_rate);
             break;
         default:
-            d->m_paramCount = 0;
+            if (const EffectInfo* info = Effect_Info(d->m_type)) {
+                d->m_paramCount = info->count;
+                std::copy(info->defaults, info->defaults + info->count, d->m_params);
+                d->m_state = Effect_Create(d->m_type, s.m_rate);
+            } else {
+                d->m_paramCount = 0;
+            }
             break;
     }
 }
 
 void Mixer::DestroyEffectState(Dsp* d) {
     if (d->m_type == DspType::SfxReverb) Reverb_Destroy(static_cast<ReverbState*>(d->m_state));
+    else if (Effect_Info(d->m_type) != nullptr) Effect_Destroy(static_cast<EffectState*>(d->m_state));
     d->m_state = nullptr;
 }
 
@@ -268,6 +280,7 @@ void Mixer::RunEffect(System& s, Dsp* d, float* buffer, uint32_t frames) {
             return;
         }
         default:
+            Effect_Process(static_cast<EffectState*>(d->m_state), d->m_params, buffer, frames, channels);
             return;
     }
 }

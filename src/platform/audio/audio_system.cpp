@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/audio/adpcm.h"
+#include "platform/audio/audio_effects.h"
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/sample_bank.h"
 #include "platform/audio/sfx_reverb.h"
@@ -402,7 +403,8 @@ Result System::createDSPByType(DspType type, Dsp** dsp) {
     Guard g(m_lock);
     if (!m_initialised) return kErrUninitialized;
     if (dsp == nullptr) return kErrInvalidParam;
-    if (type != DspType::Oscillator && type != DspType::SfxReverb && type != DspType::Mixer) return kErrInvalidParam;
+    if (type != DspType::Oscillator && type != DspType::SfxReverb && type != DspType::Mixer && Effect_Info(type) == nullptr)
+        return kErrInvalidParam;
     *dsp = NewDsp(type, Dsp::Role::Effect);
     return *dsp != nullptr ? kOk : kErrMemory;
 }
@@ -515,6 +517,8 @@ Result Dsp::setParameter(int32_t index, float value) {
     if (index < 0 || index >= m_paramCount || !std::isfinite(value)) return kErrInvalidParam;
     if (m_type == DspType::SfxReverb)
         value = std::clamp(value, kSfxReverbMinimum[index], kSfxReverbMaximum[index]);
+    else if (const EffectInfo* info = Effect_Info(m_type))
+        value = std::clamp(value, info->minimum[index], info->maximum[index]);
     m_params[index] = value;
     return kOk;
 }
@@ -588,6 +592,15 @@ Result Dsp::disconnectAll(bool inputs, bool outputs) {
     Guard g(m_system->m_lock);
     while (inputs && !m_inputs.empty()) m_system->Disconnect(m_inputs.back());
     while (outputs && !m_outputs.empty()) m_system->Disconnect(m_outputs.back());
+    return kOk;
+}
+
+Result Dsp::getOutput(int32_t index, Dsp** output, DspConnection** connection) const {
+    Guard g(m_system->m_lock);
+    if (index < 0 || static_cast<size_t>(index) >= m_outputs.size()) return kErrInvalidParam;
+    DspConnection* c = m_outputs[static_cast<size_t>(index)];
+    if (output) *output = c->m_output;
+    if (connection) *connection = c;
     return kOk;
 }
 

@@ -178,6 +178,8 @@ public:
     Result disconnectFrom(Dsp* other);
     Result disconnectAll(bool inputs, bool outputs);
     Result getNumInputs(int32_t* count) const;
+    // The index-th connection this unit feeds (a played unit: the one into its channel).
+    Result getOutput(int32_t index, Dsp** output, DspConnection** connection) const;
     Result getSystemObject(System** system) const;
     // Disconnects and frees the unit; a channel's or group's own unit cannot be released.
     Result release();

@@ -63,6 +63,18 @@ enum class DspType : int32_t {
     Unknown = 0,
     Mixer = 1,        // sums its inputs (channel group heads, channel units)
     Oscillator = 2,   // parameter 0 waveform (0 sine, 1 square, 2 saw up, 3 saw down, 4 triangle, 5 noise), 1 rate in Hz
+    // The effects of audio_effects.h (their parameters there).
+    LowPass = 3,
+    HighPass = 5,
+    Echo = 6,
+    Flange = 7,
+    Distortion = 8,
+    Normalize = 9,
+    ParamEq = 10,
+    PitchShift = 11,
+    Chorus = 12,
+    Reverb = 13,
+    Compressor = 17,
     SfxReverb = 18,   // parameters in sfx_reverb.h
 };
 

@@ -524,11 +524,13 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_EQ(glows->second, additiveDraws[glows->first]) << "one quad a glow";
     EXPECT_EQ(glows->second % liveGlows, 0) << "every glow in every frame that draws them";
     // Loading frames before the player is in set up no view and draw no
-    // world: the first world frame is the first that draws anything.
+    // world: the first world frame is the first that draws anything. It is
+    // drawn while the level still loads; the play frames also draw the play
+    // state's one-space screen-text line (one square more).
     size_t first = 0;
     while (first < squares.size() && squares[first] == 0) ++first;
     ASSERT_GE(squares.size(), first + 3);
-    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5) << "the last whole frame against the first";
+    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5 + 1) << "the last whole frame against the first";
     EXPECT_EQ(tileSquares[tileSquares.size() - 2], 1) << "the last whole frame's shadow pass";
     EXPECT_EQ(tileSquares[first], 0);
 }
@@ -1291,11 +1293,17 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "2"}, {"VEMRA_TRACE", "physics"}}, &errors), 0)
         << errors;
+    // Made at start-up, and made again by the level load, which first destroys
+    // what was there; destroyed at shutdown, after the last step.
     const size_t created = errors.find("MultibodySystem::Create, result ");
     ASSERT_NE(created, std::string::npos) << errors;
-    EXPECT_EQ(errors.find("MultibodySystem::Create", created + 1), std::string::npos) << "made once";
-    const size_t destroyed = errors.find("MultibodySystem::Destroy(");
-    ASSERT_NE(destroyed, std::string::npos) << errors;
+    const size_t again = errors.find("MultibodySystem::Create", created + 1);
+    ASSERT_NE(again, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("MultibodySystem::Create", again + 1), std::string::npos) << "made twice";
+    const size_t beforeLoad = errors.find("MultibodySystem::Destroy(");
+    ASSERT_NE(beforeLoad, std::string::npos) << errors;
+    EXPECT_LT(beforeLoad, again);
+    const size_t destroyed = errors.rfind("MultibodySystem::Destroy(");
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab, the
@@ -3495,8 +3503,46 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     ASSERT_EQ(bytes.size(), 44 + samples * 4) << "16-bit stereo frames after the header";
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
-    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
+    EXPECT_FALSE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "the demo tone";
     EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
+}
+
+// ---- The game flow and the menus ----
+
+// The flow trace shows each state switch and menu switch: the front-end start
+// goes through the start-up screen (which requests the global objects again)
+// to the main menu with the first menu open; a plain start loads the level
+// and plays. The exit line names the current menu.
+TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
+    std::string menu;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "flow"}, {"VEMRA_LOG", "3"}}, &menu),
+              0)
+        << menu;
+    for (const char* line : {"trace flow menu 0 -1 0\n", "trace flow 1 0 8\n", "trace flow 2 8 7\n",
+                             "[Stream] Loaded object: watervolume\n", ", flow state 7,", ", menu state 0,"})
+        EXPECT_NE(menu.find(line), std::string::npos) << line << "\n" << menu;
+    EXPECT_EQ(menu.find("trace flow 2 0 2"), std::string::npos) << menu;
+    std::string play;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "flow"}}, &play), 0) << play;
+    for (const char* line : {"trace flow 1 0 2\n", "trace flow 1 2 1\n", ", flow state 1,", ", menu state -1,"})
+        EXPECT_NE(play.find(line), std::string::npos) << line << "\n" << play;
+    EXPECT_EQ(play.find("trace flow menu"), std::string::npos) << play;
+}
+
+// The demo's load screen is a script screen: its class prints when the level
+// load opens it and again when play starts and closes it, taking its root off
+// the focus stack, so no screen is on top at exit.
+TEST_F(GameRunTest, TheLoadScreenOpensForTheLoadAndClosesWhenPlayStarts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t opened = errors.find("demo: screen load opened\n");
+    const size_t closed = errors.find("demo: screen load closed\n");
+    ASSERT_NE(opened, std::string::npos) << errors;
+    ASSERT_NE(closed, std::string::npos) << errors;
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(errors.find("demo: screen load opened", opened + 1), std::string::npos) << "once";
+    EXPECT_NE(errors.find(", top screen NULL,"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("is not a menu"), std::string::npos) << "the demo's menu list holds menus only";
 }
 
 // ---- The cameras ----
@@ -3595,14 +3641,30 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
 // The demo's two enemies are born with their data blocks: every gameplay
 // frame traces each with its data's maximum health (the difficulty factor is
 // 1 without a table), its first component set's key and its standing
-// processes in their lists, and the exit line counts them.
+// processes in their lists, and the exit line counts them. Each birth builds
+// the ground enemies' tree: 46 nodes in one arena of the root and their
+// registered sizes; the exit line counts the trees' evaluations and the
+// main-layer switches they led to.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
     std::map<std::string, int> lines;
     std::map<int, int> armed;   // enemies holding their weapon, by frame
     std::istringstream in(errors);
+    std::map<std::string, int> trees;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace enemy tree ", 0) == 0) {
+            char name[64] = {}, kind[16] = {};
+            int nodes = 0, bytes = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace enemy tree %63s %15s nodes %d bytes %d", name, kind, &nodes, &bytes),
+                      4)
+                << line;
+            EXPECT_STREQ(kind, "ground") << line;
+            EXPECT_EQ(nodes, 46) << line;
+            EXPECT_EQ(bytes, 47 * 48) << "the root and 46 nodes of 48 bytes each: " << line;
+            ++trees[name];
+            continue;
+        }
         if (line.rfind("trace enemy frame ", 0) != 0) continue;
         int frame = 0, key = -1, health = 0, maximum = 0, procs = 0, onscreen = -1, weapon = -1;
         char name[64] = {};
@@ -3631,16 +3693,33 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         if (frame >= 1) EXPECT_EQ(count, 2) << "frame " << frame;
     EXPECT_GT(lines["demo_enemy00"], 20);
     EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
+    EXPECT_EQ(trees, (std::map<std::string, int>{{"demo_enemy00", 1}, {"demo_enemy01", 1}}));
     int enemies = -1;
     const size_t at = errors.find(", enemies ");
     ASSERT_NE(at, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
+    // Each enemy's tree is evaluated whenever its behaviour process runs (every
+    // frame this near the camera); no state is built to be switched to yet.
+    long long switches = -1, evaluations = -1;
+    int frames = 0;
+    const size_t decided = errors.find(", enemy switches ");
+    ASSERT_NE(decided, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + decided, ", enemy switches %lld, enemy evaluations %lld", &switches,
+                          &evaluations),
+              2)
+        << errors;
+    const size_t framesAt = errors.find(", gameplay frames ");
+    ASSERT_NE(framesAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
+    EXPECT_EQ(switches, 0);
+    EXPECT_GE(evaluations, frames);
+    EXPECT_LE(evaluations, 2LL * frames);
 }
 
 // A fresh run's session code keeps its defaults in the settings store and
-// ends idle; a lobby named on the command line only raises the pending join
-// (the join itself waits for the lobby flows), so the run ends idle too.
+// ends idle; a lobby named on the command line that no host keeps is not
+// joined, so the run ends idle too.
 TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
     for (const bool connect : {false, true}) {
         std::string errors;
@@ -3713,4 +3792,123 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     }
     EXPECT_GE(swaying, 59);
     EXPECT_GT(t, 2.2f) << "the run goes on past the shake";
+}
+
+// Sound definitions play as trees: the start marker's trigger plays the demo
+// tone (an assignment over a sequence of two passes of the 1 s 440 Hz wave)
+// when the unit loads, on one voice at a time.
+TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice) {
+    const fs::path wav = dir.Path() / "tone.wav";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", voices peak 1"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u + 48000u * 4u * 3u);
+    // Left channel, in quarter seconds: how loud, and how often it crosses zero.
+    const auto quarter = [&](int q, double* rms, double* hz) {
+        const size_t first = static_cast<size_t>(q) * 12000;
+        double sum = 0.0;
+        int crossings = 0;
+        int16_t last = 0;
+        for (size_t i = first; i < first + 12000; ++i) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+            if (i > first && (v < 0) != (last < 0)) ++crossings;
+            last = v;
+        }
+        *rms = std::sqrt(sum / 12000.0);
+        *hz = crossings / 2.0 / 0.25;
+    };
+    int toneQuarters = 0;
+    // It starts once the unit has loaded: within the first 2.5 s, two passes
+    // of 1 s (a short gap between them where the second voice starts).
+    for (int q = 0; q < 10; ++q) {
+        double rms = 0.0, hz = 0.0;
+        quarter(q, &rms, &hz);
+        if (rms > 3000.0 && std::fabs(hz - 440.0) <= 4.0) ++toneQuarters;
+    }
+    EXPECT_GE(toneQuarters, 6) << "the tone fills at least six quarter seconds";
+    double rms = 0.0, hz = 0.0;
+    quarter(14, &rms, &hz);
+    EXPECT_EQ(rms, 0.0) << "after its two passes the tone has ended";
+}
+
+// Multiplexed streams: the start marker's second trigger plays the streamed
+// demo speech, whose file is opened, its header and blocks read to the file's
+// end, made ready and played.
+TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlaying) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "stream"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", streams opened 1"), std::string::npos) << errors;
+    std::vector<int> states;
+    unsigned long long lastRead = 0;
+    size_t at = 0;
+    while ((at = errors.find("trace stream ", at)) != std::string::npos) {
+        unsigned pass = 0;
+        char name[64] = {};
+        int state = 0;
+        unsigned long long read = 0;
+        if (std::sscanf(errors.c_str() + at, "trace stream %u %63s state %d read %llu", &pass, name, &state, &read) == 4 &&
+            std::string(name) == "demo_speech") {
+            if (states.empty() || states.back() != state) states.push_back(state);
+            lastRead = read;
+        }
+        ++at;
+    }
+    ASSERT_GE(states.size(), 4u) << errors;
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{1, 2, 3, 4}));
+    // The file: its 2048-byte header area, three audio blocks of 200 units
+    // (7,232 bytes each), one of 90 (3,280) and the skipped block (64).
+    EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
+}
+
+// Two machines on one computer: the host creates its lobby at its first pass,
+// the other joins it by the start-up option; both name each other as joined,
+// and a SIGTERM ends each as a closed window does, connected.
+TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
+    const fs::path shared = dir.Path() / "online";
+    const auto machine = [&](const char* user, const char* name) {
+        fs::create_directories(dir.Path() / name / "runtime");
+        return std::map<std::string, std::string>{{"USER", user},
+                                                  {"XDG_DATA_HOME", shared.string()},
+                                                  {"VEMRA_CONFIG_DIR", (dir.Path() / name / "config").string()},
+                                                  {"XDG_RUNTIME_DIR", (dir.Path() / name / "runtime").string()},
+                                                  {"VEMRA_GFX", "null"},
+                                                  {"VEMRA_LOG", "1"},
+                                                  {"VEMRA_FRAMES", "100000000"}};
+    };
+    const auto waitFor = [](const fs::path& log, const std::string& text, std::string* found = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string content = ReadFile(log);
+            const size_t at = content.find(text);
+            if (at != std::string::npos) {
+                if (found != nullptr) *found = content.substr(at);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    std::map<std::string, std::string> hostEnv = machine("hostuser", "host");
+    hostEnv["VEMRA_COOP"] = "host";
+    const GameProcess host = Start({"-main_menu"}, hostEnv);
+    std::string created;
+    ASSERT_TRUE(waitFor(host.errorLog, "[OnlineMP] lobby ", &created)) << ReadFile(host.errorLog);
+    char lobby[17] = {};
+    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
+    const GameProcess joiner = Start({"-main_menu", "+connect_lobby", lobby}, machine("joinuser", "joiner"));
+    const bool met = waitFor(host.errorLog, "[OnlineMP] player joinuser joined") &&
+                     waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined");
+    ::kill(host.pid, SIGTERM);
+    ::kill(joiner.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    EXPECT_EQ(Wait(joiner), 0);
+    const std::string hostLog = ReadFile(host.errorLog);
+    const std::string joinerLog = ReadFile(joiner.errorLog);
+    ASSERT_TRUE(met) << hostLog << joinerLog;
+    EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
+    EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog;
+    EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << joinerLog;
 }

@@ -43,7 +43,9 @@ protected:
 
 }  // namespace
 
-TEST_F(OnlineDamageTest, HostSendsTheResponseAndChangesNothingUntilItReturns) {
+// The host's response goes to the partner and comes back to the host at once,
+// which applies it through the same path as the partner does.
+TEST_F(OnlineDamageTest, HostSendsTheResponseAndAppliesItsOwnCopyAtOnce) {
     net->SetSession(true, true, 1);
     DamageInfo d;
     d.amount = 15;
@@ -51,7 +53,7 @@ TEST_F(OnlineDamageTest, HostSendsTheResponseAndChangesNothingUntilItReturns) {
     d.hit = Vector3(1, 2, 3);
     d.impactAngle = 3.1415927f;
     health.TakeDamage(d, nullptr);
-    EXPECT_EQ(health.m_health, 40);
+    EXPECT_EQ(health.m_health, 25);
     EXPECT_EQ(d.result, 25);
 
     std::vector<std::unique_ptr<Packet>> sent = net->TakeSentPackets();
@@ -67,8 +69,8 @@ TEST_F(OnlineDamageTest, HostSendsTheResponseAndChangesNothingUntilItReturns) {
     EXPECT_EQ(payload.impactAngle, 127);   // half a turn
     EXPECT_EQ(payload.repeatDelay, 100);
 
-    net->Update();   // the local copy comes back
-    EXPECT_EQ(health.m_health, 25);
+    net->Update();
+    EXPECT_EQ(health.m_health, 25) << "applied once";
 }
 
 TEST_F(OnlineDamageTest, ClientSkipsItsLocalHit) {
@@ -86,7 +88,7 @@ TEST_F(OnlineDamageTest, ClientSkipsItsLocalHit) {
     payload.ownerId = 17;
     payload.amount = 15;
     payload.resultHitPoints = 22;
-    DamageResponsePacket(payload).Receive();
+    DamageResponsePacket(payload).Receive(nullptr);
     EXPECT_EQ(health.m_health, 22);
 }
 
@@ -128,14 +130,15 @@ TEST(DamageResponsePayload, FieldsInOrderInNetworkByteOrder) {
     p.impactAngle = 200;
     p.extra[0] = 13;
     p.extra[1] = 14;
-    uint8_t bytes[DamageResponsePayload::kSize];
-    p.Store(bytes);
-    const uint8_t head[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xFF, 0xFF, 0xFF, 0xFE, 11, 12};
+    const DamageResponsePacket packet(p);
+    const uint8_t* bytes = packet.Bytes();
+    ASSERT_EQ(packet.GetSize(), 34);
+    const uint8_t head[] = {64, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xFF, 0xFF, 0xFF, 0xFE, 11, 12};
     for (size_t i = 0; i < sizeof head; ++i) EXPECT_EQ(bytes[i], head[i]) << i;
-    EXPECT_EQ(bytes[28], 0xFF);
-    EXPECT_EQ(bytes[30], 200);
-    EXPECT_EQ(bytes[32], 14);
-    const DamageResponsePayload back = DamageResponsePayload::Load(bytes);
+    EXPECT_EQ(bytes[29], 0xFF);
+    EXPECT_EQ(bytes[31], 200);
+    EXPECT_EQ(bytes[33], 14);
+    const DamageResponsePayload back = packet.Payload();
     EXPECT_EQ(back.amount, p.amount);
     EXPECT_EQ(back.resultHitPoints, -2);
     EXPECT_EQ(back.repeatDelay, -1);

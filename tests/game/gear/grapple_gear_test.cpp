@@ -121,5 +121,5 @@ TEST(GrapplePackets, CarryTheirFields) {
     const GrappleReleasePacket release(77, 6);
     EXPECT_EQ(release.NetworkId(), 77);
     EXPECT_EQ(release.Reason(), 6);
-    EXPECT_EQ(static_cast<const GrappleReleasePacket*>(release.Clone().get())->Reason(), 6);
+    EXPECT_EQ(GrappleReleasePacket(release).Reason(), 6);
 }

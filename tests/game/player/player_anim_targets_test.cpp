@@ -600,7 +600,7 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     AnimProcessor_Update(processor);
     const Vector3 landing = player->animTargetPosition;
     auto bytes = JumpPacketFlight(0x0032, Vector3(1, 2, 3), 6.7f, 12);
-    JumpPacketFlight::FromBytes(bytes.Bytes(), JumpPacketFlight::kSize)->Receive();
+    JumpPacketFlight::FromBytes(bytes.Bytes(), JumpPacketFlight::kSize)->Receive(nullptr);
     EXPECT_EQ(remote.receivedFlight.pending, 1);
     AnimProcessor_Update(processor);
     EXPECT_EQ(remote.receivedFlight.pending, 0) << "the flight takes it once";
@@ -654,7 +654,7 @@ TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
         instance->localController = c.driven ? &local : nullptr;
         const int32_t ignored = JumpPacketFlight::s_ignored;
         JumpPacketFlight packet(c.id, c.point, c.time, 3);
-        JumpPacketFlight::FromBytes(packet.Bytes(), JumpPacketFlight::kSize)->Receive();
+        JumpPacketFlight::FromBytes(packet.Bytes(), JumpPacketFlight::kSize)->Receive(nullptr);
         EXPECT_EQ(remote.receivedFlight.pending, c.line == nullptr ? 1 : 0) << c.id << " " << c.time;
         EXPECT_EQ(JumpPacketFlight::s_ignored, ignored + (c.line == nullptr ? 0 : 1));
         if (c.line != nullptr) {

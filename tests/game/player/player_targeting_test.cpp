@@ -662,11 +662,11 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
     s_messages.clear();
     other->m_flags = 0;
-    revival->Clone()->Receive();
+    RevivalPacket(*revival).Receive(nullptr);
     EXPECT_EQ(Count(519), 1);
     EXPECT_NE(other->m_flags & Player::kFlagBeingRevived, 0u);
     const int32_t ignored = RevivalPacket::s_ignored;
-    RevivalPacket(0x0999).Receive();
+    RevivalPacket(0x0999).Receive(nullptr);
     EXPECT_EQ(RevivalPacket::s_ignored, ignored + 1) << "no instance has that id";
     RevivalPacket::s_receiveHandler = saved;
     partner->netController = nullptr;

@@ -18,6 +18,7 @@
 #include "net/network_manager.h"
 #include "game/player/sc_test_data.h"
 #include "support/test_players.h"
+#include "support/net_delivery.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(ScorePackets, TheHostAnswersTheRequestWithEveryPlayersTotalOnceItCan) {
     PlayerManager::GetPlayer(0)->m_score.score = 1200;
     PlayerManager::GetPlayer(1)->m_score.score = 70;
 
-    RequestSaveDataPacket().Receive();
+    NET_Deliver(RequestSaveDataPacket());
     EXPECT_EQ(network->RetryCount(), 1);
     network->Update();
     EXPECT_EQ(network->RetryCount(), 1);
@@ -102,15 +103,16 @@ TEST_F(ScorePackets, TheWireLayoutIsFixedAndReadsBack) {
     p.progress = 0.5f;
     const ScorePacket packet(p);
     const uint8_t* b = packet.Bytes();
-    EXPECT_EQ(b[0], 0x3F);   // 1.0f, most significant byte first
-    EXPECT_EQ(b[1], 0x80);
-    EXPECT_EQ(b[16], 0xA1);
-    EXPECT_EQ(b[17], 0xB2);
-    EXPECT_EQ(b[18], 0x01);
-    EXPECT_EQ(b[21], 0x04);
-    EXPECT_EQ(b[22], 2);
-    EXPECT_EQ(b[26], 3);
-    EXPECT_EQ(b[31], 0);
+    EXPECT_EQ(b[0], ScorePacket::kWireId);
+    EXPECT_EQ(b[3], 0x80);   // 1.0f, least significant byte first
+    EXPECT_EQ(b[4], 0x3F);
+    EXPECT_EQ(b[17], 0xA1);   // the integers in network byte order
+    EXPECT_EQ(b[18], 0xB2);
+    EXPECT_EQ(b[19], 0x01);
+    EXPECT_EQ(b[22], 0x04);
+    EXPECT_EQ(b[23], 2);
+    EXPECT_EQ(b[27], 3);
+    EXPECT_EQ(b[32], 0);
     const ScorePacketPayload back = packet.Payload();
     EXPECT_EQ(back.position[0], 1.0f);
     EXPECT_EQ(back.networkId, 0xA1B2);
@@ -148,7 +150,7 @@ TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
         p.value = 900;
         p.multiplier = c.multiplier;
         p.progress = 0.25f;
-        ScorePacket(p).Receive();
+        NET_Deliver(ScorePacket(p));
         EXPECT_EQ(score.multiplier, c.expectedMultiplier) << int(c.kind) << " " << c.multiplier;
         EXPECT_EQ(score.enemyKills, c.kills) << int(c.kind);
         EXPECT_EQ(score.rewardCount, c.rewards) << int(c.kind);
@@ -160,7 +162,7 @@ TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
     unknown.networkId = 0x7777;
     unknown.kind = ScorePacketPayload::kKindTotal;
     unknown.value = 5;
-    ScorePacket(unknown).Receive();
+    NET_Deliver(ScorePacket(unknown));
     EXPECT_EQ(score.score, 0u);
     EXPECT_EQ(PlayerManager::GetPlayer(0)->m_score.score, 0u);
 }

@@ -338,7 +338,7 @@ TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
     } cases[] = {{7, 0, 0, false}, {7, 0, 3, false}, {7, 0, -1, false}, {8, 0, 1, false},
                  {7, 1, 1, false} /* no agent in slot 1 */, {7, 0, 1, true}, {7, 0, 2, true}};
     for (const Case& c : cases) {
-        TransitionPacket(c.id, c.link, c.number).Receive();
+        TransitionPacket(c.id, c.link, c.number).Receive(nullptr);
         EXPECT_EQ(TransitionPacket::LastReceiveTook(), c.takes) << c.id << " " << int{c.link} << " " << c.number;
     }
     EXPECT_EQ(Agent::StateName(agent->current), std::string("S")) << "record 2 leads back to S";

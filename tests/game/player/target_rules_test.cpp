@@ -342,6 +342,22 @@ TEST_F(TargetRules, Kinds11And12MeasureAgainstTheCurrentWeaponsRange) {
     inventory->lists[2].entries.Clear();
 }
 
+// A character of a single bone aims from where it stands: its bone buffers
+// hold no second bone, in either buffer.
+TEST_F(TargetRules, ASingleBoneCharacterAimsFromItsPosition) {
+    qel::Matrix4 block[4];
+    for (qel::Matrix4& m : block) qel::Matrix4SetIdentity(m);
+    Instance lone;
+    lone.position = qel::Vector3(5.0f, 6.0f, 7.0f);
+    lone.boneCountOverride = 1;
+    lone.boneMatrices = &block[3];   // the second buffer's one bone: nothing after it
+    PlayerTargeting targeting(nullptr, &lone);
+    const qel::Vector3 origin = targeting.GetAimOrigin();
+    EXPECT_EQ(origin.x, 5.0f);
+    EXPECT_EQ(origin.z, 7.0f);
+    lone.boneMatrices = nullptr;
+}
+
 TEST_F(TargetRules, Kind7MeasuresTheAngleOffTheCamerasForwardAxis) {
     qel::Matrix4 camera = qel::kMatrix4Identity;   // 5 along x, looking along +y
     camera.m[3][0] = 5.0f;

@@ -1,5 +1,5 @@
-// The HUD screen object of the UI screen class hears the objective progress
-// through its cached events: a part objective of target 3 shows progress
+// The HUD screen object hears the objective progress through its class's
+// events (here without the UI's screen classes, by its own event table): a part objective of target 3 shows progress
 // twice (120) and then completion (119), with one achievement.
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST_F(HudScreen, APartObjectiveShowsProgressTwiceThenItsCompletion) {
     qel::ScriptType* t = Type(kHudId);
     qel::GCRoot hud(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId));
     auto* screen = hud.Get<qel::ScriptObject>();
-    ASSERT_NE(dynamic_cast<qel::NsUIScreen*>(screen), nullptr) << "made by the UI screen class";
+    ASSERT_NE(screen, nullptr);
     GetScriptManager()->SetHudScreenObject(screen);
     for (int32_t part = 1; part <= 2; ++part) {
         EXPECT_TRUE(qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, part}, -1, false));
@@ -167,7 +167,7 @@ TEST_F(HudScreen, TheHudObjectIsMadeOnceFromTheBanksClassAndLetGo) {
     EXPECT_EQ(m->GetHudScreenObject(), nullptr);
     ASSERT_TRUE(m->CreateHudScreenObject(kHudId));
     qel::ScriptObject* screen = m->GetHudScreenObject();
-    ASSERT_NE(dynamic_cast<qel::NsUIScreen*>(screen), nullptr);
+    ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(m->CreateHudScreenObject(kHudId));
     EXPECT_EQ(m->GetHudScreenObject(), screen) << "one that exists is kept";
     EXPECT_TRUE(qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 1}, -1, false));
@@ -261,33 +261,20 @@ bool CallCore(uint32_t row) {
     return answer;
 }
 
-TEST_F(HudScreen, CoreNativesCallTheGlobalScreensFunctions) {
+// Without the UI's screen classes (they sit above the players) the core
+// natives reach no screen function: nothing is called and 33 answers false.
+TEST_F(HudScreen, CoreNativesReachNoScreenFunctionWithoutTheUi) {
     EXPECT_FALSE(CallCore(33)) << "no global screen object";
     CallCore(31);
     CallCore(32);
     qel::ScriptType* t = Type(kHudId);
     qel::GCRoot screen(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId));
     qel::UISCREEN_SetGlobalScreenObject(screen.Get<qel::ScriptObject>());
-    EXPECT_FALSE(CallCore(33)) << "the screen class's own function 94 answers false";
-    EXPECT_FALSE(qel::UISCREEN_CallFunction(screen.Get<qel::ScriptObject>(), 8, qel::Ref32<void>()));
-
-    // A screen class with functions of its own there: the calls reach them.
-    qel::ScriptType* base = Type(kScreenId);
-    auto* functions = base->GetImage()->functions.Get();
-    functions[6].nativeFunction = qel::RegisterNativeFunction(
-        [](qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>) { Calls().push_back("6"); });
-    functions[7].nativeFunction = qel::RegisterNativeFunction(
-        [](qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>) { Calls().push_back("7"); });
-    functions[94].nativeFunction = qel::RegisterNativeFunction(
-        [](qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void> result) { qel::ResultB(result, true); });
-    ASSERT_TRUE(base->GetNativeType()->Bind(base));
-    Calls().clear();
     CallCore(31);
     CallCore(32);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"7", "6"}));
-    EXPECT_TRUE(CallCore(33));
-    qel::UISCREEN_SetGlobalScreenObject(nullptr);
     EXPECT_FALSE(CallCore(33));
+    EXPECT_FALSE(qel::UISCREEN_CallFunction(screen.Get<qel::ScriptObject>(), 94, qel::Ref32<void>()));
+    qel::UISCREEN_SetGlobalScreenObject(nullptr);
 }
 
 TEST_F(HudScreen, TakeScreenshotQueuesCaptureThenEnumerationOnlyWhenEnabled) {

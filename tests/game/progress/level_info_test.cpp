@@ -446,13 +446,13 @@ TEST_F(Objectives, OnlineClientActsOnlyOnTheHostsRequest) {
     GetNetworkManager()->SetSession(true, false, 1);
     EXPECT_FALSE(qel::SetObjectiveAchieved(o, 0, false));
     EXPECT_FALSE(qel::IsObjectiveAchieved(0, qel::kObjectiveFlag, 0, 0));
-    ObjectiveRequestPacket(0, 0, qel::kObjectiveFlag, 0, 1).Receive();
+    ObjectiveRequestPacket(0, 0, qel::kObjectiveFlag, 0, 1).Receive(nullptr);
     EXPECT_TRUE(qel::IsObjectiveAchieved(0, qel::kObjectiveFlag, 0, 0)) << "forced by the request";
     // Requests naming anything outside the level set are dropped.
     const ObjectiveRequestPacket bad[] = {{0, 9, 0, 0, 1}, {0, 0, 5, 0, 1}, {0, 0, 0, 7, 1}, {0, 0, 1, 0, 4},
                                           {0, 0, 1, 0, 0}, {7, 0, 0, 0, 1}};
     for (const ObjectiveRequestPacket& p : bad) {
-        ObjectiveRequestPacket(p).Receive();
+        ObjectiveRequestPacket(p).Receive(nullptr);
     }
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kBitWords), 0u);
     // The host sends its own achievements and refuses forced ones.

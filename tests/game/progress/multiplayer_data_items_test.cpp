@@ -165,8 +165,8 @@ TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     ASSERT_EQ(sent.size(), 2u);
     const auto* first = dynamic_cast<InvRelicChangePacket*>(sent[0].get());
     ASSERT_NE(first, nullptr);
-    const uint8_t bytes[11] = {0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 1, 1};
-    EXPECT_EQ(std::memcmp(first->Bytes(), bytes, 11), 0);
+    const uint8_t bytes[12] = {87, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+    EXPECT_EQ(std::memcmp(first->Bytes(), bytes, 12), 0);
     const auto* second = dynamic_cast<InvRelicChangePacket*>(sent[1].get());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Second(), -1);
@@ -250,6 +250,39 @@ TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     EXPECT_EQ(put->Second(), kSword);
     EXPECT_EQ(put->Flag(), 1);
     P0().m_instance = nullptr;
+}
+
+// After a level load the partner hears what the local player holds: both
+// artifact slots, the relic and the current weapon slot (and each weapon
+// slot whose item is a weapon of the bank); nothing without a local
+// controller.
+TEST_F(ItemRows, TheEquipmentGoesToThePartnerWithALocalController) {
+    Instance* body = INSTANCE_Alloc();
+    NetworkController local{};
+    local.networkId = 9;
+    Inventory& inventory = *P0().m_inventory;
+    Instance* const owner = inventory.owner;
+    inventory.owner = body;
+    GetNetworkManager()->SetSession(true, true, 1);
+    inventory.SendEquipData();
+    EXPECT_TRUE(GetNetworkManager()->TakeSentPackets().empty()) << "no local controller";
+    body->localController = &local;
+    inventory.SendEquipData();
+    const auto sent = GetNetworkManager()->TakeSentPackets();
+    int32_t artifacts = 0, relics = 0, current = 0;
+    for (const auto& packet : sent) {
+        if (const auto* a = dynamic_cast<const InvArtifactChangePacket*>(packet.get())) {
+            EXPECT_EQ(a->NetworkId(), 9);
+            ++artifacts;
+        }
+        relics += dynamic_cast<const InvRelicChangePacket*>(packet.get()) != nullptr;
+        current += dynamic_cast<const SetCurWeaponFromSlotPacket*>(packet.get()) != nullptr;
+    }
+    EXPECT_EQ(artifacts, 2);
+    EXPECT_EQ(relics, 1);
+    EXPECT_EQ(current, 1);
+    body->localController = nullptr;
+    inventory.owner = owner;
 }
 
 TEST_F(ItemRows, APausedPutDoesNothingUnlessForced) {

@@ -1005,7 +1005,7 @@ TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerAndIgnoresUnknownIdsAndTyp
     for (const Case& c : cases) {
         s_messages.clear();
         const int32_t ignored = LimboPacket::s_ignored;
-        LimboPacket(c.id, c.type).Receive();
+        LimboPacket(c.id, c.type).Receive(nullptr);
         EXPECT_EQ(Count(kMessageKilled), c.killed ? 1 : 0) << c.id << " " << int(c.type);
         EXPECT_EQ(LimboPacket::s_ignored, ignored + (c.killed ? 0 : 1));
     }

@@ -913,7 +913,7 @@ TEST_F(InAir, AReceivedMidJumpPacketReachesOnlyAKnownReplicaWithFiniteValues) {
         JumpPacketMid packet(c.v, c.id);
         auto copy = JumpPacketMid::FromBytes(packet.Bytes(), JumpPacketMid::kSize);
         ASSERT_NE(copy, nullptr);
-        copy->Receive();
+        copy->Receive(nullptr);
         EXPECT_EQ(INSTANCE_GetVelocity(instance).x, c.applied ? 3.0f : 0.0f) << c.id;
         EXPECT_EQ(JumpPacketMid::s_ignored, ignored + (c.applied ? 0 : 1));
     }

@@ -797,11 +797,11 @@ TEST_F(PushPullOnline, APushPullDetachOnAJoiningMachineHandsTheObjectBack) {
 
 TEST_F(PushPullOnline, TheAttachPacketTravelsLittleEndianAndDropsWhatItCannotResolve) {
     const ObjectAttachPacket packet(0x0102, 4, 0x0304);
-    const uint8_t expected[5] = {0x02, 0x01, 0x04, 0x03, 4};
+    const uint8_t expected[6] = {ObjectAttachPacket::kWireId, 0x02, 0x01, 0x04, 0x03, 4};
     for (int32_t i = 0; i < ObjectAttachPacket::kSize; ++i) EXPECT_EQ(packet.Bytes()[i], expected[i]) << i;
-    EXPECT_EQ(ObjectAttachPacket::FromBytes(expected, 4), nullptr);
-    ASSERT_NE(ObjectAttachPacket::FromBytes(expected, 5), nullptr);
-    EXPECT_EQ(ObjectAttachPacket::FromBytes(expected, 5)->ObjectId(), 0x0304);
+    EXPECT_EQ(ObjectAttachPacket::FromBytes(expected, 5), nullptr);
+    ASSERT_NE(ObjectAttachPacket::FromBytes(expected, 6), nullptr);
+    EXPECT_EQ(ObjectAttachPacket::FromBytes(expected, 6)->ObjectId(), 0x0304);
 
     Instance section;
     section.serial = 70;
@@ -837,7 +837,7 @@ TEST_F(PushPullOnline, TheAttachPacketTravelsLittleEndianAndDropsWhatItCannotRes
         s_received = 0;
         s_object = nullptr;
         const int32_t ignored = ObjectAttachPacket::s_ignored;
-        ObjectAttachPacket(c.player, c.section, c.object).Receive();
+        ObjectAttachPacket(c.player, c.section, c.object).Receive(nullptr);
         EXPECT_EQ(s_received, c.resolved != nullptr ? 1 : 0) << c.name;
         EXPECT_EQ(s_object, c.resolved) << c.name;
         EXPECT_EQ(ObjectAttachPacket::s_ignored, ignored + (c.resolved != nullptr ? 0 : 1)) << c.name;

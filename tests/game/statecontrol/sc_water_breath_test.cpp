@@ -27,6 +27,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "sound/sound_owner.h"
 #include "support/water_volume_fixture.h"
+#include "sound/sound_system_fixture.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ datagen::MoveStepSpec MoveStep(int16_t key) {
 
 class WaterBreath : public PlayerActivities {
 protected:
+    ScopedSoundSystem m_sounds{11, 12};
     void SetUp() override {
         PlayerActivities::SetUp();
         m_savedData = agent->objectData;
@@ -96,7 +98,7 @@ protected:
     std::vector<int32_t> Sounds() const {
         std::vector<int32_t> ids;
         for (const SoundComponent::Attached& a : sound.sounds)
-            if (const qel::SoundOwner* o = a.handle.Get()) ids.push_back(o->soundId);
+            if (const qel::SoundOwner* o = a.handle.Get()) ids.push_back(o->resource);
         return ids;
     }
     void Step(int32_t frames) {

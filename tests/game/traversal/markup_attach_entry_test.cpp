@@ -1036,7 +1036,7 @@ TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
         ReceivedAttach out;
         EXPECT_EQ(packet->Resolve(out), c.expected != nullptr) << c.name;
         EXPECT_EQ(out.item, c.expected) << c.name;
-        packet->Receive();
+        packet->Receive(nullptr);
         EXPECT_EQ(JumpPacketA::s_ignored, ignored + (c.expected != nullptr ? 0 : 1)) << c.name;
         EXPECT_EQ(Lines("JumpPacketA dropped"), c.expected != nullptr ? 0 : 2) << c.name;
     }
@@ -1056,7 +1056,7 @@ TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
         ASSERT_NE(packet, nullptr);
         ReceivedAttach out;
         EXPECT_EQ(packet->Resolve(out), c.expected != nullptr) << c.id;
-        packet->Receive();
+        packet->Receive(nullptr);
         EXPECT_EQ(JumpPacketB::s_ignored, ignored + (c.expected != nullptr ? 0 : 1)) << c.id;
     }
     EXPECT_EQ(JumpPacketB::FromBytes(bytes, JumpPacketB::kSize + 1), nullptr);
@@ -1066,7 +1066,7 @@ TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
     NetworkController remote;
     remote.stateBits = NetworkController::kStateRemoteControlled;
     instance->netController = &remote;
-    JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive();
+    JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive(nullptr);
     ASSERT_EQ(remote.receivedAttach.item, item1) << "kept for the partner's player";
     Candidate(0, item0, 0.25f, Vector3(0.0f, -1.0f, 0.0f));
     Bool(kSCPropertyAttachChoose, true);

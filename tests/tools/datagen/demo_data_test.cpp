@@ -43,9 +43,10 @@ TEST(DemoData, ProgramWritesAnArchiveTheGameReadsItsShellTextsFrom) {
 
         EXPECT_STREQ(GetLocalStr(5000), "Vemra");
         int32_t expected = 0;
-        // Shell texts, then the save flows' fifteen messages.
+        // Shell texts, the lobby chat's word, then the save flows' fifteen messages.
         for (int id = 5000; id <= 5314; ++id) {
-            const bool shell = id <= 5015 || (id >= 5050 && id <= 5052) || (id >= 5100 && id <= 5137) || id >= 5300;
+            const bool shell = id <= 5015 || (id >= 5050 && id <= 5052) || (id >= 5100 && id <= 5137) || id == 5200 ||
+                               id >= 5300;
             if (!shell) continue;
             ++expected;
             const std::string text = GetLocalStr(id);

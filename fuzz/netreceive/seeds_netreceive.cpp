@@ -1,0 +1,52 @@
+// Seeds of a peer message: several packets back to back, a save-buffer chunk,
+// a level start, one cut short and one led by an unknown identifier; the
+// identifiers of the catalogue as dictionary words.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "net/level_load_packets.h"
+#include "net/network_save_manager.h"
+#include "net/packet_catalogue.h"
+#include "net/packets.h"
+#include "net/session_packets.h"
+#include "seeds/seed_registry.h"
+
+namespace {
+
+fuzzseeds::Bytes Message(std::initializer_list<const Packet*> packets) {
+    fuzzseeds::Bytes bytes;
+    for (const Packet* p : packets) {
+        const size_t at = bytes.size();
+        bytes.resize(at + static_cast<size_t>(p->GetSize()));
+        p->Serialize(bytes.data() + at);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+VEMRA_FUZZ_SEEDS(netreceive) {
+    const SessionInfoPacket info(false);
+    const SettingsPacket settings(2, 1);
+    const LevelLoadSyncPacket ready(1);
+    const LevelLoadPacket level("obn_1_aa_beginning", false, true, true, false);
+    const uint8_t chunk[64] = {1, 2, 3};
+    const CurrentBufferPacket current(100, chunk, sizeof chunk, CurrentBufferPacket::kPhaseStickyDone);
+    const float unit[3] = {1.0f, 2.0f, 3.0f};
+    const BufferHeaderPacket header("obn_1_aa_beginning", 64, unit, false);
+    const SaveGamePacket save(40, 1);
+    seeds.Input("session-start", Message({&info, &settings, &ready}));
+    seeds.Input("level", Message({&level}));
+    seeds.Input("buffers", Message({&header, &current, &save}));
+    fuzzseeds::Bytes cut = Message({&ready, &level});
+    cut.resize(cut.size() - 20);
+    seeds.Input("cut-short", cut);
+    fuzzseeds::Bytes unknown = Message({&ready});
+    unknown.insert(unknown.begin(), 31);
+    seeds.Input("unknown-first", unknown);
+    for (int32_t i = 0; i < kPacketKindCount; ++i) {
+        const uint8_t id = PACKET_CatalogueIds()[i];
+        seeds.Word("id-" + std::to_string(id), std::string(1, static_cast<char>(id)));
+    }
+}

@@ -1,0 +1,7 @@
+// The "AtCoverDiveToCover" behaviour (type id 3 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_AtCoverDiveToCover final : public EnemyBehaviorClass<EnemyBehavior_AtCoverDiveToCover> {};

@@ -1,0 +1,7 @@
+// The "Attack" behaviour (type id 7 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_Attack final : public EnemyBehaviorClass<EnemyBehavior_Attack> {};

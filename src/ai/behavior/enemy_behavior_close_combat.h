@@ -1,0 +1,10 @@
+// The "CloseCombat" behaviour (type id 10 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it. It joins its tree's message list.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_CloseCombat final : public EnemyBehaviorClass<EnemyBehavior_CloseCombat> {
+public:
+    bool WantsMessages() const override { return true; }
+};

@@ -1,0 +1,7 @@
+// The "Flee" behaviour (type id 16 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_Flee final : public EnemyBehaviorClass<EnemyBehavior_Flee> {};

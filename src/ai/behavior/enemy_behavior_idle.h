@@ -1,0 +1,7 @@
+// The "Idle" behaviour (type id 18 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_Idle final : public EnemyBehaviorClass<EnemyBehavior_Idle> {};

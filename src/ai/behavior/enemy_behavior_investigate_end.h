@@ -1,0 +1,7 @@
+// The "InvestigateEnd" behaviour (type id 21 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_InvestigateEnd final : public EnemyBehaviorClass<EnemyBehavior_InvestigateEnd> {};

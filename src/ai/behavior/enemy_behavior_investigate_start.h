@@ -1,0 +1,7 @@
+// The "InvestigateStart" behaviour (type id 23 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_InvestigateStart final : public EnemyBehaviorClass<EnemyBehavior_InvestigateStart> {};

@@ -1,0 +1,7 @@
+// The "MoveByMelee" behaviour (type id 32 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_MoveByMelee final : public EnemyBehaviorClass<EnemyBehavior_MoveByMelee> {};

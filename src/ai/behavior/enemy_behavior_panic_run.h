@@ -1,0 +1,7 @@
+// The "PanicRun" behaviour (type id 39 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_PanicRun final : public EnemyBehaviorClass<EnemyBehavior_PanicRun> {};

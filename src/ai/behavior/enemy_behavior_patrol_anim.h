@@ -1,0 +1,7 @@
+// The "PatrolAnim" behaviour (type id 41 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_PatrolAnim final : public EnemyBehaviorClass<EnemyBehavior_PatrolAnim> {};

@@ -1,0 +1,7 @@
+// The "RangedCombat" behaviour (type id 45 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_RangedCombat final : public EnemyBehaviorClass<EnemyBehavior_RangedCombat> {};

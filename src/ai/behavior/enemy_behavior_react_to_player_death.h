@@ -1,0 +1,10 @@
+// The "ReactToPlayerDeath" behaviour (type id 49 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it. It joins its tree's message list.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_ReactToPlayerDeath final : public EnemyBehaviorClass<EnemyBehavior_ReactToPlayerDeath> {
+public:
+    bool WantsMessages() const override { return true; }
+};

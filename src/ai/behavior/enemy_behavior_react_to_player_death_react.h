@@ -1,0 +1,8 @@
+// The "ReactToPlayerDeath_React" behaviour (type id 50 once a built tree holds it). Least form:
+// the interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_ReactToPlayerDeath_React final
+    : public EnemyBehaviorClass<EnemyBehavior_ReactToPlayerDeath_React> {};

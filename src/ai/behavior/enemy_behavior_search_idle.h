@@ -1,0 +1,7 @@
+// The "SearchIdle" behaviour (type id 54 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_SearchIdle final : public EnemyBehaviorClass<EnemyBehavior_SearchIdle> {};

@@ -1,0 +1,7 @@
+// The "SearchToLastKnownPos" behaviour (type id 56 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_SearchToLastKnownPos final : public EnemyBehaviorClass<EnemyBehavior_SearchToLastKnownPos> {};

@@ -1,0 +1,7 @@
+// The "SearchToPossiblePos" behaviour (type id 57 once a built tree holds it). Least form: the
+// interface's defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_SearchToPossiblePos final : public EnemyBehaviorClass<EnemyBehavior_SearchToPossiblePos> {};

@@ -1,0 +1,7 @@
+// The "Stunned" behaviour (type id 61 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_Stunned final : public EnemyBehaviorClass<EnemyBehavior_Stunned> {};

@@ -1,0 +1,7 @@
+// The "Survival" behaviour (type id 62 once a built tree holds it). Least form: the interface's
+// defaults until its own code fills it.
+#pragma once
+
+#include "ai/behavior/enemy_behavior.h"
+
+class EnemyBehavior_Survival final : public EnemyBehaviorClass<EnemyBehavior_Survival> {};

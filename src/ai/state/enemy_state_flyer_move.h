@@ -1,0 +1,17 @@
+// The "FlyerMove" state: base priority 1, data "EnemyMoveData", payload "EnemyMoveSwitchData".
+// Least form: the interface's defaults until its own code fills it.
+#pragma once
+#include <cstdint>
+
+#include "ai/state/enemy_state.h"
+#include "ai/state/enemy_state_records.h"
+
+class EnemyState_FlyerMove final : public EnemyStateOf<EnemyMoveData, EnemyMoveSwitchData> {
+public:
+    constexpr EnemyState_FlyerMove() : EnemyStateOf("FlyerMove", 1) {}
+    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+
+    // The one type object.
+    static const EnemyState_FlyerMove s_state;
+};
+inline constexpr EnemyState_FlyerMove EnemyState_FlyerMove::s_state{};

@@ -1,0 +1,17 @@
+// The "MeleeWrestle" state: base priority 2, data "EnemyAttackData", payload
+// "EnemyAttackSwitchData". Least form: the interface's defaults until its own code fills it.
+#pragma once
+#include <cstdint>
+
+#include "ai/state/enemy_state.h"
+#include "ai/state/enemy_state_records.h"
+
+class EnemyState_MeleeWrestle final : public EnemyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
+public:
+    constexpr EnemyState_MeleeWrestle() : EnemyStateOf("MeleeWrestle", 2) {}
+    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+
+    // The one type object.
+    static const EnemyState_MeleeWrestle s_state;
+};
+inline constexpr EnemyState_MeleeWrestle EnemyState_MeleeWrestle::s_state{};

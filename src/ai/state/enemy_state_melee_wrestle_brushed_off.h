@@ -1,0 +1,17 @@
+// The "MeleeWrestleBrushedOff" state: base priority 2, data "EnemyAttackData", no payload. Least
+// form: the interface's defaults until its own code fills it.
+#pragma once
+#include <cstdint>
+
+#include "ai/state/enemy_state.h"
+#include "ai/state/enemy_state_records.h"
+
+class EnemyState_MeleeWrestleBrushedOff final : public EnemyStateOf<EnemyAttackData, void> {
+public:
+    constexpr EnemyState_MeleeWrestleBrushedOff() : EnemyStateOf("MeleeWrestleBrushedOff", 2) {}
+    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+
+    // The one type object.
+    static const EnemyState_MeleeWrestleBrushedOff s_state;
+};
+inline constexpr EnemyState_MeleeWrestleBrushedOff EnemyState_MeleeWrestleBrushedOff::s_state{};

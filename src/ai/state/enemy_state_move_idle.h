@@ -1,0 +1,18 @@
+// The "MoveIdle" state: base priority 1, data "EnemyMoveData", payload "EnemyMoveSwitchData".
+// Least form: the interface's defaults until its own code fills it. Its own code adds its
+// RequestPriority.
+#pragma once
+#include <cstdint>
+
+#include "ai/state/enemy_state.h"
+#include "ai/state/enemy_state_records.h"
+
+class EnemyState_MoveIdle final : public EnemyStateOf<EnemyMoveData, EnemyMoveSwitchData> {
+public:
+    constexpr EnemyState_MoveIdle() : EnemyStateOf("MoveIdle", 1) {}
+    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+
+    // The one type object.
+    static const EnemyState_MoveIdle s_state;
+};
+inline constexpr EnemyState_MoveIdle EnemyState_MoveIdle::s_state{};

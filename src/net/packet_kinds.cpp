@@ -1,0 +1,24 @@
+#include "net/packet_kinds.h"
+
+#include "net/network_manager.h"
+
+void AimingPacket::BeforeSend() {
+    NetworkManagerPC* net = GetNetworkManager();
+    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    if (controller == nullptr) return;
+    controller->aimSendSequence.Advance();
+    Header().sequence = controller->aimSendSequence.Value();
+}
+
+bool AimingPacket::IsNewer() const {
+    const NetworkController* controller = RemoteController();
+    if (controller == nullptr) return false;
+    return !controller->aimReceivedSeen || SequenceNumber::IsNewer(Sequence(), controller->aimReceivedSequence.Value());
+}
+
+void AimingPacket::StoreSequence() {
+    NetworkController* controller = RemoteController();
+    if (controller == nullptr) return;
+    controller->aimReceivedSequence.Set(Sequence());
+    controller->aimReceivedSeen = true;
+}

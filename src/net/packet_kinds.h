@@ -1,0 +1,112 @@
+// The catalogue's kinds whose receive handlers come with their families'
+// subsystems (positions, grapple, combat, inventory, screens, voice): each is
+// its record on its base, read and sized like every kind. A received
+// reliable one is consumed; a received unreliable one only advances its
+// controller's sequence bookkeeping. Main thread only.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "net/controller_announce_packets.h"
+#include "net/packets.h"
+
+// A kind of `Base` with record `Data` and identifier `WireId`.
+template <uint8_t WireId, class Base, class Data>
+class TLeastKind : public TPacket<Base, Data> {
+public:
+    static constexpr uint8_t kWireId = WireId;
+    static constexpr int32_t kSize = TPacket<Base, Data>::kRecordSize;
+    TLeastKind() : TPacket<Base, Data>(WireId) {}
+    bool Receive(NetworkPlayer*) override {
+        if constexpr (std::is_base_of_v<BasicUnreliablePacket, Base>) {
+            if (this->IsNewer()) this->StoreSequence();
+        }
+        return true;
+    }
+};
+
+// ---- positions and aiming ------------------------------------------------------------
+using BaseOffsetPosPacket = TLeastKind<3, BasicUnreliablePacket, BaseOffsetPosData>;
+using BaseAnchorAckPacket = TLeastKind<4, Packet, BaseAnchorAckData>;
+using PlayerAnchorPosPacket = TLeastKind<5, BaseAnchorPosPacket, PlayerAnchorPosData>;
+using PlayerOffsetPosPacket = TLeastKind<6, BaseOffsetPosPacket, PlayerOffsetPosData>;
+using AIAnchorPosPacket = TLeastKind<7, BaseAnchorPosPacket, AIAnchorPosData>;
+using AIOffsetPosPacket = TLeastKind<8, BaseOffsetPosPacket, AIOffsetPosData>;
+
+// A player's aim input (unreliable): {header, aim x, aim y (fraction bytes)}.
+// Its stream is the player controller's aiming pair, not the position pair.
+class AimingPacket : public TPacket<BasicUnreliablePacket, AimingData> {
+public:
+    static constexpr uint8_t kWireId = 62;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "AimingPacket";
+    AimingPacket() : TPacket(kWireId) {}
+    AimingPacket(uint16_t networkId, int8_t aimX, int8_t aimY) : TPacket(kWireId) {
+        SetHeader(networkId, 0);
+        Record().aimX = aimX;
+        Record().aimY = aimY;
+    }
+    void BeforeSend() override;
+    bool IsNewer() const override;
+    void StoreSequence() override;
+};
+
+// ---- movement targets and the grapple --------------------------------------------------
+using JumpPacketC = TLeastKind<13, Packet, JumpDataC>;
+using GrappleAttachPacket = TLeastKind<15, Packet, GrappleAttachData>;
+using GrappleMessagePacket = TLeastKind<17, Packet, GrappleMessageData>;
+using JumpPacketAI = TLeastKind<100, Packet, JumpDataAI>;
+
+// ---- creation and removal ------------------------------------------------------------
+using InstanceSpawnPacket = TLeastKind<23, InstanceCreationPacket, InstanceSpawnData>;
+using ChildCreationPacket = TLeastKind<25, CreationPacket, ChildCreationData>;
+using InstanceRemovePacket = TLeastKind<105, Packet, InstanceRemoveData>;
+
+// ---- levels and the session ----------------------------------------------------------
+using LevelEndPacket = TLeastKind<29, Packet, LevelEndData>;
+using StreamLevelSignalPacket = TLeastKind<35, Packet, StreamLevelSignalPacketData>;
+using LevelSelectionPacket = TLeastKind<47, Packet, LevelSelectionData>;
+
+// ---- save-buffer transfer ------------------------------------------------------------
+using InstancesIntroducedPacket = TLeastKind<56, Packet, InstancesIntroducedPacketData>;
+using FinishedReceivingSaveBuffersPacket = TLeastKind<58, Packet, FinishedReceivingSaveBuffersPacketData>;
+
+// ---- combat, health and sensors --------------------------------------------------------
+using LandMinePacket = TLeastKind<61, Packet, LandMineData>;
+using DeathPacket = TLeastKind<65, Packet, DamageResponsePacketData>;
+using SensorEnablePacket = TLeastKind<92, Packet, SensorEnablePacketData>;
+using AITargetChangedPacket = TLeastKind<99, Packet, AITargetChangedData>;
+
+// ---- spears and inventory --------------------------------------------------------------
+using SpearAttachPacket = TLeastKind<73, Packet, SpearAttachPacketData>;
+using SpearExplodePacket = TLeastKind<74, Packet, SpearExplodePacketData>;
+using SpearFadePacket = TLeastKind<75, Packet, SpearFadePacketData>;
+using RequestEquipDataPacket = TLeastKind<89, Packet, RequestEquipDataPacketData>;
+using AddToInventoryPacket = TLeastKind<91, Packet, AddToInventoryPacketData>;
+
+// ---- objects, cinematics and voice -----------------------------------------------------
+using ObjectEngagePacket = TLeastKind<77, Packet, ObjectEngagePacketData>;
+using ObjectDetachPacket = TLeastKind<79, Packet, ObjectDetachPacketData>;
+using CinematicSkipPacket = TLeastKind<83, Packet, CinematicSkipPacketData>;
+
+// A frame of compressed voice (unreliable, without the unreliable header):
+// {the voice bytes, of which the first count are used; count}.
+class VoiceChatPacket : public TPacket<Packet, VoiceChatData> {
+public:
+    static constexpr uint8_t kWireId = 113;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "VoiceChatPacket";
+    VoiceChatPacket() : TPacket(kWireId) {}
+    bool IsReliable() const override { return false; }
+    bool Receive(NetworkPlayer*) override { return true; }
+};
+
+// ---- screens, pauses and player set-up -------------------------------------------------
+using ObjectivePopupPacket = TLeastKind<39, Packet, ObjectivePopupData>;
+using TutorialPopupPacket = TLeastKind<40, Packet, TutorialPopupData>;
+using ModeStartPausePacket = TLeastKind<42, Packet, ModeStartPauseData>;
+using WaitingUnpausePacket = TLeastKind<43, Packet, WaitingUnpauseData>;
+using ChangeScreenPacket = TLeastKind<44, Packet, ChangeScreenData>;
+using PlayerReadyPacket = TLeastKind<45, Packet, PlayerReadyData>;
+using UpdateCostumeIndexPacket = TLeastKind<49, Packet, UpdateCostumeIndexData>;
+using MovieSkipPacket = TLeastKind<94, Packet, MovieSkipPacketData>;

@@ -1,0 +1,445 @@
+// Script screens, standard screens and screen handles: the root widget and
+// the focus stack, the events raised by function number with by-value
+// handles, the screen natives at their numbers, the menu screen table built
+// from the menu list, the special screens and the dialog handles.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
+#include "data/objects/general_bank.h"
+#include "data/objects/global_banks.h"
+#include "data/objects/menu_list_bank.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
+#include "script/native_args.h"
+#include "script/ui_screen.h"
+#include "ui/screens/screen_handles.h"
+#include "ui/screens/std_screens.h"
+#include "ui/ui_screens.h"
+#include "ui/widgets/widget_tree.h"
+#include "../../data/objects/loaded_section.h"
+#include "../../script/script_fixture.h"
+
+namespace scripttest {
+namespace {
+
+using datagen::ScriptFunctionSpec;
+using datagen::ScriptMember;
+using datagen::ScriptSpec;
+using datagen::ScriptTypeBuilder;
+using qel::NsUIScreen;
+using qel::ScriptObject;
+
+constexpr uint32_t kCoreId = 2700, kScreenId = 2701, kTestId = 2702, kOtherId = 2703;
+constexpr uint32_t I = qel::kKindInt;
+
+ScriptFunctionSpec Script(const std::string& body, std::vector<ScriptMember> params = {}) {
+    ScriptFunctionSpec f;
+    f.frameSize = 32;
+    f.stackDepth = 6;
+    f.params = std::move(params);
+    std::string why;
+    EXPECT_TRUE(datagen::AssembleFunction(body, &f.code, &why)) << why;
+    return f;
+}
+
+// A count at `member` of the calls of function `slot`.
+ScriptFunctionSpec Counting(uint32_t slot, uint32_t member, std::vector<ScriptMember> params = {}) {
+    const std::string m = std::to_string(member);
+    ScriptFunctionSpec f = Script("lda.s " + m + "\nlds.w " + m + "\npushi 1\nadd.i\nst.w\nret", std::move(params));
+    f.slot = static_cast<uint16_t>(slot);
+    return f;
+}
+
+// The screen base of "game/script/ui/ui" with `rows` function rows: the
+// screen natives where it has their numbers, the rest empty events.
+ScriptTypeBuilder ScreenBase(uint32_t rows) {
+    ScriptTypeBuilder screen(kScreenId, 2, 1);
+    screen.Name("uiscreen").PackagePath("game/script/ui/ui").Base(kCoreId).Dependency(kCoreId).States({0}).DataSize(4);
+    for (uint32_t row = 0; row < rows; ++row) {
+        ScriptFunctionSpec f = Script("ret");
+        if (qel::UISCREEN_NativeFor(row) != 0) {
+            f = ScriptFunctionSpec{};
+            f.native = true;
+            f.frameSize = 24;
+        }
+        f.slot = static_cast<uint16_t>(row);
+        screen.Function(f);
+        if (!f.native) screen.Slot(row, {static_cast<int32_t>(row)});
+    }
+    return screen;
+}
+
+// The test screen: counts opens at 4, closes at 8 and updates at 24; event 26
+// keeps the handle's object at 12 and, while the word at 16 is set, takes the
+// handle (its external byte set); event 131 keeps its two ids at 28 and 32.
+ScriptTypeBuilder TestScreen(uint32_t id, uint16_t number, const char* name) {
+    ScriptTypeBuilder t(id, 7, number);
+    t.Name(name).PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId).States({0}).DataSize(36);
+    for (uint16_t off = 4; off <= 32; off += 4) t.Member(ScriptMember{ScriptSpec::Kind(I), off, {}});
+    t.Slot(16, {static_cast<int32_t>(t.Function(Counting(16, 4)))});
+    t.Slot(17, {static_cast<int32_t>(t.Function(Counting(17, 8)))});
+    t.Slot(63, {static_cast<int32_t>(t.Function(Counting(63, 24)))});
+    ScriptFunctionSpec property = Script(
+        "lda.s 12\nldf.w 4\nldp.w 0\nst.w\n"
+        "lds.w 16\njf @done\n"
+        "ldf.w 4\nlda.p 4\npushi 1\nst.b\n"
+        "done:\nret",
+        {ScriptMember{ScriptSpec::Kind(I), 4, {}}});
+    property.slot = 26;
+    t.Slot(26, {static_cast<int32_t>(t.Function(property))});
+    ScriptFunctionSpec entered = Script("lda.s 28\nldf.w 4\nst.w\nlda.s 32\nldf.w 8\nst.w\nret",
+                                        {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}}});
+    entered.slot = 131;
+    t.Slot(131, {static_cast<int32_t>(t.Function(entered))});
+    return t;
+}
+
+class Screens : public ScriptWorld {
+protected:
+    void SetUp() override {
+        UI_RegisterScriptScreenClasses();
+        ScriptWorld::SetUp();
+        LoadTypes(141);
+        m_bank = static_cast<GeneralBankRecord*>(qel::GetDefaultAllocator()->Alloc(sizeof(GeneralBankRecord), qel::kMemTagMisc));
+        std::memset(static_cast<void*>(m_bank), 0, sizeof(GeneralBankRecord));
+        GetGlobalBanks().general.data = m_bank;
+    }
+    void TearDown() override {
+        MenuScreenTable::Destroy();
+        qel::DestroyHudMenuScreen();
+        UI_DestroyScreenHandles();
+        UI_GetModalDialog() = UIModalDialog{};
+        qel::UI_UnlockInput();
+        GetGlobalBanks().general.data = nullptr;
+        GetGlobalBanks().menuList = GlobalBank{};
+        m_menuSection.reset();
+        m_objects.clear();
+        ScriptWorld::TearDown();
+        qel::GetDefaultAllocator()->Free(m_bank);
+    }
+    virtual void LoadTypes(uint32_t rows) {
+        ScriptTypeBuilder core(kCoreId, 1, 1);
+        core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);
+        Load({Build(core), Build(ScreenBase(rows)), Build(TestScreen(kTestId, 1, "testscreen")),
+              Build(TestScreen(kOtherId, 2, "otherscreen"))});
+    }
+    NsUIScreen* Make(uint32_t id) {
+        qel::ScriptType* t = Type(id);
+        auto* object = GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId);
+        m_objects.emplace_back(object);
+        return dynamic_cast<NsUIScreen*>(object);
+    }
+    static int32_t Word(ScriptObject* o, uint32_t offset) {
+        int32_t v;
+        std::memcpy(&v, o->GetData() + offset, 4);
+        return v;
+    }
+    static void SetWord(ScriptObject* o, uint32_t offset, int32_t v) { std::memcpy(o->GetData() + offset, &v, 4); }
+    // Calls screen native `function` on the screen with argument words.
+    static void Call(NsUIScreen* screen, uint32_t function, std::vector<uint32_t> args = {},
+                     qel::Ref32<void> result = {}) {
+        const qel::NativeFunction f = qel::GetNativeFunction(qel::UISCREEN_NativeFor(function));
+        ASSERT_NE(f.immediate, nullptr) << function;
+        f.immediate(screen, static_cast<int32_t>(args.size()), args.data(), result);
+    }
+    static bool CallBool(NsUIScreen* screen, uint32_t function, std::vector<uint32_t> args = {}) {
+        auto* slot = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+        *slot = 7;
+        Call(screen, function, std::move(args), qel::Ref32<void>(slot));
+        const uint8_t v = *slot;
+        qel::GetDefaultAllocator()->Free(slot);
+        EXPECT_LE(v, 1) << "a bool result was written";
+        return v == 1;
+    }
+    void InstallMenuList(const std::vector<MenuListEntry>& entries) {
+        m_menuSection = std::make_unique<LoadedSection>(datagen::BuildMenuListBankSection(14, entries));
+        m_menuEntry.dataSize = m_menuSection->Size();
+        GetGlobalBanks().menuList = GlobalBank{&m_menuEntry, m_menuSection->As<void>()};
+    }
+
+    GeneralBankRecord* m_bank = nullptr;
+    std::vector<qel::GCRoot> m_objects;
+    std::unique_ptr<LoadedSection> m_menuSection;
+    ObjectTrackerEntry m_menuEntry;
+};
+
+TEST_F(Screens, AScreenOwnsARootWidgetLinkedBackAndItsClassBindsTheNativesAtTheirNumbers) {
+    NsUIScreen* screen = Make(kTestId);
+    ASSERT_NE(screen, nullptr) << "made by the screen class";
+    ASSERT_NE(screen->Root(), nullptr);
+    EXPECT_EQ(screen->Root()->Screen(), screen);
+    EXPECT_EQ(screen->Root()->GetEventTarget(true), screen);
+    EXPECT_EQ(screen->Root()->GetEventTarget(false), screen->Root());
+    int32_t natives = 0;
+    for (uint32_t f = 0; f <= 140; ++f) natives += qel::UISCREEN_NativeFor(f) != 0 ? 1 : 0;
+    EXPECT_EQ(natives, 85);
+    for (const uint32_t event : {16u, 17u, 26u, 63u, 64u, 112u, 131u, 140u}) {
+        if (event == 16 || event == 17) continue;   // natives a class may override
+        EXPECT_EQ(qel::UISCREEN_NativeFor(event), 0u) << event;
+    }
+    // The base class's native rows hold the screen natives.
+    const qel::ScriptTypeImage* image = Type(kScreenId)->GetImage();
+    EXPECT_EQ(image->functions.Get()[91].nativeFunction, qel::UISCREEN_NativeFor(91));
+    EXPECT_STREQ(qel::UI_GetTopScreenName(), "NULL");
+}
+
+TEST_F(Screens, OpenCloseAndTheUpdateAreRaisedByFunctionNumber) {
+    NsUIScreen* screen = Make(kTestId);
+    screen->Root()->Open();
+    screen->Root()->Open();
+    screen->Root()->Close();
+    screen->Root()->Update();
+    EXPECT_EQ(Word(screen, 4), 2);
+    EXPECT_EQ(Word(screen, 8), 1);
+    EXPECT_EQ(Word(screen, 24), 1) << "the per-frame update";
+    const uint32_t ids[2] = {2, 19};
+    screen->RaiseEvent(qel::kScreenEventMenuEntered, 2, ids);
+    EXPECT_EQ(Word(screen, 28), 2);
+    EXPECT_EQ(Word(screen, 32), 19);
+}
+
+// A property handed to event 26 survives the call when the script took it;
+// otherwise the native side deletes the one it owns.
+TEST_F(Screens, APropertyHandedToTheScriptIsKeptWhenTakenElseDeleted) {
+    NsUIScreen* screen = Make(kTestId);
+    qel::UIPropertyBool follower;
+    for (const bool take : {true, false}) {
+        // A bound property's list node shows whether the property still lives.
+        auto* property = new qel::UIPropertyBool();
+        property->Bind(&follower);
+        const int64_t nodes = qel::UIPool_LiveNodes(qel::UINodePool::kPointerNodes);
+        qel::NtUIHandle owned;
+        owned.object = qel::Ref32<void>(property);
+        owned.external = 0;
+        SetWord(screen, 16, take ? 1 : 0);
+        screen->OnPropertyChanged(qel::UIPropertyKind::kBool, owned);
+        EXPECT_EQ(static_cast<uint32_t>(Word(screen, 12)), qel::ArenaOffsetOf(property)) << "the script saw it";
+        EXPECT_EQ(qel::UIPool_LiveNodes(qel::UINodePool::kPointerNodes), take ? nodes : nodes - 1) << take;
+        if (take) delete property;
+    }
+    // A widget's own property goes by reference and is never deleted.
+    screen->Root()->Hide();
+    EXPECT_EQ(static_cast<uint32_t>(Word(screen, 12)), qel::ArenaOffsetOf(&screen->Root()->Hidden()));
+    EXPECT_TRUE(screen->Root()->Hidden().Value());
+}
+
+TEST_F(Screens, PushingARootAlreadyOnTheStackMovesItToTheTopOnce) {
+    NsUIScreen* a = Make(kTestId);
+    NsUIScreen* b = Make(kOtherId);
+    Call(a, 13, {qel::EventText("first").Word()});
+    Call(b, 13, {qel::EventText("second").Word()});
+    const WidgetTree& tree = GetWidgetTree();
+    Call(a, 91);
+    Call(b, 91);
+    EXPECT_STREQ(qel::UI_GetTopScreenName(), "second");
+    Call(a, 91);
+    EXPECT_EQ(tree.focusStack.Count(), 2);
+    EXPECT_EQ(qel::GetTopRootWidget(), a->Root());
+    EXPECT_TRUE(CallBool(a, 25)) << "the top root has the focus";
+    EXPECT_FALSE(CallBool(b, 25));
+    EXPECT_TRUE(CallBool(b, 94)) << "still shown";
+    // Popping a root that is not on top only looks for the modal root again.
+    Call(b, 100);
+    Call(b, 92);
+    EXPECT_EQ(tree.focusStack.Count(), 2);
+    EXPECT_EQ(qel::GetTopRootWidget(), a->Root());
+    EXPECT_EQ(qel::UI_ExclusiveInputRoot(), b->Root());
+    Call(a, 92);
+    EXPECT_EQ(qel::GetTopRootWidget(), b->Root());
+    Call(b, 95);
+    EXPECT_TRUE(tree.focusStack.IsEmpty());
+    EXPECT_STREQ(qel::UI_GetTopScreenName(), "NULL");
+}
+
+// Leaving the focus keeps the UI input lock while a menu screen of id 2 or
+// above is still shown.
+TEST_F(Screens, LeavingTheFocusKeepsTheLockWhileAMenuScreenIsShown) {
+    InstallMenuList({{2, static_cast<int32_t>(kOtherId)}});
+    MenuScreenTable::Build();
+    ASSERT_TRUE(MenuScreenTable::CreateWhenMissing(2));
+    auto* menu = dynamic_cast<NsUIScreen*>(MenuScreenTable::GetScreenObject(2));
+    ASSERT_NE(menu, nullptr);
+    Call(menu, 91);
+    NsUIScreen* dialog = Make(kTestId);
+    Call(dialog, 91);
+    Call(dialog, 111);
+    EXPECT_TRUE(CallBool(dialog, 60));
+    EXPECT_TRUE(CallBool(dialog, 93)) << "menu screen 2 is still shown";
+    EXPECT_TRUE(qel::UI_IsInputLocked());
+    EXPECT_EQ(qel::GetTopRootWidget(), menu->Root()) << "the new top took the focus";
+    // Without a shown menu screen the lock goes.
+    Call(dialog, 91);
+    Call(menu, 95);
+    EXPECT_FALSE(CallBool(dialog, 93));
+    EXPECT_FALSE(qel::UI_IsInputLocked());
+}
+
+TEST_F(Screens, TheNativesActOnTheRootAndRefuseWhatIsMissing) {
+    NsUIScreen* screen = Make(kTestId);
+    qel::ScriptUIScreen* root = screen->Root();
+    // A null widget argument does nothing.
+    Call(screen, 2, {0});
+    Call(screen, 0, {0});
+    EXPECT_EQ(root->Children().Count(), 0);
+    EXPECT_EQ(root->Parent(), nullptr);
+    // Pads outside the controllers and sticks other than 1 and 2: false.
+    for (const auto& args : std::vector<std::vector<uint32_t>>{{5, 1, 0, 0}, {0xFFFFFFFFu, 1, 0, 0}, {0, 3, 0, 0}})
+        EXPECT_FALSE(CallBool(screen, 59, args));
+    // The three bytes.
+    EXPECT_TRUE(CallBool(screen, 103, {1}));
+    EXPECT_TRUE(CallBool(screen, 104));
+    Call(screen, 101, {1});
+    EXPECT_EQ(root->modal, 1);
+    EXPECT_TRUE(CallBool(screen, 102));
+    // A property handle refers to the root's property.
+    auto* handle = static_cast<qel::NtUIHandle*>(qel::GetDefaultAllocator()->Alloc(8, qel::kMemTagMisc));
+    Call(screen, 85, {}, qel::Ref32<void>(handle));
+    EXPECT_EQ(handle->object.Get(), &root->Colour());
+    EXPECT_EQ(handle->external, 1);
+    qel::GetDefaultAllocator()->Free(handle);
+    // FindScreen by the root's name among the top-level widgets.
+    Call(screen, 13, {qel::EventText("found").Word()});
+    auto* slot = static_cast<qel::Ref32<qel::GCObject>*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+    *slot = qel::Ref32<qel::GCObject>();
+    Call(screen, 11, {qel::EventText("found").Word()}, qel::Ref32<void>(slot));
+    EXPECT_EQ(slot->Get(), screen);
+    Call(screen, 11, {qel::EventText("nobody").Word()}, qel::Ref32<void>(slot));
+    EXPECT_EQ(slot->Get(), nullptr);
+    qel::GetDefaultAllocator()->Free(slot);
+}
+
+// The script system's core natives reach a screen's functions 6, 7 and 94
+// through the hook the screen classes install.
+TEST_F(Screens, TheScriptSystemReachesTheScreensNativesSixSevenAndNinetyFour) {
+    NsUIScreen* screen = Make(kTestId);
+    auto* slot = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
+    EXPECT_TRUE(qel::UISCREEN_CallFunction(screen, 7, {}));
+    EXPECT_TRUE(screen->Root()->Hidden().Value());
+    EXPECT_TRUE(qel::UISCREEN_CallFunction(screen, 6, {}));
+    EXPECT_FALSE(screen->Root()->Hidden().Value());
+    *slot = 1;
+    EXPECT_TRUE(qel::UISCREEN_CallFunction(screen, 94, qel::Ref32<void>(slot)));
+    EXPECT_EQ(*slot, 0) << "not on the focus stack";
+    EXPECT_FALSE(qel::UISCREEN_CallFunction(screen, 8, {})) << "another row";
+    qel::GetDefaultAllocator()->Free(slot);
+}
+
+// ---- the menu screen table and the special screens ----
+
+TEST_F(Screens, TheMenuListBuildsOneHolderPerMenuIdOnce) {
+    InstallMenuList({{0, static_cast<int32_t>(kTestId)},
+                     {2, static_cast<int32_t>(kOtherId)},
+                     {2, static_cast<int32_t>(kTestId)},   // a second entry for 2 loses
+                     {54, static_cast<int32_t>(kTestId)},  // no such menu
+                     {-1, static_cast<int32_t>(kTestId)},
+                     {5, 4242}});                          // a class that is not loaded
+    EXPECT_EQ(MenuScreenTable::Get(), nullptr);
+    MenuScreenTable::Build();
+    ASSERT_TRUE(MenuScreenTable::IsBuilt());
+    EXPECT_TRUE(Logged("menu id 54 is not a menu")) << "reported";
+    EXPECT_EQ(MenuScreenTable::GetScriptTypeId(0), static_cast<int32_t>(kTestId));
+    EXPECT_EQ(MenuScreenTable::GetScriptTypeId(2), static_cast<int32_t>(kOtherId)) << "the first entry wins";
+    EXPECT_EQ(MenuScreenTable::Holder(54), nullptr);
+    qel::ScriptStdScreen* holder = MenuScreenTable::Holder(2);
+    MenuScreenTable::Build();
+    EXPECT_EQ(MenuScreenTable::Holder(2), holder) << "building twice makes nothing new";
+    // A class that is not loaded leaves its holder empty; nothing acts on it.
+    EXPECT_FALSE(MenuScreenTable::CreateWhenMissing(5));
+    MenuScreenTable::Open(5);
+    EXPECT_EQ(MenuScreenTable::GetScreenObject(5), nullptr);
+    // Open and close raise 16 and 17; the object is made once.
+    ASSERT_TRUE(MenuScreenTable::CreateWhenMissing(0));
+    ScriptObject* screen = MenuScreenTable::GetScreenObject(0);
+    ASSERT_TRUE(MenuScreenTable::CreateWhenMissing(0));
+    EXPECT_EQ(MenuScreenTable::GetScreenObject(0), screen);
+    MenuScreenTable::Open(0);
+    MenuScreenTable::CloseAll();
+    EXPECT_EQ(Word(screen, 4), 1);
+    EXPECT_EQ(Word(screen, 8), 1);
+    MenuScreenTable::DestroyAllScreens();
+    EXPECT_EQ(MenuScreenTable::GetScreenObject(0), nullptr);
+    EXPECT_NE(MenuScreenTable::Holder(0), nullptr) << "the holders stay";
+}
+
+TEST_F(Screens, ThePauseScreenOpensModalAndTheHudMenuHoldsTheManagersHudObject) {
+    m_bank->pauseScreenClassId = static_cast<int32_t>(kTestId);
+    m_bank->hudMenuScreenClassId = static_cast<int32_t>(kOtherId);
+    qel::CreateSpecialScreens();
+    qel::ScriptPauseScreen* pause = qel::GetScriptPauseScreen();
+    ASSERT_NE(pause, nullptr);
+    pause->Open();   // nothing to open yet
+    ASSERT_TRUE(pause->Create());
+    pause->Open();
+    ASSERT_NE(pause->Root(), nullptr);
+    EXPECT_EQ(pause->Root()->modal, 1);
+    EXPECT_EQ(Word(pause->Object(), 4), 1);
+    pause->Notify();
+    pause->Destroy();
+    EXPECT_EQ(pause->Object(), nullptr);
+    // The options screen has no class: it stays empty.
+    EXPECT_FALSE(qel::GetScriptOptionsScreen()->Create());
+    qel::ScriptHUDMenu* hud = qel::CreateScriptHUDMenu();
+    ASSERT_TRUE(hud->Create());
+    EXPECT_EQ(hud->Object(), GetScriptManager()->GetHudScreenObject());
+    hud->Destroy();
+    EXPECT_EQ(GetScriptManager()->GetHudScreenObject(), nullptr);
+}
+
+// ---- screen handles ----
+
+TEST_F(Screens, ClosingADialogAnswersTheModalDialogOnlyWithTheFocus) {
+    m_bank->dialogConfirmClassId = static_cast<int32_t>(kTestId);
+    UIScreenHandle* confirm = UI_CreateScreenHandle(UIGlobalHandle::kDialogConfirm);
+    ASSERT_TRUE(confirm->LoadDialogConfirm());
+    EXPECT_FALSE(UIScreenHandle().LoadDialogYesNo()) << "the bank names no yes/no class";
+    UIModalDialog& modal = UI_GetModalDialog();
+    modal.state = UIModalDialog::kOpen;
+    confirm->Close();
+    EXPECT_EQ(Word(confirm->Object(), 8), 1) << "the close event";
+    EXPECT_EQ(modal.state, UIModalDialog::kOpen) << "without the focus the dialog is not answered";
+    Call(confirm->Screen(), 91);
+    confirm->Close();
+    EXPECT_EQ(modal.state, UIModalDialog::kConfirmed);
+    // The result with the focus: code 2 cancels, others give the code - 2.
+    modal = UIModalDialog{UIModalDialog::kOpen, 2, 0};
+    EXPECT_EQ(confirm->CloseAndGetResult(), 0);
+    EXPECT_EQ(modal.state, UIModalDialog::kCancelled);
+    EXPECT_EQ(modal.pendingCode, 0);
+    modal.pendingCode = 3;
+    EXPECT_EQ(confirm->CloseAndGetResult(), 1);
+    confirm->Release();
+    EXPECT_EQ(confirm->Object(), nullptr);
+    EXPECT_EQ(confirm->CloseAndGetResult(), 0) << "nothing to close";
+}
+
+// ---- a class whose events lie past its function table ----
+
+class ShortScreens : public Screens {
+protected:
+    void LoadTypes(uint32_t) override { Screens::LoadTypes(40); }
+};
+
+TEST_F(ShortScreens, EventsPastTheFunctionTableRaiseNothingAndAreReportedOnce) {
+    NsUIScreen* screen = Make(kTestId);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(Logged("has no function")) << "reported at the binding";
+    size_t reports = 0;
+    for (const std::string& l : CapturedLog()) reports += l.find("has no function") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+    screen->Root()->Update();   // function 63: past the table
+    const uint32_t ids[2] = {1, 2};
+    screen->RaiseEvent(qel::kScreenEventMenuEntered, 2, ids);
+    EXPECT_EQ(Word(screen, 24), 0);
+    EXPECT_EQ(Word(screen, 28), 0);
+    screen->Root()->Open();   // 16 lies inside the table
+    EXPECT_EQ(Word(screen, 4), 1);
+}
+
+}  // namespace
+}  // namespace scripttest
