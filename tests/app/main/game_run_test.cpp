@@ -2529,6 +2529,33 @@ TEST_F(GameRunTest, EnteringThePressedStateSearchesOnceForAJumpTargetAndFindsThe
     EXPECT_GT(score, 0.0f);
 }
 
+// The stick's magnitude chooses the ground state: below the rest zone (0.2)
+// the hero stands, up to the run zone (0.7) it walks, from there it runs.
+TEST_F(GameRunTest, TheSticksMagnitudeChoosesStandingWalkingOrRunning) {
+    const fs::path script = dir.Path() / "zones.txt";
+    const struct {
+        const char* push;
+        const char* state;   // agent 0's state after the push, "" for none
+    } cases[] = {{"-0.15", ""}, {"-0.3", "hero_walk_start"}, {"-0.65", "hero_walk_start"}, {"-0.75", "hero_run"},
+                 {"-1", "hero_run"}};
+    for (const auto& c : cases) {
+        std::ofstream(script) << "20 axis1 " << c.push << "\n";
+        std::string errors;
+        ASSERT_EQ(
+            RunToEnd({}, {{"VEMRA_FRAMES", "26"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors), 0)
+            << errors;
+        std::vector<std::string> states;
+        for (const StateTraceLine& t : StateTrace(errors))
+            if (t.agent == 0 && t.pass > 1) states.push_back(t.state);
+        if (*c.state == '\0') {
+            EXPECT_TRUE(states.empty()) << c.push << ": " << errors;
+        } else {
+            ASSERT_EQ(states.size(), 1u) << c.push << ": " << errors;
+            EXPECT_EQ(states[0], c.state) << c.push;
+        }
+    }
+}
+
 TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     const fs::path script = dir.Path() / "stick.txt";
     // The move stick is the controller's axes 0 and 1 (a pad's left stick

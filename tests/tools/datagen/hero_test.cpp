@@ -116,3 +116,31 @@ TEST(HeroAnimations, ANonFiniteRootTranslationIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The figure stands on the floor and is as tall as the hero; its front
+// faces (toward -y) and the rest are drawn in the two colours.
+TEST(HeroModel, TheFigureIsTheHerosHeightInTwoColours) {
+    const MeshSpec model = HeroModelSpec();
+    EXPECT_NEAR(model.boxMin[2], 0.0f, 1e-3f) << "its feet on the floor";
+    EXPECT_NEAR(model.boxMax[2], kHeroHeight, 1e-3f);
+    ASSERT_EQ(model.groups.size(), 2u);
+    ASSERT_EQ(model.textureIds.size(), 2u);
+    EXPECT_EQ(model.textureIds[model.groups[0].textures[0]], kHeroFrontTextureId);
+    EXPECT_EQ(model.textureIds[model.groups[1].textures[0]], kHeroBackTextureId);
+    EXPECT_NE(kHeroFrontColour, kHeroBackColour);
+    // Every front triangle lies in a face toward -y: its three corners
+    // share the box's smallest y.
+    const float* v = reinterpret_cast<const float*>(model.rows[0].vertices.data());
+    for (uint32_t t = 0; t < model.groups[0].triangleCount; ++t) {
+        const uint16_t* tri = &model.indices[3 * t];
+        EXPECT_EQ(v[5 * tri[0] + 1], v[5 * tri[1] + 1]);
+        EXPECT_EQ(v[5 * tri[0] + 1], v[5 * tri[2] + 1]);
+        EXPECT_LT(v[5 * tri[0] + 1], 0.0f) << "in front of the bones";
+    }
+    EXPECT_EQ(model.groups[1].firstIndex, 3 * model.groups[0].triangleCount);
+    EXPECT_EQ(model.indices.size(), 3u * (model.groups[0].triangleCount + model.groups[1].triangleCount));
+}
+
+}  // namespace
