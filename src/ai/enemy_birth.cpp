@@ -10,6 +10,7 @@
 #include "ai/enemy_channel.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_routing.h"
 #include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
 #include "core/debug/trace.h"
@@ -304,6 +305,7 @@ void ENEMY_CreatePhysicsProxy(Instance* instance) {
         auto* proxy = new (std::nothrow) PhysicsProxy;
         if (proxy != nullptr) {
             instance->physicsProxy = proxy;
+            proxy->SetPosition(instance->position);
             const float length = component->height - 2.0f * component->radius;
             if (!proxy->Build(instance, component->radius, length, component->massScale * 3.0f * 0.0625f,
                               component->collisionMask, 16.0f, 3.40282e38f, component->massScale * 3.0f,
@@ -315,6 +317,8 @@ void ENEMY_CreatePhysicsProxy(Instance* instance) {
         }
     }
     ENEMY_ResetPhysicsProxy(instance);
+    // The body starts where the reset capsule stands over the enemy.
+    if (PhysicsProxy* proxy = instance->physicsProxy) proxy->SyncBody();
 }
 
 void ENEMY_SetProxyCollisionClass(Instance* instance) {
@@ -424,6 +428,7 @@ void ENEMY_Teardown(Instance* instance) {
         block->variant = EnemyVariantRegistration{};
     }
     // 6, 7, 8, 9 (the driver holds nothing to give back)
+    GetRouteService().Remove(instance);
     ENEMY_UnregisterSpatial(instance);
     block->positionTracker.registered = 0;
     DestroyBehaviorTree(block->behaviorContext);

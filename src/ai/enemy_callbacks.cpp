@@ -1,10 +1,23 @@
 #include "ai/enemy_callbacks.h"
 
+#include "ai/enemy_senses.h"
+
+#include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
 #include "instance/record/instance.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
+#include "physics/geometry.h"
 
-void ENEMY_MessageCallback(Instance*, const EnemyMessage&) {}
+namespace {
+constexpr int32_t kPlayerStateBlocksEnemies = 8;
+}  // namespace
+
+void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
+    // A sense event carries its record; other users of the id send none.
+    if (message.id == kEnemyMessageSenseEvent && message.data != 0)
+        ENEMY_HandleSenseEvent(instance, *reinterpret_cast<const InstanceEventData*>(message.data));
+}
 
 uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query) { return INSTANCE_DefaultQuery(instance, query); }
 
@@ -17,7 +30,16 @@ uint32_t ENEMY_GroundTiltBoneCallback(BoneController*, AnimLocalPose&, qel::Matr
     return 0;
 }
 
-bool ENEMY_ProxyContactFilter(const Geometry*, const Geometry*) { return true; }
+bool ENEMY_ProxyContactFilter(const Geometry* proxy, const Geometry* other) {
+    if (proxy == nullptr || other == nullptr) return true;
+    const auto* owner = static_cast<const GeometryOwner*>(other->GetOwnerData());
+    const Instance* instance = owner != nullptr ? owner->owner : nullptr;
+    if (instance == nullptr || !(instance->flags & kInstanceFlagPlayer)) return true;
+    // A player blocks an enemy only while it stands still in state 8.
+    const Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr || player->stateCode != kPlayerStateBlocksEnemies) return false;
+    return qel::Vector3IsZero(INSTANCE_GetStoredVelocity(instance));
+}
 
 void ENEMY_RemoveFromWorld(Instance* enemy) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);

@@ -26,7 +26,15 @@ public:
     // one.
     static EnemyCombat* Of(const Instance* enemy);
 
+    // A type-2 sense event (a shot) was heard: its time is kept for the
+    // combat turns, which react to it once they are built.
+    void NoticeSenseEvent(int32_t type) {
+        (void)type;
+        lastShotHeard = g_enemyTime;
+    }
+
     MeleePositionRecord position;
+    GameTime lastShotHeard{};
     uint8_t mayFight = 1;   // 0: the enemy's combat keeps it out of close combat
     // Its reservation of a place around its target, and the byte set when the
     // player's side cancelled it.

@@ -34,6 +34,9 @@ EnemyDataBlock::EnemyDataBlock(Instance* instance)
       aimTarget{instance, {}, 0, {}, {}, -1},
       motionHistory(instance),
       targeting(instance) {
+    navLayer.owner.Set(instance);
+    routeRequest.owner.Set(instance);
+    routeRequest.areas = navLayer.areas;
     navLayer.Place(instance);
     difficulty.difficulty = GetGameDifficulty();
     scratch.owner = instance;

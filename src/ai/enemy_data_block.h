@@ -17,6 +17,7 @@
 #include "ai/enemy_motion_history.h"
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
+#include "ai/enemy_routing.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_simple_processes.h"
 #include "ai/enemy_standing_processes.h"
@@ -69,6 +70,7 @@ struct EnemyFlagSet {
 
 // Bits of the block's status word.
 inline constexpr uint32_t kEnemyStatusOnScreen = 0x8;
+inline constexpr uint32_t kEnemyStatusFalling = 0x20000;      // a remote copy follows its owner's fall
 inline constexpr uint32_t kEnemyStatusNoGrounding = 0x40000;
 inline constexpr uint32_t kEnemyStatusFitUpright = 0x1000000;
 inline constexpr uint32_t kEnemyStatusFitRootBone = 0x2000000;
@@ -94,6 +96,7 @@ struct EnemyNavLayer {
 
     qel::InstanceHandle owner;
     AreaHandle areas[2];
+    int32_t layer = 0;   // the kit layer its queries and routes use
     qel::Vector3 position;
 };
 
@@ -236,6 +239,7 @@ public:
     EnemyMessageCallback messageCallback = nullptr;
     EnemyQueryCallback queryCallback = nullptr;
     EnemyNavLayer navLayer;
+    EnemyRouteRequest routeRequest;
     EnemyRouting routing;
     EnemyDifficultyRecord difficulty;
     EnemyNapRecord napRecord;

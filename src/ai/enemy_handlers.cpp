@@ -9,9 +9,11 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_frame_drive.h"
 #include "ai/enemy_object_check.h"
+#include "ai/enemy_remote_controller.h"
 #include "ai/enemy_services.h"
 #include "core/debug/debug_channels.h"
 #include "core/debug/trace.h"
+#include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -28,6 +30,7 @@
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
+#include "physics/joint.h"
 #include "physics/physics_proxy.h"
 
 qel::DebugChannel& ENEMY_Channel() {
@@ -69,6 +72,13 @@ const GeometryOwner* OwnerRecord(const Geometry* geometry) {
 
 void SendContact(Instance* enemy, const EnemyContactMessage& record) {
     ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, kEnemyMessageContact, reinterpret_cast<uintptr_t>(&record)});
+}
+
+// The proxy faces the way the enemy does: its yaw alone.
+qel::Quat YawQuat(float yaw) {
+    qel::Quat q;
+    qel::QuatFromAxisAngle(q, qel::Vector3(0.0f, 0.0f, 1.0f, 0.0f), yaw);
+    return q;
 }
 
 bool MayCrush(Instance* enemy, const EnemyDataBlock& block, const Instance* other, const Instance* second) {
@@ -224,43 +234,60 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message) {
 
 void ENEMY_PostMove(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
+    // 1
     if (block == nullptr || instance->attachment.parentInstance != nullptr) return;
     qel::Vector3 velocity = INSTANCE_GetVelocity(instance);
     PhysicsProxy* proxy = instance->physicsProxy;
-    // A proxy without a body has nothing to follow.
+    // 2: a proxy without a body has nothing to follow.
     if (proxy != nullptr && proxy->body != nullptr) {
-        const NetworkController* controller = INSTANCE_GetNetController(instance);
-        (void)controller;   // the remote proxy adjustment belongs to the remote controller
-        qel::Vector3 moved = velocity;
-        proxy->Move(moved, 0.5f, 0.0f);
-        qel::Vector3 at;
-        proxy->GetBodyOffset(at);
-        qel::Vector3 delta(at.x - instance->position.x, at.y - instance->position.y, at.z - instance->position.z);
-        const EnemyPhysicsProxyComponent* component = GetPhysicsProxyComponent(instance);
-        if (component == nullptr || component->followVertically == 0) delta.z = 0.0f;
-        if (!qel::Vector3IsZero(delta)) {
-            instance->position =
-                qel::Vector3(instance->position.x + delta.x, instance->position.y + delta.y, instance->position.z + delta.z,
-                             instance->position.w);
-            if (!block->grounding.HoldsGroundContact()) INSTANCE_OffsetBoneMatrices(instance, delta);
-            const float length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
-            const bool collides = proxy->geometry != nullptr && proxy->geometry->GetFlags() != 0;
-            for (int32_t i = 0; collides && length > 1.0f && i < proxy->contactCount && i < PhysicsProxy::kMaxContacts; ++i) {
-                const ProxyContact& c = proxy->contacts[i];
-                if (const GeometryOwner* owner = OwnerRecord(c.other); owner != nullptr && owner->owner != nullptr) {
-                    EnemyContactMessage message;
-                    message.direction = c.normal;
-                    message.point = c.point;
-                    message.third = c.velocity;
-                    message.instance = owner->owner;
-                    SendContact(instance, message);
-                } else {
-                    ENEMY_HandleMessage(instance, EnemyMessage{nullptr, kEnemyMessageWorldContact,
-                                                               reinterpret_cast<uintptr_t>(&c.normal)});
+        // 3
+        if (AIRemoteController* remote = AIRemoteController::Of(instance)) remote->Update();
+        // 4: the proxy's target follows the instance, then it moves against the
+        // world and the instance takes back where it could go.
+        // An enemy that plays another instance's animation (a host animation)
+        // is placed by it, not by its proxy.
+        if (!block->flags.Test(kEnemyFlagHostAnimation)) {
+            proxy->SetPosition(instance->position);
+            proxy->baseOrientation = YawQuat(instance->rotation.z);
+            proxy->Smooth();
+            proxy->bodyPosition = proxy->body->GetPosition();
+            qel::Vector3 moved = velocity;
+            proxy->Move(moved, 0.5f, 0.0f);
+            // Between moves the motors hold the body where the move left it:
+            // the world's step only pushes it by what it touches.
+            if (proxy->joint != nullptr)
+                for (int32_t axis = 0; axis < 3; ++axis) proxy->joint->SetMotorVelocity(axis, 0.0f);
+            qel::Vector3 at;
+            proxy->GetBodyOffset(at);
+            qel::Vector3 delta(at.x - instance->position.x, at.y - instance->position.y, at.z - instance->position.z);
+            const EnemyPhysicsProxyComponent* component = GetPhysicsProxyComponent(instance);
+            if (component == nullptr || component->followVertically == 0) delta.z = 0.0f;
+            // 5
+            if (!qel::Vector3IsZero(delta) && std::isfinite(delta.x) && std::isfinite(delta.y) && std::isfinite(delta.z)) {
+                instance->position = qel::Vector3(instance->position.x + delta.x, instance->position.y + delta.y,
+                                                  instance->position.z + delta.z, instance->position.w);
+                if (!block->grounding.HoldsGroundContact()) INSTANCE_OffsetBoneMatrices(instance, delta);
+                const float length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+                const bool collides = proxy->geometry != nullptr && proxy->geometry->GetFlags() != 0;
+                for (int32_t i = 0; collides && length > 1.0f && i < proxy->contactCount && i < PhysicsProxy::kMaxContacts;
+                     ++i) {
+                    const ProxyContact& c = proxy->contacts[i];
+                    if (const GeometryOwner* owner = OwnerRecord(c.other); owner != nullptr && owner->owner != nullptr) {
+                        EnemyContactMessage message;
+                        message.direction = c.normal;
+                        message.point = c.point;
+                        message.third = c.velocity;
+                        message.instance = owner->owner;
+                        SendContact(instance, message);
+                    } else {
+                        ENEMY_HandleMessage(instance, EnemyMessage{nullptr, kEnemyMessageWorldContact,
+                                                                   reinterpret_cast<uintptr_t>(&c.normal)});
+                    }
                 }
             }
         }
     }
+    // 6
     block->motionHistory.Record(instance->position, velocity);
 }
 
@@ -287,13 +314,15 @@ void ENEMY_TraceFrame() {
         if (block == nullptr) continue;
         const char* name = instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?";
         const qel::HealthComponent* health = instance->health;
+        const PhysicsProxy* proxy = instance->physicsProxy;
         qel::TracePrint("enemy",
                         "frame %d %s%02u flags %" PRIx64 " pos %.9g %.9g %.9g key %d health %d/%d procs %d"
-                        " onscreen %d weapon %d",
+                        " onscreen %d weapon %d ground %x proxy %g %g",
                         gGT.gameplayFrameCounter, name, instance->nameNumber, block->flags.Value(), instance->position.x,
                         instance->position.y, instance->position.z, block->selector.currentKey,
                         health != nullptr ? health->m_health : 0, health != nullptr ? health->m_maximum : 0,
                         block->CountListedProcesses(), (block->statusFlags & kEnemyStatusOnScreen) ? 1 : 0,
-                        block->weapons[0].held.Get() != nullptr ? 1 : 0);
+                        block->weapons[0].held.Get() != nullptr ? 1 : 0, block->grounding.flags,
+                        proxy != nullptr ? proxy->currentRadius : 0.0f, proxy != nullptr ? proxy->currentLength : 0.0f);
     }
 }

@@ -24,6 +24,13 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
+    case kEnemySlotFall: return sizeof(EnemyFallComponent);
+    case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);
+    case kEnemySlotSenseMode0:
+    case kEnemySlotSenseMode1:
+    case kEnemySlotSenseMode2: return sizeof(SenseParams);
+    case kEnemySlotSenseCategories: return sizeof(SenseCategoryLists);
+    case kEnemySlotForgetDelay: return sizeof(EnemyForgetComponent);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
@@ -116,7 +123,15 @@ private:
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior) {
             // Their first word names the sense parameters of modes 3 and 4.
             const auto* params = static_cast<const qel::Ref32<void>*>(component);
-            if (!params->IsNull() && !Holds(*params, 1, 4)) return Fail(m_why, "sense parameters outside the object");
+            if (!params->IsNull() && !Holds(*params, 1, sizeof(SenseParams)))
+                return Fail(m_why, "sense parameters outside the object");
+        }
+        if (slot == kEnemySlotSenseCategories) {
+            // List B's entries follow the fixed part.
+            const auto* lists = static_cast<const SenseCategoryLists*>(component);
+            if (!m_span.Holds(qel::ArenaOffsetOf(component) + sizeof(SenseCategoryLists), lists->countB,
+                              sizeof(SenseCategoryEntry), 4))
+                return Fail(m_why, "sense category list B outside the object");
         }
         return true;
     }

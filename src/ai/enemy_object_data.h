@@ -137,8 +137,106 @@ struct EnemyMovementComponent {
     uint8_t groundTilt;          // 5
     uint8_t surfaceAligned;      // 6
     uint8_t pad7;
+    // 8: the movers its routes are planned for (kEnemyMove...).
+    uint32_t flags;
+    // 12: areas whose flag i has a non-zero byte i are not taken by routes
+    // that ask for the filter.
+    uint8_t areaFilter[16];
 };
-static_assert(sizeof(EnemyMovementComponent) == 8);
+static_assert(sizeof(EnemyMovementComponent) == 28);
+static_assert(offsetof(EnemyMovementComponent, flags) == 8 && offsetof(EnemyMovementComponent, areaFilter) == 12);
+inline constexpr uint32_t kEnemyMoveJumps = 0x2;        // routes may take mover 0x2000
+inline constexpr uint32_t kEnemyMoveClimbs = 0x400;     // mover 0x40
+inline constexpr uint32_t kEnemyMoveDrops = 0x800;      // mover 0x20
+
+// +92: fall data. The fall, land and get-up states read its head; the ground
+// test's support check reads the front and back support offsets, in units
+// along the enemy's facing.
+struct EnemyFallComponent {
+    uint8_t stateData[140];      // 0: the fall states'
+    int16_t frontSupport;        // 140
+    int16_t backSupport;         // 142
+};
+static_assert(sizeof(EnemyFallComponent) == 144);
+static_assert(offsetof(EnemyFallComponent, frontSupport) == 140 && offsetof(EnemyFallComponent, backSupport) == 142);
+
+// +60, +64, +68 (modes 0, 2, 1), and through the first word of the nap (+80)
+// and investigate (+88) behaviour data (modes 3, 4): what the senses of a
+// mode perceive. Read in place; bytes not named are read by nothing.
+struct SenseZone {
+    int16_t range;               // squared against the distance
+    int16_t horizontal;          // half-angles in degrees
+    int16_t vertical;
+};
+struct SenseParams {
+    uint32_t reserved0;
+    SenseZone zoneA;             // 4
+    SenseZone zoneB;             // 10
+    SenseZone notice;            // 16: each negative value reads zone A's
+    int16_t searchRange;         // 22: extra reach of the search for new instances
+    uint32_t reserved24;
+    float eyeHeight;             // 28: above the position while no head bone is named
+    float clearShotLength;       // 32: also how far a blocked view still counts
+    float targetingFalloff;      // 36
+    float targetingArc;          // 40: degrees
+    float targetingPenalty;      // 44: per radian outside the arc
+    int32_t sameObjectLimit;     // 48: negative no limit, 0 none
+    int32_t enemyLimit;          // 52
+    int16_t closeRadius;         // 56: perceived without sight inside it
+    int16_t hearing[4];          // 58: by sense event type 0-3
+    uint16_t pad66;
+    uint8_t skipLineOfSight;     // 68
+    uint8_t clearShots;          // 69
+    uint16_t pad70;
+};
+static_assert(sizeof(SenseParams) == 72);
+static_assert(offsetof(SenseParams, zoneA) == 4 && offsetof(SenseParams, zoneB) == 10 &&
+              offsetof(SenseParams, notice) == 16 && offsetof(SenseParams, searchRange) == 22);
+static_assert(offsetof(SenseParams, eyeHeight) == 28 && offsetof(SenseParams, clearShotLength) == 32 &&
+              offsetof(SenseParams, sameObjectLimit) == 48 && offsetof(SenseParams, enemyLimit) == 52);
+static_assert(offsetof(SenseParams, closeRadius) == 56 && offsetof(SenseParams, hearing) == 58 &&
+              offsetof(SenseParams, skipLineOfSight) == 68 && offsetof(SenseParams, clearShots) == 69);
+
+// +52: the categories a sense sorts its target into by the target's answer
+// to query 215. List A (hostile) holds at most eight entries; list B
+// (friendly) follows it with as many as its count says.
+struct SenseCategoryEntry {
+    int32_t category;            // 0
+    float weight;                // 4
+    uint16_t value;              // 8: hundredths
+    uint16_t pad10;
+};
+static_assert(sizeof(SenseCategoryEntry) == 12);
+struct SenseCategoryLists {
+    static constexpr uint32_t kListAEntries = 8;
+    uint32_t countA;                                 // 0
+    SenseCategoryEntry listA[kListAEntries];         // 4
+    uint32_t countB;                                 // 100
+    // 104: countB entries
+    const SenseCategoryEntry* ListB() const {
+        return reinterpret_cast<const SenseCategoryEntry*>(reinterpret_cast<const uint8_t*>(this) + 104);
+    }
+};
+static_assert(sizeof(SenseCategoryLists) == 104 && offsetof(SenseCategoryLists, countB) == 100);
+
+// +152: how long a detected target is remembered unseen: both delays, in
+// enemy clock units, after its last sighting (a second delay of 0: never
+// forgotten).
+struct EnemyForgetComponent {
+    int16_t firstDelay;          // 0
+    uint16_t pad2;
+    uint32_t secondDelay;        // 4
+};
+static_assert(sizeof(EnemyForgetComponent) == 8);
+
+// +216: the grounding's high-point check: the occupancy points of that kind
+// above the enemy (-1: no check) near its bone (-1: its position).
+struct EnemyHighPointComponent {
+    int32_t pointKind;           // 0
+    int16_t bone;                // 4
+    uint16_t pad6;
+};
+static_assert(sizeof(EnemyHighPointComponent) == 8);
 
 // +248: the part mask applied to the instance's hidden parts.
 struct EnemyPartMaskComponent {
@@ -215,6 +313,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotMovement = 200,
     kEnemySlotHitVolumes = 204,      // EnemyKeyedTable of EnemyHitVolumeEntry
     kEnemySlotQuery = 212,
+    kEnemySlotHighPoint = 216,
     kEnemySlotPlayerDeathReaction = 220,
     kEnemySlotTactic = 224,
     kEnemySlotLaunch = 232,          // EnemyKeyedTable of EnemyLaunchEntry
@@ -303,7 +402,10 @@ struct EnemyObjectDataRecord {
     int16_t onScreenBone;                                  // 176
     uint16_t pad178;
     float onScreenFactor;                                  // 180
-    uint8_t reserved184[48];
+    // 184: how far from the closest walkable area an enemy that lost its
+    // ground may stand before it falls (0 or less: it falls at once).
+    float fallSafetyRadius;                                // 184
+    uint8_t reserved188[44];
     qel::Ref32<EnemyAttachedShapeRecord> hurtShapes;       // 232: [hurtShapeCount]
     uint32_t hurtShapeCount;                               // 236
     qel::Ref32<EnemyAttachedShapeRecord> hitShapes;        // 240: [hitShapeCount]
@@ -321,6 +423,7 @@ static_assert(offsetof(EnemyObjectDataRecord, query21) == 148 && offsetof(EnemyO
 static_assert(offsetof(EnemyObjectDataRecord, query214Bone) == 160 && offsetof(EnemyObjectDataRecord, barkTableId) == 162);
 static_assert(offsetof(EnemyObjectDataRecord, query71) == 172);
 static_assert(offsetof(EnemyObjectDataRecord, onScreenBone) == 176 && offsetof(EnemyObjectDataRecord, onScreenFactor) == 180);
+static_assert(offsetof(EnemyObjectDataRecord, fallSafetyRadius) == 184);
 static_assert(offsetof(EnemyObjectDataRecord, hurtShapes) == 232 && offsetof(EnemyObjectDataRecord, hitShapeCount) == 244);
 
 // The model setup list (+16): {mode (negative = apply), count, count

@@ -3,8 +3,6 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 
-void EnemyRouting_Update() {}
-
 void EnemyStateMachine_UpdateAlignment(EnemyAttach* record, Instance*) {
     if (record != nullptr) ++record->alignmentUpdates;
 }

@@ -1,8 +1,8 @@
 // The enemy code's per-frame services the gameplay frame calls beside the four
-// budgeted process phases (ai/enemy_process.h): the route service, the
-// alignment of an enemy and its grounding. Least forms until the routing,
-// state machine and grounding run: the alignment and grounding only count
-// their calls in the records they are given.
+// budgeted process phases (ai/enemy_process.h): the alignment of an enemy and
+// its grounding. Least forms until the state machine runs them: the
+// alignment and grounding only count their calls in the records they are
+// given.
 #pragma once
 #include <cstdint>
 
@@ -10,8 +10,6 @@ struct Instance;
 struct EnemyAttach;
 class EnemyDataBlock;
 
-// The route service's per-frame update.
-void EnemyRouting_Update();
 // Aligns an enemy to its target and ground.
 void EnemyStateMachine_UpdateAlignment(EnemyAttach* record, Instance* instance);
 // Keeps an enemy on the ground.

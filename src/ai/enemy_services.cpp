@@ -28,16 +28,6 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
     return true;
 }
 
-namespace {
-EnemySenseListener s_senseListener = nullptr;
-}  // namespace
-
-void ENEMY_SetSenseEventListener(EnemySenseListener listener) { s_senseListener = listener; }
-
-void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
-    if (s_senseListener) s_senseListener(event, source, data);
-}
-
 void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
 }

@@ -25,12 +25,7 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 // (ai/enemy_data_block.h).
 
 
-// Sends sense event `event` with its data word to every enemy's senses, from
-// `source` (null: no source). Least form: enemies have no senses yet, so the
-// event goes to the listener the enemy code (or a test) installs, if any.
-using EnemySenseListener = void (*)(int32_t event, Instance* source, uint32_t data);
-void ENEMY_SetSenseEventListener(EnemySenseListener listener);
-void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data);
+// ENEMY_BroadcastSenseEvent, the sense events to the enemies, is the senses' (ai/enemy_senses.h).
 
 // Kills the enemy (`source` the killer, null none; `forced` even when it cannot
 // be hurt). Least form: the enemy's death handling is not built, so the

@@ -26,3 +26,8 @@ void ReleaseSharedEnemyRecord() {
     state->~EnemySharedState();
     qel::GetDefaultAllocator()->Free(state);
 }
+
+EnemyGlobalState& ENEMY_GetGlobalState() {
+    static EnemyGlobalState s_state;
+    return s_state;
+}

@@ -41,5 +41,16 @@ EnemySharedState*& ENEMY_SharedState();
 // gameplay services' shutdown and the instance system's release both call it.
 void ReleaseSharedEnemyRecord();
 EnemyObjectData*& ENEMY_ObjectData();
+
+// The enemy code's global state record: saved and restored with the game.
+struct EnemyGlobalState {
+    qel::InstanceHandle handle{nullptr, -1};
+    uint8_t byte0 = 0;
+    int32_t wordA = 0;
+    uint8_t byteB = 0;
+    int32_t wordC = 0;
+    uint8_t byteD = 0;
+};
+EnemyGlobalState& ENEMY_GetGlobalState();
 EnemyListHolder*& ENEMY_ListHolder();
 int32_t& ENEMY_ListHolderCount();

@@ -1,6 +1,6 @@
 // The standing processes of an enemy whose work the later enemy issues build:
-// its routing ("Route", phase 3), position tracker ("PositionTracker", phase
-// 3), tactic tracker ("TacticTracker", phase 1) and spawn data. Least forms:
+// its position tracker ("PositionTracker", phase 3), tactic tracker
+// ("TacticTracker", phase 1) and spawn data. Least forms:
 // they take their turns and hold the fields the enemy's birth, frame and
 // teardown use; a turn does nothing. Main thread only.
 #pragma once
@@ -10,25 +10,29 @@
 
 struct Instance;
 
-// Registered in "Route" by its constructor (cost 1.0). `surfaceAligned`: the
-// enemy routes along its own up axis.
-class EnemyRouting : public EnemyProcess {
-public:
-    explicit EnemyRouting(Instance* owner);
-    void Update() override {}
-    uint8_t surfaceAligned = 0;
-};
-
-// Registered in "PositionTracker" by its constructor (cost 1.0).
+// Keeps the enemy's places in the proximity list and the occupancy map
+// current and measures how long its state flag 0x80 has been set or clear
+// (in enemy-clock units). Registered in "PositionTracker" by its constructor
+// (cost 1.0).
 class EnemyPositionTracker : public EnemyProcess {
 public:
+    static constexpr float kOccupancyRadius = 320.0f;
+    static constexpr uint32_t kBodyKey = 0x20000000u;
+    static constexpr uint32_t kSecondKey = 0x40000000u;
+    static constexpr uint32_t kTimedFlag = 0x80;
     explicit EnemyPositionTracker(Instance* owner);
-    void Update() override {}
-    // At birth: the enemy takes its place in the enemy list.
+    void Update() override;
+    // At birth: the enemy's slot in the proximity list (`registered` says
+    // whether it got one) and its body's disc in the occupancy map.
     void RegisterEnemy(Instance* enemy);
+    GameTime lastFlagSetTime{};
+    GameTime lastFlagClearTime{};
+    float timeFlagClear = 0.0f;
+    float timeFlagSet = 0.0f;
     uint8_t registered = 0;
 };
-// At teardown: the enemy leaves the enemy list.
+// At teardown: the enemy leaves the proximity list and both its discs the
+// occupancy map.
 void ENEMY_UnregisterSpatial(Instance* enemy);
 
 // Registered in "TacticTracker" by its constructor (cost 1.0).

@@ -9,8 +9,12 @@
 
 struct Instance;
 
+class EnemySense;
+
 struct EnemyTarget {
     qel::InstanceHandle instance;
+    EnemySense* sense = nullptr;   // the record it is sensed through, or null
+    int32_t score = 0;
 };
 
 class EnemyTargeting : public EnemyProcess {
@@ -22,6 +26,11 @@ public:
     // Changes to no target.
     void ClearTarget();
     Instance* CurrentTarget() const { return targets[0].instance.Get(); }
+    // The override target (an alarm's): sensed through `sense` when a record
+    // follows it, else an instance target, with its score.
+    static constexpr int32_t kAlarmScore = 50;
+    void SetOverrideTarget(Instance* instance, EnemySense* sense, int32_t score);
+    Instance* OverrideTarget() const { return targets[3].instance.Get(); }
 
     EnemyTarget targets[kTargets];   // current, previous, noticed, override
 };

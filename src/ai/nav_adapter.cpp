@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ai/managed_links.h"
-#include "ai/nav_entries.h"
 #include "ai/planner_obstacles.h"
 #include "ai/qel_renderer.h"
 #include "core/debug/debug_channels.h"
@@ -124,8 +123,6 @@ int32_t StartNavigationSystem(NavComponentRegistration registration) {
     s_currentPlanner = nullptr;
     s_selection = -1;
     NAVKIT_SetDebugLayerMask((1u << (s_layer + 16)) | (1u << s_layer));
-    // The enemy code's registered entries live as long as the kit.
-    NAV_CreateEntryList();
     return s_layer;
 }
 
@@ -159,10 +156,7 @@ void ReleaseNavigationData() {
     Pending().clear();
 }
 
-void ReleaseNavigationSystem() {
-    StopNavigationSystem();
-    NAV_DestroyEntryList();
-}
+void ReleaseNavigationSystem() { StopNavigationSystem(); }
 
 void NAV_AddPendingUnit(StreamUnit* unit) {
     if (unit != nullptr && !NAV_IsUnitPending(unit)) Pending().push_back(unit);

@@ -1,10 +1,9 @@
-// A unit's navigation entries across a death reset: the obstacles marked to be
-// re-armed are made again, the others are let go of by the path-finding kit.
-// Main thread only.
+// A unit's planner obstacles across a death reset: those active at load are
+// made again, the others switched off (through their registrations; a unit
+// whose obstacles the planner does not hold changes nothing). Main thread only.
 #pragma once
 
 struct StreamUnit;
 
-// Only while the kit's list of registered entries exists; nothing for a unit
-// without a level.
+// Nothing for a unit without a level.
 void UNIT_ResetNavEntries(StreamUnit* unit);

@@ -8,7 +8,8 @@
 #include "ai/enemy_process.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
-#include "ai/managed_links.h"
+#include "ai/enemy_routing.h"
+#include "ai/enemy_senses.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
 #include "frame/damage_over_time.h"
@@ -35,8 +36,7 @@ void ENEMY_RunPhase0() {
 void ENEMY_RunPhase1() {
     RunProcessPhase(1);
     // The route service's step starts with the managed links.
-    NAV_CheckManagedLinks();
-    EnemyRouting_Update();
+    GetRouteService().Run();
     GetDamageOverTimeList().Update();
     TRIGGER_ProcessAll();
 }
@@ -90,6 +90,7 @@ void ENEMY_RunPhase3(GameTracker& gt) {
     GetCurrentGameTime().Add(gt.frameTime);
     GetSecondGameClock().Add(gt.frameTime);
     ENEMY_TraceFrame();
+    ENEMY_TraceSenses(gt.gameplayFrameCounter);
 }
 
 void ENEMY_RunPhase(int32_t phase, GameTracker& gt) {

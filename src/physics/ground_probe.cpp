@@ -1,18 +1,19 @@
 #include "physics/ground_probe.h"
 
-namespace {
-CollisionProbe s_pool[kCollisionProbePool];
-int32_t s_next = 0;
-}  // namespace
+#include <new>
 
-CollisionProbe* AllocCollisionProbe(float extentDown, float extentUp, float offset0, float offset1, float offset2,
-                                    float offset3, float slope) {
-    CollisionProbe* probe = &s_pool[s_next];
-    s_next = (s_next + 1) % kCollisionProbePool;
-    *probe = CollisionProbe{extentDown, extentUp, {offset0, offset1, offset2, offset3}, slope};
+#include "core/containers/scratch.h"
+
+CollisionProbe* AllocCollisionProbe(float up, float down1, float down2, float extra1, float extra2, float extra3,
+                                    float slope) {
+    void* memory = qel::ScratchRing_Alloc(sizeof(CollisionProbe));
+    auto* probe = ::new (memory) CollisionProbe;
+    probe->up = up;
+    probe->down1 = down1;
+    probe->down2 = down2;
+    probe->slope = slope;
+    probe->extra[0] = extra1;
+    probe->extra[1] = extra2;
+    probe->extra[2] = extra3;
     return probe;
-}
-
-uint32_t INSTANCE_CheckGroundCollision(Instance*, const CollisionProbe*, int32_t, const qel::Vector3&) {
-    return kGroundSweepNotMoved;
 }

@@ -1,8 +1,9 @@
-// The ground sweep objects use to stay on the ground: a probe record from a
-// small rotating pool and the sweep of an instance along it. Least form until
-// the instance sweep against the level's collision exists: the probe records
-// what it was given and the sweep moves nothing (it reports bit
-// kGroundSweepNotMoved). Main thread only.
+// The probe record of the shared ground collision (instance/record/instance_ground.h):
+// how far above and below the instance the ray reaches and the steepest
+// ground it stands on; the collision writes the displacement to the surface,
+// the object hit and the surface normal into it. Records come from the
+// frame's scratch ring and are never freed: one is valid until the ring comes
+// round. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -11,20 +12,15 @@
 struct Instance;
 
 struct CollisionProbe {
-    float extentDown = 0.0f;    // how far below the instance the sweep looks
-    float extentUp = 0.0f;
-    float offsets[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float slope = 0.0f;         // the steepest ground normal z still counted as ground
+    float up = 0.0f;           // how far above the instance the ray starts
+    float down1 = 0.0f;        // the near test's reach below it
+    float down2 = 0.0f;        // the ray ends the larger of the two below it
+    float slope = 0.0f;        // the steepest ground normal z still stood on
+    float extra[3] = {0.0f, 0.0f, 0.0f};   // given; then the displacement to the surface
+    Instance* hitObject = nullptr;
+    qel::Vector3 surface;      // the unit normal of the surface found, else zero
 };
-inline constexpr int32_t kCollisionProbePool = 8;
-// The next record of the pool, filled with the seven values; valid until the
-// pool comes round again.
-CollisionProbe* AllocCollisionProbe(float extentDown, float extentUp, float offset0, float offset1, float offset2,
-                                    float offset3, float slope);
 
-inline constexpr int32_t kGroundSweepDown = 3;
-inline constexpr uint32_t kGroundSweepNotMoved = 0x10000;
-// Sweeps the instance along the probe in `mode`; bit kGroundSweepNotMoved of
-// the result: the instance was not moved.
-uint32_t INSTANCE_CheckGroundCollision(Instance* instance, const CollisionProbe* probe, int32_t mode,
-                                       const qel::Vector3& direction);
+// A record from the scratch ring filled with the seven values.
+CollisionProbe* AllocCollisionProbe(float up, float down1, float down2, float extra1, float extra2, float extra3,
+                                    float slope);

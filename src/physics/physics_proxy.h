@@ -1,8 +1,10 @@
-// The physical body of a character: one body with a capsule geometry, driven
-// toward a target point the character code moves every frame. Size,
-// orientation and offset follow their targets at limited rates, so they never
-// jump; the capsule collects its contacts (at most 20 a step) for the
-// character code; extra collision primitives ride on the same body.
+// The physical body of a character: one body with a capsule geometry, held
+// upright by a motorised ball joint and driven toward a target point the
+// character code moves every frame. Size, orientation and offset follow their
+// targets at limited rates, so they never jump; the capsule collects its
+// contacts (at most 20 a step) for the character code, and each step the move
+// slides it from where it stood toward its target against the world's contact
+// planes; extra collision primitives ride on the same body.
 #pragma once
 #include <cstdint>
 
@@ -32,8 +34,20 @@ struct ContactPoint;
 struct CollisionMesh;
 class Joint;
 
-// One contact the proxy's capsule collected, turned so its normal points away
-// from the proxy.
+// What the proxy needs to know of its owner instance (a floor above): its
+// object's name and its number, for the body's name, and whether its object
+// is an enemy, for the move's rays. The instance code installs the describer
+// at start-up; without one an owner has no name and is no enemy.
+struct ProxyOwnerInfo {
+    const char* name = nullptr;
+    uint32_t number = 0;
+    bool enemy = false;
+};
+using ProxyOwnerDescriber = ProxyOwnerInfo (*)(const Instance* owner);
+void PHYSICS_SetProxyOwnerDescriber(ProxyOwnerDescriber describe);
+
+// One contact the proxy's capsule collected, turned so its normal points from
+// the other side toward the proxy.
 struct ProxyContact {
     qel::Vector3 normal;
     qel::Vector3 point;
@@ -43,6 +57,10 @@ struct ProxyContact {
     int16_t face = 0;
     const CollisionMesh* mesh = nullptr;
     int32_t group = -1;
+    // The world's contact query marks the contacts that touch a solid side in
+    // the first word (the move clips the velocity into those); the second is
+    // the query's own.
+    uint32_t trailing[2] = {0, 0};
 };
 
 // One extra collision primitive on a proxy's body, smoothed like the proxy and
@@ -86,11 +104,23 @@ struct CollisionPrim {
     void Disable();
 };
 
+// One contact plane of a move: the body's target point must stay on its
+// positive side by the skin (n . point >= c); b is its demand on the push,
+// l the push it gives, at most `limit`.
+struct ProxyMovePlane {
+    qel::Vector3 n;
+    float c = 0.0f;
+    float b = 0.0f;
+    float l = 0.0f;
+    float limit = 0.0f;
+};
+
 class PhysicsProxy {
 public:
     static constexpr int32_t kMaxContacts = 20;
     static constexpr float kMaxDriveStep = 2.0f;
 
+    // A cleared record: the query byte on and no shape kind (-1).
     PhysicsProxy() = default;
     // Frees the collision prims; their geometries go back to the world.
     ~PhysicsProxy();
@@ -98,20 +128,60 @@ public:
     PhysicsProxy& operator=(const PhysicsProxy&) = delete;
 
     void Configure(const PhysicsProxyConfig& settings) { config = settings; }
-    // The character's capsule, body and joint from the given sizes and
-    // settings. Least form until characters build their proxy bodies here:
-    // the settings and the shape's sizes are stored and no body is made
-    // (false), so the proxy collects no contacts.
+    // The character's capsule (radius and cylinder length about the up axis,
+    // friction 0, flags 47), its body (capsule mass properties of `mass`, or a
+    // sphere's of the geometry's bounding radius for another shape, inertia
+    // x 100, named "%s%02d" after the owner's object and number or "NAME TOO
+    // LONG", sleep {0.5, 0.01, 30, 0}) and the ball joint between the world
+    // and the body with its three motors at `motorForce`. A part the world
+    // cannot make leaves the parts after it out (and the geometry or body made
+    // before it destroyed), with a line on the physics channel: true only
+    // with all three. The motors' free force is `motorForce`, the touching
+    // force `secondLimit`.
     bool Build(Instance* owner, float radius, float length, float mass, uint16_t mask, float secondLimit,
                float motorForce, float massScale, int32_t collisionClass, int32_t contactGroup, bool pushable,
                PhysicsProxyGeometryFilter filter);
     // The byte the collision query filter tests (0: segment tests that ask
     // proxies pass through it).
     void SetQueryFlag(uint8_t value) { segmentTest = value; }
-    // One step toward the target position against the world with the
-    // character's velocity (in and out) and the two clip factors. Least form:
-    // without a body there is nothing to move.
+    // One step of the body from the start position (bodyPosition) toward the
+    // target (bodyTarget) against the world's contact planes: at most two
+    // passes of at most 20 planes (a dynamic plane pushes at most 500, a
+    // static one without limit), each guarded by up to 20 rays against
+    // tunnelling (0x42C11AB for an enemy owner, 0x2C19E7 otherwise). Then
+    // the contacts' separations are renewed, the velocity (in and out) loses
+    // (k + extraClip) of its horizontal part into each touching solid contact
+    // that does not face down, k = 1 - (1 - clip)^frame time, and the body is
+    // put at the result with the velocity of its move (zero for a frame of no
+    // time). Nothing while disabled or when the target is the start.
     void Move(qel::Vector3& velocity, float clip, float extraClip);
+    static constexpr int32_t kMovePasses = 2;
+    static constexpr int32_t kMoveSweeps = 100;
+    static constexpr int32_t kMoveRayTests = 20;
+    static constexpr float kDynamicPlaneLimit = 500.0f;
+    static constexpr float kMoveSkin = 2.0f;
+    // The world's contact query for the capsule (at most kMaxContacts records)
+    // made into proxy contacts, normals toward the proxy; 0 without a world,
+    // a body or a capsule.
+    int32_t QueryWorldContacts(ProxyContact* out, int32_t capacity) const;
+    // The same for any geometry (a collision prim's).
+    int32_t QueryContactsOf(Geometry* of, ProxyContact* out, int32_t capacity) const;
+    // The move's steps. A contact joins the first plane whose normal lies
+    // within dot 0.99 of its own (a static plane only meets static contacts),
+    // replacing it only when it lies more than 1.0 deeper, else a new plane
+    // (at most kMaxContacts), of limit 500 with another geometry and
+    // unlimited for the static world; a non-finite normal or separation
+    // joins nothing. True when a plane was added or replaced. P is where the
+    // body stands, target where it should go.
+    static bool MergeContactPlane(ProxyContact* stored, ProxyMovePlane* planes, int32_t& count,
+                                  const ProxyContact& contact, const qel::Vector3& P, const qel::Vector3& target);
+    // The push x off the target that meets every plane (projected
+    // Gauss-Seidel, at most kMoveSweeps sweeps, until no push rises by 1.0
+    // in a sweep), from the planes' pushes when warm, else from zero.
+    static qel::Vector3 SolveMovePlanes(ProxyMovePlane* planes, int32_t count, bool warm);
+    // The velocity loses (k + extraClip) of its part against the horizontal
+    // normal of each touching solid contact that does not face down.
+    static void ClipVelocity(const ProxyContact* stored, int32_t count, qel::Vector3& v, float k, float extraClip);
     void Activate() { active = true; }
     // Puts a geometry on the proxy as a new collision prim (null is refused
     // with -1); returns its id.
@@ -200,6 +270,16 @@ public:
 
     Body* body = nullptr;
     Geometry* geometry = nullptr;   // the capsule, or null
+    // What Build gives the capsule as its owner record: {owner instance, two
+    // words, this proxy}.
+    GeometryOwner reference;
+    float mass = 0.0f;
+    float secondLimit = 0.0f;
+    float maxMotorForce = 0.0f;
+    float massValue = 0.0f;           // the mass scale x 3 the enemy's proxy keeps
+    uint16_t collisionMask = 0;
+    uint8_t pushable = 0;
+    int32_t shapeKind = -1;
     uint8_t collisionDisabled = 0;
     // 0: segment tests that ask proxies (ray flag 0x2000000) pass through it.
     uint8_t segmentTest = 1;

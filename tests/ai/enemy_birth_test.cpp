@@ -21,6 +21,8 @@
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "objects/uber/uber_object.h"
+#include "physics/body.h"
+#include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
 #include "sound/bark_speaker.h"
 
@@ -33,6 +35,7 @@ class EnemyBirth : public ::testing::Test {
 protected:
     void SetUp() override {
         INSTANCE_InitPool();
+        GetMultibodySystem();   // the world the proxy's body joins
         unit = STREAM_GetUnitSlot(6);
         level = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kUnitBytes, qel::kMemTagMisc));
         std::memset(level, 0, kUnitBytes);
@@ -92,7 +95,10 @@ TEST_F(EnemyBirth, TheDemoEnemyIsBornWithItsBlockAndTornDownInOrder) {
     EXPECT_EQ(block->messageCallback, &ENEMY_MessageCallback);
     ASSERT_NE(enemy->physicsProxy, nullptr);
     EXPECT_EQ(enemy->physicsProxy->config.proxyClass, kEnemyProxyClass);
-    EXPECT_FLOAT_EQ(enemy->physicsProxy->targetLength, 180.0f - 2.0f * 40.0f);
+    EXPECT_FLOAT_EQ(enemy->physicsProxy->targetLength, 448.0f - 2.0f * 100.0f);
+    ASSERT_NE(enemy->physicsProxy->body, nullptr) << "the capsule body in the world";
+    EXPECT_FLOAT_EQ(enemy->physicsProxy->body->GetPosition().z,
+                    enemy->position.z + 248.0f * 0.5f + 100.0f + 64.0f) << "over the enemy";
     EXPECT_EQ(enemy->physicsProxy->segmentTest, 0);
     auto* speaker = static_cast<BarkSpeaker*>(INSTANCE_GetComponentFromMap(enemy, kComponentBarkSpeaker));
     ASSERT_NE(speaker, nullptr);

@@ -229,8 +229,23 @@ TEST(EnemyObjectCheck, RecordsLeavingTheSectionOrLoopingChainsAreRefused) {
              o.Record()->hitShapes = NearEnd<EnemyAttachedShapeRecord>(o);
          }, "hit shapes outside the object"},
         {[](EnemyTestObject& o) { o.Record()->modelSetupList = NearEnd<void>(o); }, "model setup list outside the object"},
+        // Sense parameters are read to their 72nd byte.
+        {[](EnemyTestObject& o) { MutableSet(o, 4)->slots[(kEnemySlotSenseMode0 - kEnemyFirstSlot) / 4] = NearEnd<void>(o); },
+         "component outside the object"},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckAfter(c.damage), c.reason);
+}
+
+TEST(EnemyObjectCheck, ASenseCategoryListBPastTheObjectIsRefused) {
+    EnemyDataSpec data = Sets();
+    SenseCategoryLists lists{};
+    lists.countB = 1000;
+    const auto* p = reinterpret_cast<const uint8_t*>(&lists);
+    data.sets[0].otherSlots[kEnemySlotSenseCategories] = std::vector<uint8_t>(p, p + sizeof(lists));
+    EnemyTestObject object{data};
+    std::string why;
+    EXPECT_FALSE(ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why));
+    EXPECT_EQ(why, "sense category list B outside the object");
 }
 
 TEST(EnemyObjectCheck, TheDemoEnemysDataPasses) {

@@ -11,7 +11,7 @@
 #include "ai/enemy_birth.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/enemy_services.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/demo_enemy.h"
@@ -21,7 +21,9 @@
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
+#include "support/collision_mesh_fixture.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ const ListeningState kListening;
 class EnemyHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
+        GetMultibodySystem();   // the world the proxies' bodies join
         g_heard.clear();
         g_stateOffers = 0;
         g_stateConsumes = false;
@@ -131,45 +134,48 @@ TEST_F(EnemyHandlers, MessagesPassTheFilterTheStatesThenTheCallback) {
     enemy->flags &= ~kInstanceFlagKilled;
 }
 
-TEST_F(EnemyHandlers, ABroadcastSkipsTheSenderAndInactiveEntries) {
+TEST_F(EnemyHandlers, ABroadcastSkipsTheSenderAndWhatIsNoEnemy) {
     Instance* second = Born();
-    Instance* plain = INSTANCE_Alloc();   // no enemy: listed, not active
-    EnemyList list;
-    EnemyList::Set(&list);
+    Instance* plain = INSTANCE_Alloc();   // no enemy: listed, not an enemy
+    InstanceProximityList list;
+    InstanceProximityList::Set(&list);
     list.Add(enemy, enemy->position);
     list.Add(plain, plain->position);
     list.Add(second, second->position);
-    EXPECT_TRUE(list.IsActive(0));
-    EXPECT_FALSE(list.IsActive(1));
+    EXPECT_TRUE(list.IsEnemy(0));
+    EXPECT_FALSE(list.IsEnemy(1));
     list.BroadcastMessage(enemy, 12, 1);
     EXPECT_EQ(g_heard, (std::vector<int32_t>{12})) << "only the second enemy";
-    list.Remove(enemy);   // the last entry takes its place, with its bit
-    EXPECT_TRUE(list.IsActive(0));
-    EXPECT_EQ(list.At(0).handle.Get(), second);
-    EnemyList::Set(nullptr);
+    list.Remove(second);
+    g_heard.clear();
+    list.BroadcastMessage(nullptr, 12, 1);
+    EXPECT_EQ(g_heard, (std::vector<int32_t>{12})) << "a removed one hears nothing";
+    InstanceProximityList::Set(nullptr);
 }
 
+// The demo enemy's capsule (radius 100) 5 into a wall steps 1 further in: the
+// move pushes it out to its skin, the enemy follows, and the wall contact is
+// told.
 TEST_F(EnemyHandlers, APostMoveContactWithTheWorldSends287) {
     EnemyDataBlock& block = Block(enemy);
     PhysicsProxy* proxy = enemy->physicsProxy;
     ASSERT_NE(proxy, nullptr);
-    Body body;
-    body.Init(nullptr);
-    body.SetPosition(qel::Vector3(enemy->position.x + 5.0f, enemy->position.y, enemy->position.z));
-    Geometry capsule;
-    proxy->body = &body;
-    proxy->geometry = &capsule;
-    proxy->contactCount = 1;
-    proxy->contacts[0] = ProxyContact{};
-    proxy->contacts[0].normal = qel::Vector3(1.0f, 0.0f, 0.0f);
+    ASSERT_NE(proxy->body, nullptr);
     const float x = enemy->position.x;
+    testsupport::TestMesh wall;
+    const float at = x + 95.0f;
+    wall.AddTriangle({at, -5000, -5000}, {at, -5000, 5000}, {at, 5000, 5000});
+    wall.AddTriangle({at, -5000, -5000}, {at, 5000, 5000}, {at, 5000, -5000});
+    wall.BuildTree(4);
+    const CollisionMesh* placed = &wall.Finish();
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.SetMeshGroup(0, &placed, 1);
+    enemy->position.x += 1.0f;
     ENEMY_PostMove(enemy);
-    EXPECT_FLOAT_EQ(enemy->position.x, x + 5.0f) << "it follows its proxy";
+    world.ClearMeshGroup(0);
+    EXPECT_NEAR(enemy->position.x, x - 3.0f, 0.05f) << "it follows its proxy";
     EXPECT_EQ(g_heard, (std::vector<int32_t>{kEnemyMessageWorldContact}));
     EXPECT_EQ(block.motionHistory.lastPosition.x, enemy->position.x);
-    proxy->body = nullptr;
-    proxy->geometry = nullptr;
-    proxy->contactCount = 0;
 }
 
 TEST_F(EnemyHandlers, ABodyFastAndHeavyEnoughCrushesAnEnemyStandingOnAnother) {

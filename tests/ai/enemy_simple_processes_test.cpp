@@ -345,7 +345,15 @@ protected:
     PhysicsProxy proxy;
     Model model;
     qel::Matrix4 bones[4];
-    EnemyTestObject object{datagen::DemoEnemyData()};   // radius 40, height 180
+    // The demo enemy with a capsule of radius 40 and height 180 on the ground.
+    static EnemyDataSpec Data() {
+        EnemyDataSpec data = datagen::DemoEnemyData();
+        data.sets[0].proxy->radius = 40.0f;
+        data.sets[0].proxy->height = 180.0f;
+        data.sets[0].proxy->verticalOffset = 0.0f;
+        return data;
+    }
+    EnemyTestObject object{Data()};
     EnemyTestInstance enemy{(INSTANCE_InitPool(), object)};
 };
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "ai/nav_entries.h"
+#include "ai/planner_obstacles.h"
 #include "core/fade/fade_channel.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
@@ -285,9 +285,10 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     WriteUnit("a", Unit(1, "b", 2, kSignalFlagLoadWithUnit));
     datagen::LevelSpec b = Unit(2, "a", 1, kSignalFlagLoadWithUnit);
     b.pointGroups.push_back({{0, 0, 0}, {{0, 0, 0}, {4, 0, 0}}, 0, 1.0f});
-    b.navEntries = {{kLevelNavEntryRearm, 0}};
+    LevelPlannerObstacle obstacle{};
+    obstacle.flags = kLevelPlannerObstacleActive;
+    b.plannerObstacles = {obstacle};
     WriteUnit("b", b);
-    NAV_CreateEntryList();
     WriteUnit("c", Unit(3, nullptr, 0, 0));
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     m_stack.Drain();
@@ -306,14 +307,21 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     group.unitId = 0;
     SetRemoteInputShared(true);
 
+    // The kept unit's obstacle, switched off before the reset.
+    StreamUnit* kept = STREAM_GetStreamUnitByName("b");
+    const float offset[3] = {0.0f, 0.0f, 0.0f};
+    PLANNER_RegisterUnitObstacles(kept, offset);
+    PLANNER_SwitchObstacle(kept->level->plannerObstacles.first.Get(), false);
+    ASSERT_EQ(PLANNER_KitObstacleCount(), 0);
+
     const uint64_t start = qel::GetTimeMilliseconds();
     PlayerDeathReset(&gGT);
     EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
     EXPECT_FLOAT_EQ(group.radius, 3.0f);
     EXPECT_EQ(group.unitId, 2);
     // The kept unit's obstacle is made again.
-    EXPECT_TRUE(NAV_IsEntryRegistered(STREAM_GetStreamUnitByName("b")->level->navEntries.first.Get()[0].handle));
-    NAV_DestroyEntryList();
+    EXPECT_EQ(PLANNER_KitObstacleCount(), 1);
+    PLANNER_UnregisterUnitObstacles(kept);
     EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_FALSE(PlayerDeathResetRunning());
     EXPECT_EQ(UI_GetDeathResetByte(), 0);

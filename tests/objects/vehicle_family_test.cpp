@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/combat/damage.h"
@@ -547,14 +547,14 @@ struct Enemy {
 
 class VehicleWarningTest : public VehicleFamilyTest {
 protected:
-    EnemyList list;
+    InstanceProximityList list;
     void SetUp() override {
         VehicleFamilyTest::SetUp();
-        EnemyList::Set(&list);
+        InstanceProximityList::Set(&list);
         Enemy::warned.clear();
     }
     void TearDown() override {
-        EnemyList::Set(nullptr);
+        InstanceProximityList::Set(nullptr);
         VehicleFamilyTest::TearDown();
     }
 };

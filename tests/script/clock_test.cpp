@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/enemy_data_block.h"
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/enemy_services.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
@@ -345,18 +345,18 @@ struct ListedEnemy {
             s_flagsAtBroadcast = gGT.stateFlags;
             s_enemyData.push_back(message.data);
         };
-        EnemyList::Set(&list);
+        InstanceProximityList::Set(&list);
         list.Add(instance, instance->position);
     }
     ~ListedEnemy() {
-        EnemyList::Set(nullptr);
+        InstanceProximityList::Set(nullptr);
         instance->familyData = nullptr;
         delete data;
     }
     EnemyObject object;
     Instance* instance = nullptr;
     EnemyDataBlock* data = nullptr;
-    EnemyList list;
+    InstanceProximityList list;
 };
 
 TEST_F(GameBaseNatives, EnemyAISwitchChangesBeforeTheEnemiesHearOfIt) {

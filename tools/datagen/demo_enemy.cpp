@@ -7,6 +7,14 @@
 
 namespace datagen {
 
+namespace {
+template <class T>
+std::vector<uint8_t> RecordBytes(const T& record) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(p, p + sizeof(T));
+}
+}  // namespace
+
 EnemyDataSpec DemoEnemyData() {
     EnemyDataSpec data;
     EnemyComponentSetSpec standing;
@@ -16,16 +24,36 @@ EnemyDataSpec DemoEnemyData() {
     health.definition.maximum = kDemoEnemyMaxHealth;
     standing.health = health;
     EnemyPhysicsProxyComponent proxy{};
-    proxy.radius = 40.0f;
-    proxy.height = 180.0f;
+    proxy.radius = 100.0f;
+    proxy.height = 448.0f;
+    proxy.verticalOffset = 64.0f;
     proxy.massScale = 1.0f;
     proxy.collisionMask = 0xFFFF;
     standing.proxy = proxy;
     EnemyMovementComponent movement{};
     movement.slopeLimit = 45;
     standing.movement = movement;
-    // The relaxed sense parameters: their layout belongs to the senses.
-    standing.otherSlots[kEnemySlotSenseMode0] = std::vector<uint8_t>(32, 0);
+    // The relaxed senses: zone A 3000 deep, 60 degrees to each side and 45
+    // up and down, no zone B, the notice cone zone A's, a close radius of 200,
+    // the eye 150 up, clear shots of 2000, no admission limits and hearing of
+    // 2000 for every event type.
+    SenseParams senses{};
+    senses.zoneA = SenseZone{3000, 60, 45};
+    senses.zoneB = SenseZone{0, 0, 0};
+    senses.notice = SenseZone{-1, -1, -1};
+    senses.closeRadius = 200;
+    senses.eyeHeight = 150.0f;
+    senses.clearShotLength = 2000.0f;
+    senses.clearShots = 1;
+    senses.sameObjectLimit = -1;
+    senses.enemyLimit = -1;
+    for (int16_t& range : senses.hearing) range = 2000;
+    standing.otherSlots[kEnemySlotSenseMode0] = RecordBytes(senses);
+    // Players (category 2) are hostile.
+    SenseCategoryLists categories{};
+    categories.countA = 1;
+    categories.listA[0] = SenseCategoryEntry{2, 1.0f, 100, 0};
+    standing.otherSlots[kEnemySlotSenseCategories] = RecordBytes(categories);
     EnemyWeaponComponent weapon{};
     weapon.objectIds[0] = kDemoEnemyWeaponObjectId;
     weapon.bones[0] = 1;
@@ -39,6 +67,10 @@ EnemyDataSpec DemoEnemyData() {
     wounded.next = 0;
     data.sets = {standing, wounded};
     data.defaultSet = 0;
+    // The ground probes reach 100 above and 200 below the enemy.
+    data.groundReachAbove = 100;
+    data.groundReachBelow = 200;
+    data.groundReachBelowOnObject = 200;
     data.onScreenBone = 2;
     data.onScreenFactor = 0.0f;
     return data;
@@ -76,10 +108,24 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         enemy.nameNumber = static_cast<uint16_t>(k);
         enemy.position[0] = start[0];
         enemy.position[1] = start[1] + along[k];
-        enemy.position[2] = 0.0f;
+        // The front one is born above the floor and the ground test puts it
+        // down.
+        enemy.position[2] = k == 0 ? kDemoEnemyFrontLift : 0.0f;
         enemy.rotation[2] = facePositiveY;
         spec.intros.push_back(enemy);
     }
+}
+
+LevelPlannerObstacle DemoPlannerObstacle(const float start[3]) {
+    LevelPlannerObstacle obstacle{};
+    for (int32_t k = 0; k < 4; ++k) obstacle.transform[k][k] = 1.0f;
+    const float front[3] = {start[0], start[1] - kDemoEnemyFrontDistance, kDemoEnemyFrontLift};
+    for (int32_t k = 0; k < 3; ++k) {
+        obstacle.transform[3][k] = (front[k] + start[k]) * 0.5f;
+        obstacle.halfExtents[k] = kDemoPlannerObstacleHalfExtent;
+    }
+    obstacle.flags = kLevelPlannerObstacleActive;
+    return obstacle;
 }
 
 void AddDemoEnemyObjects(ArchiveWriter& archive) {

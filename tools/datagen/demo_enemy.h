@@ -31,6 +31,12 @@ void AddDemoEnemyObjects(ArchiveWriter& archive);
 inline constexpr int32_t kDemoEnemyIntros[2] = {3621, 3622};
 inline constexpr float kDemoEnemyFrontDistance = 800.0f;
 inline constexpr float kDemoEnemyBackDistance = 3000.0f;
+inline constexpr float kDemoEnemyFrontLift = 60.0f;
 void AddDemoEnemies(LevelSpec& spec, const float start[3]);
+// The start unit's one planner obstacle: a box of half extents 200 (identity
+// transform), active at load, centred halfway between the front enemy and
+// the player start `start`; the demo unit's script switches it off and on.
+inline constexpr float kDemoPlannerObstacleHalfExtent = 200.0f;
+LevelPlannerObstacle DemoPlannerObstacle(const float start[3]);
 
 }  // namespace datagen

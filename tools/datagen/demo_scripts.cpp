@@ -30,6 +30,7 @@ constexpr uint32_t kScenarioManagerId = 9015;
 constexpr uint32_t kMultiPlayerDataId = 9031;
 constexpr uint32_t kDemoSplineValueId = 9080;
 constexpr uint32_t kDemoHealthValueId = 9081;
+constexpr uint32_t kPlannerObstacleId = 9084;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
@@ -962,8 +963,34 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         demoUber.StateEntry(0, demoUber.Function(report));
     }
 
+    // plannerobstacle: natives 0 (switch on) and 1 (switch off). demounit,
+    // the class of every unit: its planner obstacle 0 at 4, which it switches
+    // off after its first wait (its unit's objects, and so the obstacle's
+    // registration, are set up by then) and on again after the next.
+    ScriptTypeBuilder plannerObstacle(kPlannerObstacleId, 2, 90);
+    plannerObstacle.Name("plannerobstacle").PackagePath(kGamePath).ValueType().States({0}).DataSize(12);
+    plannerObstacle.Function(NativeRow({}));
+    plannerObstacle.Function(NativeRow({}));
+    ScriptTypeBuilder demoUnit = Stub(kDemoUnitClassScriptId, 3, 102, "demounit", kDemoPath, kUnitId);
+    demoUnit.DataSize(16).Dependency(kPlannerObstacleId);
+    demoUnit.Member(
+        ScriptMember{ScriptSpec::Native(kPlannerObstacleId), 4, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    demoUnit.NativeMember(kPlannerObstacleId, 4);
+    {
+        const std::string obstacleN = "@" + std::to_string(kPlannerObstacleId);
+        const std::string wait = "push 0x3FC00000\nwait\n";   // 1.5 seconds
+        ScriptFunctionSpec toggle;
+        toggle.kind = qel::kFunctionLatentTop;
+        if (!ScriptRow(&toggle,
+                       wait + "lda.s 4\ncallm entry:1" + obstacleN + "\n" + wait +
+                       "lda.s 4\ncallm entry:0" + obstacleN + "\nret",
+                       16, 4, &why))
+            return fail();
+        demoUnit.StateEntry(0, demoUnit.Function(toggle));
+    }
+
     std::vector<const ScriptTypeBuilder*> types = {
-        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
+        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &demoUnit, &anchor, &instance, &stickyInt,
         &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,

@@ -41,6 +41,10 @@ constexpr uint32_t kDemoSpinnerScriptId = 9022;
 constexpr uint32_t kDemoStickyScriptId = 9023;
 constexpr uint32_t kDemoGameBaseScriptId = 9010;
 constexpr uint32_t kDemoUnitScriptId = 9012;
+// "demounit" (base "unit"), the class of every demo unit: it switches its
+// unit's planner obstacle 0 off once it has suspended once and on again two
+// seconds later (a unit without that obstacle changes nothing).
+constexpr uint32_t kDemoUnitClassScriptId = 9027;
 // Prints the demo's reward tallies, an empty group and an outright-only entry.
 constexpr uint32_t kDemoRewardsScriptId = 9024;
 // Event-instruction demo: "demoevent" prints "demo: birth event" and

@@ -24,6 +24,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     record.barkTableId = spec.barkTableId;
     record.onScreenBone = spec.onScreenBone;
     record.onScreenFactor = spec.onScreenFactor;
+    record.fallSafetyRadius = spec.fallSafetyRadius;
     std::vector<int32_t> array = spec.array;
     if (array.empty())
         for (size_t i = 0; i < spec.sets.size(); ++i) array.push_back(static_cast<int32_t>(i));

@@ -66,6 +66,7 @@ struct EnemyDataSpec {
     uint16_t barkTableId = 0;
     int16_t onScreenBone = 0;
     float onScreenFactor = 0.0f;
+    float fallSafetyRadius = 0.0f;
     // Every set written, in order; the set array names them by `array`
     // (indices into sets, -1 a null entry), all of them in order when empty.
     std::vector<EnemyComponentSetSpec> sets;

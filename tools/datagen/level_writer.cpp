@@ -60,6 +60,7 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     }
     PutList(layout, base, offsetof(LevelRecord, navLinkGroups), spec.navLinkGroups);
     layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
+    PutList(layout, base, offsetof(LevelRecord, plannerVolumes), spec.plannerVolumes);
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -538,7 +539,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     PutPaths(layout, base, spec.paths);
     PutList(layout, base, offsetof(LevelRecord, lights), spec.lights);
     PutList(layout, base, offsetof(LevelRecord, keyedObjects), spec.keyedObjects);
-    PutList(layout, base, offsetof(LevelRecord, navEntries), spec.navEntries);
+    PutList(layout, base, offsetof(LevelRecord, plannerObstacles), spec.plannerObstacles);
 
     if (spec.environmentElements > 0) {
         std::vector<qel::VectorFieldElementParams> elements(static_cast<size_t>(spec.environmentElements));
@@ -1285,6 +1286,7 @@ LevelSpec DemoStartLevel() {
     spec.intros.push_back(playerStart);
     // The enemies (datagen/demo_enemy.h), placed around the player start.
     AddDemoEnemies(spec, playerStart.position);
+    spec.plannerObstacles = {DemoPlannerObstacle(playerStart.position)};
     // A checkpoint where the player comes in: taken, and the game saved, as
     // soon as both stand.
     LevelIntroSpec checkpoint;

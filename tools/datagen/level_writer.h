@@ -247,7 +247,8 @@ struct LevelSpec {
     };
     std::vector<UnderWaterRay> underWaterRays;
     std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
-    std::vector<LevelNavEntry> navEntries;        // the navigation entries (handles 0)
+    std::vector<LevelPlannerObstacle> plannerObstacles;
+    std::vector<LevelPlannerVolume> plannerVolumes;
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.

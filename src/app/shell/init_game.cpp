@@ -85,6 +85,7 @@
 #include "ai/instance_proximity_list.h"
 #include "ai/nav_obstacles.h"
 #include "ai/nav_adapter.h"
+#include "ai/planner_obstacles.h"
 #include "ai/sensors.h"
 #include "sound/cinematic_handler.h"
 #include "sound/sound_resource_types.h"
@@ -388,6 +389,7 @@ void GameInitServices::CreateScriptManager() {
     PLAYER_RegisterUnitNatives();
     INSTANCE_RegisterLimitNatives();
     STREAM_RegisterUnitRefClass();
+    PLANNER_RegisterScriptTypes();
     STREAM_RegisterScenarioClasses();
     SAVE_RegisterUnlockableClasses();
     ::CreateScriptManager();

@@ -8,7 +8,10 @@
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
+#include "ai/enemy_routing.h"
+#include "ai/enemy_senses.h"
 #include "ai/nav_adapter.h"
+#include "ai/planner_obstacles.h"
 #include "ai/sensors.h"
 #include "ai/state/enemy_state_machine.h"
 #include "app/settings/registry_settings.h"
@@ -779,6 +782,15 @@ int MainLoop() {
         const size_t navigationAt = std::strlen(line);
         std::snprintf(line + navigationAt, sizeof line - navigationAt, ", navigation graphs %d, areas %d",
                       NAVKIT_GraphCount(), NAVKIT_AreaCount());
+        // The routes the route service computed since start, and the kit
+        // obstacles the planner obstacles hold at the last pass.
+        const size_t routesAt = std::strlen(line);
+        std::snprintf(line + routesAt, sizeof line - routesAt, ", routes computed %lld, planner obstacles %d",
+                      static_cast<long long>(GetRouteService().RoutesComputed()), PLANNER_KitObstacleCount());
+        // The sense events the enemies' senses broadcast since start.
+        const size_t senseAt = std::strlen(line);
+        std::snprintf(line + senseAt, sizeof line - senseAt, ", sense events %lld",
+                      static_cast<long long>(ENEMY_CountSenseEvents()));
         // The camera effects (shakes) started in the players' view blocks since start.
         const size_t shakesAt = std::strlen(line);
         std::snprintf(line + shakesAt, sizeof line - shakesAt, ", shakes started %d", CAMERA_ShakesStarted());

@@ -19,7 +19,7 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the cameras
                                          "camera",
                                          // the enemy code's
-                                         "enemy",
+                                         "enemy", "route", "sense",
                                          // the path-finding kit
                                          "navigation",
                                          // the multiplexed streams

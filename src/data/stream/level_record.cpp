@@ -17,12 +17,12 @@ enum RecordKind : uint32_t {
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
-    kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
+    kKeyedObjects, kPathNodeRefs, kSurfaces, kPlannerObstacles, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
     kCameraPathMarkupEntries, kCameraFocusPoints,
-    kNavImages, kNavImage, kNavLinkGroups,
+    kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -366,9 +366,9 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!Take(span, records, level->keyedObjects.first.Offset(), level->keyedObjects.count, sizeof(LevelKeyedObject), 4,
               kKeyedObjects))
         return fail("keyed objects outside the level");
-    if (!Take(span, records, level->navEntries.first.Offset(), level->navEntries.count, sizeof(LevelNavEntry), 4,
-              kNavEntries))
-        return fail("navigation entries outside the level");
+    if (!Take(span, records, level->plannerObstacles.first.Offset(), level->plannerObstacles.count,
+              sizeof(LevelPlannerObstacle), 4, kPlannerObstacles))
+        return fail("planner obstacles outside the level");
     if (!level->levelObject.IsNull() &&
         !Take(span, records, level->levelObject.Offset(), 1, sizeof(LevelObjectSettings), 4, kLevelObject))
         return fail("level object settings outside the level");
@@ -437,6 +437,9 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     const LevelList<LevelNavLinkGroup> groups = LevelRecord_NavLinkGroups(level, size);
     if (!Take(span, records, groups.first.Offset(), groups.count, sizeof(LevelNavLinkGroup), 4, kNavLinkGroups))
         return fail("navigation link groups outside the level");
+    const LevelList<LevelPlannerVolume> volumes = LevelRecord_PlannerVolumes(level, size);
+    if (!Take(span, records, volumes.first.Offset(), volumes.count, sizeof(LevelPlannerVolume), 4, kPlannerVolumes))
+        return fail("planner volumes outside the level");
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -489,6 +492,10 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 
 bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size) {
     return level != nullptr && size >= kLevelRecordNavigationEnd;
+}
+
+LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<LevelPlannerVolume>(level, size, offsetof(LevelRecord, plannerVolumes));
 }
 
 LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size) {

@@ -979,16 +979,26 @@ struct LevelKeyedObject {
 static_assert(sizeof(LevelKeyedObject) == 16);
 inline constexpr uint32_t kLevelKeyedInstance = 2;
 
-// A navigation entry of the level: an obstacle the path-finding kit knows
-// while the unit is loaded. The kit's handle is run-time state (0 in data).
-struct LevelNavEntry {
-    uint32_t flags;    // 0: kLevelNavEntryRearm
-    int32_t handle;    // 4: the kit's registered-entry handle, 0 = none
+// A planner obstacle of the level: a box that blocks path planning while it
+// is switched on (the planner's registration holds its kit obstacle, never
+// the record). Active at load: switched on when the unit's navigation data
+// goes to the path-finding kit, and again by a death reset; the others are
+// switched off by it.
+struct LevelPlannerObstacle {
+    float transform[4][4];     // 0: the rotation rows, then the position row
+    float halfExtents[3];      // 64
+    uint32_t flags;            // 76: kLevelPlannerObstacleActive
+    uint32_t reserved[4];      // 80
 };
-static_assert(sizeof(LevelNavEntry) == 8);
-// The obstacle is made again when a death reset resets the unit; entries
-// without it are released.
-inline constexpr uint32_t kLevelNavEntryRearm = 0x2;
+static_assert(sizeof(LevelPlannerObstacle) == 96);
+static_assert(offsetof(LevelPlannerObstacle, halfExtents) == 64 && offsetof(LevelPlannerObstacle, flags) == 76);
+inline constexpr uint32_t kLevelPlannerObstacleActive = 0x2;
+// A planner volume: a volume of the unit's second navigation resource that
+// scripts switch on and off, named by its index in the list.
+struct LevelPlannerVolume {
+    uint32_t reserved[20];
+};
+static_assert(sizeof(LevelPlannerVolume) == 80);
 
 // The level's object and level values, taken when the level becomes the
 // player's unit (STREAM_ApplyLevelSettings). The level object is one instance
@@ -1380,7 +1390,7 @@ struct LevelRecord {
     qel::Ref32<LevelMarkerBlock> markerBlock;  // 232: 0 = none
     LevelList<LevelKeyedObject> keyedObjects;  // 236: the keyed object table
     qel::Ref32<LevelSurfaceDescriptor> defaultSurface;  // 244: given to terrain groups without one; 0 = none
-    LevelList<LevelNavEntry> navEntries;     // 248: the navigation entries
+    LevelList<LevelPlannerObstacle> plannerObstacles;  // 248
     qel::Ref32<LevelObjectSettings> levelObject;  // 256: 0 = no level object, default level values
     // 260: the unit's scene block; 0 = the unit takes no part in the scene.
     // When set, the cells list holds one record per scene cell, in its order.
@@ -1429,8 +1439,12 @@ struct LevelRecord {
     // 404: the relocation vector: the offset the set-up takes off the
     // unit's positions, which its navigation data shares.
     float navRelocation[3];
+    // 416: the planner volumes. A record that ends before 424 has none
+    // (LevelRecord_PlannerVolumes).
+    LevelList<LevelPlannerVolume> plannerVolumes;
 };
-static_assert(sizeof(LevelRecord) == 416);
+static_assert(sizeof(LevelRecord) == 424);
+static_assert(offsetof(LevelRecord, plannerVolumes) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
               offsetof(LevelRecord, cameraPositionPaths) == 316 &&
               offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332);
@@ -1446,7 +1460,7 @@ static_assert(offsetof(LevelRecord, killHeight) == 264);
 static_assert(offsetof(LevelRecord, collisionMeshes) == 268);
 static_assert(offsetof(LevelRecord, sceneBlock) == 260);
 static_assert(offsetof(LevelRecord, levelObject) == 256);
-static_assert(offsetof(LevelRecord, navEntries) == 248);
+static_assert(offsetof(LevelRecord, plannerObstacles) == 248);
 static_assert(offsetof(LevelRecord, defaultSurface) == 244);
 static_assert(offsetof(LevelRecord, keyedObjects) == 236);
 static_assert(offsetof(LevelRecord, markerBlock) == 232);
@@ -1470,7 +1484,7 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
 // and markup lists, the placed focus points, the navigation images and link
-// groups) lies inside the section, and that no two of
+// groups, the planner volumes) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
 // list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
@@ -1494,10 +1508,13 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);
 // The navigation block of a level record of `size` bytes: empty lists and
 // no relocation vector (false) when the record ends before it.
-inline constexpr uint32_t kLevelRecordNavigationEnd = sizeof(LevelRecord);
+inline constexpr uint32_t kLevelRecordNavigationEnd = offsetof(LevelRecord, plannerVolumes);
 LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size);
 LevelList<LevelNavLinkGroup> LevelRecord_NavLinkGroups(const LevelRecord* level, uint32_t size);
 bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);
+// The planner volumes of a level record of `size` bytes: none when the record
+// ends before the list.
+LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size);
 // The cinematic value of a level record of `size` bytes; 0 when the record
 // ends before it.
 uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size);

@@ -254,31 +254,122 @@ void EnemyOccupancyMap::CollectOccupants(const qel::Vector3& min, const qel::Vec
                                          OccupancyRecord& record) const {
     int32_t stored = 0;
     for (int32_t i = 0; i < m_occupantCount && stored < kOccupancyMaxOccupants; ++i) {
-        if (SphereOverlapsBox(min, max, m_occupantSpheres[i])) record.occupants[stored++] = m_occupantIds[i];
+        if (!SphereOverlapsBox(min, max, m_occupantSpheres[i])) continue;
+        // Equal keys lie side by side: a point holds a key once.
+        if (stored > 0 && record.occupants[stored - 1] == m_occupantIds[i]) continue;
+        record.occupants[stored++] = m_occupantIds[i];
     }
     record.occupantCount = stored;
 }
 
-bool EnemyOccupancyMap::AddOccupant(uint32_t id, const qel::Vector3& centre, float radius) {
+bool EnemyOccupancyMap::FindPointOfKind(uint32_t kindBits, const qel::Vector3& spot, float radius, int32_t layer,
+                                        qel::Vector3& out) const {
+    if (m_broadPhase == nullptr || !(radius >= 0.0f)) return false;
+    constexpr float kAnyHeight = 1.0e6f;
+    constexpr int32_t kLookedAt = 1000;
+    static uintptr_t found[kLookedAt];
+    const qel::Vector3 lo(spot.x - radius, spot.y - radius, spot.z - kAnyHeight);
+    const qel::Vector3 hi(spot.x + radius, spot.y + radius, spot.z + kAnyHeight);
+    const int32_t n = m_broadPhase->QueryBox(lo, hi, found, kLookedAt);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = static_cast<int32_t>(found[i]);
+        if (r < 0 || r >= m_count || m_records[r].box == nullptr) continue;
+        if (((m_keys[r].lo & 0xFu) & kindBits) == 0) continue;
+        if (layer >= 0 && layer < kOccupancyNavLayers && !m_records[r].navAreas[layer].IsValid()) continue;
+        const qel::Vector3 centre = BoxCentre(m_records[r].box);
+        const float dx = centre.x - spot.x, dy = centre.y - spot.y;
+        if (dx * dx + dy * dy > radius * radius) continue;
+        out = centre;
+        return true;
+    }
+    return false;
+}
+
+int32_t EnemyOccupancyMap::FindOccupant(uint32_t key) const {
+    const uint32_t* end = m_occupantIds + m_occupantCount;
+    const uint32_t* at = std::lower_bound(m_occupantIds, end, key);
+    return at != end && *at == key ? static_cast<int32_t>(at - m_occupantIds) : -1;
+}
+
+void EnemyOccupancyMap::JoinPoints(uint32_t key, const OccupantSphere& disc) {
+    if (m_broadPhase == nullptr) return;
+    static uintptr_t found[kCapacity];
+    const float r = disc.radius;
+    const qel::Vector3 lo(disc.centre.x - r, disc.centre.y - r, disc.centre.z - r);
+    const qel::Vector3 hi(disc.centre.x + r, disc.centre.y + r, disc.centre.z + r);
+    const int32_t n = m_broadPhase->QueryBox(lo, hi, found, kCapacity);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t index = static_cast<int32_t>(found[i]);
+        if (index < 0 || index >= m_count) continue;
+        OccupancyRecord& record = m_records[index];
+        if (record.box == nullptr || record.occupantCount >= kOccupancyMaxOccupants) continue;
+        if (!SphereOverlapsBox(record.box->min, record.box->max, disc)) continue;
+        const uint32_t* first = record.occupants;
+        const uint32_t* end = first + record.occupantCount;
+        if (std::find(first, end, key) != end) continue;
+        record.occupants[record.occupantCount++] = key;
+    }
+}
+
+void EnemyOccupancyMap::LeavePoints(uint32_t key, const OccupantSphere& disc) {
+    if (m_broadPhase == nullptr) return;
+    static uintptr_t found[kCapacity];
+    const float r = disc.radius + kOccupantMargin;
+    const qel::Vector3 lo(disc.centre.x - r, disc.centre.y - r, disc.centre.z - r);
+    const qel::Vector3 hi(disc.centre.x + r, disc.centre.y + r, disc.centre.z + r);
+    const int32_t n = m_broadPhase->QueryBox(lo, hi, found, kCapacity);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t index = static_cast<int32_t>(found[i]);
+        if (index < 0 || index >= m_count) continue;
+        OccupancyRecord& record = m_records[index];
+        uint32_t* end = record.occupants + record.occupantCount;
+        uint32_t* at = std::find(record.occupants, end, key);
+        if (at == end) continue;
+        std::copy(at + 1, end, at);
+        record.occupants[--record.occupantCount] = 0;
+    }
+}
+
+bool EnemyOccupancyMap::Add(const qel::Vector3& position, float radius, uint32_t key) {
     if (m_occupantCount >= kOccupantCapacity) return false;
+    RenumberIfPending();
     uint32_t* end = m_occupantIds + m_occupantCount;
-    uint32_t* at = std::lower_bound(m_occupantIds, end, id);
-    if (at != end && *at == id) return false;
-    const int32_t index = static_cast<int32_t>(at - m_occupantIds);
+    const int32_t index = static_cast<int32_t>(std::upper_bound(m_occupantIds, end, key) - m_occupantIds);
     for (int32_t i = m_occupantCount; i > index; --i) {
         m_occupantIds[i] = m_occupantIds[i - 1];
         m_occupantSpheres[i] = m_occupantSpheres[i - 1];
     }
-    m_occupantIds[index] = id;
-    m_occupantSpheres[index] = OccupantSphere{centre, radius, {}};
+    m_occupantIds[index] = key;
+    m_occupantSpheres[index] = OccupantSphere{qel::Vector3(position.x, position.y, position.z, 0.0f), radius, {}};
     ++m_occupantCount;
-    for (int32_t r = 0; r < m_count; ++r) {
-        OccupancyRecord& record = m_records[r];
-        if (record.box == nullptr || record.occupantCount >= kOccupancyMaxOccupants) continue;
-        if (SphereOverlapsBox(record.box->min, record.box->max, m_occupantSpheres[index]))
-            record.occupants[record.occupantCount++] = id;
-    }
+    JoinPoints(key, m_occupantSpheres[index]);
     return true;
+}
+
+bool EnemyOccupancyMap::Update(const qel::Vector3& position, float radius, uint32_t key) {
+    const int32_t index = FindOccupant(key);
+    if (index < 0) return false;
+    RenumberIfPending();
+    OccupantSphere& disc = m_occupantSpheres[index];
+    LeavePoints(key, disc);
+    disc.centre = qel::Vector3(position.x, position.y, position.z, 0.0f);
+    disc.radius = radius;
+    JoinPoints(key, disc);
+    return true;
+}
+
+void EnemyOccupancyMap::Remove(uint32_t key) {
+    const int32_t index = FindOccupant(key);
+    if (index < 0) return;
+    RenumberIfPending();
+    LeavePoints(key, m_occupantSpheres[index]);
+    for (int32_t i = index; i + 1 < m_occupantCount; ++i) {
+        m_occupantIds[i] = m_occupantIds[i + 1];
+        m_occupantSpheres[i] = m_occupantSpheres[i + 1];
+    }
+    --m_occupantCount;
+    m_occupantIds[m_occupantCount] = 0;
+    m_occupantSpheres[m_occupantCount] = OccupantSphere{};
 }
 
 uint32_t EnemyOccupancyMap::ComputeRayMask(const qel::Vector3& point) const {

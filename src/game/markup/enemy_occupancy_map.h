@@ -114,14 +114,34 @@ public:
     // Sets every box's user value to its record's index when inserts left them stale.
     void RenumberIfPending();
 
-    // Occupant table: refused when full or the id is present; the id joins
-    // the records whose boxes the sphere touches.
-    bool AddOccupant(uint32_t id, const qel::Vector3& centre, float radius);
+    // The first record whose key kind shares a bit with `kindBits`, with an
+    // area on navigation layer `layer`, whose box centre lies within `radius`
+    // of the spot across (any height): its centre into out. At most 1000
+    // records are looked at through the broad phase.
+    bool FindPointOfKind(uint32_t kindBits, const qel::Vector3& spot, float radius, int32_t layer,
+                         qel::Vector3& out) const;
+
+    // The keyed discs of the occupant table (an enemy's body and its second
+    // entry): false when 100 are kept; else the key takes its place after any
+    // equal keys, its disc is stored and the key joins every point whose box
+    // the disc touches that does not hold it yet and holds fewer than 6.
+    bool Add(const qel::Vector3& position, float radius, uint32_t key);
+    // False for a key not kept; else the key leaves the points around its old
+    // disc (widened by kOccupantMargin), the disc takes the new values and
+    // the key joins the points around it.
+    bool Update(const qel::Vector3& position, float radius, uint32_t key);
+    // The key's first disc: it leaves the points around it (widened by the
+    // margin) and the table, the order kept. Nothing for a key not kept.
+    void Remove(uint32_t key);
+    static constexpr float kOccupantMargin = 50.0f;
 
     // Table helpers: the index after the last key <= probe.
     static int32_t FindInsertPosition(const OccupancyKey* keys, const OccupancyKey& probe, int32_t count);
     void ShiftRecords(int32_t from, int32_t to);
     void InsertRecord(const OccupancyKey& key, const OccupancyRecord& record, int32_t index);
+    // The occupant index of the key's first disc, or -1.
+    int32_t FindOccupant(uint32_t key) const;
+    uint32_t OccupantKeyAt(int32_t i) const { return m_occupantIds[i]; }
 
     int32_t Count() const { return m_count; }
     const OccupancyKey& KeyAt(int32_t i) const { return m_keys[i]; }
@@ -133,6 +153,9 @@ public:
 
 private:
     NavHandle NearestArea(const qel::Vector3& point, int32_t layer) const;
+    // The key joins, or leaves, the points whose boxes the disc touches.
+    void JoinPoints(uint32_t key, const OccupantSphere& disc);
+    void LeavePoints(uint32_t key, const OccupantSphere& disc);
 
     int32_t m_count = 0;
     int32_t m_occupantCount = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/enemy_shared_state.h"
 #include "ai/game_time.h"
 #include "core/memory/allocator.h"
@@ -31,8 +31,6 @@ constexpr uint16_t kPool400Blocks = 256;
 constexpr uint16_t kPool400Size = 400;
 constexpr uint16_t kPool112Blocks = 2048;
 constexpr uint16_t kPool112Size = 112;
-constexpr int32_t kEnemyBoxes = 128;
-constexpr int32_t kEnemyPairs = 1280;
 
 qel::PCLightResource* s_omniLight = nullptr;
 qel::PCLightResource* s_spotLight = nullptr;
@@ -69,21 +67,23 @@ qel::PCLightResource* GAME_GetInstanceOmniLight() { return s_omniLight; }
 qel::PCLightResource* GAME_GetInstanceSpotLight() { return s_spotLight; }
 
 void CreateEnemyServices() {
-    if (EnemyList::Get() == nullptr) {
-        auto* list = new (std::nothrow) EnemyList();
-        if (list != nullptr) list->broadPhase = SweepAndPrune::Create(kEnemyBoxes, kEnemyPairs);
-        EnemyList::Set(list);
+    if (InstanceProximityList::Get() == nullptr) {
+        auto* list = new (std::nothrow) InstanceProximityList();
+        if (list != nullptr)
+            list->broadPhase = SweepAndPrune::Create(InstanceProximityList::kBroadPhaseBoxes,
+                                                     InstanceProximityList::kBroadPhasePairs);
+        InstanceProximityList::Set(list);
     }
     if (EnemyOccupancyMap::Get() == nullptr) EnemyOccupancyMap::Set(new (std::nothrow) EnemyOccupancyMap());
 }
 
 void DestroyEnemyServices() {
     ReleaseSharedEnemyRecord();
-    if (EnemyList* list = EnemyList::Get()) {
+    if (InstanceProximityList* list = InstanceProximityList::Get()) {
         SweepAndPrune::Destroy(list->broadPhase);
         list->broadPhase = nullptr;
         delete list;
-        EnemyList::Set(nullptr);
+        InstanceProximityList::Set(nullptr);
     }
     delete EnemyOccupancyMap::Get();
     EnemyOccupancyMap::Set(nullptr);

@@ -51,11 +51,11 @@ void GAME_StartServices();
 void GAME_ShutdownServices(GameServiceSteps& steps);
 void GAME_ShutdownServices();
 
-// The EnemyList (with its broad phase of 128 boxes and 1,280 pairs) and the
-// occupancy map, each then stored in its global.
+// The instance proximity list (with its broad phase of 128 boxes and 1,280
+// pairs) and the occupancy map, each then stored in its global.
 void CreateEnemyServices();
-// Frees the enemy shared state, then the EnemyList (broad phase first) and the
-// occupancy map, clearing each global.
+// Frees the enemy shared state, then the proximity list (broad phase first)
+// and the occupancy map, clearing each global.
 void DestroyEnemyServices();
 
 // The instance lights' resources: omni (used for instance lights) and spot.

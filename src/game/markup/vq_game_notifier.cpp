@@ -6,7 +6,8 @@
 #include <new>
 
 #include "ai/enemy_data_block.h"
-#include "ai/enemy_list.h"
+#include "ai/enemy_shared_state.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/enemy_registry.h"
 #include "camera/camera_manager.h"
 #include "core/debug/debug_channels.h"
@@ -439,17 +440,23 @@ bool VQGameNotifier::ShouldSwitchOffIntroduced(Instance* instance) {
 }
 
 void VQGameNotifier::OnInstanceInitialised(Instance* instance) {
-    if (EnemyList* list = EnemyList::Get(); list != nullptr && Tracked(instance))
+    if (InstanceProximityList* list = InstanceProximityList::Get(); list != nullptr && Tracked(instance))
         list->Add(instance, instance->position);
 }
 
 void VQGameNotifier::OnInstanceRemoved(Instance* instance) {
-    if (EnemyList* list = EnemyList::Get(); list != nullptr && Tracked(instance)) list->Remove(instance);
+    if (InstanceProximityList* list = InstanceProximityList::Get(); list != nullptr && Tracked(instance))
+        list->Remove(instance);
 }
 
 void VQGameNotifier::OnInstanceProcessed(Instance* instance) {
-    if (EnemyList* list = EnemyList::Get(); list != nullptr && Tracked(instance))
-        list->Update(instance, instance->position, -1.0f);
+    InstanceProximityList* list = InstanceProximityList::Get();
+    if (list == nullptr || !Tracked(instance)) return;
+    // A player becomes one after its initialisation: it joins at its first
+    // processing.
+    const int32_t slot = list->Find(instance);
+    if (slot < 0) list->Add(instance, instance->position);
+    else list->Update(slot, instance->position, -1.0f);
 }
 
 bool VQGameNotifier::DamageInstance(Instance* target, Instance* source, int32_t, int32_t, float amount,

@@ -1,6 +1,6 @@
 #include "game/player/game_world_natives.h"
 
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/enemy_services.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
@@ -61,7 +61,7 @@ void SetEnemyAIEnabled(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
     // The switch changes before the enemies hear of it.
     if (enable) gGT.stateFlags &= ~kStateFlagEnemiesPuppeted;
     else gGT.stateFlags |= kStateFlagEnemiesPuppeted;
-    if (EnemyList* enemies = EnemyList::Get()) enemies->BroadcastMessage(nullptr, 12, enable ? 0u : 1u);
+    if (InstanceProximityList* enemies = InstanceProximityList::Get()) enemies->BroadcastMessage(nullptr, 12, enable ? 0u : 1u);
 }
 void KillTrackedInstances(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { TrackedInstances_KillAll(); }
 

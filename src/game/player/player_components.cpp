@@ -25,14 +25,17 @@ void PlayerPartRanges::Update(Instance* instance) {
 }
 
 PlayerEngagement::PlayerEngagement(Instance* owner, const PlayerObjectData* data) : instance(owner) {
-    m_sense = new (std::nothrow) Sense(owner);
+    m_sense = new (std::nothrow) Sense();
     if (m_sense == nullptr) return;
+    m_sense->owner.Set(owner);
     if (data != nullptr) {
         const PlayerStimulusDefinition* defs = data->body.stimuli.Get();
-        for (uint32_t i = 0; defs != nullptr && i < data->body.stimulusCount; ++i) m_sense->AddStimulus(defs[i].kind, &defs[i]);
+        for (uint32_t i = 0; defs != nullptr && i < data->body.stimulusCount; ++i)
+            m_sense->AddStimulus(defs[i].kind, 0.0f, 1, 0.0f, &defs[i]);
     }
-    for (int32_t i = 0; i < 2; ++i) m_sense->AddCallback(kSenseKindSight, &SenseCallbackLeast);
-    for (int32_t i = 0; i < 4; ++i) m_sense->AddCallback(kSenseKindTouch, &SenseCallbackLeast);
+    // Sight: its filter and position; touch: its filter, points and two tests.
+    for (int32_t table = 0; table < 2; ++table) m_sense->SetCallback(table, kSenseKindSight, &SenseCallbackLeast);
+    for (int32_t table = 0; table < 4; ++table) m_sense->SetCallback(table, kSenseKindTouch, &SenseCallbackLeast);
 }
 
 PlayerEngagement::~PlayerEngagement() {

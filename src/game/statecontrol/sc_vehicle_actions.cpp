@@ -18,6 +18,7 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "ai/enemy_services.h"
+#include "ai/enemy_senses.h"
 #include "camera/camera_manager.h"
 #include "instance/record/instance.h"
 #include "instance/messages/instance_attach.h"

@@ -24,8 +24,6 @@
 
 using qel::Vector3;
 
-bool gEnemyProbeActive = false;
-
 namespace {
 
 constexpr float kDegrees = 57.29578f;
@@ -127,7 +125,7 @@ void ApplyPush(Instance* instance, const Vector3& push) {
 }  // namespace
 
 uint32_t PLAYER_ProbeCollisionFlags() {
-    const uint32_t word = gPlayerProbeRunning ? kRayFlagsPlayer : gEnemyProbeActive ? kRayFlagsEnemy : kRayFlagsOther;
+    const uint32_t word = gPlayerProbeRunning ? kRayFlagsPlayer : g_enemyGroundProbe ? kRayFlagsEnemy : kRayFlagsOther;
     return word | kRayFlagsProbe;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/math/vector.h"
 #include "game/player/player_edge_records.h"
+#include "instance/record/instance_ground.h"
 
 class Geometry;
 class Player;
@@ -28,10 +29,9 @@ inline constexpr float kEdgeFarDropNone = 100000.0f;
 // Wall-scan heights past this many are not taken.
 inline constexpr int32_t kEdgeProbeMaxWallSamples = 32;
 
-// Raised by the enemies' ground probe while it runs (gPlayerProbeRunning, the
-// player's, is raised by its caller): they choose the collision flag word of
-// the casts.
-extern bool gEnemyProbeActive;
+// gPlayerProbeRunning (raised by the player's caller) and g_enemyGroundProbe
+// (raised by the enemies' ground test while its probes run) choose the
+// collision flag word of the casts:
 // 0x2E19E7 while a player's probe runs, else 0x42C11AB while an enemy's does,
 // else 0x442C11E3; each with 0x100000.
 uint32_t PLAYER_ProbeCollisionFlags();

@@ -397,6 +397,20 @@ struct Instance {
     // made it frees it. The per-frame animation pass burns it while the
     // object's first flag byte has bit 0x80.
     TimedAreaEffect* timedAreaEffect = nullptr;
+
+    // What the shared ground collision (instance/record/instance_ground.h) leaves:
+    // the last ground position and whether it holds one, the ground state
+    // bits (kInstanceGround...), the current and previous terrain face, the
+    // attachment word and value the grounding copies, the normal of a sphere
+    // stood on (else zero) and the surface material (255: nothing hit).
+    qel::Vector3 lastGroundPosition;
+    uint8_t lastGroundValid = 0;
+    uint8_t surfaceMaterial = 255;
+    int16_t groundAttachValue = 0;
+    uint32_t groundState = 0;
+    int32_t groundFace[2] = {-1, -1};
+    int32_t groundAttachWord = 0;
+    qel::Vector3 contactNormal;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).

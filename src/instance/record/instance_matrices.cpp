@@ -253,6 +253,16 @@ qel::Vector3 INSTANCE_GetProxyPosePoint(const Instance* instance) {
     return ProxyFollowsBone1(instance) ? Translation(instance->boneMatrices[1]) : instance->position;
 }
 
+qel::Matrix4 INSTANCE_PlacementMatrix(const Instance* instance) {
+    qel::Matrix4 m;
+    qel::Matrix4BuildRotationZYX(m, instance->rotation);
+    m.m[3][0] = instance->position.x;
+    m.m[3][1] = instance->position.y;
+    m.m[3][2] = instance->position.z;
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
 qel::Vector3 INSTANCE_GetProxyPoseOffset(const Instance* instance) {
     if (!ProxyFollowsBone1(instance)) return qel::Vector3(0.0f, 0.0f, 0.0f);
     return Translation(instance->boneMatrices[1]) - Translation(instance->boneMatrices[0]);

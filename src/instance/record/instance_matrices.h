@@ -69,6 +69,9 @@ qel::Vector3 INSTANCE_GetProxyPosePoint(const Instance* instance);
 // That point's offset from the world matrix's translation when it is bone 1;
 // zero when it is the instance position.
 qel::Vector3 INSTANCE_GetProxyPoseOffset(const Instance* instance);
+// The instance's placement as a matrix: its rotation (Rz x Ry x Rx of its
+// Euler angles) in the axis rows, its position in the translation row.
+qel::Matrix4 INSTANCE_PlacementMatrix(const Instance* instance);
 
 // The placement write-back of the rebuild and of other movers: stores the
 // position (rotation) and says why; least form: the reason is not recorded.

@@ -11,6 +11,8 @@
 #include "instance/record/instance_services.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "physics/collision_ray.h"
 #include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
@@ -63,6 +65,16 @@ void PHYSICS_InstallInstanceHooks() {
     PHYSICS_SetSegmentOwnerTest(&COLLISION_SegmentOwnerTest);
 
     PHYSICS_SetShapeSweepGeometryTest(&INSTANCE_GeometryBlocksSweeps);
+
+    // A character proxy names its body after its owner and guards its moves
+    // with the enemy rays when the owner's object is an enemy.
+    PHYSICS_SetProxyOwnerDescriber([](const Instance* owner) {
+        ProxyOwnerInfo info;
+        info.name = owner->object != nullptr ? owner->object->name : nullptr;
+        info.number = owner->nameNumber;
+        info.enemy = (INSTANCE_GetObjectClassFlags(owner) & kObjectClassEnemy) != 0;
+        return info;
+    });
 
     // Cloth components made at birth and ragdolls are this layer's to free.
     InstanceServiceHooks services;

@@ -39,9 +39,9 @@
 #include "objects/vehicle/vehicle_family.h"
 #include "objects/water/water_volume.h"
 #include "objects/vehicle/spline_vehicle.h"
+#include "instance/record/instance_ground.h"
 #include "physics/body.h"
 #include "physics/breakable_joints.h"
-#include "physics/ground_probe.h"
 
 namespace {
 
@@ -364,9 +364,11 @@ void PHYSOBJ_FollowGround(Instance* instance) {
     const float length = PHYSOBJ_GroundProbeLength(gap, source->motion[kInstanceMotionVelocity + 2],
                                                    source->motion[kInstanceMotionGravity], gGT.frameTime);
     constexpr float kGroundSlope = 0.70703125f;
-    const CollisionProbe* probe = AllocCollisionProbe(length, length, 0.0f, 0.0f, 0.0f, 0.0f, kGroundSlope);
+    CollisionProbe* probe = AllocCollisionProbe(length, length, 0.0f, 0.0f, 0.0f, 0.0f, kGroundSlope);
     const qel::Vector3 before = instance->position;
-    if (INSTANCE_CheckGroundCollision(instance, probe, kGroundSweepDown, qel::Vector3()) & kGroundSweepNotMoved) return;
+    // Mode 3: downwards, with the displacement and the messages.
+    constexpr uint32_t kMode = kGroundProbeDisplace | kGroundProbeMessages;
+    if (INSTANCE_CheckGroundCollision(instance, probe, kMode) & kGroundResultAirborne) return;
     const qel::Vector3 change(instance->position.x - before.x, instance->position.y - before.y,
                               instance->position.z - before.z);
     if (change.x != 0.0f || change.y != 0.0f || change.z != 0.0f) INSTANCE_OffsetBoneMatrices(instance, change);

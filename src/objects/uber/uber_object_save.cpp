@@ -79,16 +79,6 @@ AnimSection* TrackZero(Instance* instance) {
     return instance->anim->processors[0].GetSection(0);
 }
 
-// The instance's placement as a matrix (rows: axes, then the position).
-qel::Matrix4 PlacementOf(const Instance* instance) {
-    qel::Matrix4 m;
-    qel::Matrix4BuildRotationZYX(m, instance->rotation);
-    m.m[3][0] = instance->position.x;
-    m.m[3][1] = instance->position.y;
-    m.m[3][2] = instance->position.z;
-    m.m[3][3] = 1.0f;
-    return m;
-}
 
 // A table index as a 16-bit link field (0xFFFF: none or not in the table).
 template <typename T>
@@ -518,9 +508,9 @@ void SyncInstanceToBody(Instance* instance) {
     const Body* body = BodyOf(instance);
     if (body == nullptr) return;
     qel::Matrix4 inverse, change;
-    const qel::Matrix4 before = PlacementOf(instance);
+    const qel::Matrix4 before = INSTANCE_PlacementMatrix(instance);
     SetInstanceTransformFromBody(instance, body);
-    const qel::Matrix4 after = PlacementOf(instance);
+    const qel::Matrix4 after = INSTANCE_PlacementMatrix(instance);
     qel::Matrix4Invert(inverse, before);
     qel::Matrix4Multiply(change, inverse, after);
     CarryBones(instance, change, !(instance->flags & kInstanceFlagNoChildCarry));

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "anim/anim_component.h"
 #include "anim/bone_controllers.h"
 #include "core/containers/scratch.h"
@@ -425,7 +425,7 @@ bool VEHICLE_PlayerVehicleModeIs(const Player* player, int32_t mode) {
 }
 
 int32_t VehicleWarnEnemies(Instance* caller, const Vector3& position, const Vector3& velocity, int32_t) {
-    EnemyList* list = EnemyList::Get();
+    InstanceProximityList* list = InstanceProximityList::Get();
     if (caller == nullptr || list == nullptr) return 0;
     Vector3 v = velocity;
     v.w = 0.0f;
@@ -440,7 +440,7 @@ int32_t VehicleWarnEnemies(Instance* caller, const Vector3& position, const Vect
     }
     int32_t warned = 0;
     for (int32_t e = 0; e < list->Count(); ++e) {
-        Instance* enemy = list->At(e).handle.Get();
+        Instance* enemy = list->InstanceAt(e);
         if (enemy == nullptr || enemy == caller) continue;
         Vector3 p = enemy->position;
         if (const auto* q = reinterpret_cast<const Vector3*>(INSTANCE_Query(enemy, 347))) p = *q;

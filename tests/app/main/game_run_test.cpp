@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1310,8 +1311,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     // demo bike's body, the demo uber object's hinged section (its sleeping
     // section has faded out and is gone with its body by the end), the
     // free torch, the ledge crate, the box floating in the demo water and the
-    // demo lift's platform.
-    EXPECT_NE(errors.find(", bodies 9, world steps 119"), std::string::npos) << errors;
+    // demo lift's platform, and each demo enemy's proxy capsule.
+    EXPECT_NE(errors.find(", bodies 11, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -3668,18 +3669,30 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
 // The demo's two enemies are born with their data blocks: every gameplay
 // frame traces each with its data's maximum health (the difficulty factor is
 // 1 without a table), its first component set's key and its standing
-// processes in their lists, and the exit line counts them. Each birth builds
-// the ground enemies' tree: 46 nodes in one arena of the root and their
+// processes in their lists, and the exit line counts them. The one in front,
+// born 60 above the floor, stands on it from its birth on at one height, and
+// both proxies are capsules of radius 100 and cylinder length 248. Each birth
+// builds the ground enemies' tree: 46 nodes in one arena of the root and their
 // registered sizes; the exit line counts the trees' evaluations and the
 // main-layer switches they led to.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy,sense"}}, &errors), 0) << errors;
     std::map<std::string, int> lines;
     std::map<int, int> armed;   // enemies holding their weapon, by frame
+    std::set<float> frontHeights;
     std::istringstream in(errors);
     std::map<std::string, int> trees;
+    // Each record that follows a target is a process of its own.
+    std::map<std::pair<int, std::string>, int> expectedProcs, busyRecords;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace sense frame ", 0) == 0) {
+            int frame = 0;
+            char name[64] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace sense frame %d %63s", &frame, name), 2) << line;
+            ++busyRecords[{frame, name}];
+            continue;
+        }
         if (line.rfind("trace enemy tree ", 0) == 0) {
             char name[64] = {}, kind[16] = {};
             int nodes = 0, bytes = 0;
@@ -3696,23 +3709,34 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         int frame = 0, key = -1, health = 0, maximum = 0, procs = 0, onscreen = -1, weapon = -1;
         char name[64] = {};
         unsigned long long flags = 0;
-        float x, y, z;
+        unsigned ground = 0;
+        float x, y, z, radius = 0.0f, length = 0.0f;
         ASSERT_EQ(std::sscanf(line.c_str(),
                               "trace enemy frame %d %63s flags %llx pos %f %f %f key %d health %d/%d procs %d "
-                              "onscreen %d weapon %d",
-                              &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs, &onscreen, &weapon),
-                  12)
+                              "onscreen %d weapon %d ground %x proxy %f %f",
+                              &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs, &onscreen, &weapon,
+                              &ground, &radius, &length),
+                  15)
             << line;
+        EXPECT_EQ(radius, 100.0f) << line;
+        EXPECT_EQ(length, 248.0f) << line;
+        if (std::string(name) == "demo_enemy00") {
+            EXPECT_EQ(ground & 0xAu, 0xAu) << "on the ground, its landing recorded: " << line;
+            EXPECT_LT(std::fabs(z), 0.01f) << line;
+            frontHeights.insert(z);
+        }
         EXPECT_EQ(key, 0) << line;
         EXPECT_EQ(health, 100) << line;
         EXPECT_EQ(maximum, 100) << line;
         // The weapon's process leaves "Init" once it has made the weapon.
-        EXPECT_EQ(procs, weapon == 1 ? 13 : 14) << line;
+        expectedProcs[{frame, name}] = procs - (weapon == 1 ? 13 : 14);
         // The one behind the player stands behind the camera too.
         if (std::string(name) == "demo_enemy01") EXPECT_EQ(onscreen, 0) << line;
         armed[frame] += weapon;
         ++lines[name];
     }
+    for (const auto& [key, extra] : expectedProcs)
+        EXPECT_EQ(extra, busyRecords[key]) << "frame " << key.first << " " << key.second;
     // One weapon is made per frame for all enemies: the first on frame 0,
     // the second on frame 1, and both are held from then on.
     EXPECT_EQ(armed[0], 1);
@@ -3720,6 +3744,7 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         if (frame >= 1) EXPECT_EQ(count, 2) << "frame " << frame;
     EXPECT_GT(lines["demo_enemy00"], 20);
     EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
+    EXPECT_EQ(frontHeights.size(), 1u) << "the same height every frame";
     EXPECT_EQ(trees, (std::map<std::string, int>{{"demo_enemy00", 1}, {"demo_enemy01", 1}}));
     int enemies = -1;
     const size_t at = errors.find(", enemies ");
@@ -3938,4 +3963,47 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
     EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog;
     EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << joinerLog;
+}
+
+// The front enemy, facing the player start 800 away, detects the player in
+// its zone within 30 frames of its birth and tells the enemies around; the
+// one behind, facing away 3000 off, never does. The demo unit's script
+// switches its planner obstacle off on its first wait and on again later:
+// one kit obstacle at pass 90, none at pass 30.
+TEST_F(GameRunTest, TheFrontEnemySeesThePlayerAndThePlannerObstacleComesBack) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "sense"}}, &errors), 0) << errors;
+    int firstDetection = -1;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace sense frame ", 0) != 0) continue;
+        int frame = 0;
+        char enemy[64] = {}, target[64] = {};
+        unsigned flags = 0;
+        float x, y, z;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace sense frame %d %63s target %63s flags %x known %f %f %f", &frame,
+                              enemy, target, &flags, &x, &y, &z),
+                  7)
+            << line;
+        if (std::string(target) != "demo_player00") continue;
+        EXPECT_STRNE(enemy, "demo_enemy01") << "the one behind never follows the player: " << line;
+        if (firstDetection < 0 && (flags & 0x41u) == 0x41u) firstDetection = frame;
+    }
+    EXPECT_GE(firstDetection, 0) << errors;
+    EXPECT_LT(firstDetection, 30);
+    int events = -1, obstacles = -1;
+    const size_t at = errors.find("sense events ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, "sense events %d", &events), 1);
+    EXPECT_GE(events, 1);
+    const size_t planner = errors.find("planner obstacles ");
+    ASSERT_NE(planner, std::string::npos);
+    ASSERT_EQ(std::sscanf(errors.c_str() + planner, "planner obstacles %d", &obstacles), 1);
+    EXPECT_EQ(obstacles, 0) << "switched off on the script's first wait";
+    std::string later;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "90"}}, &later), 0) << later;
+    const size_t back = later.find("planner obstacles ");
+    ASSERT_NE(back, std::string::npos);
+    ASSERT_EQ(std::sscanf(later.c_str() + back, "planner obstacles %d", &obstacles), 1);
+    EXPECT_EQ(obstacles, 1) << "one kit obstacle however often it was switched on";
 }

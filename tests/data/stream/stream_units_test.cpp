@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ai/nav_entries.h"
+#include "ai/planner_obstacles.h"
 #include "core/fatal/fatal_error.h"
 #include "ai/unit_nav_entries.h"
 #include "data/stream/unit_effect_groups.h"
@@ -247,9 +247,12 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
                               0x6E750000u);
          },
          "area blend outside the level"},
-        {"navigation entries without a table",
-         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, navEntries), 2); },
-         "navigation entries outside the level"},
+        {"planner obstacles without a table",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, plannerObstacles), 2); },
+         "planner obstacles outside the level"},
+        {"planner volumes without a table",
+         [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, plannerVolumes), 3); },
+         "planner volumes outside the level"},
         // A word no fix-up made: refused, never followed.
         {"level object settings reference",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, levelObject), 0xFFFFFF00u); },
@@ -433,34 +436,34 @@ TEST_F(StreamUnits, EffectGroupsGetCentreAndRadiusAndAnEmptyGroupKeepsItsCentre)
     EXPECT_EQ(groups[2].radius, 0.0f);
 }
 
-TEST_F(StreamUnits, NavEntriesAreReArmedOrReleasedOnlyWhileTheKitKeepsItsList) {
+TEST_F(StreamUnits, ADeathResetRemakesTheActiveObstaclesAndSwitchesTheOthersOff) {
     datagen::LevelSpec spec = Level(12);
-    spec.navEntries = {{kLevelNavEntryRearm, 0}, {0, 0}, {0, 0}};
+    LevelPlannerObstacle active{};
+    active.flags = kLevelPlannerObstacleActive;
+    spec.plannerObstacles = {active, LevelPlannerObstacle{}, LevelPlannerObstacle{}};
     WriteUnit("hall", spec);
     StreamUnit* unit = LoadMain("hall");
     ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
-    LevelNavEntry* entries = unit->level->navEntries.first.Get();
+    const LevelPlannerObstacle* entries = unit->level->plannerObstacles.first.Get();
+    ASSERT_NE(entries, nullptr);
 
-    // Before the kit starts there is nothing to reset.
+    // Not registered with the planner: the reset changes nothing.
     UNIT_ResetNavEntries(unit);
-    EXPECT_EQ(entries[0].handle, 0);
+    EXPECT_EQ(PLANNER_KitObstacleCount(), 0);
 
-    NAV_CreateEntryList();
-    const int32_t stale = NAV_RegisterEntry();
-    entries[0].handle = stale;
-    entries[1].handle = NAV_RegisterEntry();
-    entries[2].handle = 999;   // never registered: nothing to release
-    const int32_t other = NAV_RegisterEntry();
+    const float offset[3] = {0.0f, 0.0f, 0.0f};
+    PLANNER_RegisterUnitObstacles(unit, offset);
+    EXPECT_EQ(PLANNER_RegistrationCount(), 3);
+    EXPECT_EQ(PLANNER_KitObstacleCount(), 1) << "the active one is on from the start";
+    PLANNER_SwitchObstacle(&entries[0], false);
+    PLANNER_SwitchObstacle(&entries[1], true);
     UNIT_ResetNavEntries(unit);
-    EXPECT_NE(entries[0].handle, 0);
-    EXPECT_NE(entries[0].handle, stale);
-    EXPECT_TRUE(NAV_IsEntryRegistered(entries[0].handle));
-    EXPECT_FALSE(NAV_IsEntryRegistered(stale));
-    EXPECT_EQ(entries[1].handle, 0);
-    EXPECT_EQ(entries[2].handle, 999);
-    EXPECT_TRUE(NAV_IsEntryRegistered(other));   // another level's entry stays
-    EXPECT_EQ(NAV_GetRegisteredEntryCount(), 2);
-    NAV_DestroyEntryList();
+    EXPECT_EQ(PLANNER_KitObstacleCount(), 1);
+    PLANNER_SwitchObstacle(&entries[1], false);
+    EXPECT_EQ(PLANNER_KitObstacleCount(), 1) << "the one left on is the active one";
+    PLANNER_UnregisterUnitObstacles(unit);
+    EXPECT_EQ(PLANNER_RegistrationCount(), 0);
+    EXPECT_EQ(PLANNER_KitObstacleCount(), 0);
 }
 
 // A fresh instance pool and object 44, a carrier object without a model: its

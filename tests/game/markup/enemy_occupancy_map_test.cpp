@@ -226,9 +226,10 @@ TEST_F(OccupancyMap, TouchingSphereIsCollectedAndTheTableStaysSorted) {
     for (const Case& c : cases) {
         OccupantSphere sphere{c.centre, c.radius, {}};
         EXPECT_EQ(SphereOverlapsBox(min, max, sphere), c.touches) << c.id;
-        ASSERT_TRUE(map.AddOccupant(c.id, c.centre, c.radius));
+        ASSERT_TRUE(map.Add(c.centre, c.radius, c.id));
     }
-    EXPECT_FALSE(map.AddOccupant(3, qel::Vector3(), 1.0f)) << "an id already present";
+    ASSERT_TRUE(map.Add(qel::Vector3(5, 5, 5), 1.0f, 3)) << "an equal key is kept after the first";
+    EXPECT_EQ(map.OccupantCount(), 5);
     OccupancyRecord record;
     map.CollectOccupants(min, max, record);
     ASSERT_EQ(record.occupantCount, 3);
@@ -361,4 +362,50 @@ TEST_F(OccupancyMap, RemovalTakesOnlyTheUnitWhateverTheIdWidth) {
         for (const Loaded& l : loaded) map.RemoveUnitRecords(l.unitId);
         ASSERT_EQ(map.Count(), 0);
     }
+}
+
+// Keyed discs: the table's limit, updates of keys it does not keep, a point's
+// six occupants, each key once, and a move inside the removal margin.
+TEST_F(OccupancyMap, KeyedDiscsJoinAndLeaveTheirPoints) {
+    // Eight points of size 10 along x, 100 apart.
+    for (uint32_t i = 0; i < 8; ++i) {
+        const float x = 100.0f * static_cast<float>(i);
+        ASSERT_TRUE(map.AddInstanceRecord(qel::Vector3(x, 0, 0), qel::Vector3(x + 10, 10, 10),
+                                          OccupancyKeyLo(5, kOccupancyKindInstance), i, nullptr, 0, 0));
+    }
+    map.RenumberIfPending();
+    auto point = [&](uint32_t i) -> const OccupancyRecord& { return map.RecordAt(static_cast<int32_t>(i)); };
+    // Seven discs over point 0: the first six join it.
+    for (uint32_t key = 1; key <= 7; ++key) ASSERT_TRUE(map.Add(qel::Vector3(5, 5, 5), 20.0f, key));
+    EXPECT_EQ(point(0).occupantCount, 6);
+    EXPECT_FALSE(map.Update(qel::Vector3(), 1.0f, 99)) << "a key the table does not keep";
+    EXPECT_EQ(point(0).occupantCount, 6);
+    // The same key twice: kept twice in the table, once on the point.
+    map.Remove(1);
+    ASSERT_TRUE(map.Add(qel::Vector3(105, 5, 5), 20.0f, 8));
+    ASSERT_TRUE(map.Add(qel::Vector3(105, 5, 5), 20.0f, 8));
+    EXPECT_EQ(point(1).occupantCount, 1);
+    map.Remove(8);
+    map.Remove(8);
+    EXPECT_EQ(point(1).occupantCount, 0);
+    // The table holds 100 discs.
+    while (map.OccupantCount() < EnemyOccupancyMap::kOccupantCapacity)
+        ASSERT_TRUE(map.Add(qel::Vector3(5000, 0, 0), 1.0f, 1000u + static_cast<uint32_t>(map.OccupantCount())));
+    EXPECT_FALSE(map.Add(qel::Vector3(5000, 0, 0), 1.0f, 77));
+}
+
+TEST_F(OccupancyMap, AMoveInsideTheMarginStillClearsEveryPointItHeld) {
+    for (uint32_t i = 0; i < 3; ++i) {
+        const float x = 30.0f * static_cast<float>(i);
+        ASSERT_TRUE(map.AddInstanceRecord(qel::Vector3(x, 0, 0), qel::Vector3(x + 5, 5, 5),
+                                          OccupancyKeyLo(5, kOccupancyKindInstance), i, nullptr, 0, 0));
+    }
+    map.RenumberIfPending();
+    ASSERT_TRUE(map.Add(qel::Vector3(0, 0, 0), 10.0f, 42));   // over point 0 only
+    EXPECT_EQ(map.RecordAt(0).occupantCount, 1);
+    EXPECT_EQ(map.RecordAt(1).occupantCount, 0);
+    ASSERT_TRUE(map.Update(qel::Vector3(20, 0, 0), 10.0f, 42));   // 20 on: off point 0, onto point 1
+    EXPECT_EQ(map.RecordAt(0).occupantCount, 0);
+    EXPECT_EQ(map.RecordAt(1).occupantCount, 1);
+    EXPECT_EQ(map.RecordAt(2).occupantCount, 0);
 }

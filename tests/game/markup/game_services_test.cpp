@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "core/memory/fixed_block_pool.h"
 #include "core/tracker/player_pads.h"
 #include "game/player/global_player_block.h"
@@ -69,8 +69,8 @@ TEST(GameServices, StartUpMakesTheServicesAndShutdownReleasesThem) {
     const int32_t next = small.Take();
     EXPECT_EQ(next, 1);
     small.Give(static_cast<uint16_t>(next));
-    ASSERT_NE(EnemyList::Get(), nullptr);
-    EXPECT_NE(EnemyList::Get()->broadPhase, nullptr);
+    ASSERT_NE(InstanceProximityList::Get(), nullptr);
+    EXPECT_NE(InstanceProximityList::Get()->broadPhase, nullptr);
     EXPECT_NE(EnemyOccupancyMap::Get(), nullptr);
     EXPECT_NE(GetMarkupManager(), nullptr);
     for (int32_t i = 0; i < kPlayerPadEntries; ++i) {
@@ -95,7 +95,7 @@ TEST(GameServices, StartUpMakesTheServicesAndShutdownReleasesThem) {
     EXPECT_FALSE(WATCHERS_CreatePool()) << "and the watcher pool";
 
     GAME_ShutdownServices();
-    EXPECT_EQ(EnemyList::Get(), nullptr);
+    EXPECT_EQ(InstanceProximityList::Get(), nullptr);
     EXPECT_EQ(EnemyOccupancyMap::Get(), nullptr);
     EXPECT_EQ(GetMarkupManager(), nullptr);
     EXPECT_EQ(GAME_GetInstanceOmniLight(), nullptr);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../../instance/instance_test_support.h"
-#include "ai/enemy_list.h"
+#include "ai/enemy_shared_state.h"
 #include "camera/camera_manager.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"

@@ -229,9 +229,8 @@ protected:
         UseData(datagen::DemoPlayerData());
         body.Init(nullptr);
         proxy.body = &body;
-        // A proxy with its motor joint: the drive sets the motors for the
-        // next world step and leaves the body where this one left it, so
-        // the follow reads what the physics did.
+        // A proxy with its motor joint, whose body the move places from
+        // where the world step left it.
         motors.AttachBodies(&body, nullptr);
         proxy.joint = &motors;
         instance->physicsProxy = &proxy;
@@ -273,6 +272,9 @@ TEST_F(PlayerPostPhysics, TheProxyDisplacementHasADeadBandAndACap) {
     } cases[] = {
         {0.1f, false, 0.0f}, {0.2f, false, 0.2f}, {400.0f, false, 316.05f}, {400.0f, true, 0.0f}, {300.0f, true, 300.0f},
     };
+    // A paused frame: the proxy's move takes the body nowhere, so what the
+    // instance follows is where the world left the body.
+    gGT.frameTime = 0.0f;
     for (const Case& c : cases) {
         instance->netController = c.partner ? &remote : nullptr;
         instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
@@ -735,7 +737,10 @@ TEST_F(PlayerPostPhysics, TheBonesFollowTheInstanceByTheFramesOffsetAndTheModelH
     instance->attachment.firstChild = &child;
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     PlaceMatrices(instance->position);
-    body.SetPosition(qel::Vector3(3.0f, 0.0f, 1.0f));   // the proxy pulls the player by (3, 0, 1)
+    // The proxy pulls the player by (3, 0, 1): in a paused frame its move
+    // leaves the body where the world put it.
+    gGT.frameTime = 0.0f;
+    body.SetPosition(qel::Vector3(3.0f, 0.0f, 1.0f));
     player->rideByte = 1;                                // riding: + 10 (the demo's riding height)
     PLAYER_PostPhysics(instance);
     EXPECT_FLOAT_EQ(instance->position.x, 3.0f);

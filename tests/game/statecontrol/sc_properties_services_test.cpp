@@ -149,10 +149,12 @@ TEST_F(ServiceProperties, StimuliSwitchOnAloneInTheirKindAndTheSlotsByValue) {
     // Definitions live in the arena, where items name them.
     auto* definitions = static_cast<int32_t*>(qel::GetDefaultAllocator()->Alloc(4 * sizeof(int32_t), qel::kMemTagMisc));
     const int32_t first = sense->StimulusCount();
-    sense->AddStimulus(7, &definitions[0]);
-    sense->AddStimulus(7, &definitions[1]);
-    sense->AddStimulus(8, &definitions[2]);
-    const auto enabled = [&](int32_t i) { return sense->GetStimulus(first + i).enabled; };
+    sense->AddStimulus(7, 0.0f, 1, 0.0f, &definitions[0]);
+    sense->AddStimulus(7, 0.0f, 1, 0.0f, &definitions[1]);
+    sense->AddStimulus(8, 0.0f, 1, 0.0f, &definitions[2]);
+    const auto enabled = [&](int32_t i) { return sense->GetStimulus(first + i).active != 0; };
+    EXPECT_FALSE(enabled(0)) << "added inactive";
+    Apply(Item(323, 37, qel::ArenaOffsetOf(&definitions[2])), upper);
     Apply(Item(323, 37, qel::ArenaOffsetOf(&definitions[1])), upper);
     EXPECT_FALSE(enabled(0));
     EXPECT_TRUE(enabled(1));

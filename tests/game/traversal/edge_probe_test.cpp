@@ -106,13 +106,15 @@ protected:
 };
 
 TEST(EdgeProbeFlags, TheCollisionWordFollowsTheGlobalProbeFlagsNotTheProbe) {
-    gPlayerProbeRunning = gEnemyProbeActive = false;
+    gPlayerProbeRunning = false;
+    g_enemyGroundProbe = 0;
     EXPECT_EQ(PLAYER_ProbeCollisionFlags(), 0x442C11E3u | 0x100000u);
-    gEnemyProbeActive = true;
+    g_enemyGroundProbe = 1;
     EXPECT_EQ(PLAYER_ProbeCollisionFlags(), 0x42C11ABu | 0x100000u);
     gPlayerProbeRunning = true;
     EXPECT_EQ(PLAYER_ProbeCollisionFlags(), 0x2E19E7u | 0x100000u);
-    gPlayerProbeRunning = gEnemyProbeActive = false;
+    gPlayerProbeRunning = false;
+    g_enemyGroundProbe = 0;
 }
 
 TEST_F(EdgeProbe, EachRefusalOfARule) {

@@ -1,0 +1,137 @@
+// Enemy routes: an enemy never searches a path itself. Its behaviour or state
+// fills its route request and hands it to the route service, one global queue
+// of at most 32 requests that computes at most three routes a frame, in
+// order, and retries a failed request behind the others until the request's
+// deadline passes. A route found is stored in the enemy's path record, which
+// the movement states follow; each enemy's EnemyRouting ("Route", phase 3)
+// keeps that path-following state. Main thread only; no allocation.
+#pragma once
+#include <cstdint>
+
+#include "ai/area_handle.h"
+#include "ai/enemy_process.h"
+#include "ai/game_time.h"
+#include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
+
+struct Instance;
+
+// One enemy's request, in its data block next to its navigation layer.
+struct EnemyRouteRequest {
+    static constexpr int32_t kIdle = 0;      // filled, or not queued
+    static constexpr int32_t kPending = 1;   // queued
+    static constexpr int32_t kDone = 2;      // a route is stored
+    static constexpr int32_t kFailed = 3;
+    // Both together select the movement component's area filter.
+    static constexpr int32_t kFlagsAreaFilter = 0x2 | 0x4;
+
+    // The areas and positions, flags, tolerance and a lifetime in whole
+    // frames (callers use 30): the goal before this fill is remembered, the
+    // state becomes idle and the deadline now plus the lifetime. Empty areas
+    // are looked up by position.
+    void Fill(const AreaHandle& startArea, const AreaHandle& goalArea, const qel::Vector3& startPosition,
+              const qel::Vector3& goalPosition, int32_t requestFlags, float requestTolerance, uint32_t lifetime);
+
+    qel::InstanceHandle owner;
+    GameTime deadline;
+    AreaHandle* areas = nullptr;   // {start, goal}: the enemy's navigation layer record's pair
+    qel::Vector3 start;
+    qel::Vector3 goal;
+    qel::Vector3 previousGoal;
+    int32_t flags = 0;
+    float tolerance = 0.0f;        // how close the path must end to the goal
+    int32_t state = kIdle;
+};
+
+// A stored route: up to 32 points with their area and kind (0 a waypoint, 1
+// a rising link, 2 any other link, 5 plus the lowest flag bit for an area
+// that carries flags), the kit layer it was planned on and whether the enemy
+// follows it along its own up axis.
+struct EnemyRoutePoint {
+    qel::Vector3 point;
+    uint8_t kind = 0;
+};
+struct EnemyPathRecord {
+    static constexpr int32_t kPoints = 32;
+    EnemyRoutePoint points[kPoints];
+    AreaHandle areas[kPoints];
+    int32_t count = 0;
+    int32_t cursor = 0;
+    int32_t layer = 0;
+    uint8_t surfaceAligned = 0;
+    // The route let go: every point the default one, every area empty.
+    void Release();
+};
+
+// Registered in "Route" by its constructor (cost 1.0); its turn only resolves
+// its owner. `surfaceAligned`: the enemy routes along its own up axis.
+class EnemyRouting : public EnemyProcess {
+public:
+    static constexpr int32_t kRecentPoints = 32;
+    explicit EnemyRouting(Instance* owner);
+    // Its path record and area go back; it leaves its list.
+    ~EnemyRouting() override;
+    void Update() override { (void)Owner(); }
+    // The navigation points the enemy passed, newest first (0 = newest).
+    int32_t RecentPointCount() const { return recentCount < kRecentPoints ? recentCount : kRecentPoints; }
+    qel::Vector3 RecentPoint(int32_t age) const {
+        return recentPoints[(recentCount - 1 - age + kRecentPoints * 2) % kRecentPoints];
+    }
+    void AddRecentPoint(const qel::Vector3& point) { recentPoints[recentCount++ % kRecentPoints] = point; }
+
+    qel::InstanceHandle blocker;
+    int32_t words[2] = {0, 0};
+    AreaHandle area;                          // the area it stands on, empty when none
+    EnemyPathRecord path;
+    qel::Vector3 boxMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f};
+    qel::Vector3 boxMax;
+    int32_t countLimit = 30;
+    int32_t counter = 0;
+    float distance = 3.4028235e38f;
+    uint8_t stateBytes[13] = {};
+    uint8_t surfaceAligned = 0;
+    qel::Vector3 recentPoints[kRecentPoints];
+    int32_t recentCount = 0;
+};
+
+class RouteService {
+public:
+    static constexpr int32_t kQueue = 32;
+    static constexpr int32_t kRoutesPerFrame = 3;
+
+    // Full (32 queued): the request goes back to idle and nothing is queued.
+    // Without a live owner nothing happens. Otherwise it is pending and its
+    // owner joins the queue's end. Callers do not enqueue a pending request.
+    void Enqueue(EnemyRouteRequest& request);
+    // Every entry of the enemy leaves the queue (its teardown).
+    void Remove(const Instance* enemy);
+    // Once a gameplay frame after enemy phases 0 and 1: the managed links
+    // first, then the queue from its oldest entry while fewer than three
+    // routes were computed; an entry whose owner is gone or whose request is
+    // not pending costs nothing. A route that failed before its deadline is
+    // queued again behind the entries there at the start. The visited
+    // entries leave the queue's front.
+    void Run();
+    // One route for the request (it counts toward this frame's three): the
+    // new state, which the request takes.
+    int32_t ComputeRoute(EnemyRouteRequest& request);
+    // Back to an empty queue (a level start, tests).
+    void Clear();
+
+    int32_t RoutesThisFrame() const { return m_routesThisFrame; }
+    int64_t RoutesComputed() const { return m_computed; }
+    int32_t QueueCount() const { return static_cast<int32_t>(m_count); }
+    Instance* QueuedAt(int32_t i) const { return i >= 0 && i < QueueCount() ? m_queue[i].Get() : nullptr; }
+
+private:
+    int32_t m_routesThisFrame = 0;
+    qel::InstanceHandle m_queue[kQueue];
+    uint32_t m_count = 0;
+    int64_t m_computed = 0;   // every computation since start
+};
+RouteService& GetRouteService();
+
+// The request's state changes through here: each change is traced (trace
+// "route": the frame, the enemy, the state, start and goal, and the stored
+// route's points with their kinds).
+void ENEMY_SetRouteState(EnemyRouteRequest& request, int32_t state);
