@@ -5,6 +5,7 @@
 #include "anim/anim_component.h"
 #include "anim/animation_data.h"
 #include "anim/event_list_format.h"
+#include "core/debug/debug_channels.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/memory/arena.h"
@@ -102,8 +103,31 @@ void AnimTrack::SetTime(float value) {
     if (firstBone == 0 && processor != nullptr) processor->rootTranslationDelta = qel::Vector3();
 }
 
+namespace {
+// The last animation refused for its bone count, so a state that asks for it
+// every frame names it once.
+int32_t s_refusedAnimation = -1;
+}  // namespace
+
+bool AnimTrack::FitsSkeleton(const AnimationData* data) const {
+    if (data == nullptr || processor == nullptr || processor->model == nullptr) return true;
+    // Fewer bones are an animation of the skeleton's leading bones (the rest
+    // keep the bind pose); more were made for another skeleton.
+    const int32_t bones = processor->BoneCount();
+    if (bones <= 0 || data->boneCount <= bones) return true;
+    if (data->id != s_refusedAnimation) {
+        s_refusedAnimation = data->id;
+        QEL_DPRINTF(g_dcResource, "Animation %d is corrupt (%d bones on a skeleton of %d), not played\n", data->id,
+                    static_cast<int32_t>(data->boneCount), bones);
+    }
+    return false;
+}
+
 void AnimTrack::SetAnimation(const AnimationData* data, uint16_t listEntry, float startTime, const void* object,
                              const AnimEventList& events) {
+    // An animation made for another skeleton is refused: the track keeps
+    // what it played.
+    if (!FitsSkeleton(data)) return;
     if ((flags & kAnimTrackHoldsSnapshot) && processor != nullptr && processor->transition.chain != nullptr)
         processor->FreeTransitionChain();
     stateFlags &= ~(kAnimTrackStopped | kAnimTrackStateBit2);
@@ -200,6 +224,11 @@ void AnimTrack::AdvanceTime() {
     } else {
         pendingTime = 0.0f;
     }
+    // The whole advance's root translation, in the root's frame at its start:
+    // a wrap splits the advance in two parts, and the part after the wrap
+    // must not take the place of the one before it.
+    qel::Vector3 advanced;
+    qel::Quat turned = qel::kQuatIdentity;
     for (;;) {
         qel::Vector3 t;
         qel::Quat r;
@@ -248,8 +277,10 @@ void AnimTrack::AdvanceTime() {
                 }
             }
         }
+        advanced = qel::Vector3SumXYZ(advanced, qel::QuatRotated(turned, t));
+        turned = qel::QuatProduct(turned, r);
         if (firstBone == 0) {
-            processor->rootTranslationDelta = t;
+            processor->rootTranslationDelta = advanced;
             processor->flags |= kAnimProcessorRootRebased;
         }
         if (wrapped) {

@@ -101,8 +101,14 @@ struct AnimTrack {
     // The keys SamplePose decoded last; a copied track starts without them.
     mutable AnimSampleCache sampleCache;
 
+    // Sets the animation to play from `startTime`. One of more bones than
+    // its processor's skeleton (made for another one) is refused with the
+    // animation section's error naming it (once in a row), and the track
+    // keeps what it played.
     void SetAnimation(const AnimationData* data, uint16_t listEntry, float startTime, const void* object,
                       const AnimEventList& events);
+    // True when `data` (or none) may play on this track's skeleton.
+    bool FitsSkeleton(const AnimationData* data) const;
     void SetAnimationAndAdvance(const AnimationData* data, uint16_t listEntry, float startTime, const void* object,
                                 const AnimEventList& events);
     // Starts `data` at `startTime` with a cross-fade of `fadeTime` (track time)

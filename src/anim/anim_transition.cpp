@@ -96,6 +96,7 @@ void AnimTrack::TransitionRootMotion(float t0, float t1, qel::Vector3& translati
 
 void AnimTrack::StartWithTransition(const AnimationData* data, uint16_t listEntry, float a, float b,
                                     const void* object, const AnimEventList& events) {
+    if (!FitsSkeleton(data)) return;   // refused, with its line; nothing fades
     AnimProcessor* p = processor;
     if (p == nullptr) {
         SetAnimationAndAdvance(data, listEntry, a, object, events);

@@ -159,6 +159,16 @@ void PoseEvaluator::UpdateProcessors(AnimLocalPose* bones, int32_t count) {
     for (int32_t p = 0; p < component->processorCount; ++p) {
         AnimProcessor& processor = component->processors[p];
         processor.Evaluate(bones);
+        // An extracting model's root bone holds how far its tracks advanced
+        // since the pose was last built (the sampled root key is where the
+        // root stands inside the animation, not how far it went), as the bone
+        // pose query reads it. The delta is taken once, so a second build in
+        // the same frame moves nothing.
+        if (p == 0 && processor.ExtractsRootTranslation()) {
+            bones[0].translation = processor.rootTranslationDelta;
+            bones[0].translation.w = 0.0f;
+            processor.rootTranslationDelta = qel::Vector3();
+        }
         if (processor.poseOverride != nullptr) processor.ComputeLocalPose(bones, count);
     }
 }
@@ -220,6 +230,7 @@ void PoseEvaluator::Evaluate() {
     // Root motion out of the pose.
     if (p0.ExtractsRootTranslation()) {
         p0.extractedTranslation = bones[0].translation;
+        p0.extractedTranslation.w = 0.0f;
         bones[0].translation = qel::Vector3();
     } else {
         p0.extractedTranslation = qel::Vector3();
@@ -243,6 +254,12 @@ void PoseEvaluator::Evaluate() {
         rootPose.rotation = RotationVectorFromQuat(p0.extractedRotation);
         p0.flags |= kAnimProcessorRootRebased;
     }
+
+    // The root bone carries the root-motion record's translation, so the
+    // first bone of the walk hands it to the root slot and the rebuild's
+    // position write-back moves the instance by it. Its rotation stays out:
+    // the tracks keep no per-advance turn, only the whole one.
+    if (p0.ExtractsRootTranslation()) bones[0].translation = rootPose.translation;
 
     ApplyRagdoll(bones, count);
     if (p0.activeControllers != 0)

@@ -498,7 +498,16 @@ void PhysicsProxy::Move(qel::Vector3& velocity, float clip, float extraClip) {
                 taken = test < kMoveRayTests - 1;
                 break;
             }
-            candidate = Flat3(hit.position + Flat3(hit.normal) * pullBack);
+            const qel::Vector3 back = Flat3(hit.position + Flat3(hit.normal) * pullBack);
+            // A correction that leaves the candidate where it was (a target
+            // resting on a face, nothing to pull back by without a capsule)
+            // finds no tunnelling: the candidate is taken, never refused by
+            // hitting its own face twenty times.
+            if (back.x == candidate.x && back.y == candidate.y && back.z == candidate.z) {
+                taken = true;
+                break;
+            }
+            candidate = back;
         }
         if (!taken) break;
         P = candidate;

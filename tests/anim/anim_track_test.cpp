@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "anim/anim_component.h"
@@ -11,6 +12,8 @@
 #include "anim/animation_data.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
+#include "core/debug/debug_channel.h"
+#include "render/backend/model.h"
 
 using datagen::AnimBoneSpec;
 using datagen::AnimChannelSpec;
@@ -264,6 +267,56 @@ TEST(TrackDemoTurn, SamplesAtTheDocumentedTimes) {
     AnimKeyAtTime(anim.Data(), 750.0f, key, u);
     track->SamplePose(pose, nullptr, key, u, 1.0f, 0.0f, true, false, false, nullptr, false);
     EXPECT_NEAR(pose[1].rotation.z, 3.14159265f / 2.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_said;
+void Said(const qel::DebugChannel*, const char* text) { g_said += text; }
+
+// An animation made for another, larger skeleton is refused, with the
+// animation section's error naming it, and the track keeps playing what it
+// had; one of the skeleton's bone count plays, and so does one of its
+// leading bones.
+TEST_F(Tracks, AnAnimationOfAnotherBoneCountIsRefusedAndTheTrackKeepsItsOwn) {
+    ModelSegment segments[3];
+    segments[0].parent = -1;
+    segments[1].parent = 0;
+    segments[2].parent = 1;
+    Model model;
+    model.segmentCount = 3;
+    model.segments = segments;
+    processor.model = &model;
+    AnimationSpec three = Walk();
+    three.id = 41;
+    three.bones.resize(3);
+    const Anim fits(three);
+    AnimationSpec four = Walk();
+    four.id = 42;
+    four.bones.resize(4);
+    const Anim other(four);
+    track->SetAnimation(fits.Data(), 0, 300.0f, nullptr, {});
+    ASSERT_EQ(track->animation, fits.Data());
+    g_said.clear();
+    const qel::DebugSink sink = qel::SetDebugSink(&Said);
+    const int32_t threshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(3);
+    track->SetAnimation(other.Data(), 1, 0.0f, nullptr, {});
+    track->StartWithTransition(other.Data(), 1, 0.0f, 200.0f, nullptr, {});
+    qel::SetDebugSink(sink);
+    qel::SetDebugLogThreshold(threshold);
+    const std::string said = g_said;
+    EXPECT_EQ(track->animation, fits.Data()) << "the refused one never plays";
+    EXPECT_EQ(track->time, 300.0f);
+    EXPECT_NE(said.find("Animation 42 is corrupt (4 bones on a skeleton of 3), not played"), std::string::npos) << said;
+    AnimationSpec one = Walk();
+    one.id = 43;
+    const Anim leading(one);
+    track->SetAnimation(leading.Data(), 2, 0.0f, nullptr, {});
+    EXPECT_EQ(track->animation, leading.Data()) << "an animation of the leading bone plays";
+    processor.model = nullptr;
 }
 
 }  // namespace

@@ -279,8 +279,10 @@ TEST(PoseEvaluator, RootMotionIsTakenOutOfTheExtractingModelsPose) {
     EXPECT_FLOAT_EQ(PoseEvaluator::RootPose().translation.x, 2.0f);
     EXPECT_FALSE(processor.flags & kAnimProcessorRootTranslationZero);
     EXPECT_FALSE(processor.flags & kAnimProcessorRootRebased) << "rotation is not extracted by this model";
-    EXPECT_FLOAT_EQ(p.instance.boneMatrices[0].m[3][0], 0.0f) << "bone 0 lost its translation to the root motion";
-    EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][0], 0.0f) << "the root slot took bone 0's translation";
+    // The scaled root motion moves the root slot, the rebuild's position
+    // write-back reads it there, and bone 0 stands at the moved root.
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][0], 2.0f) << "the root slot took the scaled root motion";
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[0].m[3][0], 2.0f) << "bone 0 stands at the root";
     EXPECT_EQ(processor.GetSection(0)->changed, 2);
     EXPECT_EQ(processor.GetSection(0)->flags & kAnimSectionRootTouched, 0u);
 
@@ -288,6 +290,25 @@ TEST(PoseEvaluator, RootMotionIsTakenOutOfTheExtractingModelsPose) {
     e.Evaluate();
     EXPECT_TRUE(processor.flags & kAnimProcessorRootRebased);
     EXPECT_NEAR(PoseEvaluator::RootPose().rotation.z, 0.3f, 1e-5f);
+}
+
+// Without a pose given from outside, the root motion is what the tracks
+// advanced since the last build, taken once: a second build in the same frame
+// moves nothing.
+TEST(PoseEvaluator, TheTracksAdvanceIsTheRootMotionAndIsTakenOnce) {
+    PosedInstance p;
+    AnimProcessor& processor = p.anim->processors[0];
+    processor.modelFlags = 0x80 | 0x100;
+    processor.rootTranslationDelta = Vector3(0.0f, -5.0f, 0.0f);
+    PoseEvaluator e = p.Evaluator();
+    e.Evaluate();
+    EXPECT_FLOAT_EQ(processor.extractedTranslation.y, -5.0f);
+    EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][1], -5.0f);
+    EXPECT_FLOAT_EQ(processor.rootTranslationDelta.y, 0.0f);
+    qel::Matrix4SetIdentity(p.instance.boneMatrices[-1]);
+    e.Evaluate();
+    EXPECT_FLOAT_EQ(processor.extractedTranslation.y, 0.0f) << "the advance was taken by the first build";
+    EXPECT_TRUE(processor.flags & kAnimProcessorRootTranslationZero);
 }
 
 TEST(PoseEvaluator, WritesNoMoreBonesThanTheInstanceBufferHolds) {

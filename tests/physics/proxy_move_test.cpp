@@ -235,6 +235,30 @@ TEST_F(ProxyMove, TheFloorHoldsTheBodyAndTheVelocityIsTheMoveOverTheFrame) {
     EXPECT_TRUE(std::isfinite(proxy.body->GetLinearVelocity().x));
 }
 
+// A proxy without a capsule (a body the character code places) has nothing to
+// pull back by: a target resting on the floor is where it goes, and one below
+// the floor stops on it.
+TEST_F(ProxyMove, WithoutACapsuleATargetOnTheFloorIsTakenAndOneBelowStopsOnIt) {
+    TestMesh floor;
+    floor.AddQuad(-500, -500, 500, 500, 0.0f);
+    Place(floor);
+    Body body;
+    body.Init(nullptr);
+    proxy.body = &body;
+    proxy.config.instance = Owner();
+    struct Case {
+        float target;
+        float stands;
+    } cases[] = {{0.0f, 0.0f}, {-30.0f, 0.0f}, {10.0f, 10.0f}};
+    for (const Case& c : cases) {
+        Vector3 v(0.0f, 0.0f, -20.0f, 0.0f);
+        MoveFromTo(Vector3(5.0f, 0.0f, 20.0f), Vector3(5.0f, 0.0f, c.target), v);
+        EXPECT_NEAR(body.GetPosition().z, c.stands, 1e-3f) << c.target;
+        EXPECT_NEAR(body.GetLinearVelocity().z, c.stands - 20.0f, 1e-3f) << c.target;
+    }
+    proxy.body = nullptr;
+}
+
 TEST_F(ProxyMove, WalkingIntoAWallKeepsTheBodyOutAndHalvesTheVelocityIntoIt) {
     TestMesh wall;
     wall.AddTriangle({0, -500, -500}, {0, 500, 500}, {0, -500, 500});

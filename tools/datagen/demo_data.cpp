@@ -344,7 +344,13 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     idleBlend.record.blendType = kDemoIdleBlendType;
     idleBlend.entries = {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     player.animRequests = {idleBlend};
+    for (const ObjectDefinitionSpec::AnimRequestSpec& loop : HeroLoopRequests()) player.animRequests.push_back(loop);
+    // The figure the game draws for it.
+    player.modelRecords[0].renderModelId = kHeroModelId;
+    player.modelRecords[0].boundingRadius = 100.0f;
     ResFileSpec playerFile;
+    playerFile.dependencies = {"shaderlib"};
+    for (const ResSectionSpec& section : HeroModelSections()) playerFile.sections.push_back(section);
     for (const AnimationSpec& animation : HeroAnimations()) playerFile.sections.push_back(BuildAnimationSection(animation));
     playerFile.sections.push_back(BuildObjectSection(kDemoPlayerObjectId, player));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "anim/anim_component.h"
 #include "datagen/hero_writer.h"
 
 namespace datagen {
@@ -35,13 +36,17 @@ constexpr int16_t kActJumpSearch = 59;
 constexpr int16_t kActJumpVelocity = 71;
 constexpr int16_t kActInAir = 74;
 constexpr int16_t kActFallStart = 79;
+// The falling damage (171): applied as the state starts, then the motion is
+// reset.
+constexpr int16_t kActFallDamage = 171;
+// The attach property's anim target (23), of the kind property 99 names.
+constexpr int16_t kActAttachTarget = 23;
+constexpr int16_t kPropAttachTarget = 99;
+constexpr uint32_t kAttachInAir = 9;
 // Property types and ids.
 constexpr int16_t kTypeBool = 2;
 constexpr int16_t kTypeFloat = 12;
 constexpr int16_t kTypeCode = 36;
-constexpr int16_t kPropIgnoreAnimSpeed = 8;
-constexpr int16_t kPropAcceleration = 142;
-constexpr int16_t kPropDeceleration = 143;
 constexpr int16_t kPropFacingModeZero = 176;
 constexpr int16_t kPropTurnOnSettle = 195;
 constexpr int16_t kPropFirstJumpRecord = 128;
@@ -63,15 +68,10 @@ std::vector<SCProperty> StickProperties() {
             Float(155, 2.0f)};
 }
 
-// A moving state: its cycle drives the foot speed, which asks for the
-// animation's own speed, and the ground move takes it.
-std::vector<SCProperty> MovingProperties() {
-    std::vector<SCProperty> p = StickProperties();
-    p.push_back(SCProperty{kPropIgnoreAnimSpeed, kTypeBool, 1});
-    p.push_back(Float(kPropAcceleration, 3.0f));
-    p.push_back(Float(kPropDeceleration, 3.0f));
-    return p;
-}
+// A moving state: its cycle's root motion carries the hero at the
+// animation's own speed; the foot speed keeps the playback rate and asks the
+// ground move for nothing more, so a velocity left from before dies away.
+std::vector<SCProperty> MovingProperties() { return StickProperties(); }
 
 struct Graph {
     AgentSpec& body;
@@ -79,6 +79,12 @@ struct Graph {
         SCStateSpec s;
         s.name = name;
         s.animation = static_cast<uint16_t>(animation);
+        // The cycles and the fall loop: their looping requests.
+        for (int16_t loop : kHeroLoops)
+            if (loop == animation) {
+                s.animation = HeroLoopRequest(animation);
+                s.animationType = kAnimPlayRequest;
+            }
         body.states.push_back(s);
         return static_cast<int16_t>(body.states.size() - 1);
     }
@@ -106,6 +112,7 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     h.turnRight = g.State("hero_turn_right", kHeroAnimTurnRight);
     h.turnBack = g.State("hero_turn_back", kHeroAnimTurnBack);
     h.runJump = g.State("hero_run_jump", kHeroAnimRunJumpTakeOff);
+    h.drop = g.State("hero_drop", kHeroAnimFall);
     h.fall = g.State("hero_fall", kHeroAnimFall);
     h.land = g.State("hero_land", kHeroAnimJumpLand);
     h.hardLand = g.State("hero_hard_land", kHeroAnimHardLand);
@@ -114,22 +121,43 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     SCStateSpec& idle = g.At(h.idle);
     for (const SCProperty& p : StickProperties()) idle.properties.push_back(p);
     idle.properties.push_back(SCProperty{kPropFacingModeZero, kTypeBool, 1});
+    // The moving states turn toward the stick as they go (the facing's turn
+    // at the object's rate); the stop goes straight on.
     for (int16_t s : {h.walkStart, h.walk, h.run, h.walkStop}) {
         g.At(s).activities = {kActGroundMove, kActFootSpeed};
+        if (s != h.walkStop) g.At(s).activities.push_back(kActTurnInPlace);
         g.At(s).properties = MovingProperties();
     }
     // The turns in place: toward the stick at the object's turn rate, never
     // walking (property 195 false keeps the steering from moving).
+    // A turn holds until the stick lies close ahead (within
+    // kHeroTurnAheadDegrees), then walks or runs on when it is still pushed.
     for (int16_t s : {h.turnLeft, h.turnRight, h.turnBack}) {
         g.At(s).activities = {kActTurnToInput, kActTurnInPlace};
         g.At(s).properties = StickProperties();
+        g.At(s).properties[0] = Float(134, kHeroTurnAheadDegrees);
+        g.At(s).properties[3] = Float(137, -kHeroTurnAheadDegrees);
         g.At(s).properties.push_back(SCProperty{kPropTurnOnSettle, kTypeBool, 0});
     }
     // The running jump searches for its target as it leaves the ground (a
-    // free jump on the descriptor's launch when there is none) and flies.
-    g.At(h.runJump).activities = {kActJumpSearch, kActJumpVelocity, kActInAir, kActFallStart};
-    g.At(h.runJump).properties = {SCProperty{kPropFirstJumpRecord, kTypeCode, kSearchOnEntry}};
+    // free jump on the descriptor's launch when there is none) and flies:
+    // the in-air target (attach kind 9) gives the hero the jump record's
+    // launch velocity.
+    g.At(h.runJump).activities = {kActJumpSearch, kActAttachTarget, kActJumpVelocity, kActInAir, kActFallStart,
+                                  kActFallDamage};
+    g.At(h.drop).activities = {kActInAir, kActFallStart, kActFallDamage};
+    g.At(h.runJump).properties = {SCProperty{kPropFirstJumpRecord, kTypeCode, kSearchOnEntry},
+                                  SCProperty{kPropAttachTarget, kTypeCode, kAttachInAir}};
+    // Leaving the ground starts the motion afresh (the falling damage's
+    // motion reset: gravity alone, no speed, nothing left of the ground's
+    // requests), in the take-off or in the drop when the ground gives way;
+    // the fall goes on from either, and the landing takes its damage by the
+    // height fallen and starts the motion afresh again.
     g.At(h.fall).activities = {kActInAir, kActFallStart};
+    for (int16_t s : {h.land, h.hardLand}) {
+        g.At(s).activities = {kActFallDamage};
+        g.At(s).properties = StickProperties();
+    }
 
     const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
     const SCCondition atRest = Is(kCondMoveSpeed, kZoneRest);
@@ -146,12 +174,17 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     g.Link(h.idle, h.turnRight, {moving, Is(kCondMoveDir, kDirRight)});
     g.Link(h.idle, h.run, {Is(kCondMoveSpeed, kZoneRun), Is(kCondMoveDir, kDirForward)});
     g.Link(h.idle, h.walkStart, {Is(kCondMoveSpeed, kZoneWalk), Is(kCondMoveDir, kDirForward)});
-    for (int16_t turn : {h.turnLeft, h.turnRight, h.turnBack}) g.Link(turn, h.idle, {atRest});
-    g.Link(h.walkStart, h.fall, {airborne});
+    // A turn ends at rest, or goes on into the walk or the run.
+    for (int16_t turn : {h.turnLeft, h.turnRight, h.turnBack}) {
+        g.Link(turn, h.idle, {atRest});
+        g.Link(turn, h.run, {Is(kCondMoveSpeed, kZoneRun), Is(kCondMoveDir, kDirForward)});
+        g.Link(turn, h.walkStart, {Is(kCondMoveSpeed, kZoneWalk), Is(kCondMoveDir, kDirForward)});
+    }
+    g.Link(h.walkStart, h.drop, {airborne});
     g.Link(h.walkStart, h.walkStop, {atRest});
     g.Link(h.walkStart, h.walk, {after(12)});
     for (int16_t moving_ : {h.walk, h.run}) {
-        g.Link(moving_, h.fall, {airborne});
+        g.Link(moving_, h.drop, {airborne});
         g.Link(moving_, h.walkStop, {atRest});
     }
     g.Link(h.walk, h.run, {Is(kCondMoveSpeed, kZoneRun)});
@@ -159,10 +192,12 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     g.Link(h.run, h.walk, {Is(kCondMoveSpeed, kZoneWalk)});
     g.Link(h.walkStop, h.walk, {Is(kCondMoveSpeed, kZoneWalk)});
     g.Link(h.walkStop, h.run, {Is(kCondMoveSpeed, kZoneRun)});
+    g.Link(h.walkStop, h.drop, {airborne});
     g.Link(h.walkStop, h.idle, {after(12)});
     // In the air: the take-off gives way to the fall once it is under way;
     // the landing is hard past kHeroHardLandingDrop.
     g.Link(h.runJump, h.fall, {after(6)});
+    g.Link(h.drop, h.fall, {after(1)});
     g.Link(h.fall, h.hardLand, {grounded, Is(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
     g.Link(h.fall, h.land, {grounded});
     g.Link(h.land, h.idle, {after(8)});
@@ -183,21 +218,22 @@ const char* HeroWalkthrough() {
            "# Walk the way it faces now, to the camera's left (half the stick),\n"
            "# then run (all of it).\n"
            "45 axis0 -0.5\n"
-           "100 axis0 -1\n"
+           "80 axis0 -1\n"
            "# Let go: the walk's stop, then the idle.\n"
-           "160 axis0 0\n"
-           "# Turn right in place, a quarter turn toward the platform: the stick to\n"
-           "# the right and away from the camera, which has swung round after it.\n"
-           "175 axis0 1\n"
-           "175 axis1 -1\n"
-           "179 axis0 0\n"
-           "179 axis1 0\n"
-           "# Run at the platform, away from the camera, and jump.\n"
-           "190 axis1 -1\n"
-           "255 A_Button 1\n"
-           "257 A_Button 0\n"
-           "# Run on after landing, then stop.\n"
-           "300 axis1 0\n";
+           "120 axis0 0\n"
+           "# Turn right in place, a quarter turn: the stick to the right and\n"
+           "# away from the camera, which has swung round after the run.\n"
+           "140 axis0 0.545\n"
+           "140 axis1 -0.839\n"
+           "144 axis0 0\n"
+           "144 axis1 0\n"
+           "# Run away from the camera at the platform and jump onto it.\n"
+           "155 axis1 -1\n"
+           "180 A_Button 1\n"
+           "182 A_Button 0\n"
+           "# Land on the platform, run across and off its far edge, fall, land\n"
+           "# and run on; then stop.\n"
+           "275 axis1 0\n";
 }
 
 }  // namespace datagen

@@ -11,7 +11,7 @@ namespace datagen {
 
 // The states' numbers in the agent.
 struct HeroStates {
-    int16_t idle, walkStart, walk, run, walkStop, turnLeft, turnRight, turnBack, runJump, fall, land, hardLand;
+    int16_t idle, walkStart, walk, run, walkStop, turnLeft, turnRight, turnBack, runJump, drop, fall, land, hardLand;
 };
 
 // The stick's magnitude below which it rests, and from which it runs.
@@ -19,8 +19,10 @@ inline constexpr float kHeroStickRest = 0.2f;
 inline constexpr float kHeroStickRun = 0.7f;
 // A fall of at least this much ends in the hard landing.
 inline constexpr float kHeroHardLandingDrop = 200.0f;
-// The turns in place: the object's rate, 4096ths of a turn a frame (pi/8).
+// The turns in place: the object's rate, 4096ths of a turn a frame (pi/8),
+// and how close ahead the stick must lie before a turn walks on.
 inline constexpr int16_t kHeroTurnRate = 256;
+inline constexpr float kHeroTurnAheadDegrees = 10.0f;
 
 // Adds the states after the agent's existing ones (state 0 is the idle,
 // which gets their transitions after its own) and sets the turn rate.
@@ -28,7 +30,8 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 
 // The walkthrough, a VEMRA_INPUT script written beside the demo data as
 // kHeroWalkthroughFile: stand, turn left in place (the start faces the
-// probes' wall), walk, run, stop, turn right in place, run, jump, stop.
+// probes' wall), walk, run, stop, turn right in place, run and jump onto
+// the platform, run off its far edge, fall, land, run on and stop.
 inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
 inline constexpr int kHeroWalkthroughPasses = 340;
 const char* HeroWalkthrough();

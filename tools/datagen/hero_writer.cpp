@@ -1,8 +1,14 @@
 #include "datagen/hero_writer.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
+#include "anim/anim_request.h"
 #include "anim/animation_data.h"
+#include "datagen/material_writer.h"
+#include "datagen/texture_writer.h"
+#include "render/backend/vertex_layout.h"
 
 namespace datagen {
 
@@ -187,9 +193,9 @@ std::vector<AnimationSpec> HeroAnimations() {
         list.push_back(land.Done());
     }
     {
-        // The running take-off keeps the run's speed.
+        // The running take-off: the hero is already in the air, carried by
+        // the jump's launch velocity, so its root stays put.
         Builder b(kHeroAnimRunJumpTakeOff, 6);
-        b.Forward([](float k) { return kHeroRunSpeed * (k + 1.0f); });
         Bend(b, 0.2f, 0.4f, 0.6f);
         list.push_back(b.Done());
     }
@@ -220,6 +226,26 @@ std::vector<AnimationSpec> HeroAnimations() {
     return list;
 }
 
+std::vector<ObjectDefinitionSpec::AnimRequestSpec> HeroLoopRequests() {
+    std::vector<ObjectDefinitionSpec::AnimRequestSpec> requests;
+    for (int16_t entry : kHeroLoops) {
+        ObjectDefinitionSpec::AnimRequestSpec loop;
+        loop.record.playMode = kAnimPlayLoop;
+        loop.entries = {{static_cast<uint16_t>(entry), 1, 0}};
+        requests.push_back(loop);
+    }
+    return requests;
+}
+
+uint16_t HeroLoopRequest(int16_t entry) {
+    uint16_t i = 0;
+    for (int16_t loop : kHeroLoops) {
+        if (loop == entry) return static_cast<uint16_t>(kHeroFirstLoopRequest + i);
+        ++i;
+    }
+    return kHeroFirstLoopRequest;
+}
+
 std::vector<int16_t> HeroAnimationIds() {
     std::vector<int16_t> ids;
     for (int16_t entry = 0; entry < kHeroAnimCount; ++entry)
@@ -236,6 +262,126 @@ std::vector<HeroFootEvent> HeroFootEvents(int16_t entry) {
     // The left foot lands at key 0 (its thigh furthest forward) and the right
     // at the half; each lets go when the other lands.
     return {{0, kHeroLockLeftFoot}, {0, kHeroReleaseRightFoot}, {half, kHeroLockRightFoot}, {half, kHeroReleaseLeftFoot}};
+}
+
+namespace {
+
+// A part's box: its bone and the box's extent about the point it hangs
+// from (x, y half sizes; z from its bottom to its top, relative to the bone).
+struct HeroPart {
+    int16_t bone;
+    float halfX, halfY, bottom, top;
+};
+constexpr HeroPart kHeroParts[] = {
+    {kHeroPelvis, 16.0f, 10.0f, -10.0f, 15.0f},     {kHeroSpineLower, 17.0f, 10.0f, 0.0f, 25.0f},
+    {kHeroSpineUpper, 20.0f, 11.0f, 0.0f, 25.0f},   {kHeroNeck, 5.0f, 5.0f, 0.0f, 8.0f},
+    {kHeroHead, 10.0f, 11.0f, 0.0f, 12.0f},         {kHeroUpperArmLeft, 5.0f, 5.0f, -28.0f, 0.0f},
+    {kHeroLowerArmLeft, 4.5f, 4.5f, -25.0f, 0.0f},  {kHeroHandLeft, 4.0f, 3.0f, -10.0f, 0.0f},
+    {kHeroUpperArmRight, 5.0f, 5.0f, -28.0f, 0.0f}, {kHeroLowerArmRight, 4.5f, 4.5f, -25.0f, 0.0f},
+    {kHeroHandRight, 4.0f, 3.0f, -10.0f, 0.0f},     {kHeroThighLeft, 7.0f, 7.0f, -45.0f, 0.0f},
+    {kHeroShinLeft, 6.0f, 6.0f, -42.0f, 0.0f},      {kHeroFootLeft, 5.0f, 12.0f, -3.0f, 2.0f},
+    {kHeroThighRight, 7.0f, 7.0f, -45.0f, 0.0f},    {kHeroShinRight, 6.0f, 6.0f, -42.0f, 0.0f},
+    {kHeroFootRight, 5.0f, 12.0f, -3.0f, 2.0f},
+};
+
+// A one-colour texture under `id`.
+ResSectionSpec HeroTexture(uint32_t id, uint32_t argb) {
+    ResSectionSpec texture;
+    texture.type = kTextureSectionType;
+    texture.subType = kTextureSectionSubType;
+    texture.id = id;
+    texture.data = BuildSolidTexture(4, 4, argb);
+    return texture;
+}
+
+}  // namespace
+
+MeshSpec HeroModelSpec() {
+    // Where each bone stands in the rest pose: parents come first.
+    const std::vector<ObjectModelSegment> skeleton = HeroSkeleton();
+    std::vector<std::array<float, 3>> at(skeleton.size());
+    for (size_t b = 0; b < skeleton.size(); ++b) {
+        const ObjectModelSegment& s = skeleton[b];
+        const std::array<float, 3> parent =
+            s.parent >= 0 ? at[static_cast<size_t>(s.parent)] : std::array<float, 3>{0.0f, 0.0f, 0.0f};
+        at[b] = {parent[0] + s.offset[0], parent[1] + s.offset[1],
+                 parent[2] + s.offset[2]};
+    }
+    // Position (three floats) and texture coordinates (two); the front faces
+    // (-y) in group 0, the other five of each box in group 1.
+    std::vector<float> vertices;
+    std::vector<uint16_t> front, back;
+    auto quad = [&](std::vector<uint16_t>& into, const std::array<std::array<float, 3>, 4>& corners) {
+        const uint16_t first = static_cast<uint16_t>(vertices.size() / 5);
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int c = 0; c < 4; ++c) {
+            vertices.insert(vertices.end(), corners[c].begin(), corners[c].end());
+            vertices.push_back(uv[c][0]);
+            vertices.push_back(uv[c][1]);
+        }
+        // Both windings: the figure is seen from every side, whatever the
+        // culling.
+        for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) into.push_back(static_cast<uint16_t>(first + i));
+    };
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const HeroPart& part : kHeroParts) {
+        const std::array<float, 3>& p = at[static_cast<size_t>(part.bone)];
+        const float x0 = p[0] - part.halfX, x1 = p[0] + part.halfX;
+        const float y0 = p[1] - part.halfY, y1 = p[1] + part.halfY;
+        const float z0 = p[2] + part.bottom, z1 = p[2] + part.top;
+        quad(front, {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}});
+        quad(back, {{{x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}});
+        quad(back, {{{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}});
+        quad(back, {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}});
+        quad(back, {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}});
+        quad(back, {{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}});
+        const float l[3] = {x0, y0, z0}, h[3] = {x1, y1, z1};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::fmin(lo[k], l[k]);
+            hi[k] = std::fmax(hi[k], h[k]);
+        }
+    }
+    MeshSpec spec;
+    spec.kind = 0;
+    spec.modelFlags[0] = 0x80000000u;   // lit by the scene's lights
+    for (int k = 0; k < 3; ++k) {
+        spec.boxMin[k] = lo[k];
+        spec.boxMax[k] = hi[k];
+        spec.sphereCentre[k] = 0.5f * (lo[k] + hi[k]);
+    }
+    spec.sphereRadius = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                         (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    spec.textureIds = {kHeroFrontTextureId, kHeroBackTextureId};
+    spec.materialIds = {kDemoMaterialId};
+    MeshGroupSpec frontGroup, backGroup;
+    for (MeshGroupSpec* g : {&frontGroup, &backGroup})
+        for (int k = 0; k < 3; ++k) g->centre[k] = spec.sphereCentre[k];
+    frontGroup.firstIndex = 0;
+    frontGroup.triangleCount = static_cast<uint32_t>(front.size() / 3);
+    frontGroup.textures[0] = 0;
+    backGroup.firstIndex = static_cast<uint32_t>(front.size());
+    backGroup.triangleCount = static_cast<uint32_t>(back.size() / 3);
+    backGroup.textures[0] = 1;
+    spec.groups = {frontGroup, backGroup};
+    MeshRowSpec row;
+    row.groupCount = 2;
+    row.stride = 20;
+    row.vertexCount = static_cast<uint32_t>(vertices.size() / 5);
+    row.vertices.resize(vertices.size() * sizeof(float));
+    std::memcpy(row.vertices.data(), vertices.data(), row.vertices.size());
+    const qel::VertexLayoutElement elements[2] = {{qel::VertexAttributeKey(qel::kAttrPosition), 0, 2, 0},
+                                                  {qel::VertexAttributeKey(qel::kAttrTexcoord1), 12, 1, 0}};
+    row.elements.resize(sizeof elements);
+    std::memcpy(row.elements.data(), elements, sizeof elements);
+    spec.rows = {row};
+    spec.indices = front;
+    spec.indices.insert(spec.indices.end(), back.begin(), back.end());
+    return spec;
+}
+
+std::vector<ResSectionSpec> HeroModelSections() {
+    return {HeroTexture(kHeroFrontTextureId, kHeroFrontColour), HeroTexture(kHeroBackTextureId, kHeroBackColour),
+            BuildMeshSection(HeroModelSpec(), kHeroModelId)};
 }
 
 }  // namespace datagen

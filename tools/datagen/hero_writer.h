@@ -8,6 +8,8 @@
 
 #include "data/objects/object_definition.h"
 #include "datagen/animation_writer.h"
+#include "datagen/mesh_writer.h"
+#include "datagen/object_writer.h"
 
 namespace datagen {
 
@@ -75,6 +77,29 @@ inline constexpr float kHeroRunSpeed = 14.0f;
 // right foot the other way round.
 inline constexpr uint16_t kHeroWalkKeys = 32;
 inline constexpr uint16_t kHeroRunKeys = 20;
+
+// The looping animations of the hero's states (the cycles and the fall)
+// as requests of the player object, after the idle's own request: a state
+// that plays request kHeroFirstLoopRequest + i loops kHeroLoops[i].
+inline constexpr int16_t kHeroLoops[] = {kHeroAnimWalk, kHeroAnimRun, kHeroAnimFall};
+inline constexpr uint16_t kHeroFirstLoopRequest = 1;
+std::vector<ObjectDefinitionSpec::AnimRequestSpec> HeroLoopRequests();
+// The request that loops `entry` (one of kHeroLoops).
+uint16_t HeroLoopRequest(int16_t entry);
+
+// The hero's figure as the game draws it: a box for each body part where
+// its bone stands in the rest pose (the figure 180 tall, facing -y), the
+// faces toward its front in one colour and the rest in the other, so front
+// and back differ; drawn with the instance. Its two one-colour textures and
+// the model travel in the player's file, which depends on "shaderlib" for
+// the material.
+inline constexpr uint32_t kHeroFrontTextureId = 0x0734;
+inline constexpr uint32_t kHeroBackTextureId = 0x0735;
+inline constexpr uint32_t kHeroModelId = 0x0736;
+inline constexpr uint32_t kHeroFrontColour = 0xFFC83C28u;
+inline constexpr uint32_t kHeroBackColour = 0xFF2850C8u;
+MeshSpec HeroModelSpec();
+std::vector<ResSectionSpec> HeroModelSections();
 
 // Every animation of the hero, one per section (the variation has none).
 std::vector<AnimationSpec> HeroAnimations();

@@ -361,11 +361,12 @@ SceneBlockSpec DemoCorridorSceneBlock();
 // The yard, the demo's start unit as a level to play in: the floor's
 // 4,000 x 4,000 (kYardHalfSize each way from the origin, the player start
 // 200 from the middle with the probes around it), an enclosing wall, a
-// raised platform the hero's route leads to (x0, y0, x1, y1 and its height),
-// a step and a ramp that climbs to the step's height along +x.
+// raised platform the hero's route leads to (x0, y0, x1, y1 and its height:
+// the walkthrough's second run crosses it from its north face to its south
+// face), a step and a ramp that climbs to the step's height along +x.
 inline constexpr float kYardHalfSize = 2000.0f;
 inline constexpr float kYardWallHeight = 400.0f;
-inline constexpr float kYardPlatform[4] = {400.0f, -1700.0f, 800.0f, -1300.0f};
+inline constexpr float kYardPlatform[4] = {850.0f, -950.0f, 1250.0f, -550.0f};
 inline constexpr float kYardPlatformHeight = 120.0f;
 inline constexpr float kYardStep[4] = {-1400.0f, -1400.0f, -1000.0f, -1000.0f};
 inline constexpr float kYardStepHeight = 30.0f;

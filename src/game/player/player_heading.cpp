@@ -72,15 +72,19 @@ Agent* Locomotion(const Player* p) {
     return p->m_stateControl != nullptr ? p->m_stateControl->GetAgent(0) : nullptr;
 }
 
-// The facing record: the stick's relative angle and the heading it asks for.
+// The facing record: the stick's angle from the facing and the heading it
+// asks for, both as the stick's world heading gives them (the camera's or the
+// markup frame's view of the stick), which the direction conditions and the
+// air steering read too: a turn a condition starts toward the stick ends
+// where that condition sees the stick ahead.
 void RefreshFacing(Player* p) {
     const MoveStickFilter* f = p->MoveInput();
     if (f == nullptr) {
         p->heading.inputAngle = 0.0f;
         return;
     }
-    p->heading.inputAngle = f->magnitude != 0.0f ? qel::AngleWrapPi(f->relativeHeading) : 0.0f;
-    p->heading.inputHeading = f->wantedHeading;
+    p->heading.inputAngle = f->magnitude != 0.0f ? f->AngleB() : 0.0f;
+    p->heading.inputHeading = f->stickWorldHeading;
 }
 
 // The ground-truth matrix for the pushes: the reference segment's, else the

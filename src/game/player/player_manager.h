@@ -884,9 +884,10 @@ public:
     bool GetObjectDataFlag(int32_t bit) const { return bit >= 0 && bit < 32 && ((m_flags >> bit) & 1u) != 0; }
 
     // ---- Movement: the mode step, pushes, supports and the post-physics follow ----
-    // One movement request the state-control actions leave: kind 1 a local
-    // vector (y negated), 2 a vector in the reference bone's axes, 3 a
-    // one-frame local vector whose weight drops by 1 each frame.
+    // One movement request the state-control actions leave, a change of the
+    // velocity per frame (the movement step's acceleration is their sum):
+    // kind 1 a local vector (y negated), 2 a vector in the reference bone's
+    // axes, 3 a one-frame local vector whose weight drops by 1 each frame.
     struct MoveRequest {
         qel::Vector4 vector;
         int32_t kind = 0;

@@ -182,10 +182,13 @@ void Player::MoveCappedLocal(qel::Vector3& displacement, float dt, float topSpee
 }
 
 namespace {
-// The sum replaces the horizontal part of the stored velocity.
-void SetHorizontalVelocity(Instance* instance, const qel::Vector3& sum) {
-    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
-    INSTANCE_SetVelocity(instance, qel::Vector3(sum.x, sum.y, v.z));
+// The requests are changes of the velocity per frame: the foot speed files
+// what the velocity lacks of its target, the air files gravity and the
+// stick's pushes. Their sum is the step's acceleration; taken as the
+// velocity itself, a foot-speed request would stop the player every other
+// frame and a jump would lose its launch.
+void SetRequestedAcceleration(Instance* instance, const qel::Vector3& sum) {
+    INSTANCE_SetAcceleration(instance, qel::Vector3(sum.x, sum.y, sum.z));
 }
 }  // namespace
 
@@ -197,13 +200,13 @@ void Player::Move(int32_t mode) {
     auto local = [&](bool flatten) {
         PLAYER_SetVelocitySpace(instance, true);
         SumMoveRequests(sum);
-        SetHorizontalVelocity(instance, sum);
+        SetRequestedAcceleration(instance, sum);
         INSTANCE_MoveLocal(d, instance, referenceBone, dt, flatten);
     };
     auto world = [&](bool keepHeight) {
         PLAYER_SetVelocitySpace(instance, false);
         SumMoveRequestsWorld(sum);
-        SetHorizontalVelocity(instance, sum);
+        SetRequestedAcceleration(instance, sum);
         INSTANCE_MoveWorld(instance, instance->position, dt, keepHeight);
     };
     switch (mode) {
@@ -237,7 +240,7 @@ void Player::Move(int32_t mode) {
         case 6:
             PLAYER_SetVelocitySpace(instance, true);
             SumMoveRequests(sum);
-            SetHorizontalVelocity(instance, sum);
+            SetRequestedAcceleration(instance, sum);
             MoveCappedLocal(d, dt, s_moveTopSpeed);
             break;
         case 9:

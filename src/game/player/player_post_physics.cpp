@@ -41,10 +41,19 @@ constexpr int32_t kMessageReleaseLink = 469;
 constexpr uint32_t kMoveRecordEdgeFound = 0x200;
 constexpr uint32_t kFlagsKeepMotion = 0x4;
 constexpr float kProxyDeadBand = 0.1f;
-// How far above the body the ground ray of the proxy's target starts, so a
-// body resting exactly on a face still finds it; and the ray's segment flags.
-constexpr float kTargetStepHeight = 10.0f;
+// How far above the feet the ground ray of the proxy's target starts: a face
+// up to this high under them is stepped onto; and how far below them it
+// reaches, so feet resting on a face find it. The ray's segment flags: level
+// faces and geometries.
+constexpr float kTargetStepHeight = 40.0f;
+constexpr float kTargetGroundReach = 1.0f;
 constexpr uint32_t kTargetRayFlags = 0x2c19e7;
+// The heights above the feet of the rays that find walls: over what is
+// stepped onto, and at the chest.
+constexpr float kWallKneeHeight = 50.0f;
+constexpr float kWallChestHeight = 130.0f;
+// Horizontal moves shorter than this are not tested against walls.
+constexpr float kWallMinMove = 0.001f;
 constexpr float kProxyClip = 0.5f;
 constexpr float kProxyExtraClip = 0.0f;
 constexpr float kProxyMaxStep = 316.05f;
@@ -118,27 +127,92 @@ void CarryJointedBodies(Body* body, const Joint* motor, qel::Vector3 displacemen
     }
 }
 
-// One step of the proxy body along `velocity` (world axes, per frame unit)
-// over the frame time: its target is where the velocity takes it, the
-// character's feet (the pose offset below the body) kept on the level's faces
-// under their path by a ray from a step above; the proxy's move then goes
-// there against the world.
-void MoveProxyAlong(Instance* instance, PhysicsProxy* proxy, qel::Vector3& velocity) {
+// How far the body may go from `start` along the horizontal unit direction
+// `dir` before its side (`radius` out) meets a wall: rays at the knee and the
+// chest (the feet `feetZ`); `length` when nothing is in the way, else the
+// wall's normal in `normal`.
+float WallRoom(Instance* instance, const qel::Vector3& start, float feetZ, const qel::Vector3& dir, float length,
+               float radius, qel::Vector3& normal) {
+    float room = length;
+    for (float height : {kWallKneeHeight, kWallChestHeight}) {
+        const qel::Vector3 a(start.x, start.y, feetZ + height);
+        const qel::Vector3 b(a.x + dir.x * (length + radius), a.y + dir.y * (length + radius), a.z);
+        CollisionHit hit;
+        if (!CollisionRayCast(kTargetRayFlags, a, b, hit, instance)) continue;
+        const float along = (hit.position.x - a.x) * dir.x + (hit.position.y - a.y) * dir.y - radius;
+        if (along < room) {
+            room = along > 0.0f ? along : 0.0f;
+            normal = qel::Vector3(hit.normal.x, hit.normal.y, 0.0f);
+        }
+    }
+    return room;
+}
+
+// The horizontal move from `from` to `to` stopped at walls: up to the wall,
+// then along it for what is left (once, so a corner stops it).
+qel::Vector3 SlideAlongWalls(Instance* instance, const qel::Vector3& from, const qel::Vector3& to, float feetZ,
+                             float radius) {
+    qel::Vector3 at(from.x, from.y, to.z);
+    float mx = to.x - from.x, my = to.y - from.y;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        const float length = std::sqrt(mx * mx + my * my);
+        if (!(length > kWallMinMove)) break;
+        const qel::Vector3 dir(mx / length, my / length, 0.0f);
+        qel::Vector3 normal;
+        const float room = WallRoom(instance, at, feetZ, dir, length, radius, normal);
+        at.x += dir.x * room;
+        at.y += dir.y * room;
+        if (room >= length) break;
+        // What is left, without its part into the wall.
+        float lx = dir.x * (length - room), ly = dir.y * (length - room);
+        const float nn = normal.x * normal.x + normal.y * normal.y;
+        if (!(nn > 0.0f)) break;
+        const float into = (lx * normal.x + ly * normal.y) / nn;
+        lx -= normal.x * into;
+        ly -= normal.y * into;
+        mx = lx;
+        my = ly;
+    }
+    return at;
+}
+
+// One step of the proxy body toward where the character stands now (the
+// movement step and the root motion have moved the instance this frame; the
+// body stands the pose offset above it): the target is that point from where
+// the body stood, stopped by walls (the body's radius kept from them, what is
+// left of the move going along the wall), the character's feet kept on the
+// level's faces under their path by a ray from a step above down to just
+// below them; the proxy's move then goes there against the world, clipping
+// `velocity` (world axes, per frame unit) into what it touches. True when the
+// feet stand on a face.
+bool MoveProxyToCharacter(Instance* instance, PhysicsProxy* proxy, qel::Vector3& velocity) {
     Body* body = proxy->body;
     const float dt = gGT.frameTime;
-    if (body == nullptr || !(dt > 0.0f) || !std::isfinite(dt)) return;
+    if (body == nullptr || !(dt > 0.0f) || !std::isfinite(dt)) return false;
     const qel::Vector3 from = body->GetPosition();
-    qel::Vector3 to(from.x + velocity.x * dt, from.y + velocity.y * dt, from.z + velocity.z * dt, 0.0f);
-    if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) return;
     const qel::Vector3 offset = INSTANCE_GetProxyPoseOffset(instance);
+    const qel::Vector3 wanted(instance->position.x + offset.x, instance->position.y + offset.y,
+                              instance->position.z + offset.z);
+    if (!std::isfinite(wanted.x) || !std::isfinite(wanted.y) || !std::isfinite(wanted.z)) return false;
+    // The capsule's radius, else the one it was configured with.
+    const float radius = proxy->currentRadius > 0.0f  ? proxy->currentRadius
+                         : proxy->config.radius > 0.0f ? proxy->config.radius
+                                                       : 0.0f;
+    qel::Vector3 to = SlideAlongWalls(instance, from, wanted, from.z - offset.z, radius);
     const qel::Vector3 feet(to.x - offset.x, to.y - offset.y, to.z - offset.z);
     const qel::Vector3 above(feet.x, feet.y, std::fmax(from.z - offset.z, feet.z) + kTargetStepHeight);
+    const qel::Vector3 below(feet.x, feet.y, feet.z - kTargetGroundReach);
     CollisionHit hit;
-    if (CollisionRayCast(kTargetRayFlags, above, feet, hit, instance) && hit.position.z > feet.z)
-        to.z = hit.position.z + offset.z;
+    bool supported = false;
+    if (CollisionRayCast(kTargetRayFlags, above, below, hit, instance)) {
+        supported = true;
+        if (hit.position.z > feet.z) to.z = hit.position.z + offset.z;
+    }
+    to.w = 0.0f;
     proxy->bodyPosition = from;
     proxy->bodyTarget = to;
     proxy->Move(velocity, kProxyClip, kProxyExtraClip);
+    return supported;
 }
 
 }  // namespace
@@ -254,28 +328,36 @@ void Player::FollowPhysicsProxy() {
     if (instance == nullptr || (m_flags & kFlagDeadWaiting) != 0 || (m_flags3 & kFlags3NoProxyFollow) != 0) return;
     PhysicsProxy* proxy = instance->physicsProxy;
     if (proxy == nullptr) return;
-    // The stored velocity in world axes drives the proxy body; the velocity
-    // then keeps, per axis, only the part the body could follow (a body held
-    // by the ground stops the fall).
+    // The body follows the character from where it stood, and takes the
+    // stored velocity in world axes; the velocity then keeps, per axis, only
+    // the share of this frame's step the body could follow (the ground holds
+    // a fall, a wall the run into it).
     const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 world = velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
     Body* body = proxy->body;
     const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();
     qel::Vector3 moved = world;
-    MoveProxyAlong(instance, proxy, moved);
+    const bool supported = MoveProxyToCharacter(instance, proxy, moved);
     if (body != nullptr) CarryJointedBodies(body, proxy->joint, body->GetPosition() - before);
     const float dt = gGT.frameTime;
     if (body != nullptr && dt > 0.0f) {
-        // The share of the driven motion the body achieved, per axis.
-        const qel::Vector3 achievedWorld = body->GetPosition() - before;
-        const qel::Vector3 drivenWorld = world * dt;
-        const qel::Vector3 achieved = velocitySpaceLocal != 0 ? RotateToLocal(achievedWorld) : achievedWorld;
-        const qel::Vector3 driven = velocitySpaceLocal != 0 ? RotateToLocal(drivenWorld) : drivenWorld;
-        const float a[3] = {achieved.x, achieved.y, achieved.z}, r[3] = {driven.x, driven.y, driven.z};
+        const qel::Vector3 wanted = instance->position + INSTANCE_GetProxyPoseOffset(instance);
+        const qel::Vector3 missedWorld = wanted - body->GetPosition();
+        const qel::Vector3 missed = velocitySpaceLocal != 0 ? RotateToLocal(missedWorld) : missedWorld;
+        const float m[3] = {missed.x, missed.y, missed.z};
         float out[3] = {v.x, v.y, v.z};
-        for (int32_t i = 0; i < 3; ++i)
-            if (std::fabs(r[i]) > 1e-6f) out[i] *= Clamp(a[i] / r[i], 0.0f, 1.0f);
-        INSTANCE_SetVelocity(instance, qel::Vector3(out[0], out[1], out[2]));
+        for (int32_t i = 0; i < 3; ++i) {
+            const float step = out[i] * dt;
+            if (std::fabs(step) > 1e-6f && step * m[i] > 0.0f) out[i] *= Clamp(1.0f - m[i] / step, 0.0f, 1.0f);
+        }
+        // Standing feet take no speed downward.
+        qel::Vector3 kept(out[0], out[1], out[2]);
+        if (supported) {
+            qel::Vector3 w = velocitySpaceLocal != 0 ? RotateToWorld(kept) : kept;
+            if (w.z < 0.0f) w.z = 0.0f;
+            kept = velocitySpaceLocal != 0 ? RotateToLocal(w) : w;
+        }
+        INSTANCE_SetVelocity(instance, kept);
     }
     if (body != nullptr) {
         // The point the pose places the body at, for the instance where it

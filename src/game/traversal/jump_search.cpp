@@ -415,6 +415,12 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
         const Vector3 landing = found ? hit : free.arc.PositionAt(free.arc.timeLimit);
         const bool keepsLinked = (descriptor->flags & kJumpUseRecordSupport) != 0;
         Player_BuildMarkupFrame(player, record, &free, launchYaw, Vector3(), 0, landing, keepsLinked ? &saved : nullptr);
+        // The flight the in-air target gives the player: the arc's own launch,
+        // so the take-off leaves the ground.
+        record.flight.velocity = qel::Vector4(free.arc.velocity.x, free.arc.velocity.y, free.arc.velocity.z, 0.0f);
+        const Vector3 local = player->RotateToLocal(free.arc.velocity);
+        record.flight.localVelocity = qel::Vector4(local.x, local.y, local.z, 0.0f);
+        record.flight.launchYaw = launchYaw;
     } else {
         record = saved;
         committed = false;

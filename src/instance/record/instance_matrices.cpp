@@ -270,8 +270,11 @@ qel::Vector3 INSTANCE_GetProxyPoseOffset(const Instance* instance) {
 
 void INSTANCE_SyncPhysicsProxyToPose(Instance* instance) {
     const InstancePhysicsHooks& physics = INSTANCE_GetPhysicsHooks();
-    if (instance->physicsProxy == nullptr || physics.setProxyPosition == nullptr) return;
-    physics.setProxyPosition(instance->physicsProxy, INSTANCE_GetProxyPosePoint(instance));
+    if (instance->physicsProxy == nullptr) return;
+    if (physics.placeProxyReference != nullptr)
+        physics.placeProxyReference(instance->physicsProxy, INSTANCE_GetProxyPosePoint(instance));
+    else if (physics.setProxyPosition != nullptr)
+        physics.setProxyPosition(instance->physicsProxy, INSTANCE_GetProxyPosePoint(instance));
 }
 
 void INSTANCE_UpdateMatrices(Instance* instance) {

@@ -35,6 +35,7 @@ void PHYSICS_InstallInstanceHooks() {
     hooks.setProxyPosition = [](PhysicsProxy* proxy, const qel::Vector3& position) {
         if (proxy->body != nullptr) proxy->body->SetPosition(position);
     };
+    hooks.placeProxyReference = [](PhysicsProxy* proxy, const qel::Vector3& position) { proxy->SetPosition(position); };
     // A body's position is its centre of mass: the instance's body offset,
     // turned with the body, away from the instance origin.
     hooks.setBodyPosition = [](Instance* instance, const qel::Vector3& position) {

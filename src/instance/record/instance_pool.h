@@ -90,6 +90,10 @@ struct InstancePhysicsHooks {
     void (*translateCloth)(void* cloth, const qel::Vector3& delta) = nullptr;
     // Places the proxy's body at the position and re-syncs the proxy.
     void (*setProxyPosition)(PhysicsProxy* proxy, const qel::Vector3& position) = nullptr;
+    // The pose's point for the proxy: its reference point moves there, its
+    // body stays where it stood for the character's drive to carry it (null:
+    // setProxyPosition places the body).
+    void (*placeProxyReference)(PhysicsProxy* proxy, const qel::Vector3& position) = nullptr;
     // Places the instance's rigid body for the instance origin at `position`.
     void (*setBodyPosition)(Instance* instance, const qel::Vector3& position) = nullptr;
     void (*setBodyOrientation)(void* body, const qel::Matrix4& rotation) = nullptr;

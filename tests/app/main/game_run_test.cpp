@@ -2572,6 +2572,33 @@ TEST_F(GameRunTest, EnteringThePressedStateSearchesOnceForAJumpTargetAndFindsThe
     EXPECT_GT(score, 0.0f);
 }
 
+// The stick's magnitude chooses the ground state: below the rest zone (0.2)
+// the hero stands, up to the run zone (0.7) it walks, from there it runs.
+TEST_F(GameRunTest, TheSticksMagnitudeChoosesStandingWalkingOrRunning) {
+    const fs::path script = dir.Path() / "zones.txt";
+    const struct {
+        const char* push;
+        const char* state;   // agent 0's state after the push, "" for none
+    } cases[] = {{"-0.15", ""}, {"-0.3", "hero_walk_start"}, {"-0.65", "hero_walk_start"}, {"-0.75", "hero_run"},
+                 {"-1", "hero_run"}};
+    for (const auto& c : cases) {
+        std::ofstream(script) << "20 axis1 " << c.push << "\n";
+        std::string errors;
+        ASSERT_EQ(
+            RunToEnd({}, {{"VEMRA_FRAMES", "26"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors), 0)
+            << errors;
+        std::vector<std::string> states;
+        for (const StateTraceLine& t : StateTrace(errors))
+            if (t.agent == 0 && t.pass > 1) states.push_back(t.state);
+        if (*c.state == '\0') {
+            EXPECT_TRUE(states.empty()) << c.push << ": " << errors;
+        } else {
+            ASSERT_EQ(states.size(), 1u) << c.push << ": " << errors;
+            EXPECT_EQ(states[0], c.state) << c.push;
+        }
+    }
+}
+
 TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     const fs::path script = dir.Path() / "stick.txt";
     // The move stick is the controller's axes 0 and 1 (a pad's left stick
@@ -2595,10 +2622,17 @@ TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     EXPECT_EQ(trace[4].state, "hero_idle");
     EXPECT_EQ(trace[4].pass, trace[3].pass + 13) << "the stop's 12 frames";
 
-    // A sideways stick is not forward: the hero turns toward it in place.
+    // A sideways stick is not forward: the hero turns toward it in place,
+    // then runs once it lies ahead.
     std::ofstream(script) << "20 axis0 1\n";
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", player state hero_turn_right/demo_upper, state changes 1"), std::string::npos) << errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors),
+              0)
+        << errors;
+    const std::vector<StateTraceLine> sideways = StateTrace(errors);
+    ASSERT_EQ(sideways.size(), 4u) << errors;
+    EXPECT_EQ(sideways[2].state, "hero_turn_right");
+    EXPECT_EQ(sideways[3].state, "hero_run");
+    EXPECT_EQ(sideways[3].from, "hero_turn_right");
 }
 
 TEST_F(GameRunTest, TheWalkTurnsToTheStickThenMovesAtItsMaximumSpeed) {
@@ -2638,12 +2672,13 @@ TEST_F(GameRunTest, TheWalkTurnsToTheStickThenMovesAtItsMaximumSpeed) {
     for (unsigned pass = 2; pass < entered; ++pass) EXPECT_EQ(modes[pass], 0) << "pass " << pass;
     for (unsigned pass = entered + 1; pass <= 60; ++pass) EXPECT_EQ(modes[pass], 8) << "pass " << pass;
     ASSERT_TRUE(ys.count(entered) && ys.count(60)) << errors;
-    // The walk's cycle covers 5 units a frame; the foot speed's request
-    // replaces the velocity with the change it asks for, so the hero makes
-    // every other frame's step: about half of it on average.
+    // The walk's cycle covers 5 units a frame, until the probes' wall 60
+    // ahead of the start stops the hero a body's radius from it.
     const float walked = ys[entered] - ys[60];
-    EXPECT_GT(walked, 2.0f * 25.0f) << errors;
-    EXPECT_LT(walked, 5.0f * 41.0f) << errors;
+    EXPECT_GT(walked, 25.0f) << errors;
+    EXPECT_GT(ys[60], -260.0f) << "never through the wall";
+    ASSERT_TRUE(ys.count(entered + 10));
+    EXPECT_GT(ys[entered] - ys[entered + 10], 20.0f) << "the start gathers the walk's pace";
     EXPECT_NEAR(xs[60], xs[entered], 1e-2f) << "straight ahead";
     EXPECT_NE(errors.find(", player state hero_walk/demo_upper, state changes 2"), std::string::npos) << errors;
 }
@@ -3372,13 +3407,19 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
                        &errors),
               0)
         << errors;
+    // The turn holds until the stick lies ahead (the stick is read as the
+    // camera sees it, so half a turn brings it there), then the hero runs
+    // toward it; let go, it stops and stands.
     const std::vector<StateTraceLine> states = StateTrace(errors);
-    ASSERT_EQ(states.size(), 4u) << errors;
+    ASSERT_EQ(states.size(), 6u) << errors;
     ASSERT_EQ(states[2].state, "hero_turn_back");
     EXPECT_EQ(states[2].from, "hero_idle");
     EXPECT_TRUE(states[2].pass >= 20 && states[2].pass <= 22) << states[2].pass;
-    ASSERT_EQ(states[3].state, "hero_idle");
-    EXPECT_TRUE(states[3].pass >= 40 && states[3].pass <= 42) << states[3].pass;
+    ASSERT_EQ(states[3].state, "hero_run");
+    EXPECT_EQ(states[3].from, "hero_turn_back");
+    EXPECT_EQ(states[4].state, "hero_walk_stop");
+    EXPECT_TRUE(states[4].pass >= 40 && states[4].pass <= 42) << states[4].pass;
+    EXPECT_EQ(states[5].state, "hero_idle");
     const unsigned entered = states[2].pass, left = states[3].pass;
 
     struct Pass {
@@ -3414,7 +3455,7 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
     EXPECT_EQ(start.facing, 0);
     constexpr float kStep = 3.14159265f / 8.0f;   // the demo object's rate, 256 a turn of 4096
     float yaw = start.yaw;
-    for (unsigned pass = entered; pass < left + 10; ++pass) {
+    for (unsigned pass = entered; pass < left; ++pass) {
         ASSERT_TRUE(passes[pass].moved && passes[pass].placed) << "pass " << pass;
         const Pass& p = passes[pass];
         // The player stays where it stands.
@@ -3422,7 +3463,7 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
         EXPECT_FLOAT_EQ(p.y, start.y) << "pass " << pass;
         const float turned = std::remainder(p.yaw - yaw, 2.0f * 3.14159265f);
         yaw = p.yaw;
-        if (pass < left) {
+        {
             // Turning in place: the facing's turn on the spot toward the
             // stick behind, one step a pass the same way (the hero's turn
             // animation carries its own root turn, so the ground turn asks
@@ -3431,13 +3472,11 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
             EXPECT_GE(p.speed, 0.0f) << "pass " << pass;
             EXPECT_EQ(p.facing, 16) << "pass " << pass;
             EXPECT_NEAR(turned, kStep, 1e-3f) << "pass " << pass;
-        } else {
-            // Back in idle the facing is 0 again and the player stays turned.
-            EXPECT_EQ(p.facing, 0) << "pass " << pass;
-            EXPECT_EQ(turned, 0.0f) << "pass " << pass;
         }
     }
-    EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 2"), std::string::npos) << errors;
+    EXPECT_NEAR(std::fabs(std::remainder(yaw - start.yaw, 2.0f * 3.14159265f)), 3.14159265f, 1e-3f)
+        << "half a turn on the spot";
+    EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 4"), std::string::npos) << errors;
 }
 
 // The walkthrough datagen writes beside the demo data drives the hero through
@@ -3469,9 +3508,10 @@ TEST_F(GameRunTest, TheWalkthroughTakesTheHeroThroughItsStatesAcrossTheYard) {
             stateAt[t.pass] = t.state;
         }
     const std::vector<std::string> expected = {
-        "hero_idle", "hero_turn_left", "hero_idle",  "hero_walk_start", "hero_walk", "hero_run",
-        "hero_walk_stop", "hero_idle", "hero_turn_right", "hero_idle", "hero_run", "hero_run_jump",
-        "hero_fall", "hero_land", "hero_idle", "hero_run", "hero_walk_stop", "hero_idle"};
+        "hero_idle",      "hero_turn_left", "hero_idle", "hero_walk_start", "hero_walk",     "hero_run",
+        "hero_walk_stop", "hero_idle",      "hero_turn_right", "hero_idle", "hero_run",      "hero_run_jump",
+        "hero_fall",      "hero_land",      "hero_idle", "hero_run",        "hero_drop",     "hero_fall",
+        "hero_land",      "hero_idle",      "hero_run",  "hero_walk_stop",  "hero_idle"};
     EXPECT_EQ(order, expected) << errors;
 
     struct Place {
@@ -3526,9 +3566,28 @@ TEST_F(GameRunTest, TheWalkthroughTakesTheHeroThroughItsStatesAcrossTheYard) {
     // turn's first frames a few units along.
     EXPECT_NEAR(at[turnTo].x, at[turnFrom - 1].x, 10.0f);
     EXPECT_NEAR(at[turnTo].y, at[turnFrom - 1].y, 10.0f);
-    // On the floor from the landing at the start to the end.
-    for (const auto& [pass, place] : at)
-        if (pass >= 20) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
+    // On the floor from the landing at the start until the jump; on the
+    // platform's top (120) from a few passes into the landing on it (the
+    // landing's first frames settle its feet) until the run leaves its edge;
+    // back on the floor a few passes into the second landing, to the end.
+    std::vector<unsigned> lands, drops;
+    unsigned jump = 0;
+    for (const auto& [pass, state] : stateAt) {
+        if (state == "hero_land") lands.push_back(pass);
+        if (state == "hero_drop") drops.push_back(pass);
+        if (state == "hero_run_jump") jump = pass;
+    }
+    ASSERT_EQ(lands.size(), 2u) << errors;
+    ASSERT_EQ(drops.size(), 1u) << errors;
+    ASSERT_NE(jump, 0u);
+    float top = -1e9f;
+    for (const auto& [pass, place] : at) {
+        if (pass >= 20 && pass <= jump) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
+        if (pass > jump && pass < drops[0]) top = std::max(top, place.z);
+        if (pass >= lands[0] + 3 && pass < drops[0]) EXPECT_NEAR(place.z, 120.0f, 5.0f) << "pass " << pass;
+        if (pass >= lands[1] + 3) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
+    }
+    EXPECT_GT(top, 120.0f) << "the jump rises over the platform's top";
     // The exit line's horizontal distance covers the walking and running.
     const size_t travelledAt = errors.find(", hero travelled ");
     ASSERT_NE(travelledAt, std::string::npos) << errors;

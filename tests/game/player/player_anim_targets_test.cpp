@@ -27,6 +27,7 @@
 #include "core/debug/debug_channel.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
+#include "instance/record/instance_motion.h"
 #include <limits>
 #include <vector>
 
@@ -538,7 +539,8 @@ TEST_F(AnimTargets, AFlightTrackEndingInsideTheFrameGetsOneMoveOfTheTimeLeft) {
     for (const Case& c : cases) {
         track->time = c.time;
         instance->position = Vector3(0, 0, 0);
-        player->moveRequests[0] = Player::MoveRequest{Vector4(8, -4, 0, 0), 1, 1.0f};
+        INSTANCE_SetVelocity(instance, Vector3(8, 4, 0));
+        player->moveRequests[0] = Player::MoveRequest{};
         AnimProcessor_Update(processor);
         EXPECT_NEAR(instance->position.x, c.moved, 1e-4f) << c.time;
         EXPECT_EQ(gGT.frameTime, 1.0f) << "the frame time comes back";

@@ -34,6 +34,9 @@ protected:
         f->wantedHeading = heading;
         f->magnitude = magnitude;
         f->relativeHeading = relative;
+        // The facing record reads the stick's world heading, the stick seen
+        // `relative` from where the character faces.
+        f->stickWorldHeading = qel::AngleWrapTwoPi(instance->rotation.z + relative);
     }
     float Yaw() const { return instance->rotation.z; }
 
@@ -146,9 +149,9 @@ TEST_F(PlayerHeadingTest, StickModesWaitForTheStickAndTakeTheObjectTurnRate) {
     // Mode 13 turns away from the stick.
     player->SetFacingMode(13);
     instance->rotation.z = 0.0f;
-    Stick(0.0f, 1.0f, 0.5f);
+    Stick(0.5f, 1.0f, 0.5f);
     for (int32_t i = 0; i < 5; ++i) PLAYER_UpdateHeading(player);
-    EXPECT_NEAR(std::fabs(qel::AngleWrapPi(Yaw())), kPi, 1e-5f);
+    EXPECT_NEAR(std::fabs(qel::AngleWrapPi(Yaw() - 0.5f)), kPi, 1e-5f);
     // An idle stick answers 0.
     Stick(0.0f, 0.0f, 0.0f);
     EXPECT_EQ(PLAYER_UpdateHeading(player), 0);

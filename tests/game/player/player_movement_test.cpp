@@ -56,9 +56,10 @@ TEST_F(PlayerMove, EachModeMovesByItsSpaceAndKeepsOrDropsTheHeight) {
         instance->position = qel::Vector3(10.0f, 20.0f, 30.0f);
         instance->rotation = qel::Vector3(0.0f, 0.0f, c.yaw);
         player->velocitySpaceLocal = c.mode == 3 || c.mode == 4 || c.mode == 10 ? 0 : 1;
-        // The requests give the horizontal velocity: one local request.
-        player->moveRequests[0] = Player::MoveRequest{qel::Vector4(c.v.x, -c.v.y, 0, 0), 1, 1.0f};
-        SetMotion(instance, qel::Vector3(0, 0, c.v.z), c.a);
+        // The requests are the step's acceleration (changes of the velocity
+        // per frame): one local request, on the stored velocity.
+        player->moveRequests[0] = Player::MoveRequest{qel::Vector4(c.a.x, -c.a.y, c.a.z, 0), 1, 1.0f};
+        SetMotion(instance, c.v, qel::Vector3(0, 0, 0));
         player->Move(c.mode);
         EXPECT_NEAR(instance->position.x - 10.0f, c.moved.x, 1e-4f) << "mode " << c.mode;
         EXPECT_NEAR(instance->position.y - 20.0f, c.moved.y, 1e-4f) << "mode " << c.mode;
@@ -77,7 +78,6 @@ TEST_F(PlayerMove, ModeSixCapsTheHorizontalSpeedAndTheRequestsSumByKind) {
     PLAYER_SetMoveTopSpeed(2.0f);
     player->velocitySpaceLocal = 1;
     SetMotion(instance, qel::Vector3(3, 4, 6), qel::Vector3(0, 0, 0));
-    player->moveRequests[0] = Player::MoveRequest{qel::Vector4(3, -4, 0, 0), 1, 1.0f};
     player->Move(6);
     const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 2.0f, 1e-5f);
@@ -106,10 +106,11 @@ TEST_F(PlayerMove, ModeTwoStopsAtZeroOnceAndKeepsRequestsWhileStillMoving) {
     player->velocitySpaceLocal = 1;
     for (float left : {0.0001f, 0.0f}) {
         s_messages.clear();
-        player->moveRequests[1] = Player::MoveRequest{qel::Vector4(0, 0, 0, 0), 1, 1.0f};
+        player->moveRequests[1] = Player::MoveRequest{qel::Vector4(0, 0, -2.0f, 0), 1, 1.0f};
         player->moveRequests[3].weight = 0.0f;
-        // The height decelerates from 2 to 0 (+ left) within the frame.
-        SetMotion(instance, qel::Vector3(0, 0, 2.0f + left), qel::Vector3(0, 0, -2.0f));
+        // The height decelerates from 2 to 0 (+ left) within the frame, by
+        // the request's acceleration.
+        SetMotion(instance, qel::Vector3(0, 0, 2.0f + left), qel::Vector3(0, 0, 0));
         player->Move(2);
         const bool stopped = left == 0.0f;
         EXPECT_EQ(Count(171), stopped ? 1 : 0) << left;
@@ -117,7 +118,8 @@ TEST_F(PlayerMove, ModeTwoStopsAtZeroOnceAndKeepsRequestsWhileStillMoving) {
         EXPECT_EQ(player->moveRequests[3].weight, stopped ? 1.0f : 0.0f) << left;
     }
     // Past zero: the clamp stops it there.
-    SetMotion(instance, qel::Vector3(0, 0, 1.0f), qel::Vector3(0, 0, -2.0f));
+    player->moveRequests[1] = Player::MoveRequest{qel::Vector4(0, 0, -2.0f, 0), 1, 1.0f};
+    SetMotion(instance, qel::Vector3(0, 0, 1.0f), qel::Vector3(0, 0, 0));
     s_messages.clear();
     player->Move(2);
     EXPECT_EQ(INSTANCE_GetStoredVelocity(instance).z, 0.0f);

@@ -229,14 +229,20 @@ protected:
         UseData(datagen::DemoPlayerData());
         body.Init(nullptr);
         proxy.body = &body;
+        // A proxy with its motor joint, whose body the move places from
+        // where the world step left it.
+        motors.AttachBodies(&body, nullptr);
+        proxy.joint = &motors;
         instance->physicsProxy = &proxy;
     }
     void TearDown() override {
         proxy.body = nullptr;
+        proxy.joint = nullptr;
         PlayerMotionTest::TearDown();
     }
     PhysicsProxy proxy;
     Body body;
+    Joint motors;
 };
 
 TEST_F(PlayerPostPhysics, ARagdollFrameRunsNothingAndLeavesTheFrameTime) {
@@ -266,6 +272,9 @@ TEST_F(PlayerPostPhysics, TheProxyDisplacementHasADeadBandAndACap) {
     } cases[] = {
         {0.1f, false, 0.0f}, {0.2f, false, 0.2f}, {400.0f, false, 316.05f}, {400.0f, true, 0.0f}, {300.0f, true, 300.0f},
     };
+    // A paused frame: the proxy's move takes the body nowhere, so what the
+    // instance follows is where the world left the body.
+    gGT.frameTime = 0.0f;
     for (const Case& c : cases) {
         instance->netController = c.partner ? &remote : nullptr;
         instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
@@ -300,6 +309,9 @@ TEST_F(PlayerPostPhysics, BodiesJointedToTheProxyMoveWithItsDrive) {
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     PlaceMatrices(instance->position);
     body.SetPosition(instance->position + INSTANCE_GetProxyPoseOffset(instance));
+    // The movement step has taken the character 5 along y: the drive takes
+    // the body after it.
+    instance->position = qel::Vector3(0.0f, 5.0f, 0.0f);
     INSTANCE_SetVelocity(instance, qel::Vector3(0.0f, 5.0f, 0.0f));
     player->velocitySpaceLocal = 0;
     const qel::Vector3 before = body.GetPosition();
@@ -362,6 +374,7 @@ TEST_F(PlayerPostPhysics, ThePlayerFallsOntoTheFloorWithItsProxy) {
     floor.BuildTree(2);
     const CollisionMesh* mesh = &floor.Finish();
     world.SetMeshGroup(0, &mesh, 1);
+    proxy.joint = nullptr;   // the drive itself places the body on the floor
     instance->position = qel::Vector3(0.0f, 0.0f, 100.0f);
     PLAYER_StartFreeMotion(instance, -5.72443f);
     body.SetPosition(instance->position);
@@ -724,7 +737,10 @@ TEST_F(PlayerPostPhysics, TheBonesFollowTheInstanceByTheFramesOffsetAndTheModelH
     instance->attachment.firstChild = &child;
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     PlaceMatrices(instance->position);
-    body.SetPosition(qel::Vector3(3.0f, 0.0f, 1.0f));   // the proxy pulls the player by (3, 0, 1)
+    // The proxy pulls the player by (3, 0, 1): in a paused frame its move
+    // leaves the body where the world put it.
+    gGT.frameTime = 0.0f;
+    body.SetPosition(qel::Vector3(3.0f, 0.0f, 1.0f));
     player->rideByte = 1;                                // riding: + 10 (the demo's riding height)
     PLAYER_PostPhysics(instance);
     EXPECT_FLOAT_EQ(instance->position.x, 3.0f);

@@ -237,6 +237,7 @@ TEST_F(Turns, TheNamedHeadingIsReachedByTheFacingModeOfEachTurn) {
         stick->wantedHeading = c.stickHeading;
         stick->magnitude = c.stickMagnitude;
         stick->relativeHeading = c.stickAngle;
+        stick->stickWorldHeading = qel::AngleWrapTwoPi(c.stickAngle);   // seen from the facing, 0
         player->moveVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
         if (c.mode == 9) MoveAlong(c.stickHeading);
         PLAYER_UpdateHeading(player);   // the facing record of the frame before

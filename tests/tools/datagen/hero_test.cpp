@@ -43,7 +43,7 @@ TEST(HeroAnimations, CyclesRootTranslationGivesTheirSpeeds) {
     const struct {
         int16_t entry;
         float speed;
-    } cycles[] = {{kHeroAnimWalk, kHeroWalkSpeed}, {kHeroAnimRun, kHeroRunSpeed}, {kHeroAnimRunJumpTakeOff, kHeroRunSpeed}};
+    } cycles[] = {{kHeroAnimWalk, kHeroWalkSpeed}, {kHeroAnimRun, kHeroRunSpeed}};
     for (const auto& c : cycles) {
         const Bytes bytes = BuildAnimationData(Find(list, c.entry));
         const auto* a = reinterpret_cast<const AnimationData*>(bytes.data());
@@ -61,8 +61,10 @@ TEST(HeroAnimations, CyclesRootTranslationGivesTheirSpeeds) {
     const std::vector<float>& t = stop.bones[kHeroRoot].channels[7]->values;
     EXPECT_NEAR(-t[0], kHeroWalkSpeed, 0.5f);
     EXPECT_NEAR(t[t.size() - 2], t[t.size() - 1], 0.5f) << "standing at its end";
-    // The idle and the turns stay where they stand.
-    for (int16_t still : {kHeroAnimIdle, kHeroAnimTurnLeft, kHeroAnimTurnRight, kHeroAnimTurnBack})
+    // The idle and the turns stay where they stand; so does the running
+    // take-off, whose flight the jump's launch velocity carries.
+    for (int16_t still : {kHeroAnimIdle, kHeroAnimTurnLeft, kHeroAnimTurnRight, kHeroAnimTurnBack,
+                          kHeroAnimRunJumpTakeOff})
         EXPECT_EQ(Find(list, still).rootTranslation[1], 0.0f) << still;
 }
 
@@ -111,6 +113,34 @@ TEST(HeroAnimations, ANonFiniteRootTranslationIsRefused) {
     bytes = BuildAnimationData(keys);
     why.clear();
     EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), &why)) << "a root key past every bound";
+}
+
+}  // namespace
+
+namespace {
+
+// The figure stands on the floor and is as tall as the hero; its front
+// faces (toward -y) and the rest are drawn in the two colours.
+TEST(HeroModel, TheFigureIsTheHerosHeightInTwoColours) {
+    const MeshSpec model = HeroModelSpec();
+    EXPECT_NEAR(model.boxMin[2], 0.0f, 1e-3f) << "its feet on the floor";
+    EXPECT_NEAR(model.boxMax[2], kHeroHeight, 1e-3f);
+    ASSERT_EQ(model.groups.size(), 2u);
+    ASSERT_EQ(model.textureIds.size(), 2u);
+    EXPECT_EQ(model.textureIds[model.groups[0].textures[0]], kHeroFrontTextureId);
+    EXPECT_EQ(model.textureIds[model.groups[1].textures[0]], kHeroBackTextureId);
+    EXPECT_NE(kHeroFrontColour, kHeroBackColour);
+    // Every front triangle lies in a face toward -y: its three corners
+    // share the box's smallest y.
+    const float* v = reinterpret_cast<const float*>(model.rows[0].vertices.data());
+    for (uint32_t t = 0; t < model.groups[0].triangleCount; ++t) {
+        const uint16_t* tri = &model.indices[3 * t];
+        EXPECT_EQ(v[5 * tri[0] + 1], v[5 * tri[1] + 1]);
+        EXPECT_EQ(v[5 * tri[0] + 1], v[5 * tri[2] + 1]);
+        EXPECT_LT(v[5 * tri[0] + 1], 0.0f) << "in front of the bones";
+    }
+    EXPECT_EQ(model.groups[1].firstIndex, 3 * model.groups[0].triangleCount);
+    EXPECT_EQ(model.indices.size(), 3u * (model.groups[0].triangleCount + model.groups[1].triangleCount));
 }
 
 }  // namespace
