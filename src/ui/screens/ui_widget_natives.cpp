@@ -355,6 +355,18 @@ UIWidgetBase* UIWrapper_Acquire(NtUIWrapper* v) {
     return v->widget.Get();
 }
 
+void UIWrapper_CloneFrom(NtUIWrapper* v, const NtUIWrapper* source) {
+    if (v == nullptr || source == nullptr || source->widget.IsNull()) return;
+    UIWidgetBase* original = source->widget.Get();
+    if (original == v->widget.Get()) return;
+    UIWidgetBase* copy = original->Clone();
+    if (copy == nullptr) return;
+    DeleteOwned(v);
+    v->widget = Ref32<UIWidgetBase>(copy);
+    v->external = 0;
+    if (UIWidgetBase* parent = original->Parent()) parent->AddChild(copy);
+}
+
 const std::vector<std::pair<uint32_t, uint32_t>>& UIWrapperNatives(UIWrapperKind kind) {
     static const std::vector<Rows> kRows = AllRows(std::make_integer_sequence<uint32_t, kUIWrapperKindCount>());
     static const Rows kNone;
@@ -392,6 +404,17 @@ void HandleGetWidgetRef(ScriptObject* self, int32_t, const uint32_t*, Ref32<void
 }
 
 }  // namespace
+
+void UIHandle_CloneWidgetFrom(void* handle, const void* source) {
+    auto* h = static_cast<NtUIHandleWidget*>(handle);
+    const auto* from = static_cast<const NtUIHandleWidget*>(source);
+    if (h == nullptr || from == nullptr || from->widget.IsNull() || from->widget.Offset() == h->widget.Offset()) return;
+    UIWidgetBase* copy = from->widget->Clone();
+    if (copy == nullptr) return;
+    if (h->external == 0 && !h->widget.IsNull()) delete h->widget.Get();
+    h->widget = Ref32<UIWidgetBase>(copy);
+    h->external = 0;
+}
 
 std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWidgetRefRow) {
     static const uint32_t kSet = RegisterNativeFunction(HandleSetWidget);

@@ -42,6 +42,14 @@ static_assert(sizeof(NtUIWrapper) == 12);
 // value is of no known class or the widget cannot be made.
 UIWidgetBase* UIWrapper_Acquire(NtUIWrapper* value);
 
+// The clone step of the clone natives: an owned widget goes (leaving its
+// parent first), then the value owns a clone of `source`'s widget, added to
+// that widget's parent when it has one. Nothing happens without a source
+// widget or when the class cannot clone.
+void UIWrapper_CloneFrom(NtUIWrapper* value, const NtUIWrapper* source);
+// The same for a handle-family value {widget, external}: no parents touched.
+void UIHandle_CloneWidgetFrom(void* handle, const void* source);
+
 class NtUIWrapperScriptType : public NativeScriptType {
 public:
     NtUIWrapperScriptType(const NativeTypeRow& row, UIWrapperKind kind);

@@ -243,6 +243,40 @@ TEST_F(WidgetNatives, PropertyHandlesReferToTheWidgetsOwnProperties) {
     EXPECT_FLOAT_EQ(w->Size().Value().z, 4.0f);
 }
 
+TEST_F(WidgetNatives, ACloneReplacesTheOwnedWidgetAndJoinsTheOriginalsParent) {
+    auto* parent = new Parent();
+    NtUIWrapper* original = Value(W::Bitmap);
+    Call(W::Bitmap, kBmSetColor, original, {F(0.25f), F(0.5f), F(0.75f), F(1)});
+    parent->AddChild(original->widget.Get());
+    NtUIWrapper* v = Value(W::Bitmap);
+    Call(W::Bitmap, kBmShow, v);
+    auto* oldParent = new Parent();
+    oldParent->AddChild(v->widget.Get());
+
+    NtUIWrapper argument;  // handed over as a reference
+    argument.kind = original->kind;
+    argument.widget = original->widget;
+    argument.external = 1;
+    UIWrapper_CloneFrom(v, &argument);
+    UIWidgetBase* copy = v->widget.Get();
+    ASSERT_NE(copy, original->widget.Get());
+    EXPECT_EQ(v->external, 0);
+    EXPECT_EQ(oldParent->removed, 1) << "the owned widget went";
+    EXPECT_EQ(copy->Parent(), parent);
+    EXPECT_TRUE(parent->Children().Contains(copy));
+    EXPECT_FLOAT_EQ(copy->Colour().Value().y, 0.5f);
+    EXPECT_EQ(original->widget->Parent(), parent) << "the original is untouched";
+
+    NtUIWrapper none;
+    UIWrapper_CloneFrom(v, &none);
+    EXPECT_EQ(v->widget.Get(), copy);
+    Type(W::Bitmap).DestructValue(v);
+    Type(W::Bitmap).DestructValue(original);
+    EXPECT_TRUE(parent->Children().IsEmpty());
+    delete parent;
+    delete oldParent;
+}
+
 TEST_F(WidgetNatives, TheMapWidgetIsMadeAtOnceAndItsSelectableSlotAnswersTrue) {
     NtUIWrapper* v = Value(W::PDAMap);
     EXPECT_NE(Word(Call(W::PDAMap, kPdWidgetRef, v)), 0u);
