@@ -5,6 +5,7 @@
 #include "script/ui_screen.h"
 #include "ui/flow/menu_states.h"
 #include "ui/screens/ui_property_natives.h"
+#include "ui/screens/ui_widget_natives.h"
 
 namespace qel {
 
@@ -97,6 +98,7 @@ void UI_RegisterScriptScreenClasses() {
     qel::RegisterNativeClassFactory("NsProfileScreen", &Make<qel::NsProfileScreenType>);
     qel::RegisterNativeClassFactory("NsCommunityInfoScreen", &Make<qel::NsCommunityInfoScreenType>);
     UI_RegisterPropertyClasses();
+    UI_RegisterWidgetClasses();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;

@@ -18,6 +18,17 @@ constexpr float kBarUv[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
 
 bool IsDisabled(UIMenuEntry* entry) { return entry->Disabled().Value(); }
 
+// The window steps by whole rows until row i is its last one at most / its
+// first one at least. Computed rather than stepped: at the magnitude of a
+// far-off scroll offset a float no longer changes by one.
+void ScrollDownTo(float& scroll, float i, float rows) {
+    const float need = i + 1.0f - rows - scroll;
+    if (need > 0.0f) scroll += std::ceil(need);
+}
+void ScrollUpTo(float& scroll, float i) {
+    if (i < scroll) scroll -= std::ceil(scroll - i);
+}
+
 }  // namespace
 
 UIMenuWdgt::UIMenuWdgt() {
@@ -70,9 +81,18 @@ int32_t UIMenuWdgt::VisibleRowCount() const {
     return std::max(m_visibleRows.Value(), 1);
 }
 
+int64_t UIMenuWdgt::Truncate(float v) {
+    // A scroll offset a script set to NaN or far out of range reads as the
+    // nearest row a list can have, not as an undefined conversion.
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int64_t>(v);
+}
+
 float UIMenuWdgt::Wrap(float v, int32_t count) {
     if (count <= 0) return 0.0f;
-    const int64_t i = static_cast<int64_t>(v);
+    const int64_t i = Truncate(v);
     return static_cast<float>(((i % count) + count) % count);
 }
 
@@ -303,12 +323,12 @@ void UIMenuWdgt::SelectNext() {
     const int32_t count = EntryCount();
     const float fi = static_cast<float>(i);
     if (!m_wrapAround) {
-        while (fi + 1.0f - m_scroll > rows) m_scroll += 1.0f;
-        while (fi < m_scroll) m_scroll -= 1.0f;
+        ScrollDownTo(m_scroll, fi, rows);
+        ScrollUpTo(m_scroll, fi);
     } else if (m_scroll + rows < fi + 1.0f) {
         // Each walk visits every window start once at most.
         for (int32_t guard = 0; guard <= count; ++guard) {
-            const int64_t end = static_cast<int64_t>(m_scroll + rows);
+            const int64_t end = Truncate(m_scroll + rows);
             const int64_t reduced = ((end % (count + 1)) + (count + 1)) % (count + 1);
             if (reduced >= i + 1) break;
             m_scroll = Wrap(m_scroll + 1.0f, count);
@@ -330,7 +350,7 @@ void UIMenuWdgt::SelectPrevious() {
     if (m_selected == nullptr) {
         m_selected = *--m_entries.end();
         const float fi = static_cast<float>(IndexOfEntry(m_selected));
-        while (fi + 1.0f - m_scroll > rows) m_scroll += 1.0f;
+        ScrollDownTo(m_scroll, fi, rows);
         // The scrollbar shows the new selection, as for every other change.
         SetScrollbarPosition(fi);
         m_selected->Select();
@@ -345,8 +365,8 @@ void UIMenuWdgt::SelectPrevious() {
     const int32_t count = EntryCount();
     const float fi = static_cast<float>(i);
     if (!m_wrapAround) {
-        while (fi < m_scroll) m_scroll -= 1.0f;
-        while (fi + 1.0f - m_scroll > rows) m_scroll += 1.0f;
+        ScrollUpTo(m_scroll, fi);
+        ScrollDownTo(m_scroll, fi, rows);
     } else if (fi > m_scroll) {
         for (int32_t guard = 0; guard <= count && fi + 1.0f - m_scroll > rows; ++guard)
             m_scroll = Wrap(m_scroll - 1.0f, count);

@@ -53,7 +53,7 @@ public:
     // The row an entry is shown in (see the .cpp); the selected entry's row.
     float GetEntryRow(const UIMenuEntry* entry) const;
     float GetSelectedEntryOffset() const { return GetEntryRow(m_selected); }
-    int32_t GetScrollOffset() const { return static_cast<int32_t>(m_scroll); }
+    int32_t GetScrollOffset() const { return static_cast<int32_t>(Truncate(m_scroll)); }
     int32_t SetFirstVisibleRow(int32_t n);
     void SelectEntry(UIMenuEntry* entry, bool force);
     // A negative n counts as out of range: the last entry.
@@ -65,6 +65,9 @@ public:
     // The visible-rows property while vertical (at least 1), else 1.
     int32_t VisibleRowCount() const;
     bool IsEntryVisible(const UIMenuEntry* entry) const;
+    // The integer part of a row or scroll offset within the 32-bit range
+    // (NaN: 0).
+    static int64_t Truncate(float v);
 
     // Keyed widgets: clones the menu owns, found by key.
     UIWidgetBase* AddClonedWidget(UIWidgetBase* widget, int32_t key);

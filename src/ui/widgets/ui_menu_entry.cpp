@@ -99,7 +99,7 @@ uint8_t UIMenuEntry::ComputeLocalRect(UIRect& rect, bool flipY) {
     UIRect r;
     const uint8_t result = m_menu->ComputeScreenRect(r, false);
     const float n = static_cast<float>(m_menu->VisibleRowCount());
-    const float row = static_cast<float>(static_cast<int32_t>(m_menu->GetEntryRow(this)));
+    const float row = static_cast<float>(UIMenuWdgt::Truncate(m_menu->GetEntryRow(this)));
     const Vector4 centre((r.min.x + r.max.x) * 0.5f, r.min.y + (r.max.y - r.min.y) / n * (0.5f + row),
                          (r.min.z + r.max.z) * 0.5f, 0.0f);
     const Vector4 extent(r.max.x - r.min.x, (r.max.y - r.min.y) / n, r.max.z - r.min.z, 0.0f);

@@ -20,6 +20,7 @@
 #include "script/ui_screen.h"
 #include "ui/screens/screen_handles.h"
 #include "ui/screens/std_screens.h"
+#include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
 #include "ui/widgets/widget_tree.h"
 #include "../../data/objects/loaded_section.h"
@@ -227,6 +228,60 @@ TEST_F(Screens, APropertyHandedToTheScriptIsKeptWhenTakenElseDeleted) {
     screen->Root()->Hide();
     EXPECT_EQ(static_cast<uint32_t>(Word(screen, 12)), qel::ArenaOffsetOf(&screen->Root()->Hidden()));
     EXPECT_TRUE(screen->Root()->Hidden().Value());
+}
+
+// Widget members hang under their screen's root when the screen starts:
+// those with a parent stay, a style source that names nothing copies
+// nothing, an owner that is no screen attaches nothing, and the map widget
+// takes the focus.
+TEST_F(Screens, StartingAScreenHangsItsWidgetMembersUnderItsRoot) {
+    NsUIScreen* screen = Make(kTestId);
+    qel::ScriptUIScreen* root = screen->Root();
+    const qel::NativeTypeRow row{"game/script/ui/ui", "uibitmap", "NtUIBitmap", 12, 4, 1, false};
+    qel::NtUIWrapperScriptType bitmap(row, qel::UIWrapperKind::Bitmap);
+    qel::NtUIWrapperScriptType map(row, qel::UIWrapperKind::PDAMap);
+    auto* values = static_cast<qel::NtUIWrapper*>(qel::GetDefaultAllocator()->Alloc(4 * 12, qel::kMemTagMisc));
+    auto* record = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(0x100, qel::kMemTagMisc));
+    std::memset(record, 0, 0x100);
+    record[0xe0] = 1;  // a style source whose path lies outside every script image
+    const float size[3] = {0.5f, 0.5f, 0.0f};
+    std::memcpy(record + 0x34, size, 12);
+
+    qel::NtUIWrapper& styled = values[0];
+    bitmap.ConstructValue(&styled, record);
+    bitmap.StartMember(&styled, screen, nullptr);
+    qel::UIWidgetBase* w = styled.widget.Get();
+    EXPECT_EQ(w->Parent(), root);
+    EXPECT_TRUE(root->Children().Contains(w));
+    EXPECT_FLOAT_EQ(w->Size().Value().x, 0.5f) << "nothing copied";
+
+    qel::NtUIWrapper& placed = values[1];
+    bitmap.ConstructValue(&placed, record);
+    qel::UIWidgetBase* other = placed.widget.Get();
+    other->SetParent(w);
+    bitmap.StartMember(&placed, screen, nullptr);
+    EXPECT_EQ(other->Parent(), w) << "left where it is";
+    EXPECT_FALSE(root->Children().Contains(other));
+    other->SetParent(nullptr);
+
+    qel::NtUIWrapper& empty = values[2];
+    bitmap.ConstructValue(&empty, nullptr);
+    bitmap.StartMember(&empty, screen, nullptr);
+    EXPECT_TRUE(empty.widget.IsNull()) << "a value without a widget attaches nothing";
+    bitmap.ConstructValue(&empty, record);
+    bitmap.StartMember(&empty, nullptr, nullptr);
+    EXPECT_EQ(empty.widget->Parent(), nullptr);
+
+    qel::NtUIWrapper& pda = values[3];
+    map.ConstructValue(&pda, nullptr);
+    map.StartMember(&pda, screen, nullptr);
+    EXPECT_EQ(pda.widget->Parent(), root);
+    EXPECT_EQ(root->GetFocusedChild(), pda.widget.Get());
+
+    for (int i = 0; i < 4; ++i) bitmap.DestructValue(&values[i]);
+    EXPECT_TRUE(root->Children().IsEmpty()) << "deleted widgets leave the root";
+    qel::GetDefaultAllocator()->Free(record);
+    qel::GetDefaultAllocator()->Free(values);
 }
 
 TEST_F(Screens, PushingARootAlreadyOnTheStackMovesItToTheTopOnce) {

@@ -317,6 +317,33 @@ TEST_F(MenuTest, FewerThanOneVisibleRowCountsAsOneSoWrappingSelectionEnds) {
     EXPECT_EQ(Selected(), 0);
 }
 
+// Scripts can put the first row anywhere; the selection walks still end.
+TEST_F(MenuTest, AScrollOffsetFarOutOfRangeStillReadsAsARowAndTheSelectionMoves) {
+    Fill(3, 2);
+    for (bool wrap : {true, false}) {
+        menu->SetWrapAround(wrap);
+        for (float scroll : {std::nanf(""), 1e30f, -1e30f, 2147483647.0f}) {
+            menu->SetScrollOffset(scroll);
+            const int32_t offset = menu->GetScrollOffset();
+            EXPECT_TRUE(offset == 0 || offset == INT32_MAX || offset == INT32_MIN) << scroll;
+            if (wrap) {
+                const float row = menu->GetEntryRow(entries[1]);
+                EXPECT_TRUE(row >= 0.0f && row < 3.0f) << scroll;
+            }
+            UIRect rect;
+            entries[1]->ComputeScreenRect(rect, false);
+            menu->SelectNext();
+            menu->SelectPrevious();
+        }
+    }
+    menu->SetFirstVisibleRow(INT32_MAX);
+    menu->SetWrapAround(false);
+    menu->SelectIndex(0);
+    menu->SelectNext();
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_EQ(menu->GetScrollOffset(), 0);
+}
+
 TEST_F(MenuTest, EntriesLayTheirWidgetsInTheirRowAndPassSelectionOn) {
     Fill(2, 2);
     UIRect m, first, second;

@@ -1,0 +1,524 @@
+#include "ui/screens/ui_widget_natives.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "core/memory/arena.h"
+#include "core/util/routines.h"
+#include "script/native_args.h"
+#include "script/native_classes.h"
+#include "script/script_type.h"
+#include "script/script_values.h"
+#include "ui/screens/script_screen.h"
+#include "ui/screens/ui_property_natives.h"
+#include "ui/text/text_entry.h"
+#include "ui/text/text_widget.h"
+#include "ui/widgets/ui_bitmap.h"
+#include "ui/widgets/ui_button.h"
+#include "ui/widgets/ui_meter.h"
+#include "ui/widgets/ui_scrollbar.h"
+#include "ui/widgets/ui_slider.h"
+#include "ui/widgets/widget_base.h"
+
+namespace qel {
+
+namespace {
+
+using W = UIWrapperKind;
+using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+
+UIMemberPathResolver s_resolver = nullptr;
+
+UIWidgetBase* MakeWidget(W kind) {
+    switch (kind) {
+        case W::Bitmap: return new UIBitmap();
+        case W::DynamicBitmap: return new UIDynamicBitmap();
+        case W::Meter: return new UIMeter();
+        case W::MeterLiquid: return new UIMeterLiquid();
+        case W::Slider: return new UISlider();
+        case W::Scrollbar: return new UIScrollbar();
+        case W::NGAPoly: return new UINGAPoly();
+        case W::PDAMap: return new UIPDAMapWidget();
+        case W::Button: return new UIButton();
+        case W::Text: return new UIText();
+        case W::TextEntry: return new UITextEntry();
+        case W::DebugText: return new UIDebugText();
+    }
+    return nullptr;
+}
+
+bool KnownKind(uint32_t kind) { return kind >= 1 && kind <= kUIWrapperKindCount; }
+
+NtUIWrapper* Self(ScriptObject* self) { return reinterpret_cast<NtUIWrapper*>(self); }
+
+// The widget the first word of a widget-reference argument names; null for
+// a missing argument.
+bool ArgWidget(int32_t argc, const uint32_t* args, UIWidgetBase*& widget) {
+    const auto* value = ArgRef<const uint32_t>(argc, args, 0);
+    if (value == nullptr) return false;
+    uint32_t word = 0;
+    std::memcpy(&word, value, 4);
+    widget = static_cast<UIWidgetBase*>(ArenaPointer(word));
+    return true;
+}
+
+// An owned widget leaves its parent before it goes: the parent's lists must
+// not name it afterwards.
+void DeleteOwned(NtUIWrapper* v) {
+    if (v->external == 0 && !v->widget.IsNull()) {
+        UIWidgetBase* w = v->widget.Get();
+        if (w->Parent() != nullptr) w->SetParent(nullptr);
+        delete w;
+    }
+    v->widget = nullptr;
+}
+
+// ---- Shared natives: one function in every table that lists it ----
+
+void SetWidget(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UIWidgetBase* widget = nullptr;
+    if (self == nullptr || !ArgWidget(argc, args, widget)) return;
+    // A widget this value owned would be lost otherwise.
+    if (Self(self)->widget.Get() != widget) DeleteOwned(Self(self));
+    Self(self)->widget = Ref32<UIWidgetBase>(widget);
+    Self(self)->external = 1;
+}
+
+template <void (*Op)(UIWidgetBase*, int32_t, const uint32_t*)>
+void Slot(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (UIWidgetBase* w = UIWrapper_Acquire(Self(self))) Op(w, argc, args);
+}
+
+void OpShow(UIWidgetBase* w, int32_t, const uint32_t*) { w->Show(); }
+void OpHide(UIWidgetBase* w, int32_t, const uint32_t*) { w->Hide(); }
+void OpEnable(UIWidgetBase* w, int32_t, const uint32_t*) { w->Enable(); }
+void OpDisable(UIWidgetBase* w, int32_t, const uint32_t*) { w->Disable(); }
+#define VEMRA_VEC3_OP(Name) \
+    void Op##Name(UIWidgetBase* w, int32_t c, const uint32_t* a) { w->Name(ArgF(c, a, 0), ArgF(c, a, 1), ArgF(c, a, 2)); }
+#define VEMRA_VEC4_OP(Name)                                                                                   \
+    void Op##Name(UIWidgetBase* w, int32_t c, const uint32_t* a) {                                           \
+        w->Name(ArgF(c, a, 0), ArgF(c, a, 1), ArgF(c, a, 2), ArgF(c, a, 3));                                  \
+    }
+VEMRA_VEC3_OP(SetSize)
+VEMRA_VEC3_OP(SetPosition)
+VEMRA_VEC3_OP(SetPivot)
+VEMRA_VEC3_OP(SetRotation)
+VEMRA_VEC4_OP(SetColor)
+VEMRA_VEC4_OP(SetSelectedColor)
+VEMRA_VEC4_OP(SetDisabledColor)
+#undef VEMRA_VEC3_OP
+#undef VEMRA_VEC4_OP
+
+void OpSetSelectable(UIWidgetBase* w, int32_t c, const uint32_t* a) { w->SetSelectable(ArgB(c, a, 0)); }
+
+// In the map widget this slot is EnsureWidget, which made the widget above.
+void IsSelectable(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    UIWidgetBase* w = UIWrapper_Acquire(Self(self));
+    if (w == nullptr) return;
+    ResultB(result, Self(self)->kind == static_cast<uint32_t>(W::PDAMap) ? true : w->IsSelectable());
+}
+
+void GetWidgetRef(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    if (self == nullptr) return;
+    ResultI(result, static_cast<int32_t>(Self(self)->widget.Offset()));
+}
+
+// The text and button types ask without making a widget.
+void IsSelectedShared(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    if (self == nullptr) return;
+    UIWidgetBase* w = Self(self)->widget.Get();
+    ResultB(result, w != nullptr && w->IsSelected());
+}
+
+// ---- Per-type natives: one function per table ----
+
+template <uint32_t K>
+void SetParent(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UIWidgetBase* parent = nullptr;
+    if (!ArgWidget(argc, args, parent) || parent == nullptr) return;
+    if (UIWidgetBase* w = UIWrapper_Acquire(Self(self))) w->SetParent(parent);
+}
+
+template <uint32_t K>
+void FromWidgetRef(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    UIWidgetBase* widget = nullptr;
+    if (!ArgWidget(argc, args, widget)) return;
+    NtUIWrapper v;
+    v.kind = K;
+    v.widget = Ref32<UIWidgetBase>(widget);
+    v.external = 1;
+    ResultWords(result, &v, sizeof v);
+}
+
+template <uint32_t K, int Layer>
+void IsInLayer(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    if (UIWidgetBase* w = UIWrapper_Acquire(Self(self))) ResultB(result, Layer == 1 ? w->IsInLayer1() : w->IsInLayer0());
+}
+
+template <uint32_t K>
+void IsSelected(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    if (UIWidgetBase* w = UIWrapper_Acquire(Self(self))) ResultB(result, w->IsSelected());
+}
+
+enum class Role { Hidden, Disabled, Flags, Pivot, Size, Position, Rotation, Colour, SelColour, Selectable, DisColour };
+
+template <uint32_t K, Role R>
+void GetProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    UIWidgetBase* w = UIWrapper_Acquire(Self(self));
+    if (w == nullptr) return;
+    void* p = nullptr;
+    UIPropertyValueKind kind = UIPropertyValueKind::Vec3;
+    switch (R) {
+        case Role::Hidden: p = &w->Hidden(); kind = UIPropertyValueKind::Bool; break;
+        case Role::Disabled: p = &w->Disabled(); kind = UIPropertyValueKind::Bool; break;
+        case Role::Selectable: p = &w->Selectable(); kind = UIPropertyValueKind::Bool; break;
+        case Role::Flags: p = &w->Flags(); kind = UIPropertyValueKind::Int; break;
+        case Role::Pivot: p = &w->Pivot(); break;
+        case Role::Size: p = &w->Size(); break;
+        case Role::Position: p = &w->Position(); break;
+        case Role::Rotation: p = &w->Rotation(); break;
+        case Role::Colour: p = &w->Colour(); kind = UIPropertyValueKind::Colour; break;
+        case Role::SelColour: p = &w->SelectedColour(); kind = UIPropertyValueKind::Colour; break;
+        case Role::DisColour: p = &w->DisabledColour(); kind = UIPropertyValueKind::Colour; break;
+    }
+    NtUIHandle h;
+    h.object = Ref32<void>(p);
+    h.external = 1;
+    h.pad[0] = static_cast<uint8_t>(kind);
+    ResultWords(result, &h, sizeof h);
+}
+
+// ---- Index tables: one column per class, -1 where the class lacks it ----
+
+constexpr int kNo = -1;
+using Column = int[kUIWrapperKindCount];
+
+struct SharedRow {
+    ImmediateNative function;
+    Column index;  // Bm DB Me ML Sl Sb NG PD Bu Tx TE DT
+};
+
+const SharedRow kShared[] = {
+    {SetWidget, {1, kNo, 1, kNo, 1, 1, 1, kNo, 1, 1, 1, 1}},
+    {Slot<OpShow>, {4, 5, 3, 1, 3, 3, 3, 1, 3, 3, 3, 3}},
+    {Slot<OpHide>, {5, 6, 4, 2, 4, 4, 4, 2, 4, 4, 4, 4}},
+    {Slot<OpEnable>, {6, 7, 5, 3, 5, kNo, 5, 3, 5, 5, 5, 5}},
+    {Slot<OpDisable>, {7, 8, 6, 4, 6, kNo, 6, 4, 6, 6, 6, 6}},
+    {Slot<OpSetSize>, {14, 9, 16, 5, 18, 5, 7, 7, 10, 25, 25, 25}},
+    {Slot<OpSetPosition>, {15, 10, 17, 6, 19, 6, 8, 8, 11, 26, 26, 26}},
+    {Slot<OpSetPivot>, {16, 11, 18, 7, 20, 7, 9, 9, 12, 27, 27, 27}},
+    {Slot<OpSetRotation>, {17, 12, 19, 8, 21, 8, 10, 10, 13, 28, 28, 28}},
+    {Slot<OpSetColor>, {18, 13, 20, 9, 22, 9, 11, 11, 14, 29, 29, 29}},
+    {Slot<OpSetSelectedColor>, {19, 14, 21, 10, 23, 10, 12, 12, 15, 30, 30, 30}},
+    {Slot<OpSetSelectable>, {20, 15, 22, 11, 24, kNo, 13, kNo, 16, 31, 31, 31}},
+    {IsSelectable, {21, 16, 23, 12, 25, kNo, 14, 14, 17, 32, 32, 32}},
+    {Slot<OpSetDisabledColor>, {22, 17, 24, 13, 26, 11, 15, 13, 18, 33, 33, 33}},
+    {GetWidgetRef, {35, 27, 38, 30, 42, 19, 29, 15, 26, 46, 42, 47}},
+    {IsSelectedShared, {kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, 9, 9, 9, 9}},
+};
+
+// Per-type rows; the debug text's own are its type's.
+struct PerTypeRow {
+    int which;
+    Column index;  // Bm DB Me ML Sl Sb NG PD Bu Tx TE (DT unused)
+};
+
+enum { kSetParent, kFromRef, kLayer1, kLayer0, kSelected, kRoleFirst };
+
+const PerTypeRow kPerType[] = {
+    {kSetParent, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNo}},
+    {kFromRef, {2, kNo, 2, kNo, 2, 2, 2, kNo, 2, 2, 2, kNo}},
+    {kLayer1, {23, 18, 7, 21, 7, 12, 16, 5, 7, 7, 7, kNo}},
+    {kLayer0, {24, 19, 8, 22, 8, 13, 17, 6, 8, 8, 8, kNo}},
+    {kSelected, {25, 20, 9, 23, 9, 14, 18, kNo, kNo, kNo, kNo, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Hidden), {36, 28, 39, 31, 43, 20, 30, 16, 27, 47, 43, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Disabled), {37, 29, 40, 32, 44, kNo, 31, 17, 28, 48, 44, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Flags), {38, 30, 41, 33, 45, 21, 32, 18, 29, 49, 45, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Pivot), {39, 31, 42, 34, 46, 22, 33, 19, 30, 50, 46, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Size), {40, 32, 43, 35, 47, 23, 34, 20, 31, 51, 47, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Position), {41, 33, 44, 36, 48, 24, 35, 21, 32, 52, 48, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Rotation), {42, 34, 45, 37, 49, 25, 36, 22, 33, 53, 49, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Colour), {43, 35, 46, 38, 50, 26, 37, 23, 34, 54, 50, kNo}},
+    {kRoleFirst + static_cast<int>(Role::SelColour), {44, 36, 47, 39, 51, 27, 38, 24, 35, 55, 51, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Selectable), {45, 37, 48, 40, 52, kNo, 39, kNo, 36, 56, 52, kNo}},
+    {kRoleFirst + static_cast<int>(Role::DisColour), {46, 38, 49, 41, 53, 28, 40, 25, 37, 58, 53, kNo}},
+};
+
+template <uint32_t K>
+ImmediateNative PerTypeFunction(int which) {
+    switch (which) {
+        case kSetParent: return SetParent<K>;
+        case kFromRef: return FromWidgetRef<K>;
+        case kLayer1: return IsInLayer<K, 1>;
+        case kLayer0: return IsInLayer<K, 0>;
+        case kSelected: return IsSelected<K>;
+        default: break;
+    }
+    switch (static_cast<Role>(which - kRoleFirst)) {
+        case Role::Hidden: return GetProperty<K, Role::Hidden>;
+        case Role::Disabled: return GetProperty<K, Role::Disabled>;
+        case Role::Flags: return GetProperty<K, Role::Flags>;
+        case Role::Pivot: return GetProperty<K, Role::Pivot>;
+        case Role::Size: return GetProperty<K, Role::Size>;
+        case Role::Position: return GetProperty<K, Role::Position>;
+        case Role::Rotation: return GetProperty<K, Role::Rotation>;
+        case Role::Colour: return GetProperty<K, Role::Colour>;
+        case Role::SelColour: return GetProperty<K, Role::SelColour>;
+        case Role::Selectable: return GetProperty<K, Role::Selectable>;
+        case Role::DisColour: return GetProperty<K, Role::DisColour>;
+    }
+    return nullptr;
+}
+
+template <uint32_t K>
+Rows BuildRows(const std::vector<uint32_t>& shared) {
+    Rows rows;
+    for (size_t i = 0; i < std::size(kShared); ++i)
+        if (kShared[i].index[K - 1] != kNo) rows.emplace_back(kShared[i].index[K - 1], shared[i]);
+    for (const PerTypeRow& r : kPerType)
+        if (r.index[K - 1] != kNo) rows.emplace_back(r.index[K - 1], RegisterNativeFunction(PerTypeFunction<K>(r.which)));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+template <uint32_t... K>
+std::vector<Rows> AllRows(std::integer_sequence<uint32_t, K...>) {
+    std::vector<uint32_t> shared;
+    for (const SharedRow& r : kShared) shared.push_back(RegisterNativeFunction(r.function));
+    return {BuildRows<K + 1>(shared)...};
+}
+
+// ---- Records ----
+
+uint32_t Word(const uint8_t* b, uint32_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, b + at, 4);
+    return w;
+}
+float Real(const uint8_t* b, uint32_t at) {
+    float f = 0.0f;
+    std::memcpy(&f, b + at, 4);
+    return f;
+}
+Vector3 Vec(const uint8_t* b, uint32_t at) { return Vector3(Real(b, at), Real(b, at + 4), Real(b, at + 8), 0.0f); }
+Vector4 Argb(const uint8_t* b, uint32_t at) {
+    Vector4 c;
+    ColorFromARGB(c, Word(b, at));
+    return c;
+}
+
+// Where the style-source flag of a class's record lies (the path at the next
+// word); 0 where the class has none.
+uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : 0; }
+
+void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
+    to->Hidden().Set(from->Hidden().Value());
+    to->Disabled().Set(from->Disabled().Value());
+    to->Flags().Set(from->Flags().Value());
+    to->Pivot().Set(from->Pivot().Value());
+    to->Size().Set(from->Size().Value());
+    to->Position().Set(from->Position().Value());
+    to->Rotation().Set(from->Rotation().Value());
+    to->Colour().Set(from->Colour().Value());
+    to->Selectable().Set(from->Selectable().Value());
+    to->SelectedColour().Set(from->SelectedColour().Value());
+    to->DisabledColour().Set(from->DisabledColour().Value());
+}
+
+// The style source a widget's path names: the path must lie in a loaded
+// script image, its symbols too.
+UIWidgetBase* ResolveStyle(const UIWidgetBase* w, ScriptObject* owner) {
+    if (w->styleFlag == 0 || w->styleEntry == nullptr || s_resolver == nullptr) return nullptr;
+    const auto* path = static_cast<const uint8_t*>(w->styleEntry);
+    if (!ScriptType::LiveImageHolds(path, 8)) return nullptr;
+    const uint32_t count = Word(path, 0);
+    const void* symbols = ArenaPointer(Word(path, 4));
+    if (count == 0 || count > 0xFFFF || symbols == nullptr || !ScriptType::LiveImageHolds(symbols, 2 * count))
+        return nullptr;
+    std::vector<uint16_t> copy(count);
+    std::memcpy(copy.data(), symbols, 2 * count);
+    return s_resolver(owner, count, copy.data());
+}
+
+}  // namespace
+
+UIWidgetBase* UIWrapper_Acquire(NtUIWrapper* v) {
+    if (v == nullptr) return nullptr;
+    if (v->widget.IsNull()) {
+        if (!KnownKind(v->kind)) return nullptr;
+        UIWidgetBase* w = MakeWidget(static_cast<W>(v->kind));
+        if (w == nullptr) return nullptr;
+        v->widget = Ref32<UIWidgetBase>(w);
+        v->external = 0;
+    }
+    return v->widget.Get();
+}
+
+void UIWrapper_CloneFrom(NtUIWrapper* v, const NtUIWrapper* source) {
+    if (v == nullptr || source == nullptr || source->widget.IsNull()) return;
+    UIWidgetBase* original = source->widget.Get();
+    if (original == v->widget.Get()) return;
+    UIWidgetBase* copy = original->Clone();
+    if (copy == nullptr) return;
+    DeleteOwned(v);
+    v->widget = Ref32<UIWidgetBase>(copy);
+    v->external = 0;
+    if (UIWidgetBase* parent = original->Parent()) parent->AddChild(copy);
+}
+
+const std::vector<std::pair<uint32_t, uint32_t>>& UIWrapperNatives(UIWrapperKind kind) {
+    static const std::vector<Rows> kRows = AllRows(std::make_integer_sequence<uint32_t, kUIWrapperKindCount>());
+    static const Rows kNone;
+    const auto k = static_cast<uint32_t>(kind);
+    return KnownKind(k) ? kRows[k - 1] : kNone;
+}
+
+namespace {
+
+struct NtUIHandleWidget {
+    Ref32<UIWidgetBase> widget;
+    uint8_t external = 1;
+    uint8_t pad[3] = {0, 0, 0};
+};
+static_assert(sizeof(NtUIHandleWidget) == 8);
+
+void HandleSetWidget(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UIWidgetBase* widget = nullptr;
+    if (self == nullptr || !ArgWidget(argc, args, widget)) return;
+    auto* h = reinterpret_cast<NtUIHandleWidget*>(self);
+    h->widget = Ref32<UIWidgetBase>(widget);
+    h->external = 1;
+}
+
+void HandleFromWidgetRef(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    UIWidgetBase* widget = nullptr;
+    if (!ArgWidget(argc, args, widget)) return;
+    NtUIHandleWidget h;
+    h.widget = Ref32<UIWidgetBase>(widget);
+    ResultWords(result, &h, sizeof h);
+}
+
+void HandleGetWidgetRef(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    if (self != nullptr) ResultI(result, static_cast<int32_t>(reinterpret_cast<NtUIHandleWidget*>(self)->widget.Offset()));
+}
+
+}  // namespace
+
+void UIHandle_CloneWidgetFrom(void* handle, const void* source) {
+    auto* h = static_cast<NtUIHandleWidget*>(handle);
+    const auto* from = static_cast<const NtUIHandleWidget*>(source);
+    if (h == nullptr || from == nullptr || from->widget.IsNull() || from->widget.Offset() == h->widget.Offset()) return;
+    UIWidgetBase* copy = from->widget->Clone();
+    if (copy == nullptr) return;
+    if (h->external == 0 && !h->widget.IsNull()) delete h->widget.Get();
+    h->widget = Ref32<UIWidgetBase>(copy);
+    h->external = 0;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWidgetRefRow) {
+    static const uint32_t kSet = RegisterNativeFunction(HandleSetWidget);
+    static const uint32_t kFrom = RegisterNativeFunction(HandleFromWidgetRef);
+    static const uint32_t kGet = RegisterNativeFunction(HandleGetWidgetRef);
+    return {{1, kSet}, {2, kFrom}, {getWidgetRefRow, kGet}};
+}
+
+void UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver) { s_resolver = resolver; }
+
+NtUIWrapperScriptType::NtUIWrapperScriptType(const NativeTypeRow& row, UIWrapperKind kind)
+    : NativeScriptType(row.package, row.name, sizeof(NtUIWrapper), 4, row.startFlag != 0), m_kind(kind) {}
+
+bool NtUIWrapperScriptType::Bind(ScriptType* type) {
+    NativeScriptType::Bind(type);
+    BindNativeRows(this, UIWrapperNatives(m_kind));
+    return true;
+}
+
+void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
+    auto* v = static_cast<NtUIWrapper*>(address);
+    *v = NtUIWrapper{};
+    v->kind = static_cast<uint32_t>(m_kind);
+    if (m_kind == W::PDAMap) {
+        UIWrapper_Acquire(v);
+        return;
+    }
+    if (source == nullptr) return;
+    UIWidgetBase* w = UIWrapper_Acquire(v);
+    if (w == nullptr) return;
+    const auto* b = static_cast<const uint8_t*>(source);
+    w->Flags().Set(static_cast<int32_t>(Word(b, 0) | Word(b, 4) | Word(b, 8) | Word(b, 12) | Word(b, 16)));
+    w->CircularHit().Set(b[0x14] != 0);
+    w->SetPixelPosition(b[0x15] != 0);
+    w->SetPixelSize(b[0x30] != 0);
+    w->Position().Set(Vec(b, 0x18));
+    w->Pivot().Set(Vec(b, 0x24));
+    w->Size().Set(Vec(b, 0x34));
+    w->Rotation().Set(Vec(b, 0x40));
+    w->Selectable().Set(b[0x50] != 0);
+    w->Hidden().Set(false);
+    w->Disabled().Set(false);
+    w->Colour().Set(Argb(b, 0x4c));
+    w->SelectedColour().Set(Argb(b, 0x54));
+    w->DisabledColour().Set(Argb(b, 0x58));
+    if (const uint32_t at = StyleOffset(m_kind); at != 0) {
+        w->styleFlag = b[at];
+        w->styleEntry = b + at + 4;
+    }
+    w->styleRecord = source;
+}
+
+void NtUIWrapperScriptType::DestructValue(void* address) { DeleteOwned(static_cast<NtUIWrapper*>(address)); }
+
+void NtUIWrapperScriptType::CopyValue(void* destination, const void* source) {
+    auto* to = static_cast<NtUIWrapper*>(destination);
+    const auto* from = static_cast<const NtUIWrapper*>(source);
+    if (from == nullptr || to == from) return;
+    if (to->widget.Offset() != from->widget.Offset()) DeleteOwned(to);
+    to->kind = from->kind != 0 ? from->kind : static_cast<uint32_t>(m_kind);
+    to->widget = from->widget;
+    to->external = 1;
+}
+
+void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, ScriptFunctionEntry*) {
+    auto* v = static_cast<NtUIWrapper*>(address);
+    UIWidgetBase* w = v->widget.Get();
+    auto* screen = dynamic_cast<NsUIScreen*>(owner);
+    if (w == nullptr || w->Parent() != nullptr || screen == nullptr || screen->Root() == nullptr) return;
+    ScriptUIScreen* root = screen->Root();
+    root->AddChild(w);
+    if (m_kind == W::PDAMap) {
+        root->SetFocusedChild(w);
+        return;
+    }
+    if (UIWidgetBase* source = ResolveStyle(w, owner); source != nullptr && source != w) CopyStyle(source, w);
+}
+
+}  // namespace qel
+
+namespace {
+
+using qel::UIWrapperKind;
+
+const struct {
+    const char* className;
+    UIWrapperKind kind;
+} kWrapperTypes[] = {
+    {"NtUIBitmap", UIWrapperKind::Bitmap},       {"NtUIDynamicBitmap", UIWrapperKind::DynamicBitmap},
+    {"NtUIMeter", UIWrapperKind::Meter},         {"NtUIMeterLiquid", UIWrapperKind::MeterLiquid},
+    {"NtUISlider", UIWrapperKind::Slider},       {"NtUIScrollbar", UIWrapperKind::Scrollbar},
+    {"NtUINGAPoly", UIWrapperKind::NGAPoly},     {"NtUIPDAMapWidget", UIWrapperKind::PDAMap},
+    {"NtUIButton", UIWrapperKind::Button},       {"NtUIText", UIWrapperKind::Text},
+    {"NtUITextEntry", UIWrapperKind::TextEntry}, {"NtUIDebugText", UIWrapperKind::DebugText},
+};
+
+qel::NativeScriptType* MakeWrapperType(const qel::NativeTypeRow& row) {
+    for (const auto& t : kWrapperTypes)
+        if (std::strcmp(t.className, row.className) == 0) return new qel::NtUIWrapperScriptType(row, t.kind);
+    return nullptr;
+}
+
+}  // namespace
+
+void UI_RegisterWidgetClasses() {
+    for (const auto& t : kWrapperTypes) qel::RegisterNativeClassFactory(t.className, &MakeWrapperType);
+}

@@ -1,0 +1,88 @@
+// Scripts hold the widgets of their screens as values of native types, one
+// type per widget class. The wrapper family (bitmaps, meters, sliders, the
+// scrollbar, polygons, the map, buttons and the text widgets) keeps
+// {class, widget, external} in 12 bytes; the handle family (menus, models,
+// render images) keeps {widget, external} in 8. A value makes its class's
+// widget on the first operation that needs it and then owns it; a value made
+// by a copy, SetWidget or FromWidgetRef only refers to one. When the screen
+// object starts, its widget members are hung under the screen's root widget.
+// The natives that many types share are registered from one table of
+// indices per type. Main thread only.
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/memory/ref32.h"
+#include "script/native_script_type.h"
+
+namespace qel {
+
+class ScriptObject;
+class UIWidgetBase;
+
+// The widget classes of the wrapper family, in column order of the shared
+// native table.
+enum class UIWrapperKind : uint32_t {
+    Bitmap = 1, DynamicBitmap, Meter, MeterLiquid, Slider, Scrollbar, NGAPoly, PDAMap, Button, Text, TextEntry, DebugText
+};
+inline constexpr uint32_t kUIWrapperKindCount = 12;
+
+// The word a C++ vtable would take holds the class instead: values live in
+// the 32-bit script arena.
+struct NtUIWrapper {
+    uint32_t kind = 0;
+    Ref32<UIWidgetBase> widget;
+    uint8_t external = 0;
+    uint8_t pad[3] = {0, 0, 0};
+};
+static_assert(sizeof(NtUIWrapper) == 12);
+
+// The widget of a value, made (owned) when it holds none; null when the
+// value is of no known class or the widget cannot be made.
+UIWidgetBase* UIWrapper_Acquire(NtUIWrapper* value);
+
+// The clone step of the clone natives: an owned widget goes (leaving its
+// parent first), then the value owns a clone of `source`'s widget, added to
+// that widget's parent when it has one. Nothing happens without a source
+// widget or when the class cannot clone.
+void UIWrapper_CloneFrom(NtUIWrapper* value, const NtUIWrapper* source);
+// The same for a handle-family value {widget, external}: no parents touched.
+void UIHandle_CloneWidgetFrom(void* handle, const void* source);
+
+class NtUIWrapperScriptType : public NativeScriptType {
+public:
+    NtUIWrapperScriptType(const NativeTypeRow& row, UIWrapperKind kind);
+    const char* GetName() const override { return m_name; }
+    bool Bind(ScriptType* type) override;
+    // Without a record: no widget yet, owned. With one: the widget built
+    // from its widget-base part (the map widget ignores it).
+    void ConstructValue(void* address, const void* source) override;
+    // An owned widget is deleted; a referred one is left alone.
+    void DestructValue(void* address) override;
+    // The copy refers to the source's widget.
+    void CopyValue(void* destination, const void* source) override;
+    // Hangs the widget under the root of a screen owner unless it has a
+    // parent; a bitmap then takes the properties of its style source.
+    void StartMember(void* address, ScriptObject* owner, ScriptFunctionEntry* function) override;
+    UIWrapperKind Kind() const { return m_kind; }
+
+private:
+    UIWrapperKind m_kind;
+};
+
+// The (row, registry index) natives of a wrapper class, ascending by row.
+const std::vector<std::pair<uint32_t, uint32_t>>& UIWrapperNatives(UIWrapperKind kind);
+// SetWidget, FromWidgetRef and GetWidgetRef of the handle family at the rows
+// its types give them.
+std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWidgetRefRow);
+
+// Finds the widget a member path of an owner names; the script layer that
+// resolves member symbols installs it. Without one no path resolves.
+using UIMemberPathResolver = UIWidgetBase* (*)(ScriptObject* owner, uint32_t count, const uint16_t* symbols);
+void UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver);
+
+}  // namespace qel
+
+// Adds the twelve wrapper types to the native class registry.
+void UI_RegisterWidgetClasses();
