@@ -297,6 +297,9 @@ void SoundStreamHandlerImpl::Update(float) {
             c.playBytes = at;
             const bool wasStarved = c.buffer->starved;
             c.buffer->Consume(consumed);
+            // A channel that has delivered all it will runs dry at its end:
+            // silence then, but nothing to wait for.
+            if (m_loopStart < 0 && c.toMove == 0) continue;
             if (c.buffer->starved && !wasStarved)
                 TracePrint("stream", "%s channel %d starved", m_stream != nullptr ? m_stream->Name() : "", i);
             if (c.buffer->Filled() < kShortBytes) shortOf = true;
