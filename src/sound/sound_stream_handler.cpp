@@ -7,6 +7,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/debug/trace.h"
 #include "core/memory/stream_heaps.h"
+#include "core/tracker/game_tracker.h"
 #include "platform/audio/adpcm.h"
 #include "sound/multiplex_stream.h"
 #include "sound/multiplex_stream_format.h"
@@ -301,7 +302,8 @@ void SoundStreamHandlerImpl::Update(float) {
             // silence then, but nothing to wait for.
             if (m_loopStart < 0 && c.toMove == 0) continue;
             if (c.buffer->starved && !wasStarved)
-                TracePrint("stream", "%s channel %d starved", m_stream != nullptr ? m_stream->Name() : "", i);
+                TracePrint("stream", "%u %s channel %d starved", gMainLoopPass, m_stream != nullptr ? m_stream->Name() : "",
+                           i);
             if (c.buffer->Filled() < kShortBytes) shortOf = true;
             if (c.buffer->starved) starved = true;
         }
