@@ -1,8 +1,9 @@
 // Opens arbitrary bytes as a multiplexed stream file (written to a temporary
 // language folder and read through the disk file system with the driven
-// clock): its header is checked, its blocks are read, split and fed, the
-// stream is started when ready and stepped until it stops or 120 frames
-// pass, then closed. Nothing may read outside the file's bytes or hang.
+// clock): its header is checked, its blocks are read, split and fed (their
+// audio decoded into the voice buffers), the stream is started when ready,
+// its voices playing in the mixer rendered by hand, and stepped until it
+// stops or 120 frames pass, then closed. Nothing may read outside the file's bytes or hang.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,12 +12,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/memory/stream_heaps.h"
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
+#include "platform/audio/audio_system.h"
 #include "platform/os/clock.h"
 #include "sound/multiplex_stream.h"
+#include "sound/sound_kit.h"
+#include "sound/sound_system.h"
+#include "sound/sound_voice.h"
 
 namespace {
 
@@ -40,7 +46,19 @@ struct World {
         qel::StartDrivenClock();
         qel::CreateStreamHeaps();
         SetDataFolder("F");
+        SOUND_InitFMOD();
     }
+    // One frame of the mixer (1/30 s at its rate), then the voices' starts.
+    void Mix() {
+        qel::audio::System* mixer = SOUND_GetAudioSystem();
+        if (mixer == nullptr) return;
+        int32_t rate = 0, channels = 0;
+        mixer->getSoftwareFormat(&rate, nullptr, &channels);
+        mixed.assign(static_cast<size_t>(rate / 30) * static_cast<size_t>(channels > 0 ? channels : 1), 0.0f);
+        mixer->render(mixed.data(), static_cast<uint32_t>(rate / 30));
+        SoundVoiceManager_Update(SOUND_GetVoiceManager(), nullptr);
+    }
+    std::vector<float> mixed;
     void Pump() {
         for (int i = 0; i < 100000 && multi.GetStatus() != 0; ++i) multi.Process();
     }
@@ -60,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream->Open(0, 50, "fz")) {
         for (int frame = 0; frame < 120 && !stream->IsStopped(); ++frame) {
             world->Pump();
+            world->Mix();
             qel::MultiplexStream::UpdateAll(1.0f / 30.0f);
             if (stream->IsReady()) stream->Start();
         }

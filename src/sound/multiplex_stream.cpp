@@ -300,15 +300,22 @@ void MultiplexStreamImpl::OnData(const uint8_t* data, uint32_t size, MultiplexSt
 }
 
 void MultiplexStreamImpl::ScheduleRead() {
+    // Everything read and still buffering: the data ran out before it could
+    // play. Bytes still in the chain are data yet to be decoded (a short
+    // stream is read whole long before its decode rings have taken it).
+    const auto ranOut = [this] {
+        return m_buffering && m_state == kBuffering && !m_readPending && m_chain.Filled() == 0 &&
+               !(m_audio != nullptr && m_audio->IsPrebuffered());
+    };
     if (m_readPending || m_file == nullptr || m_readingFinished) {
-        if (m_readingFinished && m_buffering && m_state == kBuffering && !m_readPending) Stop();
+        if (m_readingFinished && ranOut()) Stop();
         return;
     }
     if (m_readOffset >= m_endOfData) {
         if (m_resumeOffset < 0) {
             m_readingFinished = true;
             StopCounting();
-            if (m_buffering && m_state == kBuffering && !(m_audio != nullptr && m_audio->IsPrebuffered())) Stop();
+            if (ranOut()) Stop();
             return;
         }
         m_readOffset = static_cast<uint32_t>(m_resumeOffset) / kResumeAlign * kResumeAlign;
@@ -327,7 +334,10 @@ void MultiplexStreamImpl::Demultiplex() {
             MultiplexBlockHeader b;
             m_chain.Read(&b, sizeof b);
             switch (b.kind) {
-                case kStreamBlockAudio: m_parse = kAudioPayload; break;
+                case kStreamBlockAudio:
+                    m_parse = kAudioPayload;
+                    if (m_audio != nullptr) m_audio->BeginBlock(b.payloadBytes);
+                    break;
                 case kStreamBlockCinematic: m_parse = kCinematicPayload; break;
                 case kStreamBlockSkipped:
                 case kStreamBlockSkippedToo: m_parse = kSkipPayload; break;
@@ -566,6 +576,11 @@ void SOUND_ReleaseStreams() {
         // Still waiting on a read or its voices: freed now all the same.
         if (qel::MultiplexStream_First() == s) s->ForceFree();
     }
+}
+
+void SOUND_ReleaseStreamSounds() {
+    for (qel::MultiplexStreamImpl* s = qel::MultiplexStream_First(); s != nullptr; s = s->Next())
+        if (s->Audio() != nullptr) s->Audio()->ReleaseSounds();
 }
 
 // ---- folders ----

@@ -184,6 +184,8 @@ void MultiplexStream_Close(qel::MultiplexStream* stream);
 int32_t MultiplexStream_CloseCount();
 // Every stream closed and freed now, reads cancelled (before the stream heap goes).
 void SOUND_ReleaseStreams();
+// The streams' voices and mixer sounds let go (the mixer is about to go).
+void SOUND_ReleaseStreamSounds();
 
 // Selects the language folder: its name kept as the language folder text,
 // the data folder "<name>\", every stream that is not stopped stopped, then

@@ -1,4 +1,5 @@
 #include "sound/sound_system.h"
+
 #include "sound/sound_natives.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/wav_file.h"
 #include "sound/bark_speaker.h"
+#include "sound/multiplex_stream.h"
 #include "sound/music.h"
 #include "sound/sound_groups.h"
 #include "sound/sound_kit.h"
@@ -303,8 +305,10 @@ void SOUND_Shutdown() {
         if (!audio::WriteWav16(s_kit.dumpFile.c_str(), mix, 2, s_kit.rate))
             QEL_DPRINTF(g_dcSound, "VEMRA_AUDIO_DUMP: could not write %s\n", s_kit.dumpFile.c_str());
     }
-    // The nodes' buses forget the groups and units the mixer frees.
+    // The nodes' buses forget the groups and units the mixer frees; streams
+    // still open let go of their sounds over their buffers.
     SOUND_ForgetMixerObjects();
+    SOUND_ReleaseStreamSounds();
     if (s_kit.reverb != nullptr) {
         s_kit.reverb->dsp->disconnectAll(true, true);
         s_kit.reverb->dsp->release();

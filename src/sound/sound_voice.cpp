@@ -250,7 +250,7 @@ int32_t SoundVoice_Update(SoundVoice* v, const Instance*) {
     if (!playing) v->finished = true;
     if (v->finished) return 0;
     const SoundValues values = v->node != nullptr ? v->node->combined : SoundValues{};
-    float volume = SoundVoice_Position(v) * values.volume;
+    float volume = SoundVoice_Position(v) * values.volume * v->gain;
     if (v->keepAudible && volume < kKeepAudible) volume = kKeepAudible;
     v->channel.setVolume(volume);
     v->lastVolume = volume;

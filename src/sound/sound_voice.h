@@ -31,6 +31,7 @@ struct SoundVoice {
     bool keepAudible = false;
     bool finished = false;
     float spare = -1.0f;
+    float gain = 1.0f;                           // a stream's own factor on its node's volume (music's stream groups)
     float lastPosition[3] = {};
     float lastAttenuation = 0.0f;
 };

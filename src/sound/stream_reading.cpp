@@ -71,6 +71,29 @@ void VoiceBuffer::Write(const void* source, uint32_t count) {
     starved = false;
 }
 
+void VoiceBuffer::Consume(uint32_t bytes) {
+    if (m_length == 0) return;
+    bytes %= m_length;
+    m_read = (m_read + bytes) % m_length;
+    if (bytes > m_filled) {
+        m_filled = m_filled + m_length - bytes;
+        starved = true;
+    } else {
+        m_filled -= bytes;
+    }
+}
+
+void VoiceBuffer::Silence() {
+    if (starved) {
+        std::memset(m_data, 0, m_length);
+        return;
+    }
+    const uint32_t free = Free();
+    const uint32_t first = std::min(free, m_length - m_write);
+    std::memset(m_data + m_write, 0, first);
+    std::memset(m_data, 0, free - first);
+}
+
 // ---- the chain ----
 
 RingBufferChain::~RingBufferChain() {

@@ -49,7 +49,7 @@ public:
     uint8_t* Data() const { return m_data; }
     void* Owner() const { return m_owner; }
 
-private:
+protected:
     uint32_t m_filled = 0;
     uint8_t* m_data;
     uint32_t m_read = 0;
@@ -63,6 +63,14 @@ class VoiceBuffer : public RingBuffer {
 public:
     using RingBuffer::RingBuffer;
     void Write(const void* source, uint32_t count) override;
+    // The play position moved `bytes` on: they leave the filled count. More
+    // than it held and the buffer starved: the read position went past the
+    // written data, so the count gains one length (what lies ahead of the
+    // play position up to the write position, a lap round the ring).
+    void Consume(uint32_t bytes);
+    // Zeroes the free space (everything when starved) without moving the
+    // positions: a play position running past the data hears silence.
+    void Silence();
     bool starved = false;
 };
 

@@ -26,6 +26,7 @@
 #include "sound/sound_plex.h"
 #include "sound/sound_stream_handler.h"
 #include "sound/sound_system_fixture.h"
+#include "sound/sound_voice.h"
 
 using qel::MultiplexStreamImpl;
 
@@ -58,9 +59,15 @@ protected:
         qel::SetMultiFileSystem(&multi);
         qel::CreateStreamHeaps();
         SetDataFolder("PCENGLISH");
+        // The voices play in the mixer, which the frames render by hand.
+        if (SOUND_GetAudioSystem() == nullptr) {
+            SOUND_InitFMOD();
+            startedMixer = true;
+        }
     }
     void TearDown() override {
         SOUND_ReleaseStreams();
+        if (startedMixer) SOUND_Shutdown();
         fstest::PumpUntilIdle(multi);
         qel::SetMultiFileSystem(nullptr);
         qel::DestroyStreamHeaps();
@@ -77,10 +84,29 @@ protected:
         return nullptr;
     }
     void Pump() { ASSERT_TRUE(fstest::PumpUntilIdle(multi)); }
+    // A frame: the mixer plays dt, the voices start together, the streams step.
     void Frame(float dt = 1.0f / 30.0f) {
         Pump();
+        int32_t rate = 0;
+        qel::audio::System* mixer = SOUND_GetAudioSystem();
+        mixer->getSoftwareFormat(&rate, nullptr, nullptr);
+        int32_t channels = 0;
+        mixer->getSoftwareFormat(nullptr, nullptr, &channels);
+        const auto frames = static_cast<uint32_t>(dt * static_cast<float>(rate) + 0.5f);
+        mixed.assign(static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 1)), 0.0f);
+        mixer->render(mixed.data(), frames);
+        SoundVoiceManager_Update(SOUND_GetVoiceManager(), nullptr);
         qel::MultiplexStream::UpdateAll(dt);
         Pump();
+    }
+    // Frames until every stream is ready (its voice buffers prebuffered), at most `limit`.
+    bool UntilReady(std::initializer_list<MultiplexStreamImpl*> streams, int32_t limit = 40) {
+        for (int32_t i = 0; i < limit; ++i) {
+            if (std::all_of(streams.begin(), streams.end(), [](MultiplexStreamImpl* s) { return s->IsReady(); }))
+                return true;
+            Frame();
+        }
+        return false;
     }
     int32_t Streams() const {
         int32_t n = 0;
@@ -88,6 +114,8 @@ protected:
         return n;
     }
 
+    bool startedMixer = false;
+    std::vector<float> mixed;   // the last frame's mix
     fstest::TempDir dir;
     qel::MSFileSystem disk{dir.Path().c_str()};
     qel::MultiFileSystem multi;
@@ -104,14 +132,16 @@ TEST_F(StreamTest, AStreamGoesFromItsHeaderThroughBufferingToPlayingAndStopsAtIt
     Pump();
     EXPECT_EQ(s->GetState(), MultiplexStreamImpl::kBuffering);
     EXPECT_EQ(s->ReadOffset(), s->FileSize()) << "the first read takes up to twice the read size";
-    Frame();
-    ASSERT_TRUE(s->IsReady()) << "prebuffered";
+    ASSERT_TRUE(UntilReady({s}, 3)) << "prebuffered: all of its 11,025 samples in its voice buffer";
     s->Start();
     EXPECT_TRUE(s->IsPlaying());
     for (int i = 0; i < 14; ++i) Frame();
     EXPECT_TRUE(s->IsPlaying());
-    EXPECT_NEAR(s->GetPosition(), 15.0f, 1.5f) << "frames of 1/30 s from the audio's played samples";
-    for (int i = 0; i < 4; ++i) Frame();
+    // frames from the mixer's played samples: the voice is unpaused in the
+    // first frame and starts a mixer buffer (4 x 1,024 samples at 48 kHz,
+    // 2.56 frames) later; 13 frames rendered since.
+    EXPECT_NEAR(s->GetPosition(), 13.0f - 2.56f, 0.5f) << "frames of 1/30 s from the audio's played samples";
+    for (int i = 0; i < 8; ++i) Frame();
     EXPECT_TRUE(s->IsStopped()) << "its audio is over and it does not loop";
     EXPECT_EQ(qel::MultiplexStream_OpenCount(), 0) << "it finished reading";
     const int32_t closes = MultiplexStream_CloseCount();
@@ -133,8 +163,7 @@ TEST_F(StreamTest, ANinthStreamOfLowerPriorityFailsAndOneOfHigherTakesTheLowests
     std::vector<MultiplexStreamImpl*> open;
     for (int i = 0; i < 8; ++i) open.push_back(Open("tone", i == 3 ? 45 : 50));
     for (MultiplexStreamImpl* s : open) ASSERT_NE(s, nullptr);
-    Frame();
-    Frame();
+    ASSERT_TRUE(UntilReady({open[0], open[1], open[2], open[3], open[4], open[5], open[6], open[7]}));
     for (MultiplexStreamImpl* s : open) s->Start();
     EXPECT_EQ(qel::MultiplexStream_OpenCount(), 8);
     EXPECT_EQ(Open("tone", 40), nullptr) << "lower than every open stream";
@@ -145,17 +174,16 @@ TEST_F(StreamTest, ANinthStreamOfLowerPriorityFailsAndOneOfHigherTakesTheLowests
     EXPECT_EQ(victim->AbortedTag(), incoming->AborterTag());
     EXPECT_NE(incoming->AborterTag(), 0);
     EXPECT_TRUE(victim->IsPlaying()) << "it plays what it has until the new one plays";
-    Frame();
-    Frame();
-    ASSERT_TRUE(incoming->IsReady());
+    ASSERT_TRUE(UntilReady({incoming}));
     incoming->Start();
     EXPECT_TRUE(victim->IsStopped());
     for (MultiplexStreamImpl* s : open) EXPECT_EQ(s->IsStopped(), s == victim);
 }
 
 TEST_F(StreamTest, AmongEqualPrioritiesTheQuieterOrWithinOneDecibelTheOneWithLessTimeLeftGoes) {
-    Write("long", Tone(1.0f, 300.0f));
-    Write("short", Tone(1.0f, 30.0f));
+    // Long enough to be reading still once they are ready.
+    Write("long", Tone(30.0f, 300.0f, true));
+    Write("short", Tone(30.0f, 30.0f, true));
     for (int quiet = 0; quiet < 2; ++quiet) {
         std::vector<MultiplexStreamImpl*> open;
         for (int i = 0; i < 8; ++i) open.push_back(Open(i == 5 ? "short" : "long", 50));
@@ -250,15 +278,15 @@ TEST_F(StreamTest, ACinematicFiresItsStartTimedAndEndEventsFromItsResourceFile) 
     std::memcpy(events.data.data(), list.data(), events.data.size());
     res.sections.push_back(events);
     dir.Write("PCENGLISH/cinstream/cine.res", datagen::BuildResFile(res));
-    datagen::MultiplexStreamSpec spec = Tone(0.5f);
+    // Short enough to be prebuffered in its first frame, while its cinematic
+    // handler still waits for the stream's data.
+    datagen::MultiplexStreamSpec spec = Tone(0.25f, 15.0f);
     spec.header.eventData = 1;   // a cinematic handler, without a full cinematic
     dir.Write("PCENGLISH/cinstream/cine.mul", datagen::BuildMultiplexStreamFile(spec));
 
     auto* s = new MultiplexStreamImpl;
     ASSERT_TRUE(s->Open(1, 100, "cine"));
-    Frame();
-    Frame();
-    ASSERT_TRUE(s->IsReady());
+    ASSERT_TRUE(UntilReady({s}, 4));
     ASSERT_NE(s->Cinematic(), nullptr);
     s->Start();
     Frame();
@@ -282,9 +310,9 @@ TEST_F(StreamTest, AStreamFreedDuringTheWalkLeavesTheOthersUpdated) {
     MultiplexStreamImpl* a = Open("tone", 50);
     MultiplexStreamImpl* b = Open("tone", 50);
     MultiplexStreamImpl* c = Open("tone", 50);
-    Frame();
-    Frame();
+    ASSERT_TRUE(UntilReady({a, b, c}, 4));
     for (MultiplexStreamImpl* s : {a, b, c}) s->Start();
+    for (int i = 0; i < 4; ++i) Frame();   // their voices start playing
     // b's voices let go only when asked a second time: closed, it waits for them.
     b->Audio()->releaseFrames = 1;
     MultiplexStream_Close(b);
@@ -322,8 +350,7 @@ TEST_F(StreamTest, ALoopResumesFromTheBoundaryBelowItsOffsetAndDropsTheDifferenc
     loop.header.resumeOffset = 2048 + 16 * 5;
     Write("loop", loop);
     MultiplexStreamImpl* s = Open("loop", 50);
-    Frame();
-    Frame();
+    ASSERT_TRUE(UntilReady({s}, 4));
     s->Start();
     const uint32_t size = s->FileSize();
     qel::MultiplexStream::UpdateAll(1.0f / 30.0f);   // all read: the resume read is asked for
@@ -345,7 +372,8 @@ TEST_F(StreamTest, TheDemultiplexerParsesSplitHeadersSkipsUnknownKindsAndWaitsFo
     qel::RingBufferChain& chain = s->Chain();
     while (chain.Filled() > 0) chain.Read(nullptr, chain.Filled());
     qel::SoundStreamHandlerImpl* audio = s->Audio();
-    const uint64_t before = audio->BytesTaken();
+    ASSERT_NE(audio->DecodeRing(0), nullptr);
+    const uint32_t before = audio->DecodeRing(0)->Filled();
     datagen::MultiplexStreamSpec blocks;
     blocks.blocks.push_back(datagen::StreamBlockSpec{9, {}});           // unknown: its header only
     blocks.blocks.push_back(datagen::AudioBlock({datagen::Bytes(72, 0)}));
@@ -358,7 +386,7 @@ TEST_F(StreamTest, TheDemultiplexerParsesSplitHeadersSkipsUnknownKindsAndWaitsFo
     chain.Write(bytes.data() + 26, static_cast<uint32_t>(bytes.size()) - 26);
     s->Demultiplex();
     EXPECT_EQ(chain.Filled(), 0u);
-    EXPECT_EQ(audio->BytesTaken() - before, 16u + 72u);
+    EXPECT_EQ(audio->DecodeRing(0)->Filled() - before, 2u * 128u) << "two units decoded after the audio header";
     // A cinematic payload that does not fit waits; one larger than the ring
     // moves in pieces as the ring drains.
     qel::CinematicHandlerImpl* cine = s->Cinematic();
@@ -395,8 +423,7 @@ TEST_F(StreamTest, ABlockRunningPastTheFileEndFinishesTheReadingThereAndReleasin
     std::memcpy(bytes.data() + bytes.size() - 64 - 12, &huge, 4);
     dir.Write("PCENGLISH/audio/streams/cut.mul", bytes);
     MultiplexStreamImpl* s = Open("cut", 50);
-    Frame();
-    Frame();
+    ASSERT_TRUE(UntilReady({s}, 4));
     s->Start();
     Frame();
     EXPECT_TRUE(s->ReadingFinished());

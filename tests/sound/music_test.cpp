@@ -348,12 +348,20 @@ TEST_F(MusicSlots, AStreamedMusicFollowsItsStreamAndItsGroupsSetTheStreamsVolume
     stream.blocks.push_back(datagen::AudioBlock({units}));
     dir.Write("PCENGLISH/music/m/m.mul", datagen::BuildMultiplexStreamFile(stream));
 
+    // A frame with the mixer playing it (the stream's voice plays there).
+    std::vector<float> mixed;
     const auto step = [&] {
+        int32_t rate = 0, channels = 0;
+        SOUND_GetAudioSystem()->getSoftwareFormat(&rate, nullptr, &channels);
+        const auto frames = static_cast<uint32_t>(kFrame * static_cast<float>(rate) + 0.5f);
+        mixed.assign(static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 1)), 0.0f);
+        SOUND_GetAudioSystem()->render(mixed.data(), frames);
         Frame();
         qel::MultiplexStream::UpdateAll(kFrame);
     };
     MUSIC_Request(0, "m", 0, 0, true);
-    for (int i = 0; i < 4; ++i) step();
+    // Its stream prebuffers its 22,050 samples, 5,952 (a decode ring) a frame.
+    for (int i = 0; i < 8 && !MUSIC_IsPlaying(0); ++i) step();
     qel::MultiplexStreamImpl* s = qel::MultiplexStream_First();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(MUSIC_IsPlaying(0));

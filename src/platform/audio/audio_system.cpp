@@ -210,7 +210,8 @@ Result System::release() {
     {
         Guard g(m_lock);
         for (Sound* s : m_sounds) {
-            if (s->m_parent == nullptr) MemFree(s->m_data);   // a sub-sound shares its bank's data
+            // A sub-sound shares its bank's data; the caller's memory stays the caller's.
+            if (s->m_parent == nullptr && !s->m_userMemory) MemFree(s->m_data);
             MemDelete(s);
         }
         m_sounds.clear();
@@ -669,7 +670,9 @@ Result DspConnection::getOutput(Dsp** output) const {
 Result System::createSound(const void* data, uint32_t mode, const CreateSoundInfo* info, Sound** sound) {
     if (sound == nullptr) return kErrInvalidParam;
     *sound = nullptr;
-    if (data == nullptr || info == nullptr || (mode & kModeOpenMemory) == 0) return kErrInvalidParam;
+    if (data == nullptr || info == nullptr) return kErrInvalidParam;
+    if ((mode & kModeOpenMemoryPoint) != 0) return CreateUserSound(data, mode, *info, sound);
+    if ((mode & kModeOpenMemory) == 0) return kErrInvalidParam;
     SampleBankHeader header;
     std::string why;
     if (!SampleBank_Parse(data, info->length, &header, &why)) return kErrFormat;
@@ -708,6 +711,30 @@ Result System::createSound(const void* data, uint32_t mode, const CreateSoundInf
     s->m_type = kSoundTypeSampleBank;
     s->m_sub = sub;
     m_sounds.push_back(sub);
+    *sound = s;
+    return kOk;
+}
+
+Result System::CreateUserSound(const void* data, uint32_t mode, const CreateSoundInfo& info, Sound** sound) {
+    if ((mode & kModeOpenRaw) == 0 || info.channels != 1 || info.format != SampleFormat::Pcm16 ||
+        info.length < 2 || info.length % 2 != 0 || info.defaultFrequency <= 0 ||
+        reinterpret_cast<uintptr_t>(data) % alignof(int16_t) != 0)
+        return kErrFormat;
+    Guard g(m_lock);
+    if (!m_initialised) return kErrUninitialized;
+    auto* s = MemNew<Sound>();
+    if (s == nullptr) return kErrMemory;
+    s->m_system = this;
+    s->m_mode = mode;
+    s->m_encoding = kSampleEncodingPcm16;
+    s->m_samples = info.length / 2;
+    s->m_dataBytes = info.length;
+    s->m_frequency = static_cast<float>(info.defaultFrequency);
+    s->m_userData = info.userData;
+    s->m_loopCount = (mode & kModeLoopNormal) ? -1 : 0;
+    s->m_data = static_cast<uint8_t*>(const_cast<void*>(data));
+    s->m_userMemory = true;
+    m_sounds.push_back(s);
     *sound = s;
     return kOk;
 }
@@ -810,7 +837,7 @@ Result Sound::release() {
         MemDelete(top->m_sub);
     }
     Erase(s->m_sounds, top);
-    MemFree(top->m_data);
+    if (!top->m_userMemory) MemFree(top->m_data);
     MemDelete(top);
     return kOk;
 }

@@ -125,7 +125,8 @@ private:
     int32_t m_type = kSoundTypeUnknown;
     uint32_t m_mode = 0;
     uint32_t m_encoding = 0;
-    uint8_t* m_data = nullptr;   // in the pool
+    uint8_t* m_data = nullptr;   // in the pool, or the caller's memory (m_userMemory)
+    bool m_userMemory = false;
     uint32_t m_dataBytes = 0;
     uint32_t m_samples = 0;
     uint32_t m_loopStart = 0;
@@ -290,7 +291,9 @@ public:
     Result createDSPByType(DspType type, Dsp** dsp);
     // A sample bank (sample_bank.h) from memory; the bytes are copied into the
     // pool. With suggested type kSoundTypeSampleBank the result is the bank,
-    // whose sub-sound 0 plays.
+    // whose sub-sound 0 plays. With kModeOpenMemoryPoint | kModeOpenRaw the
+    // data is one channel of 16-bit samples (info: length in bytes, even and
+    // not 0, and the rate) played where it lies.
     Result createSound(const void* data, uint32_t mode, const CreateSoundInfo* info, Sound** sound);
     Result playSound(int32_t channelIndex, Sound* sound, bool paused, Channel* channel);
     Result playDSP(int32_t channelIndex, Dsp* dsp, bool paused, Channel* channel);
@@ -329,6 +332,7 @@ private:
     void DetachGroup(ChannelGroup* child);
     void EndChannel(ChannelSlot& slot, bool runCallback);
     void SortVirtual();
+    Result CreateUserSound(const void* data, uint32_t mode, const CreateSoundInfo& info, Sound** sound);
     Result PlayOn(int32_t channelIndex, Sound* sound, Dsp* source, bool paused, Channel* out);
     void MixLocked(float* out, uint32_t frames);
 

@@ -49,9 +49,14 @@ inline constexpr uint32_t kMode3D = 0x10;
 inline constexpr uint32_t kModeSoftware = 0x40;
 inline constexpr uint32_t kModeCreateCompressedSample = 0x200;
 inline constexpr uint32_t kModeOpenMemory = 0x800;
+inline constexpr uint32_t kModeOpenRaw = 0x1000;   // headerless samples described by the CreateSoundInfo
 inline constexpr uint32_t kMode3DHeadRelative = 0x40000;
 inline constexpr uint32_t kModeIgnoreTags = 0x2000000;
 inline constexpr uint32_t kModeLowMemory = 0x8000000;
+// The sound plays the caller's memory in place (raw 16-bit mono): bytes the
+// caller writes there later are heard when the play position reaches them.
+// The memory must outlive the sound; it is never copied or freed.
+inline constexpr uint32_t kModeOpenMemoryPoint = 0x10000000;
 inline constexpr uint32_t kModeVirtualPlayFromStart = 0x80000000u;   // a channel coming back from virtual restarts
 
 // Sound types.
@@ -99,7 +104,8 @@ struct CreateSoundInfo {
     int32_t size = sizeof(CreateSoundInfo);
     uint32_t length = 0;             // bytes of data
     int32_t channels = 1;
-    int32_t defaultFrequency = 0;    // 0: the sample bank's
+    int32_t defaultFrequency = 0;    // 0: the sample bank's (raw sounds: required)
+    SampleFormat format = SampleFormat::Pcm16;   // raw sounds: only 16-bit PCM is read
     void* userData = nullptr;
     int32_t suggestedSoundType = kSoundTypeUnknown;
 };

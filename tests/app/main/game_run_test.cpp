@@ -3945,52 +3945,61 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     EXPECT_GT(t, 2.2f) << "the run goes on past the shake";
 }
 
+namespace {
+// A 48 kHz stereo dump's left channel in quarter second `q`: the amplitude of
+// its `hz` component (one frequency, so other tones mixed in do not count) and
+// its root-mean-square level; 0 past the dump's end.
+double QuarterLevel(const std::string& wav, int q, double hz, double* rms = nullptr) {
+    const size_t first = static_cast<size_t>(q) * 12000;
+    if (rms != nullptr) *rms = 0.0;
+    if (44 + 4 * (first + 12000) > wav.size()) return 0.0;
+    double re = 0.0, im = 0.0, sum = 0.0;
+    for (size_t i = 0; i < 12000; ++i) {
+        int16_t v = 0;
+        std::memcpy(&v, wav.data() + 44 + 4 * (first + i), 2);
+        const double phase = 2.0 * 3.14159265358979 * hz * static_cast<double>(i) / 48000.0;
+        re += v * std::cos(phase);
+        im += v * std::sin(phase);
+        sum += static_cast<double>(v) * v;
+    }
+    if (rms != nullptr) *rms = std::sqrt(sum / 12000.0);
+    return 2.0 * std::sqrt(re * re + im * im) / 12000.0;
+}
+}  // namespace
+
 // Sound definitions play as trees: the start marker's trigger plays the demo
 // tone (an assignment over a sequence of two passes of the 1 s 440 Hz wave)
-// when the unit loads, on one voice at a time.
+// when the unit loads, on one voice at a time (the other voice at the peak is
+// the demo speech stream's).
 TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice) {
     const fs::path wav = dir.Path() / "tone.wav";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", voices peak 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", voices peak 2"), std::string::npos) << errors;
     const std::string bytes = ReadFile(wav);
     ASSERT_GT(bytes.size(), 44u + 48000u * 4u * 3u);
-    // Left channel, in quarter seconds: how loud, and how often it crosses zero.
-    const auto quarter = [&](int q, double* rms, double* hz) {
-        const size_t first = static_cast<size_t>(q) * 12000;
-        double sum = 0.0;
-        int crossings = 0;
-        int16_t last = 0;
-        for (size_t i = first; i < first + 12000; ++i) {
-            int16_t v = 0;
-            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
-            sum += static_cast<double>(v) * v;
-            if (i > first && (v < 0) != (last < 0)) ++crossings;
-            last = v;
-        }
-        *rms = std::sqrt(sum / 12000.0);
-        *hz = crossings / 2.0 / 0.25;
-    };
     int toneQuarters = 0;
     // It starts once the unit has loaded: within the first 2.5 s, two passes
     // of 1 s (a short gap between them where the second voice starts).
-    for (int q = 0; q < 10; ++q) {
-        double rms = 0.0, hz = 0.0;
-        quarter(q, &rms, &hz);
-        if (rms > 3000.0 && std::fabs(hz - 440.0) <= 4.0) ++toneQuarters;
-    }
+    for (int q = 0; q < 10; ++q)
+        if (QuarterLevel(bytes, q, 440.0) > 3000.0) ++toneQuarters;
     EXPECT_GE(toneQuarters, 6) << "the tone fills at least six quarter seconds";
-    double rms = 0.0, hz = 0.0;
-    quarter(14, &rms, &hz);
+    double rms = 0.0;
+    QuarterLevel(bytes, 14, 440.0, &rms);
     EXPECT_EQ(rms, 0.0) << "after its two passes the tone has ended";
 }
 
 // Multiplexed streams: the start marker's second trigger plays the streamed
 // demo speech, whose file is opened, its header and blocks read to the file's
-// end, made ready and played.
+// end, made ready and played: its 2 s of 660 Hz are in the dump, never
+// starved and never buffering again once playing.
 TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlaying) {
+    const fs::path wav = dir.Path() / "speech.wav";
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "stream"}}, &errors), 0) << errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "stream"}, {"VEMRA_AUDIO_DUMP", wav.string()}},
+                       &errors),
+              0)
+        << errors;
     EXPECT_NE(errors.find(", streams opened 1"), std::string::npos) << errors;
     std::vector<int> states;
     unsigned long long lastRead = 0;
@@ -4012,6 +4021,14 @@ TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlayi
     // The file: its 2048-byte header area, three audio blocks of 200 units
     // (7,232 bytes each), one of 90 (3,280) and the skipped block (64).
     EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
+    EXPECT_EQ(std::find(states.begin() + 4, states.end(), 2), states.end()) << "no buffering once playing";
+    EXPECT_EQ(errors.find("starved"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(wav);
+    int speech = 0;
+    for (int q = 0; q < 20; ++q)
+        if (QuarterLevel(bytes, q, 660.0) > 3000.0) ++speech;
+    EXPECT_GE(speech, 7) << "the speech's 2 s";
+    EXPECT_LE(speech, 9);
 }
 
 // The demo music: the globals script plays it once in slot 0, its sequence

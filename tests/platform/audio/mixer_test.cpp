@@ -350,3 +350,51 @@ TEST(MixerMemory, EverythingComesFromThePoolAndGoesBack) {
     system->release();
     Memory_Initialize(nullptr, 0);
 }
+
+TEST(MixerSounds, ARawSoundOverCallerMemoryPlaysWhatIsWrittenThereLaterAndLoops) {
+    ManualMixer m;
+    std::vector<int16_t> memory(480, 0);
+    CreateSoundInfo info;
+    info.length = static_cast<uint32_t>(memory.size() * 2);
+    info.defaultFrequency = 48000;
+    const uint32_t mode = kModeOpenMemoryPoint | kModeOpenRaw | kModeSoftware | kModeLoopNormal;
+    Sound* s = nullptr;
+    ASSERT_EQ(m.system->createSound(memory.data(), mode, &info, &s), kOk);
+    uint32_t length = 0;
+    s->getLength(&length);
+    EXPECT_EQ(length, 480u);
+    Channel ch;
+    ASSERT_EQ(m.system->playSound(kChannelFree, s, false, &ch), kOk);
+    std::vector<float> out = m.Render(240);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f) << "the memory holds silence";
+    // Written behind the play position: heard when the loop comes round.
+    std::fill(memory.begin(), memory.begin() + 240, static_cast<int16_t>(16384));
+    out = m.Render(240);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f) << "the second half still silent";
+    out = m.Render(200);
+    EXPECT_NEAR(out[100 * 2], 0.5f, 1e-4f) << "the loop plays the bytes written since";
+    uint32_t at = 0;
+    ch.getPosition(&at);
+    EXPECT_EQ(at, 200u);
+    EXPECT_EQ(s->release(), kOk);
+    EXPECT_EQ(memory[0], 16384) << "the memory stays the caller's";
+
+    struct Case {
+        const char* what;
+        uint32_t mode, length;
+        int32_t rate, channels;
+    };
+    const Case bad[] = {{"not raw", kModeOpenMemoryPoint, 960, 48000, 1},
+                        {"an odd length", mode, 959, 48000, 1},
+                        {"no length", mode, 0, 48000, 1},
+                        {"no rate", mode, 960, 0, 1},
+                        {"two channels", mode, 960, 48000, 2}};
+    for (const Case& c : bad) {
+        CreateSoundInfo i;
+        i.length = c.length;
+        i.defaultFrequency = c.rate;
+        i.channels = c.channels;
+        EXPECT_EQ(m.system->createSound(memory.data(), c.mode, &i, &s), kErrFormat) << c.what;
+        EXPECT_EQ(s, nullptr);
+    }
+}
