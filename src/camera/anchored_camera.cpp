@@ -87,16 +87,8 @@ Player* AnchoredCamera::TargetPlayer() const {
 }
 
 const AnchoredCameraSettings* AnchoredCamera::Settings() const {
-    auto lookup = [](int32_t id) -> const AnchoredCameraSettings* {
-        const void* data = nullptr;
-        uint32_t size = 0;
-        return orb::SettingsItem(id, data, size) ? CAMERA_CheckAnchoredCameraSettings(data, size) : nullptr;
-    };
-    const AnchoredCameraSettings* found = m_settingsId != -1 ? lookup(m_settingsId) : nullptr;
-    if (found == nullptr)
-        if (const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get()))
-            found = lookup(data->anchoredCameraSettingsId);
-    return found;
+    return orb::FindSettings(m_settingsId, m_target.Get(), &PlayerObjectData::anchoredCameraSettingsId,
+                             [](const void* data, uint32_t size) { return CAMERA_CheckAnchoredCameraSettings(data, size); });
 }
 
 Vector4 AnchoredCamera::FocusPoint() const {

@@ -9,6 +9,8 @@
 #include "camera/camera_settings.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 
 struct Instance;
 
@@ -64,5 +66,22 @@ bool SettingsItem(int32_t id, const void*& data, uint32_t& size);
 // The whole item of a record found by SettingsItem under `id` or
 // `defaultId` (what its references must lie inside); empty for another.
 CameraDataSpan SettingsSpan(const void* record, int32_t id, int32_t defaultId);
+// The record `check` accepts under the camera's own settings id (unless -1),
+// else under the target player's default id, the `defaultId` field of its
+// object data; null when neither gives one.
+template <class Check>
+auto FindSettings(int32_t ownId, const Instance* target, int32_t PlayerObjectData::*defaultId, Check check)
+    -> decltype(check(static_cast<const void*>(nullptr), uint32_t{0})) {
+    using Record = decltype(check(static_cast<const void*>(nullptr), uint32_t{0}));
+    auto lookup = [&check](int32_t id) -> Record {
+        const void* data = nullptr;
+        uint32_t size = 0;
+        return SettingsItem(id, data, size) ? check(data, size) : nullptr;
+    };
+    Record found = ownId != -1 ? lookup(ownId) : nullptr;
+    if (found == nullptr)
+        if (const PlayerObjectData* data = PLAYER_GetObjectData(target)) found = lookup(data->*defaultId);
+    return found;
+}
 
 }  // namespace camera_orbit

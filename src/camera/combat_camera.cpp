@@ -97,16 +97,8 @@ Player* KestraCombatCamera::TargetPlayer() const {
 // ---- Settings ----
 
 const CombatCameraSettings* KestraCombatCamera::Settings() const {
-    auto lookup = [](int32_t id) -> const CombatCameraSettings* {
-        const void* data = nullptr;
-        uint32_t size = 0;
-        return orb::SettingsItem(id, data, size) ? CAMERA_CheckCombatCameraSettings(data, size) : nullptr;
-    };
-    const CombatCameraSettings* found = m_settingsId != -1 ? lookup(m_settingsId) : nullptr;
-    if (found == nullptr)
-        if (const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get()))
-            found = lookup(data->combatCameraSettingsId);
-    return found;
+    return orb::FindSettings(m_settingsId, m_target.Get(), &PlayerObjectData::combatCameraSettingsId,
+                             [](const void* data, uint32_t size) { return CAMERA_CheckCombatCameraSettings(data, size); });
 }
 
 CameraDataSpan KestraCombatCamera::SettingsSpan(const CombatCameraSettings* settings) const {

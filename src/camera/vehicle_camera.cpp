@@ -73,16 +73,8 @@ Player* VehicleCamera::RiderPlayer() const {
 }
 
 const VehicleCameraSettings* VehicleCamera::Settings() const {
-    auto lookup = [](int32_t id) -> const VehicleCameraSettings* {
-        const void* data = nullptr;
-        uint32_t size = 0;
-        return orb::SettingsItem(id, data, size) ? CAMERA_CheckVehicleCameraSettings(data, size) : nullptr;
-    };
-    const VehicleCameraSettings* found = m_settingsId != -1 ? lookup(m_settingsId) : nullptr;
-    if (found == nullptr)
-        if (const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get()))
-            found = lookup(data->vehicleCameraSettingsId);
-    return found;
+    return orb::FindSettings(m_settingsId, m_target.Get(), &PlayerObjectData::vehicleCameraSettingsId,
+                             [](const void* data, uint32_t size) { return CAMERA_CheckVehicleCameraSettings(data, size); });
 }
 
 CameraDataSpan VehicleCamera::SettingsSpan(const VehicleCameraSettings* settings) const {
