@@ -66,6 +66,48 @@ constexpr uint32_t kFrameRecordBytes = Round16(sizeof(ScriptFrame));
 
 void* Take(uint32_t bytes) { return GetDefaultAllocator()->Alloc(bytes ? bytes : 4, kMemTagMisc); }
 
+// Blocks given back while a block above them still lives (an execution made
+// before another and stopped first): they go when the arena's top comes down
+// to them. A block that finds the list full stays taken until the top drops
+// below it.
+struct DeadBlock {
+    uint32_t from, to;
+};
+constexpr uint32_t kDeadBlocksMax = 32;
+DeadBlock s_deadBlocks[kDeadBlocksMax];
+uint32_t s_deadBlockCount = 0;
+
+// After the top came down: forgets dead blocks now above it and takes back
+// the ones it uncovers.
+[[gnu::always_inline]] inline void ArenaSettle() {
+    if (s_deadBlockCount == 0) return;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (uint32_t i = 0; i < s_deadBlockCount;) {
+            const DeadBlock d = s_deadBlocks[i];
+            if (d.from >= s_arenaTop || d.to == s_arenaTop) {
+                if (d.to == s_arenaTop) s_arenaTop = d.from;
+                s_deadBlocks[i] = s_deadBlocks[--s_deadBlockCount];
+                moved = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+// Gives back the arena block [from, to): at once when it is the last one,
+// else once the blocks above it have gone.
+void ArenaGiveBack(uint32_t from, uint32_t to) {
+    if (to >= s_arenaTop) {
+        // The last block, or the arena already unwound below it.
+        if (from < s_arenaTop) s_arenaTop = from;
+        ArenaSettle();
+        return;
+    }
+    if (s_deadBlockCount < kDeadBlocksMax) s_deadBlocks[s_deadBlockCount++] = {from, to};
+}
+
 // Frame records freed while script code runs are kept for the next call (a
 // loop of calls would otherwise allocate and free one per call); the list is
 // handed back to the allocator when the last execution leaves, so it is empty
@@ -358,7 +400,7 @@ void GiveBackStack(ScriptFrame* f) {
     // Words dropped from the stack: the code no longer finds what it expects.
     if (f->sp != -1) f->trusted = false;
     if (f->stackInArena)
-        s_arenaTop = f->savedTop;
+        ArenaGiveBack(f->savedTop, f->savedTop + Round16(f->function->stackDepth ? f->function->stackDepth * 4u : 4u));
     else
         GetDefaultAllocator()->Free(f->stack);
     f->stack = nullptr;
@@ -377,6 +419,16 @@ void TakeStack(ScriptFrame* f) {
     f->sp = -1;
 }
 
+// The arena block of a kind-2 frame: its record too when the record lies in
+// it, its data unless the frame is its caller's stack words.
+uint32_t ArenaBlockBytes(const ScriptFrame* f) {
+    if (!f->recordInArena) return ImmediateBlockBytes(f->function);
+    const ScriptFunctionEntry* entry = f->function;
+    const uint32_t data =
+        (entry->checked & kCodeStackFrame) ? 0u : Round16(entry->frameSize < 4 ? 4u : entry->frameSize);
+    return kFrameRecordBytes + Round16(entry->stackDepth * 4u) + data;
+}
+
 void DestroyFrame(ScriptFrame* f) {
     if (f->kind != 1 && f->function && !f->plainWords) {
         if (const ScriptFunctionInfo* info = InfoOf(f->function)) ReleaseMembers(info->params, f->data);
@@ -384,7 +436,7 @@ void DestroyFrame(ScriptFrame* f) {
     }
     if (f->kind == 2) {
         if (f->arena)
-            s_arenaTop = f->savedTop;
+            ArenaGiveBack(f->savedTop, f->savedTop + ArenaBlockBytes(f));
         else
             GetDefaultAllocator()->Free(f->stack);
     } else {
@@ -486,7 +538,18 @@ void ScriptExec_LogOpcodeCounters() {
 ScriptExec::ScriptExec(ScriptObject* self, ScriptFunctionEntry* entry, int32_t argc, const uint32_t* args,
                        Ref32<void> result) {
     if (GCNode* node = GC_GetNode(GetGCNode())) node->flags |= kGCNodeTraced;
-    if (ScriptFrame* f = MakeFrame(self, entry, argc, args, result)) PushFrame(f);
+    ScriptFrame* f = MakeFrame(self, entry, argc, args, result);
+    if (!f) return;
+    // Made while script code runs (a native starting a state or a call): the
+    // running update hands the arena back to where it stood when it began, so
+    // a frame that may wait to run cannot stay in it.
+    if (!s_executions.empty() && f->kind == 2 && f->arena) {
+        const uint32_t from = f->savedTop;
+        const uint32_t to = from + ArenaBlockBytes(f);
+        f = Evacuate(f);
+        ArenaGiveBack(from, to);
+    }
+    PushFrame(f);
 }
 
 ScriptExec::ScriptExec(const ScriptFrame& parent) {
@@ -632,7 +695,10 @@ void ScriptExec::Update(float dt) {
         GiveBackStack(*link);
         *link = Evacuate(*link);
     }
-    s_arenaTop = arenaTop;
+    // Never above where the frames given back left it: a block below that
+    // waited for this one to go has gone with it.
+    if (arenaTop < s_arenaTop) s_arenaTop = arenaTop;
+    ArenaSettle();
     if (m_wait < 0.0f) m_wait = 0.0f;
     ScriptExec_LeaveExecution();
     if (!m_frames && m_children) Stop();
@@ -1466,6 +1532,7 @@ done:  // the frame finishes
             m_frames = finished->next;
             --m_depth;
             s_arenaTop = finished->savedTop;
+            ArenaSettle();
             if (!finished->recordInArena) FreeFrameRecord(finished);
         } else {
             PopFrame();

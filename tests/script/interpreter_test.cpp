@@ -468,6 +468,39 @@ TEST_F(Interpreter, AnExecutionMadeEarlierKeepsItsFrameWhenAnotherRunsFirst) {
     EXPECT_EQ(o->GetData()[4], 22) << "the second execution's frame was given away";
 }
 
+// The same two executions, the first stopped before it ever runs: stopping it
+// gives back its own block only, and once the second has finished too the
+// arena is whole again (the next outside call's frame lies where the first
+// execution's did).
+TEST_F(Interpreter, AnExecutionStoppedBeforeItRunsGivesBackOnlyItsOwnFrame) {
+    ScriptTypeBuilder b = PlainType(552, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+    ScriptFunctionSpec keep;
+    keep.frameSize = 4;
+    keep.stackDepth = 4;
+    keep.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 0, {}}};
+    std::string why;
+    ASSERT_TRUE(datagen::AssembleFunction("lda.s 4\nldf.w 0\nst.w\nret", &keep.code, &why)) << why;
+    const uint32_t row = b.Function(keep);
+    const uint32_t other = b.Function(IntFunction("ldf.w 0\npushi 5\nst.w\nret", 4, 64));
+    const uint32_t where = b.Function(IntFunction("ldf.w 0\nlda.f 0\nst.w\nret", 4, 4));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    const int32_t home = Run(o, where);
+    qel::ScriptFunctionEntry* entry = &o->GetType()->GetImage()->functions.Get()[row];
+    const uint32_t first = 11, second = 22;
+    auto* a = new qel::ScriptExec(o, entry, 1, &first, {});
+    qel::GCRoot holdA(a);
+    auto* z = new qel::ScriptExec(o, entry, 1, &second, {});
+    qel::GCRoot holdZ(z);
+    a->Stop();
+    EXPECT_FALSE(a->IsRunning());
+    EXPECT_EQ(Run(o, other), 5);
+    z->Update(0.0f);
+    EXPECT_EQ(o->GetData()[4], 22) << "the second execution's frame was given away";
+    EXPECT_EQ(Run(o, where), home) << "the stopped execution's block came back once the arena above it was free";
+}
+
 // An object type whose objects get an ObjectThread, as native bases give them.
 class ThreadedObject : public ScriptObject {
 public:
