@@ -154,6 +154,103 @@ void WriteBlockQuad(PrimitiveVertex* quad, const TextBlock& block, const Font& f
         for (int i = 0; i < 4; ++i) Transform(quad[i], block.transform);
 }
 
+// The width of the line of a block that starts at byte `here`: the
+// extents' measure of the first line when it still holds, else measured.
+float LineWidthAt(const TextBlock& block, const BlockMetrics& metrics, size_t here, size_t length, size_t* end) {
+    if (here == 0 && block.firstLineEnd >= 0 && block.firstLineScale == metrics.sx) {
+        *end = static_cast<size_t>(block.firstLineEnd);
+        return block.firstLineWidth;
+    }
+    size_t e = here;
+    while (e < length && block.text[e] != '\n') ++e;
+    *end = e;
+    return Text_LineWidth(block, metrics, here, e);
+}
+
+// Most blocks have no transform, clip or reveal: the same cells, corners and
+// batches as DrawBlock's general loop, with what every glyph reads held in
+// locals (the quad stores could otherwise be taken to change the block and
+// the batch, which would be read again for every glyph).
+void DrawPlainBlock(Batch& batch, const TextBlock& block, const Font& font, const Font* alternate,
+                    const BlockMetrics& metrics, float vs) {
+    const char* const text = block.text;
+    const int32_t alignment = block.alignment;
+    const float width = block.rect.max.x - block.rect.min.x;
+    const float left = block.rect.min.x, offsetX = block.offset[0];
+    const float rectTop = block.rect.max.y, offsetY = block.offset[1];
+    const float lineHeight = metrics.lineHeight, z = metrics.z, sx = metrics.sx;
+    const float horizontalScale = font.horizontalScale, extraAdvance = font.extraAdvance;
+    const uint32_t blockColour = block.colour;
+    const size_t length = alignment != 0 ? std::strlen(text) : 0;
+    const int32_t capacity = batch.capacity;
+    int32_t count = batch.count;
+    const qel::PCTexture* texture = batch.texture;
+    PrimitiveVertex* out = batch.first + static_cast<ptrdiff_t>(count) * 4;
+    uint32_t colour = blockColour;
+    bool accent = false;
+    float pen = 0.0f, hs = 0.0f;
+    int32_t line = 0;
+    float top = rectTop - static_cast<float>(line) * lineHeight + offsetY;
+    size_t measuredEnd = 0;
+    bool measured = false;
+    bool firstOfBlock = true;
+    for (size_t at = 0;;) {
+        uint32_t c = static_cast<uint8_t>(text[at]);
+        int32_t n = 1;
+        if (c >= 0x80) [[unlikely]]
+            n = qel::DecodeUtf8Char(text + at, &c);
+        if (n == 0 || c == 0) break;
+        const size_t here = at;
+        at += static_cast<size_t>(n);
+        if (alignment != 0 && (!measured || here > measuredEnd)) [[unlikely]] {
+            const float lineWidth = LineWidthAt(block, metrics, here, length, &measuredEnd);
+            measured = true;
+            if (alignment & kTextAlignRight)
+                hs = width - lineWidth;
+            else if (alignment & kTextAlignCentreX)
+                hs = (width - lineWidth) * 0.5f;
+        }
+        if (c == 27) {
+            accent = !accent;
+            colour = accent ? ((blockColour & 0xFF000000u) | kBlockAccent) : blockColour;
+            continue;
+        }
+        bool fromFallback = false;
+        const FontGlyphRecord& glyph = *Text_Glyph(font, c == '\\' ? '/' : c, &fromFallback);
+        const Font& glyphFont = fromFallback && alternate != nullptr ? *alternate : font;
+        const FontPage& page = PageOf(glyphFont, glyph);
+        if ((count > 0 && count == capacity) || page.texture != texture || firstOfBlock) [[unlikely]] {
+            batch.count = count;
+            batch.texture = texture;
+            batch.Submit();
+            texture = batch.texture = page.texture;
+            count = 0;
+            out = batch.first;
+        }
+        firstOfBlock = false;
+        if (c == '\n') {
+            pen = 0.0f;
+            ++line;
+            top = rectTop - static_cast<float>(line) * lineHeight + offsetY;
+            continue;
+        }
+        const float x0 = left + pen + offsetX;
+        const float x1 = x0 + glyph.width * horizontalScale * sx;
+        const float y0 = top - lineHeight, y1 = top;
+        pen += ((extraAdvance + glyph.width) * horizontalScale - 1.0f) * sx;
+        const uint32_t tint = IsTintedIcon(glyph.code) ? (0xFFFFFFu | (colour & 0xFF000000u)) : colour;
+        const Uv uv = UvOf(glyphFont, page, glyph);
+        Corner(out[0], x0 + hs, y1 + vs, z, tint, uv.left, uv.top);
+        Corner(out[1], x1 + hs, y1 + vs, z, tint, uv.right, uv.top);
+        Corner(out[2], x1 + hs, y0 + vs, z, tint, uv.right, uv.bottom);
+        Corner(out[3], x0 + hs, y0 + vs, z, tint, uv.left, uv.bottom);
+        out += 4;
+        ++count;
+    }
+    batch.count = count;
+    batch.texture = texture;
+}
+
 void DrawBlock(Batch& batch, const TextBlock& block) {
     const Font& font = *block.renderer->GetFont();
     const BlockMetrics metrics = Text_Metrics(block);
@@ -166,6 +263,10 @@ void DrawBlock(Batch& batch, const TextBlock& block) {
         vs = block.rect.min.y - block.extents.min.y;
     else if (block.alignment & kTextAlignCentreY)
         vs = (block.rect.min.y - block.extents.min.y) * 0.5f;
+    if (identity && !block.clipX && !block.clipY && !(block.revealCount > 0.0f)) {
+        DrawPlainBlock(batch, block, font, alternate, metrics, vs);
+        return;
+    }
     bool accent = false;
     uint32_t colour = block.colour;
     const float width = block.rect.max.x - block.rect.min.x;
@@ -183,11 +284,8 @@ void DrawBlock(Batch& batch, const TextBlock& block) {
         // are taken once a line or a block: marked so, the pen and the
         // shifts stay in registers over the glyphs between them.
         if (block.alignment != 0 && (!measured || here > measuredEnd)) [[unlikely]] {
-            size_t end = here;
-            while (end < length && block.text[end] != '\n') ++end;
-            const float lineWidth = Text_LineWidth(block, metrics, here, end);
+            const float lineWidth = LineWidthAt(block, metrics, here, length, &measuredEnd);
             measured = true;
-            measuredEnd = end;
             if (block.alignment & kTextAlignRight)
                 hs = width - lineWidth;
             else if (block.alignment & kTextAlignCentreX)

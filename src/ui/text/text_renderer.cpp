@@ -36,33 +36,69 @@ float AdvanceOf(const Font& font, const FontGlyphRecord& glyph) {
     return (glyph.width * s_state.advanceFactor + font.extraAdvance) * s_state.scaleX * font.horizontalScale - 1.0f;
 }
 
+// What the measuring pass found of a sized block's lines at the block's
+// scale: the same sums the extents take line by line (valid: the text ended
+// at its terminator, so no line was cut short by a bad byte).
+struct ScaledLines {
+    bool valid = false;
+    float widest = 0.0f;
+    float first = 0.0f;
+    size_t firstEnd = 0;
+};
+
 // Line count, fit scales: the widest line and the total height of the lines.
-void MeasureBlock(TextBlock& block) {
+ScaledLines MeasureBlock(TextBlock& block) {
     const Font& font = BlockFont(block);
+    ScaledLines scaled;
+    float sx = 0.0f;
+    if (block.size > 0) {
+        float sy = 0.0f;
+        Text_BlockScale(block, &sx, &sy);
+    }
     int32_t lines = 0;
-    float widest = 0.0f, total = 0.0f, lineWidth = 0.0f, lineHeight = 0.0f;
-    for (const char* p = block.text;;) {
-        uint32_t c = 0;
-        const int32_t n = qel::DecodeUtf8Char(p, &c);
+    float widest = 0.0f, total = 0.0f, lineWidth = 0.0f, lineHeight = 0.0f, lineScaled = 0.0f;
+    const char* p = block.text;
+    // Every glyph's cell is as high as the font's line.
+    float glyphHeight = 0.0f;
+    SizeOf(font, *font.Ascii(' '), nullptr, &glyphHeight);
+    for (;;) {
+        uint32_t c = static_cast<uint8_t>(*p);
+        int32_t n = 1;
+        if (c >= 0x80) [[unlikely]]
+            n = qel::DecodeUtf8Char(p, &c);
         if (n == 0 || c == 0) break;
-        p += n;
         if (c == '\n') {
+            if (lines == 0) {
+                scaled.first = lineScaled;
+                scaled.firstEnd = static_cast<size_t>(p - block.text);
+            }
+            p += n;
             widest = std::max(widest, lineWidth);
+            scaled.widest = std::max(scaled.widest, lineScaled);
             ++lines;
             total += lineHeight;
-            lineWidth = lineHeight = 0.0f;
+            lineWidth = lineHeight = lineScaled = 0.0f;
             continue;
         }
+        p += n;
         if (Text_TakesNoRoom(c)) continue;
-        float w = 0.0f, h = 0.0f;
-        SizeOf(font, *Text_Glyph(font, c, nullptr), &w, &h);
+        float w = 0.0f;
+        SizeOf(font, *Text_Glyph(font, c, nullptr), &w, nullptr);
         lineWidth += w;
-        lineHeight = std::max(lineHeight, h);
+        lineScaled += w * sx;
+        lineHeight = std::max(lineHeight, glyphHeight);
     }
+    if (lines == 0) {
+        scaled.first = lineScaled;
+        scaled.firstEnd = static_cast<size_t>(p - block.text);
+    }
+    scaled.widest = std::max(scaled.widest, lineScaled);
+    scaled.valid = block.size > 0 && *p == '\0';
     widest = std::max(widest, lineWidth);
     block.lineCount = lines + 1;
     block.heightFit = Text_SafeDivide(block.rect.max.y - block.rect.min.y, total + lineHeight);
     block.widthFit = Text_SafeDivide(block.rect.max.x - block.rect.min.x, widest);
+    return scaled;
 }
 
 // Breaks lines at spaces where a glyph passes the rectangle's right edge.
@@ -125,20 +161,34 @@ void WrapText(TextBlock& block) {
     }
 }
 
-void ComputeTextExtents(TextBlock& block) {
+// `known`: the measuring pass's sums when the text and scale have not
+// changed since.
+void ComputeTextExtents(TextBlock& block, const ScaledLines* known = nullptr) {
     const BlockMetrics metrics = Text_Metrics(block);
     const qel::UIRect& r = block.rect;
     qel::UIRect& e = block.extents;
     e.min.x = r.min.x;
+    block.firstLineEnd = -1;
     if (block.clipX || block.wrap) {
         e.max.x = r.max.x;
+    } else if (known != nullptr && known->valid && known->firstEnd <= static_cast<size_t>(INT32_MAX)) {
+        block.firstLineWidth = known->first;
+        block.firstLineScale = metrics.sx;
+        block.firstLineEnd = static_cast<int32_t>(known->firstEnd);
+        e.max.x = r.min.x + known->widest;
     } else {
         float widest = 0.0f;
         const size_t length = std::strlen(block.text);
         size_t from = 0;
         for (size_t i = 0; i <= length; ++i) {
             if (block.text[i] != '\n' && block.text[i] != '\0') continue;
-            widest = std::max(widest, Text_LineWidth(block, metrics, from, i));
+            const float lineWidth = Text_LineWidth(block, metrics, from, i);
+            if (from == 0 && i <= static_cast<size_t>(INT32_MAX)) {
+                block.firstLineWidth = lineWidth;
+                block.firstLineScale = metrics.sx;
+                block.firstLineEnd = static_cast<int32_t>(i);
+            }
+            widest = std::max(widest, lineWidth);
             from = i + 1;
         }
         e.max.x = r.min.x + widest;
@@ -311,11 +361,17 @@ void TextRenderer::AddText(const char* text, const qel::UIRect& rect, int32_t si
     block->wrap = wrap ? 1 : 0;
     block->alignment = 0;
     block->lineCount = 0;
+    block->firstLineWidth = block->firstLineScale = 0.0f;
+    block->firstLineEnd = -1;
     block->text = reinterpret_cast<char*>(block + 1);
     std::memcpy(block->text, text, length + 1);
-    MeasureBlock(*block);
-    if (size > 0 && wrap) WrapText(*block);
-    ComputeTextExtents(*block);
+    const ScaledLines scaled = MeasureBlock(*block);
+    if (size > 0 && wrap) {
+        WrapText(*block);
+        ComputeTextExtents(*block);
+    } else {
+        ComputeTextExtents(*block, &scaled);
+    }
     block->next = s_state.blocks;
     s_state.blocks = block;
 }

@@ -48,6 +48,12 @@ struct TextBlock {
     int32_t alignment;
     int32_t lineCount;
     char* text;             // NUL-terminated, behind the block in the arena; wrapping edits it
+    // The first line's width as the extents measured it, at the horizontal
+    // scale it was measured with (firstLineEnd -1: not measured): an aligned
+    // one-line block is drawn without measuring it again.
+    float firstLineWidth;
+    float firstLineScale;
+    int32_t firstLineEnd;
 
     // The block's on-screen rectangle, as its alignment and clip flags place it.
     void GetBounds(qel::UIRect& out) const;

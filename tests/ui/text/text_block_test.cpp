@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Quad {
 };
 std::vector<Quad> g_quads;
 std::vector<uint32_t> g_flags;
+std::vector<uint8_t> g_bytes;
 
 void Sink(const qel::PCTexture*, const PrimitiveVertex* v, int32_t count, uint32_t flags, float) {
     g_flags.push_back(flags);
@@ -258,6 +260,53 @@ TEST_F(TextBlockTest, TheBlockTransformCarriesEveryCorner) {
     Draw();
     ASSERT_EQ(g_quads.size(), 1u);
     EXPECT_NEAR(g_quads[0].x0, 100.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A block drawn the common way (no transform, clip or reveal, its lines
+// measured once while queued) gives the same extents and the same quad bytes
+// as the same block measured again and drawn by the general path.
+TEST_F(TextBlockTest, TheCommonBlockIsMeasuredAndDrawnExactlyAsTheGeneralPathDoes) {
+    InstalledTestFont font;
+    struct Case {
+        const char* text;
+        int32_t alignment;
+    };
+    const Case cases[] = {
+        {"The quick\nbrown fox jumps", kTextAlignCentreX | kTextAlignCentreY},
+        {"ab\x1b" "cd\x1b" "e\\f/g", kTextAlignRight | kTextAlignBottom},
+        {"\xc3\xa9t\xc3\xa9\nA", kTextAlignCentreX},
+        {"ab\xff" "cd\nlonger line", kTextAlignCentreX},  // a bad byte ends the first line's measure
+        {"\nsecond only", kTextAlignRight},
+        {"", kTextAlignCentreX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::vector<uint8_t>> bytes;
+        std::vector<UIRect> extents;
+        for (const bool general : {false, true}) {
+            TextRenderer::Main()->AddText(c.text, Rect(-12, -9, 12, 9), 20, false);
+            TextRenderer::SetAlignment(c.alignment);
+            if (general) {
+                TextRenderer::SetRevealCount(1000.0f);
+                TextRenderer::SetFitHeight();  // measures the extents again; the size keeps the scale
+            }
+            extents.push_back(TextRenderer::GetLastBlock()->extents);
+            TEXT_SetQuadSink([](const qel::PCTexture*, const PrimitiveVertex* v, int32_t count, uint32_t, float) {
+                const auto* b = reinterpret_cast<const uint8_t*>(v);
+                g_bytes.insert(g_bytes.end(), b, b + count * 4 * sizeof(PrimitiveVertex));
+            });
+            g_bytes.clear();
+            DrawTextBlocks();
+            bytes.push_back(g_bytes);
+            TEXT_SetQuadSink(Sink);
+        }
+        EXPECT_EQ(std::memcmp(&extents[0], &extents[1], sizeof(UIRect)), 0);
+        EXPECT_EQ(bytes[0], bytes[1]);
+    }
 }
 
 }  // namespace
