@@ -158,6 +158,13 @@ TEST_F(EnemyStateAnimTest, TurnChoiceByBand) {
     half.left90 = kOnce;
     EXPECT_FALSE(TurnAnimSet::IsUsable(&half)) << "a pair needs both sides";
     EXPECT_TRUE(TurnAnimSet::IsUsable(&only45));
+    // An idle record hands out its animated turns only when they are usable.
+    EnemyIdleAnimRecord idle{};
+    idle.animatedSet = half;
+    EXPECT_EQ(ENEMY_GetTurnAnimSet(enemy.instance, &idle), nullptr);
+    idle.animatedSet = only45;
+    EXPECT_EQ(ENEMY_GetTurnAnimSet(enemy.instance, &idle), &idle.animatedSet);
+    EXPECT_EQ(ENEMY_GetTurnAnimSet(enemy.instance, nullptr), nullptr);
 }
 
 TEST_F(EnemyStateAnimTest, FacingRotatesGraduallyBelowTheAnimatedAngle) {

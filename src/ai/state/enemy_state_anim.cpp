@@ -131,6 +131,11 @@ const AnimRef* ENEMY_ChooseWeightedAnim(uint8_t* outInterruptible, int32_t* outD
 
 // ---- turning ----
 
+const TurnAnimSet* ENEMY_GetTurnAnimSet(const Instance*, const EnemyIdleAnimRecord* record) {
+    if (record == nullptr || !TurnAnimSet::IsUsable(&record->animatedSet)) return nullptr;
+    return &record->animatedSet;
+}
+
 float ENEMY_YawTo(const Instance* instance, const qel::Vector3& direction) {
     if (instance == nullptr) return 0.0f;
     return qel::AngleWrapPi(qel::Vector3ToYaw(direction) - instance->rotation.z);

@@ -39,6 +39,9 @@ const AnimRef* ENEMY_ChooseWeightedAnim(uint8_t* outInterruptible, int32_t* outD
 
 // ---- turning ----
 
+// The animated turns an idle animation record keeps in its fixed place,
+// or null when the record is missing or that set is not usable.
+const TurnAnimSet* ENEMY_GetTurnAnimSet(const Instance* instance, const EnemyIdleAnimRecord* record);
 // From the enemy's facing to `direction`, wrapped into -pi..pi.
 float ENEMY_YawTo(const Instance* instance, const qel::Vector3& direction);
 // The turn animation of `set` for `angle` and its nominal angle (plus or

@@ -99,7 +99,7 @@ void EnemyState_Idle::Update(Instance* instance, int32_t layer) const {
         const EnemyFaceResult faced =
             ENEMY_FacePoint(instance, point, "AnimatedTurn", nullptr, static_cast<float>(record->turnRate),
                             static_cast<float>(record->minAnimatedDegrees), kIdleMinTurnDegrees,
-                            &record->animatedSet, nullptr, 0.0f, 0.0f, false, -1.0f);
+                            ENEMY_GetTurnAnimSet(instance, record), nullptr, 0.0f, 0.0f, false, -1.0f);
         if (faced.turnAnimStarted != 0) return;
     }
     if (data->untimed != 0) return;
