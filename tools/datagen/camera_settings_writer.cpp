@@ -137,7 +137,11 @@ GameCameraSettingsSpec DemoGameCameraSettings() {
     r.yawForceSetIndex = -1;
     r.yawAngleIndex = -1;
     r.pitchAngleIndex = -1;
-    r.collisionOn = 0;
+    // The camera keeps out of the yard's walls and platform: a probe the
+    // size of a head, pulled in no closer than a body length.
+    r.collisionOn = 1;
+    r.collisionRadius = kDemoCameraCollisionRadius;
+    r.collisionMinimum = kDemoCameraCollisionMinimum;
     for (AxisTuning* axis : {&r.lookTuning.horizontal, &r.lookTuning.vertical}) {
         axis->curve = 0;
         axis->base = 90.0f;

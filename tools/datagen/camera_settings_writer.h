@@ -124,7 +124,8 @@ ByteCurve LinearByteCurve();
 // (default 0.4 s; game camera to combat camera 0.5 s); its default game
 // camera record (pivot and look point 150 above the player's root, 1,200
 // away by the record and 900 by its mode entry for situation 1, 60 degrees,
-// no collision, 60 degrees above and below the horizon, turning by itself
+// kept out of the level by a probe of radius 20 and pulled in no nearer
+// than 100, 60 degrees above and below the horizon, turning by itself
 // after 2 s and in full 1 s later, following at 3,000 a second, the stick
 // turning it at 90 degrees a second within 720 degrees a second squared,
 // through curve 0); and the response curves (curve 0 linear).
@@ -134,6 +135,9 @@ inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
 inline constexpr float kDemoCameraPivotHeight = 150.0f;
 inline constexpr float kDemoCameraDistance = 1200.0f;
 inline constexpr float kDemoCameraModeDistance = 900.0f;
+// The game camera's collision probe and the least distance a pull-in leaves.
+inline constexpr float kDemoCameraCollisionRadius = 20.0f;
+inline constexpr float kDemoCameraCollisionMinimum = 100.0f;
 // The demo player's combat, scope and vehicle records: the same pivot and
 // look points 150 above the root, the combat setups at 900 (low 700, high
 // 1,100) and 60 degrees; the scope from the point 150 up, 20 to 60 degrees

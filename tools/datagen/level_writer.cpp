@@ -789,7 +789,7 @@ SceneBlockSpec DemoStartSceneBlock() {
     SceneCellSpec main;
     main.name = "main";
     main.centre = {0.0f, 0.0f, 0.0f, 0.0f};
-    main.halfExtents = {1000.0f, 1000.0f, 1000.0f, 0.0f};
+    main.halfExtents = {kDemoMainHalfSize, kDemoMainHalfSize, 1000.0f, 0.0f};
     main.grid = {1, 1, 0, 2};
     main.portals = {DemoPortal(0.0f, 1.0f, "obn_1_aa_corridor:xcorridor")};
     main.occluders = {0};
@@ -802,10 +802,10 @@ SceneBlockSpec DemoStartSceneBlock() {
     water.described = true;
     water.material = DemoWaterTerrainMaterial();
     main.terrain.push_back(water);
-    // x > 400: the alcove; elsewhere "main" itself, its grid box by the signs
-    // of x and y.
+    // x > kDemoAlcoveSplit, beyond the yard's wall: the alcove; elsewhere
+    // "main" itself, its grid box by the signs of x and y.
     SceneBspNodeSpec alcoveSplit;
-    alcoveSplit.plane = {1.0f, 0.0f, 0.0f, 400.0f};
+    alcoveSplit.plane = {1.0f, 0.0f, 0.0f, kDemoAlcoveSplit};
     alcoveSplit.frontLeaf = 0;
     alcoveSplit.back = 1;
     SceneBspNodeSpec xSplit;
@@ -826,7 +826,7 @@ SceneBlockSpec DemoStartSceneBlock() {
     side.halfExtents = {85.0f, 100.0f, 80.0f, 0.0f};
     SceneCellSpec alcove;
     alcove.name = "alcove";
-    alcove.centre = {600.0f, 600.0f, -500.0f, 0.0f};
+    alcove.centre = {kDemoAlcoveCentre[0], kDemoAlcoveCentre[1], kDemoAlcoveCentre[2], 0.0f};
     alcove.halfExtents = {100.0f, 100.0f, 100.0f, 0.0f};
     block.cells = {main, side, alcove};
     block.topLevelCount = 2;

@@ -335,6 +335,14 @@ LevelSpec DemoCorridorLevel();
 // record, spanning its box, the first box holding a point taking it.
 SceneBlockSpec BoxSceneBlock(const LevelSpec& spec);
 SceneBlockSpec DemoStartSceneBlock();
+// The start unit's "main" spans the yard and the camera's room above and
+// around its wall (this far each way from the origin); its sub-cell, the
+// alcove, lies beyond the wall and below the floor, behind the partition's
+// split at x = kDemoAlcoveSplit, so nothing the hero or the camera reaches
+// is filed there.
+inline constexpr float kDemoMainHalfSize = 3000.0f;
+inline constexpr float kDemoAlcoveSplit = 2600.0f;
+inline constexpr float kDemoAlcoveCentre[3] = {2800.0f, 600.0f, -500.0f};
 // The beginning unit's first light: the demo omni item (range 1,000, no
 // shadows) in "main", where it lights "main" and, through the portal, the
 // corridor; "side" has no portal from "main", and "main"'s sub-cell lies

@@ -3743,8 +3743,39 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
     const CameraTraceLine& after = trace.back();
     EXPECT_GT(std::fabs(std::remainder(bearing(after) - bearing(*before), 2.0f * 3.14159265f)), 30.0f * 3.14159265f / 180.0f)
         << "turned about the pivot";
-    for (const CameraTraceLine& t : trace)
-        EXPECT_NEAR(Length3(t.pos, t.look), 900.0f, 1.0f) << "the distance stays, frame " << t.frame;
+    // Its distance stays until the turn brings the probe objects about the
+    // start between camera and hero; they pull it in, never out.
+    for (const CameraTraceLine& t : trace) {
+        if (t.frame <= 46) EXPECT_NEAR(Length3(t.pos, t.look), 900.0f, 1.0f) << "the distance stays, frame " << t.frame;
+        EXPECT_LE(Length3(t.pos, t.look), 901.0f) << "frame " << t.frame;
+    }
+}
+
+// The yard's wall keeps the camera in: the hero runs toward the camera to
+// the wall behind it, then the right stick tips the camera down until the
+// wall (400 high) stands between them. The camera comes toward the hero,
+// its probe (radius 20) on the yard's side of the wall, and never stands
+// inside the wall's box.
+TEST_F(GameRunTest, TheYardsWallPullsTheGameCameraTowardTheHero) {
+    const fs::path script = dir.Path() / "wall.txt";
+    std::ofstream(script) << "20 axis1 1\n130 axis1 0\n160 axis3 -1\n176 axis3 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::vector<CameraTraceLine> trace = CameraTrace(errors);
+    ASSERT_GT(trace.size(), 190u) << errors;
+    for (const CameraTraceLine& t : trace) {
+        const bool inWall = t.pos[1] > 2000.0f - 1.0f && t.pos[2] < 400.0f;
+        EXPECT_FALSE(inWall) << "frame " << t.frame << " at " << t.pos[1] << ", " << t.pos[2];
+    }
+    const CameraTraceLine& last = trace.back();
+    EXPECT_GT(last.look[1], 1000.0f) << "the hero near the wall";
+    EXPECT_LT(last.pos[2], 400.0f) << "below the wall's top";
+    EXPECT_LT(last.pos[1], 2000.0f - 19.0f) << "the probe's radius from the wall";
+    EXPECT_LT(Length3(last.pos, last.look), 900.0f - 50.0f) << "pulled toward the hero";
+    EXPECT_GT(Length3(last.pos, last.look), 100.0f - 1.0f) << "no nearer than the settings' minimum";
 }
 
 // The demo's two enemies are born with their data blocks: every gameplay

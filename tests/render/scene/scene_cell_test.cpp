@@ -319,7 +319,9 @@ TEST_F(SceneCells, TheDemoUnitsCellsHoldTheirPlacesAndTheirPortalsMeet) {
                  {"the portal plane", {0, 0, 40}, "main"},
                  {"the demo square", {0, 0, 50}, "corridor"},
                  {"left of the square", {-100, 0, 100}, "side"},
-                 {"the alcove", {600, 600, -500}, "alcove"}};
+                 {"the hero's run past the start", {700, -200, 0}, "main"},
+                 {"the yard's corner", {1990, 1990, 10}, "main"},
+                 {"the alcove", {2800, 600, -500}, "alcove"}};
     for (const Case& c : cases) EXPECT_EQ(nameAt(c.at[0], c.at[1], c.at[2]), c.cell) << c.what;
 
     SceneCell* main = start->GetCell(0);
