@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -305,7 +306,9 @@ CinematicFrameDecoder::Result CinematicFrameDecoder::Decode(CinematicBytes& byte
     }
     if (!m_header->cameraTracks.empty()) {
         const uint64_t freeze = uint64_t(m_header->cameraTracks[0]) + kCinematicFreezeChannelOffset;
-        m_frozen = freeze < m_channels.size() && (static_cast<int64_t>(m_channels[freeze].current) & 1) != 0;
+        const float flag = freeze < m_channels.size() ? m_channels[freeze].current : 0.0f;
+        // The low bit of the value's whole part; a value that is no number is no flag.
+        m_frozen = std::isfinite(flag) && std::fmod(std::fabs(std::trunc(flag)), 2.0f) == 1.0f;
     }
     m_frameNumber = number;
     ++m_decoded;

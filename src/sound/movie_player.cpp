@@ -146,6 +146,7 @@ struct MovieState {
 
 MovieState s_movie;
 bool s_stopRequested = false;
+bool s_playing = false;
 bool s_pausedByGame = false;
 int32_t s_framesShown = 0;
 
@@ -357,7 +358,8 @@ bool MOVIE_DecodeFrame() {
     while (m.Wait()) qel::SleepMilliseconds(1);
     m.SetVolume(0, static_cast<int32_t>(qel::movie::kFullVolume * s_movie.volumeScale * CinematicGroupVolume()));
     bool skip = m.DoFrame();
-    while (skip) {
+    // Late frames are skipped up to the last one, never past it into the first again.
+    while (skip && m.FrameNum() + 1 < m.Frames()) {
         m.NextFrame();
         skip = m.DoFrame();
     }
@@ -389,7 +391,13 @@ void MOVIE_Close() {
 }
 
 bool MOVIE_Play(const char* name, int loop) {
+    // One movie at a time: a movie asked for from inside another's frames is refused.
+    if (s_playing) {
+        std::fprintf(stderr, "movie: %s refused while %s plays\n", name != nullptr ? name : "", s_movie.name.c_str());
+        return false;
+    }
     if (!MOVIE_Open(name)) return false;
+    s_playing = true;
     s_stopRequested = false;
     s_pausedByGame = false;
     bool skipped = false;
@@ -409,8 +417,8 @@ bool MOVIE_Play(const char* name, int loop) {
         }
         if (suspended || suspended != wasSuspended) {
             if (!InLobbyOrSession()) qel::SleepMilliseconds(kSuspendSleepMs);
-        } else if (!MOVIE_DecodeFrame() && m.FrameNum() >= m.Frames() && loop == 0) {
-            break;  // the file held fewer frames than it said
+        } else if (!MOVIE_DecodeFrame() && m.FrameNum() >= m.Frames() && (loop == 0 || m.Frames() == 0)) {
+            break;  // the file held fewer frames than it said (or none a loop could show)
         }
         wasSuspended = suspended;
         shell.ServiceFileSystem();
@@ -429,6 +437,7 @@ bool MOVIE_Play(const char* name, int loop) {
     }
     MOVIE_Close();
     SubtitleDisplay::Get().Clear();
+    s_playing = false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/options/game_options.h"
+#include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/fs_test_util.h"
 #include "data/fs/ms_file_system.h"
@@ -133,6 +134,45 @@ TEST_F(MoviePlayerTest, PlayRunsTheMovieToItsEndAndFailsWithoutAFile) {
     EXPECT_FALSE(MOVIE_Play("broken", 0));
     dir.Write("movies/empty.bik", {});
     EXPECT_FALSE(MOVIE_Play("empty", 0));
+}
+
+// The reduced frame of each pass: asks for a second movie on the second pass
+// and for a stop on the fourth.
+struct PassServices final : IShellServices {
+    int32_t passes = 0;
+    bool nested = true;
+    void UpdateWhileWaiting(bool) override {}
+    bool ServiceFileSystem() override { return false; }
+    bool FrameUpdate(float) override { return true; }
+    bool TickBackgroundSystems(float) override {
+        ++passes;
+        if (passes == 2) nested = MOVIE_Play("short", 0);
+        if (passes == 4) MOVIE_RequestStop();
+        return true;
+    }
+};
+
+TEST_F(MoviePlayerTest, AStopEndsTheMovieAfterItsPassAndAMovieAskedForInsideAnotherIsRefused) {
+    WriteMovie("long", Clip(30, 0));
+    WriteMovie("short", Clip(2, 0));
+    PassServices services;
+    SetShellServices(&services);
+    const int32_t before = MOVIE_FramesShown();
+    const bool played = MOVIE_Play("long", 1);
+    SetShellServices(nullptr);
+    EXPECT_TRUE(played) << "a stopped movie counts as played";
+    EXPECT_FALSE(services.nested);
+    EXPECT_EQ(services.passes, 4);
+    EXPECT_EQ(MOVIE_FramesShown() - before, 4) << "the pass that asked to stop still shows its frame";
+}
+
+TEST_F(MoviePlayerTest, ALateMovieSkipsToItsLastFrameButNotPastIt) {
+    WriteMovie("late", Clip(6, 0));
+    ASSERT_TRUE(MOVIE_Open("late"));
+    ASSERT_TRUE(MOVIE_DecodeFrame());
+    qel::AdvanceTestClockMicroseconds(10000000);
+    EXPECT_TRUE(MOVIE_DecodeFrame()) << "the last frame is shown";
+    EXPECT_EQ(MOVIE_Current()->FrameNum(), MOVIE_Current()->Frames());
 }
 
 TEST_F(MoviePlayerTest, OnlyTheIntroReactsToSkippingOnThePressStartAndMainMenus) {

@@ -144,7 +144,8 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& path, int32_t soun
     movie->m_width = static_cast<uint32_t>(vp->width);
     movie->m_height = static_cast<uint32_t>(vp->height);
     AVRational rate = vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{30, 1};
+    // A rate no movie has (below 1 or above 240 frames a second) is taken as 30.
+    if (rate.num <= 0 || rate.den <= 0 || rate.num < rate.den || rate.num / rate.den > 240) rate = AVRational{30, 1};
     movie->m_rateNum = static_cast<uint32_t>(rate.num);
     movie->m_rateDen = static_cast<uint32_t>(rate.den);
     int64_t frames = vs->nb_frames;
@@ -196,7 +197,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& path, int32_t soun
 int64_t MovieFile::Now() const { return ClockTicksToMicroseconds(QueryClockTicks()); }
 
 int64_t MovieFile::DueTime(uint32_t count) const {
-    return m_start + static_cast<int64_t>(count) * 1000000 * m_rateDen / m_rateNum;
+    return m_start + static_cast<int64_t>(static_cast<double>(count) * 1e6 * m_rateDen / m_rateNum);
 }
 
 bool MovieFile::Wait() const {
