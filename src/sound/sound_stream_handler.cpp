@@ -256,10 +256,18 @@ bool SoundStreamHandlerImpl::StartVoices() {
         mix[audio::kBackLeft] = 0.5f * left;
         mix[audio::kBackRight] = 0.5f * right;
         c.voice->channel.setSpeakerMix(mix);
+        ApplyMusicPan(i);
         c.playBytes = 0;
     }
     m_started = true;
     return all;
+}
+
+void SoundStreamHandlerImpl::ApplyMusicPan(int32_t i) {
+    Channel& c = m_channel[i];
+    // A pan (0 left .. 1 right) replaces the speaker mix, as a music voice's does.
+    if (c.voice == nullptr || m_musicPan[i] < 0.0f) return;
+    c.voice->channel.setPan(std::clamp((m_musicPan[i] - 0.5f) * 2.0f, -1.0f, 1.0f));
 }
 
 bool SoundStreamHandlerImpl::ReleaseVoices() {
@@ -291,6 +299,7 @@ void SoundStreamHandlerImpl::Update(float) {
             Channel& c = m_channel[i];
             if (c.voice == nullptr || !c.buffer) continue;
             c.voice->gain = m_musicGain[i];
+            ApplyMusicPan(i);
             uint32_t samples = 0;
             if (c.voice->channel.getPosition(&samples) != audio::kOk) continue;
             const uint32_t at = std::min<uint32_t>(samples * 2, kVoiceBufferBytes - 2);

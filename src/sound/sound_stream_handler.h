@@ -100,7 +100,8 @@ public:
     const VoiceBuffer* GetVoiceBuffer(int32_t channel) const;
     bool VoicesStarted() const { return m_started; }
     // The volume and pan music gives a channel of its streamed file (pan below
-    // 0: none); the volume scales the channel's voice.
+    // 0: none); the volume scales the channel's voice and a pan (0 left .. 1
+    // right) replaces its speaker mix, from the next start or frame on.
     void SetChannelVolume(int32_t channel, float gain, float pan) {
         if (channel < 0 || channel >= kMaxChannels) return;
         m_musicGain[channel] = gain;
@@ -155,6 +156,7 @@ private:
     uint32_t m_blockLeft = 0;   // bytes of the current audio block not yet taken
     Channel m_channel[kMaxChannels];
     float m_musicGain[kMaxChannels] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    void ApplyMusicPan(int32_t channel);
     float m_musicPan[kMaxChannels] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 

@@ -1,4 +1,5 @@
 #include "sound/sound_system.h"
+#include "sound/subtitle_display.h"
 
 #include "sound/sound_natives.h"
 
@@ -183,6 +184,8 @@ void SOUND_Init() {
     MUSIC_ClearSlots();
     SOUND_CreateOwnerList();
     SOUND_CreatePropagation();
+    // Movies and cinematics show their lines through the overlay's subtitle drawing.
+    SUBTITLE_InstallDisplay();
 }
 
 void SOUND_InstallSoundInfo(const SoundInfo* info) {
@@ -396,10 +399,7 @@ void SOUND_RegisterGameOptions() {
     RegisterGameOptionRoutines(kRoutines);
 }
 
-// ---- movies and the cinematic reader ----
-
-void MOVIE_Play(const char*, int) {}
-void MOVIE_RequestStop() {}
+// ---- the cinematic reader ----
 
 namespace qel {
 

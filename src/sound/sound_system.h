@@ -78,10 +78,12 @@ void SOUND_RegisterGameOptions();
 // stereo WAV at the mixer rate); empty: none.
 void SOUND_SetAudioDumpFile(const char* path);
 
-// Plays a movie by name in its own frames; returns when it ends.
-void MOVIE_Play(const char* name, int flag);
-// Asks a running movie to end at its next frame. MOVIE_Play returns only when
-// its movie ends, so today no movie runs when this is called: nothing to do.
+// Plays a movie by name in its own frames (movie_player.h) and returns when it
+// has ended, been skipped or been stopped: true then; false when it could not
+// be opened. With `flag` set it loops until skipped or stopped.
+bool MOVIE_Play(const char* name, int flag);
+// Asks the playing movie to end after its current pass (the scripts, the
+// front end and the partner's skip call it from inside the movie's frames).
 void MOVIE_RequestStop();
 
 namespace qel {

@@ -226,3 +226,25 @@ TEST_F(StreamVoices, ALoopSkipLargerThanTheLoopIsLimitedToIt) {
     // The first pass plays, the second is the skip (a whole loop), the third plays.
     EXPECT_EQ(h->GetDeliveredSamples(0), 256);
 }
+
+TEST_F(StreamVoices, AMusicPanReplacesAChannelsSpeakerMixAndFollowsItsChanges) {
+    SoundStreamHandlerImpl* h = Make(Header(2, 200000));
+    const uint32_t payload = Put(h, {Units(90), Units(90)});
+    EXPECT_EQ(h->Feed(chain, payload), payload);
+    h->Update(0.0f);
+    h->SetChannelVolume(0, 1.0f, 0.0f);   // hard left
+    h->SetChannelVolume(1, 1.0f, -1.0f);  // no pan: the header's mix stays
+    ASSERT_TRUE(h->StartVoices());
+    float mix[qel::audio::kMaxSpeakers] = {};
+    h->GetChannel(0)->channel.getSpeakerMix(mix);
+    EXPECT_FLOAT_EQ(mix[qel::audio::kFrontLeft], 1.0f);
+    EXPECT_FLOAT_EQ(mix[qel::audio::kFrontRight], 0.0f);
+    h->GetChannel(1)->channel.getSpeakerMix(mix);
+    EXPECT_FLOAT_EQ(mix[qel::audio::kFrontRight], 1.0f);
+    EXPECT_FLOAT_EQ(mix[qel::audio::kBackLeft], 0.5f) << "the header's mix with its back speakers";
+    h->SetChannelVolume(0, 1.0f, 1.0f);   // the pan fades to the right
+    Play(h, 1.0f / 30.0f);
+    h->GetChannel(0)->channel.getSpeakerMix(mix);
+    EXPECT_FLOAT_EQ(mix[qel::audio::kFrontLeft], 0.0f);
+    EXPECT_FLOAT_EQ(mix[qel::audio::kFrontRight], 1.0f);
+}

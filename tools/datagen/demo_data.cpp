@@ -1,4 +1,5 @@
 #include "datagen/demo_data.h"
+#include "datagen/movie_writer.h"
 
 #include <cstring>
 #include <fstream>
@@ -620,6 +621,23 @@ bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {
     ArchiveWriter archive;
     AddDemoFiles(archive);
     if (!archive.WriteMultiPart(dir / kDemoMainArchive, error)) return false;
+    // The movies lie on disk beside the archive, where the movie player looks.
+    {
+        std::error_code made;
+        std::filesystem::create_directories(dir / "movies", made);
+        const Bytes clip = BuildMovieClip(DemoIntroMovie());
+        const std::string subtitles = DemoIntroSubtitles();
+        std::ofstream movie(dir / kDemoIntroMoviePath, std::ios::binary | std::ios::trunc);
+        movie.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+        std::ofstream sch(dir / kDemoIntroSubtitlePath, std::ios::binary | std::ios::trunc);
+        sch << subtitles;
+        movie.close();
+        sch.close();
+        if (made || !movie || !sch) {
+            if (error != nullptr) *error = "cannot write " + (dir / "movies").string();
+            return false;
+        }
+    }
     // The walkthrough beside the archive: a scripted input a person replays.
     const std::filesystem::path walkthrough = dir / kHeroWalkthroughFile;
     std::ofstream out(walkthrough, std::ios::binary | std::ios::trunc);

@@ -90,6 +90,7 @@
 #include "sound/sound_voice.h"
 #include "sound/wave_section.h"
 #include "sound/sound_system.h"
+#include "sound/movie_player.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
 #include "ui/widgets/widget_tree.h"
@@ -590,6 +591,7 @@ public:
     void UpdateWhileWaiting(bool full) override { Gameloop::UpdateWhileWaiting(full); }
     bool ServiceFileSystem() override { return Gameloop::ServiceFileSystem(); }
     bool FrameUpdate(float step) override { return ::FrameUpdate(step); }
+    bool TickBackgroundSystems(float step) override { return ::TickBackgroundSystems(step); }
     // A quit request (the window closed, the system asked the game to end)
     // ends a wait as the pump's quit does: the pass goes on to the loop's test.
     bool IsRunning() override { return GAMELOOP_IsRunning() && !IsQuitRequested(); }
@@ -604,6 +606,8 @@ void InstallShellServices() {
     SetFrontEndSaveStep([] { UpdateSaveAndNotice(false); });
     // The UI reads localised texts and typed characters through these.
     SetLocalTextLookup(&GetLocalStr);
+    // Movies pick their sound track and subtitles by the game language.
+    SOUND_SetLanguageSource(&GetLanguage);
     INPUT_SetTypedCharacterSource([]() -> uint16_t {
         uint16_t code = 0;
         return PopCharacter(code) ? code : 0;
@@ -799,6 +803,9 @@ int MainLoop() {
         // The camera effects (shakes) started in the players' view blocks since start.
         const size_t shakesAt = std::strlen(line);
         std::snprintf(line + shakesAt, sizeof line - shakesAt, ", shakes started %d", CAMERA_ShakesStarted());
+        // The movie frames the movie player showed since start.
+        const size_t movieAt = std::strlen(line);
+        std::snprintf(line + movieAt, sizeof line - movieAt, ", movie frames %d", MOVIE_FramesShown());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -24,6 +24,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "navigation",
                                          // the multiplexed streams and the music
                                          "stream", "music",
+                                         // the movie player
+                                         "movie",
                                          // the co-op session
                                          "net",
                                          // the game flow and the menus

@@ -16,6 +16,10 @@ public:
     virtual bool ServiceFileSystem() = 0;
     // The frame update with the step in frames; false once the game should quit.
     virtual bool FrameUpdate(float step) = 0;
+    // The reduced frame blocking loops (the movie player) run each pass: the
+    // front end's systems, the scripts, a collection step and the message
+    // pump; false once the game should quit.
+    virtual bool TickBackgroundSystems(float) { return true; }
     // False once the message pump has seen the quit message or a quit was
     // requested (the window closed, the game told to end); a wait ends then.
     virtual bool IsRunning() { return true; }

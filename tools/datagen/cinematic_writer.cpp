@@ -1,0 +1,146 @@
+#include "datagen/cinematic_writer.h"
+
+#include <cstring>
+
+namespace datagen {
+
+namespace {
+
+void Put(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutInt(Bytes& b, int32_t v) { Put(b, static_cast<uint32_t>(v)); }
+void Pad16(Bytes& b) {
+    while (b.size() % kCinematicFrameAlign != 0) b.push_back(0);
+}
+
+}  // namespace
+
+uint32_t FloatWord(float value) {
+    uint32_t w = 0;
+    std::memcpy(&w, &value, 4);
+    return w;
+}
+
+Bytes BuildCinematicHeader(const CinematicSpec& spec) {
+    const CinematicHeader& h = spec.header;
+    Bytes b;
+    Put(b, 0);
+    Put(b, 0);
+    Put(b, 0);   // H, set below
+    b.resize(b.size() + kCinematicHeaderSkip, 0);
+    PutInt(b, h.unitId);
+    Put(b, static_cast<uint32_t>(h.origins.size()));
+    for (const CinematicOriginEntry& o : h.origins) {
+        PutInt(b, o.unitId);
+        PutInt(b, o.objectId);
+        PutInt(b, o.firstChannel);
+    }
+    Put(b, static_cast<uint32_t>(h.actors.size()));
+    for (const CinematicActorEntry& a : h.actors) {
+        PutInt(b, a.objectId);
+        PutInt(b, a.introId);
+        Put(b, static_cast<uint32_t>(a.bones.size()));
+        PutInt(b, a.kept);
+        for (const qel::Matrix4& m : a.bones)
+            for (const auto& row : m.m)
+                for (float v : row) Put(b, FloatWord(v));
+        Put(b, static_cast<uint32_t>(a.attachments.size()));
+        Put(b, 0);
+        for (const CinematicAttachmentEntry& at : a.attachments) {
+            PutInt(b, at.ids[0]);
+            PutInt(b, at.ids[1]);
+            Put(b, at.flag ? 1 : 0);
+            for (int32_t w : at.words) PutInt(b, w);
+        }
+        PutInt(b, a.extraChannels);
+        Put(b, 0);
+    }
+    Put(b, static_cast<uint32_t>(h.cameraTracks.size()));
+    for (int32_t t : h.cameraTracks) PutInt(b, t);
+    PutInt(b, h.eventReceiverKey);
+    Put(b, static_cast<uint32_t>(h.events.size()));
+    for (const CinematicEventEntry& e : h.events) {
+        PutInt(b, e.eventId);
+        PutInt(b, e.channel);
+    }
+    Put(b, 0);
+    if (spec.withEnds) {
+        for (const CinematicActorEntry& a : h.actors) {
+            for (float v : a.endPosition) Put(b, FloatWord(v));
+            for (float v : a.endOrientation) Put(b, FloatWord(v));
+            Put(b, 0);
+        }
+    }
+    const uint32_t end = static_cast<uint32_t>(b.size());
+    std::memcpy(b.data() + 8, &end, 4);
+    Pad16(b);
+    return b;
+}
+
+Bytes BuildCinematicFrame(int32_t number, const std::vector<uint32_t>& channelWords, const std::string& subtitle) {
+    Bytes b;
+    Put(b, 0);
+    PutInt(b, number);
+    for (uint32_t w : channelWords) Put(b, w);
+    Put(b, static_cast<uint32_t>(subtitle.size()));
+    b.insert(b.end(), subtitle.begin(), subtitle.end());
+    const uint32_t size = static_cast<uint32_t>(b.size() - 4);
+    std::memcpy(b.data(), &size, 4);
+    Pad16(b);
+    return b;
+}
+
+Bytes BuildCinematicEnd() {
+    Bytes b;
+    Put(b, 4);
+    PutInt(b, kCinematicEndMarker);
+    Pad16(b);
+    return b;
+}
+
+Bytes BuildCinematicFrames(const std::vector<std::vector<float>>& values, const std::vector<std::string>& subtitles) {
+    Bytes out;
+    const size_t frames = values.size();
+    const size_t channels = frames > 0 ? values[0].size() : 0;
+    std::vector<uint32_t> left(channels, 0), flags(channels, 0);
+    for (size_t f = 0; f < frames; ++f) {
+        std::vector<uint32_t> words;
+        for (size_t c = 0; c < channels; ++c) {
+            const float v = values[f][c];
+            if (left[c] == 0) {
+                // A held value runs while it repeats; changing values run until two frames agree.
+                size_t run = 1;
+                const bool held = f + 1 >= frames || values[f + 1][c] == v;
+                if (held) {
+                    while (f + run < frames && values[f + run][c] == v) ++run;
+                } else {
+                    while (f + run < frames && values[f + run][c] != values[f + run - 1][c]) ++run;
+                }
+                flags[c] = held ? 0u : 0x10000000u;
+                left[c] = static_cast<uint32_t>(run);
+                words.push_back(flags[c] | static_cast<uint32_t>(run));
+                words.push_back(FloatWord(v));
+            } else if (flags[c] != 0) {
+                words.push_back(FloatWord(v));
+            }
+            --left[c];
+        }
+        const Bytes frame =
+            BuildCinematicFrame(static_cast<int32_t>(f), words, f < subtitles.size() ? subtitles[f] : std::string());
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    const Bytes end = BuildCinematicEnd();
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
+Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vector<float>>& values,
+                         const std::vector<std::string>& subtitles) {
+    Bytes b = BuildCinematicHeader(spec);
+    const Bytes frames = BuildCinematicFrames(values, subtitles);
+    b.insert(b.end(), frames.begin(), frames.end());
+    return b;
+}
+
+}  // namespace datagen
