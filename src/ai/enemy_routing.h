@@ -11,6 +11,7 @@
 #include "ai/area_handle.h"
 #include "ai/enemy_process.h"
 #include "ai/game_time.h"
+#include "ai/route_points.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
 
@@ -73,6 +74,10 @@ struct EnemyPathRecord {
 // its owner. `surfaceAligned`: the enemy routes along its own up axis.
 class EnemyRouting : public EnemyProcess {
 public:
+    // Route flags: a route is present; it failed or is empty.
+    static constexpr uint32_t kRoutePresent = 0x1;
+    static constexpr uint32_t kRouteFailed = 0x2;
+
     static constexpr int32_t kRecentPoints = 32;
     explicit EnemyRouting(Instance* owner);
     // Its path record and area go back; it leaves its list.
@@ -98,6 +103,52 @@ public:
     uint8_t surfaceAligned = 0;
     qel::Vector3 recentPoints[kRecentPoints];
     int32_t recentCount = 0;
+
+    // ---- route following ----
+
+    // One update's step along the route for a locomotion state (`moveDef`
+    // an EnemyMoveDef): arrived, waiting for a character at a link, a jump
+    // or corner link ahead, or the direction toward the carrot. `dt` is the
+    // state machine's update interval; the scale, mode and avoid flag leave
+    // the result as it is.
+    void FollowRoute(RouteFollowResult& result, const void* moveDef, float reservedScale, float dt,
+                     int32_t followMode, int32_t avoidFlag);
+    // The enemy is within 0.9 x the arrival distance of the last point.
+    bool HasArrived() const;
+    // A link point within the trigger distances is the target: the link's
+    // points, normals, direction and kind go to the result (true).
+    bool DetectLink(RouteFollowResult& result) const;
+    // The unit direction toward the carrot; false (with the enemy's forward
+    // or the unflattened direction) when there is nothing to steer by.
+    bool Steer(qel::Vector3& outDirection);
+    void GetCarrotPoint(qel::Vector3& out) const;
+    // The target point; false without a route.
+    bool GetCurrentPoint(qel::Vector3& out) const;
+    qel::Vector3 GetSegmentDirection(int32_t index) const;
+    float GetRemainingRouteLength() const;
+    // Enemy to carrot to target to the last point, each leg with its part
+    // along `axis` removed.
+    float GetRemainingDistance(const qel::Vector3& axis) const;
+    // The look-ahead point's surface is within 50 degrees of the enemy's up
+    // axis (always true without a route or on a link point).
+    bool IsSlopeCompatible() const;
+    // The instance waited for and when; refused when it is an enemy that
+    // waits for this routing's owner.
+    void SetBlockingInstance(Instance* instance, const GameTime& stamp);
+    // A route taken as it is (tests, and the route builder's final copy):
+    // its segments computed and the cursor at its start; flags 1, or 3 for
+    // an empty one.
+    void SetRoute(const RoutePointBuffer& route, float arrival);
+    bool HasRoute() const { return (routeFlags & kRoutePresent) != 0 && (routeFlags & kRouteFailed) == 0; }
+
+    GameTime blockingStamp;
+    uint32_t routeFlags = 0;
+    float arrivalDistance = 0.0f;
+    RoutePointBuffer route;
+    RouteCursor cursor;
+    qel::Vector3 lastSteer{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f};
+    int32_t offNavState = 0;   // 0 on the navmesh, 1 near it, 2 far from it
+    uint8_t snapRequest = 0;
 };
 
 class RouteService {

@@ -1,7 +1,5 @@
 // Whether a character stands at a point, as the enemy state code asks it
-// before it takes a link. Least form: of the characters only the players are
-// known here (the enemy registry's occupancy query and the collision probes
-// come with the state code). Main thread only.
+// before it takes a link. Main thread only.
 #pragma once
 
 #include "core/math/vector.h"
@@ -10,5 +8,9 @@ struct Instance;
 
 // True when the player character nearest the point is less than `height`
 // above or below it and less than `radius` away across it; a blocking player
-// reports no instance (`outBlocker` null).
+// reports no instance (`outBlocker` null). Otherwise, for an enemy asker: none
+// while its linked instance is alive, else the registered enemy standing
+// nearest the point within the same radius and height (possibly the asker
+// itself). Least form: an asker that is no enemy, or none, finds only players
+// (the collision probes for other owners are not cast).
 bool ENEMY_FindPointBlocker(Instance** outBlocker, const qel::Vector3& point, Instance* asker, float radius, float height);

@@ -1,0 +1,116 @@
+// What the locomotion states (MoveIdle, MoveToPosition, StepToPosition,
+// MoveTurn) and FlyerMove share: their data handling, exit and messages, the
+// request helpers, the predicates that sort states into families, turn
+// blending, the wait-chain answer and the link transitions into the jump and
+// corner states. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "ai/route_points.h"
+#include "ai/state/enemy_state.h"
+#include "ai/state/enemy_state_records.h"
+#include "core/math/vector.h"
+
+struct Instance;
+struct EnemyMessage;
+
+// ---- shared state operations ----
+
+// EnemyMoveData built in the record: every field zero but the payload copy,
+// which takes its defaults.
+void ENEMY_ConstructMoveData(EnemyStateDataRecord& record);
+// The payload built with its defaults, then overwritten by as much of the
+// requester's record as it holds.
+void ENEMY_ConstructMoveSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request);
+// The world moved by `offset`: the payload copy's start and goal and the
+// turn start follow.
+void ENEMY_TranslateMoveData(EnemyStateDataRecord& record, const qel::Vector3& offset);
+// The locomotion exit after each state's own first step: leaving for a state
+// outside the family clears the speed mode (unless locked) and the request.
+void ENEMY_LocomotionExit(Instance* instance, const EnemyState* next);
+// The messages the family answers: 212 always (the wait-chain answer);
+// `stepping` adds 286 (nothing to do) and 287 (the contact step). True when
+// handled.
+bool ENEMY_HandleLocomotionMessage(Instance* instance, const EnemyMessage& message, bool stepping);
+
+// A locomotion state class with its payload type; `Translates` moves the
+// stored positions with the world.
+template <class Switch, bool Translates>
+class EnemyLocomotionStateOf : public EnemyStateOf<EnemyMoveData, Switch> {
+public:
+    void ConstructData(EnemyStateDataRecord& record) const override { ENEMY_ConstructMoveData(record); }
+    void ConstructSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request) const override {
+        if constexpr (std::is_same_v<Switch, EnemyMoveSwitchData>) {
+            ENEMY_ConstructMoveSwitchData(buffer, request);
+        } else {
+            EnemyState::ConstructSwitchData(buffer, request);
+        }
+    }
+    void TranslateData(EnemyStateDataRecord& record, const qel::Vector3& offset) const override {
+        if constexpr (Translates) ENEMY_TranslateMoveData(record, offset);
+    }
+
+protected:
+    constexpr EnemyLocomotionStateOf(const char* stateName, int32_t basePriority)
+        : EnemyStateOf<EnemyMoveData, Switch>(stateName, basePriority) {}
+    ~EnemyLocomotionStateOf() = default;
+};
+
+// ---- requests ----
+
+// On `layer` of the instance's machine, without payload, with the data mode.
+bool ENEMY_RequestLocomotionState(Instance* instance, int32_t layer, const EnemyState* state, int32_t mode);
+// "EnemyMoveAttackSwitchData" {attack, slot, two flag words} with the request.
+bool ENEMY_RequestMoveAttack(Instance* instance, int32_t layer, const EnemyState* state,
+                             const EnemyMoveAttackSwitchData& payload, int32_t mode);
+bool ENEMY_RequestMoveHalt(Instance* instance, int32_t layer);
+bool ENEMY_RequestMoveHaltAnim(Instance* instance, int32_t layer, const AnimRef& anim);
+// The state ended by itself: the behaviour tree hears it.
+void ENEMY_ReportStateResult(Instance* instance, bool success);
+
+// ---- predicates ----
+
+bool IsJumpState(const EnemyState* state);
+bool IsCornerState(const EnemyState* state);
+// Neither a locomotion state (MoveIdle, MoveToPosition, StepToPosition,
+// MoveTurn, MoveHalt) nor a jump or corner state.
+bool IsNonLocomotionState(const EnemyState* state);
+bool ENEMY_IsMovingCombatState(const Instance* instance);
+bool ENEMY_IsInJumpSequence(const Instance* instance);
+bool ENEMY_IsInCornerJump(const Instance* instance);
+bool ENEMY_IsInCornerWalk(const Instance* instance);
+bool ENEMY_IsInJumpOrCornerJump(const Instance* instance);
+
+// ---- turning ----
+
+// The yaw to `direction` as a share of `angleDeg`, clamped to -1..1; 0 for
+// a direction without length. An angle of 0 answers the yaw's sign (0 for
+// no yaw).
+float ENEMY_TurnBlend(const Instance* instance, const qel::Vector3& direction, float angleDeg);
+float ENEMY_TurnBlendToPoint(const Instance* instance, const qel::Vector3& point, float angleDeg);
+
+// ---- links ----
+
+// The jump entry that fits the link (object data of the jump states). Least
+// form: none.
+const void* ENEMY_SelectJumpEntry(const qel::Vector3& linkStart, const qel::Vector3& linkEnd, const void* moveDef,
+                                  const Instance* instance);
+// The corner definition for the link. Least form: none.
+const void* ENEMY_GetCornerDefinition(const Instance* instance, const void* moveDef, const qel::Vector3& linkStart,
+                                      const qel::Vector3& linkEnd, bool jump);
+// The jump states: JumpAlign when the enemy faces the link by more than the
+// entry's alignment angle, else JumpStart.
+void ENEMY_StartJumpLink(Instance* instance, int32_t layer, const void* moveDef, const RouteFollowResult& result,
+                         const EnemyState* fromState);
+// The corner states: CornerAlign, or CornerJumpStart / CornerWalkStart /
+// CornerWalk.
+void ENEMY_StartCornerLink(Instance* instance, int32_t layer, const EnemyMoveData& data,
+                           const RouteFollowResult& result);
+
+// ---- the contact step ----
+
+// Message 287: while a route is followed, a contact across the way to the
+// carrot tries a step over the obstacle.
+void ENEMY_HandlePush(Instance* instance, const qel::Vector3& contactVector);
+// The step's three probes. Least form: no step is taken (false).
+bool ENEMY_ProbeStep(qel::Vector3& out, const Instance* instance, const qel::Vector3& vector, const qel::Vector3& up);
