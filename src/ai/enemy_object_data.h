@@ -635,6 +635,10 @@ struct EnemyMoveAreaFilter {
 };
 static_assert(sizeof(EnemyMoveAreaFilter) == 68);
 
+// What the locomotion code reads of a corner record: up to its word at +392
+// (also read as a tilted animation set).
+inline constexpr uint32_t kEnemyCornerRecordBytes = 396;
+
 // A movement definition, read in place from the object data (angles in
 // degrees, rates per unit of time). The animation set is the part from byte
 // 4 of the record at `animRecord`; the corner record doubles as the set
