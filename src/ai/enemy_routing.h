@@ -62,10 +62,12 @@ struct EnemyPathRecord {
     static constexpr int32_t kPoints = 32;
     EnemyRoutePoint points[kPoints];
     AreaHandle areas[kPoints];
+    NavLinkHandle links[kPoints] = {};   // the link taken from the point, 0 none
     int32_t count = 0;
     int32_t cursor = 0;
     int32_t layer = 0;
     uint8_t surfaceAligned = 0;
+    uint8_t refine = 0;   // the route asks for corner and slope refinement
     // The route let go: every point the default one, every area empty.
     void Release();
 };
@@ -135,6 +137,13 @@ public:
     // The instance waited for and when; refused when it is an enemy that
     // waits for this routing's owner.
     void SetBlockingInstance(Instance* instance, const GameTime& stamp);
+    // The stored route becomes the one followed (null: none, flags 0): its
+    // points copied (a record of more than 32 is cut at 32, with a line on
+    // "Enemy"), the segments computed and the cursor at the start; flags 1,
+    // 3 for an empty route, and bit 1 added when it cannot be built. Routes
+    // asking for refinement are followed unrefined.
+    void StartRoute(const EnemyPathRecord* path, float arrival);
+    bool BuildFromRoute(const EnemyPathRecord& path);
     // A route taken as it is (tests, and the route builder's final copy):
     // its segments computed and the cursor at its start; flags 1, or 3 for
     // an empty one.

@@ -199,3 +199,42 @@ qel::Vector3 ENEMY_WorldToLocal(const Instance* instance, const qel::Vector3& wo
     out.w = 0.0f;
     return out;
 }
+
+bool RoutePointBuffer::Append(const qel::Vector3& point, const qel::Vector3& normal, const AreaHandle& area,
+                              uint8_t kind, NavLinkHandle link) {
+    if (link != 0 && !NAVKIT_LinkExists(link)) return false;
+    if (link == 0 && !area.IsValid()) return false;
+    int32_t at = count;
+    if (count > 0 && qel::Vector3Equal(points[count - 1], point)) {
+        at = count - 1;
+    } else if (count >= kCapacity) {
+        return false;
+    }
+    points[at] = point;
+    normals[at] = normal;
+    areas[at] = area;
+    kinds[at] = kind;
+    links[at] = link;
+    if (at == count) ++count;
+    return true;
+}
+
+void RoutePointBuffer::CopyFrom(const RoutePointBuffer& other) {
+    count = std::clamp(other.count, 0, kCapacity);
+    for (int32_t i = 0; i < kCapacity; ++i) {
+        points[i] = other.points[i];
+        areas[i] = other.areas[i];
+        links[i] = other.links[i];
+        normals[i] = other.normals[i];
+        kinds[i] = other.kinds[i];
+        segLen3D[i] = other.segLen3D[i];
+        invLen3D[i] = other.invLen3D[i];
+        segLen2D[i] = other.segLen2D[i];
+        invLen2D[i] = other.invLen2D[i];
+    }
+}
+
+void RoutePointBuffer::ReleaseHandles() {
+    for (int32_t i = 0; i < kCapacity; ++i) links[i] = 0;
+    for (int32_t i = 0; i < kCapacity; ++i) areas[i] = AreaHandle();
+}

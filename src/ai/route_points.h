@@ -33,6 +33,14 @@ struct RoutePointBuffer {
     float invLen2D[kCapacity] = {};
     int32_t count = 0;
 
+    // Refused (false) with the buffer full, or for an area that is not valid
+    // without a link, or a link the kit does not hold. A point equal to the
+    // last one replaces it. A slot left without a link has its link cleared.
+    bool Append(const qel::Vector3& point, const qel::Vector3& normal, const AreaHandle& area, uint8_t kind,
+                NavLinkHandle link);
+    void CopyFrom(const RoutePointBuffer& other);
+    // Every link and area handle let go; the count stays.
+    void ReleaseHandles();
     // The segment tables from the points: a segment between two link points
     // is 0 in all four, an inverse is 0 below a length of 1e-5, and the last
     // point's entries are 0.

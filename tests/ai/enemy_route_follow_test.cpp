@@ -13,6 +13,8 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_registry.h"
+#include "ai/enemy_routing.h"
+#include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/managed_links.h"
 #include "ai/route_points.h"
 #include "ai/state/enemy_locomotion.h"
@@ -393,6 +395,104 @@ TEST_F(RouteFollow, TurnBlend_ZeroAngleGivesTheSideNotAnInfinity) {
     EXPECT_EQ(std::fabs(side), 1.0f);
     EXPECT_EQ(ENEMY_TurnBlend(enemy.instance, Vector3(), 0.0f), 0.0f);
     EXPECT_NEAR(ENEMY_TurnBlend(enemy.instance, left, 57.29578f), side * 0.5f, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- starting a route ----
+
+class RouteStart : public RouteFollow {
+protected:
+    void SetUp() override {
+        RouteFollow::SetUp();
+        kit = std::make_unique<navtest::Kit>();
+        kit->Add(datagen::NavGridGraph(0.0f, 0.0f, 10, 10, 100.0f));
+    }
+    void TearDown() override {
+        enemies.clear();
+        kit.reset();
+        RouteFollow::TearDown();
+    }
+    // A stored route along y = 50 through the given x values.
+    static void Fill(EnemyPathRecord& path, const std::vector<float>& xs) {
+        path.Release();
+        path.count = static_cast<int32_t>(xs.size());
+        for (size_t i = 0; i < xs.size() && i < EnemyPathRecord::kPoints; ++i) {
+            path.points[i].point = Vector3(xs[i], 50.0f, 0.0f);
+            path.areas[i] = AreaHandle(navtest::AreaAt(xs[i], 50.0f));
+        }
+    }
+    std::unique_ptr<navtest::Kit> kit;
+};
+
+TEST_F(RouteStart, StartRoute_CopiesCollapsesAndFlags) {
+    EnemyTestInstance& enemy = Enemy(Vector3(50.0f, 50.0f, 0.0f));
+    EnemyRouting& routing = enemy.block->routing;
+    EnemyPathRecord& path = routing.path;
+
+    Fill(path, {50.0f, 250.0f, 250.0f, 450.0f});
+    routing.StartRoute(&path, 20.0f);
+    EXPECT_EQ(routing.routeFlags, EnemyRouting::kRoutePresent);
+    EXPECT_EQ(routing.route.count, 3) << "two identical points collapse";
+    EXPECT_FLOAT_EQ(routing.route.segLen3D[0], 200.0f);
+    EXPECT_FLOAT_EQ(routing.arrivalDistance, 20.0f);
+    EXPECT_NEAR(routing.route.normals[1].z, 1.0f, 1e-5f) << "the area's normal";
+
+    routing.StartRoute(nullptr, 20.0f);
+    EXPECT_EQ(routing.routeFlags, 0u);
+    Fill(path, {});
+    routing.StartRoute(&path, 20.0f);
+    EXPECT_EQ(routing.routeFlags, EnemyRouting::kRoutePresent | EnemyRouting::kRouteFailed);
+
+    // An area the kit no longer holds is refused: the build fails.
+    Fill(path, {50.0f, 250.0f, 450.0f});
+    path.areas[1] = AreaHandle();
+    routing.StartRoute(&path, 20.0f);
+    EXPECT_EQ(routing.routeFlags, EnemyRouting::kRoutePresent | EnemyRouting::kRouteFailed);
+    // So is a link the kit does not hold.
+    Fill(path, {50.0f, 250.0f, 450.0f});
+    path.links[1] = 12345;
+    routing.StartRoute(&path, 20.0f);
+    EXPECT_EQ(routing.routeFlags, EnemyRouting::kRoutePresent | EnemyRouting::kRouteFailed);
+}
+
+TEST_F(RouteStart, RequestMove_StartsTheReadyRouteWithTheDefinitionsArrival) {
+    EnemyTestInstance& enemy = Enemy(Vector3(50.0f, 50.0f, 0.0f));
+    EnemyDataBlock& block = *enemy.block;
+    MoveDefBytes def;
+    def.def()->arrivalDistance = 75;
+    Fill(block.routing.path, {50.0f, 250.0f, 450.0f});
+    block.routeRequest.state = EnemyRouteRequest::kDone;
+    EnemyMoveSwitchData payload;
+    payload.goalPoint = Vector3(450.0f, 50.0f, 0.0f);
+    payload.moveDef = def.bytes;
+    ASSERT_TRUE(RequestMove(enemy.instance, payload));
+    EXPECT_EQ(block.routing.routeFlags, EnemyRouting::kRoutePresent);
+    EXPECT_FLOAT_EQ(block.routing.arrivalDistance, 75.0f);
+    EXPECT_EQ(block.routeRequest.state, EnemyRouteRequest::kIdle);
+
+    // Without a ready route nothing is followed; an explicit arrival is kept.
+    payload.arrivalDistance = 30.0f;
+    ASSERT_TRUE(RequestMove(enemy.instance, payload));
+    EXPECT_EQ(block.routing.routeFlags, 0u);
+    EXPECT_FLOAT_EQ(block.routing.arrivalDistance, 75.0f);
+}
+
+TEST_F(RouteStart, StartRoute_CountPastTheRecordIsCutWithALine) {
+    EnemyTestInstance& enemy = Enemy(Vector3(50.0f, 50.0f, 0.0f));
+    EnemyRouting& routing = enemy.block->routing;
+    std::vector<float> xs;
+    for (int32_t i = 0; i < EnemyPathRecord::kPoints; ++i) xs.push_back(10.0f + 25.0f * static_cast<float>(i));
+    Fill(routing.path, xs);
+    routing.path.count = 50;
+    EnemyLineCapture lines;
+    routing.StartRoute(&routing.path, 20.0f);
+    EXPECT_EQ(routing.routeFlags, EnemyRouting::kRoutePresent);
+    EXPECT_EQ(routing.route.count, EnemyPathRecord::kPoints);
+    ASSERT_EQ(EnemyLineCapture::Lines().size(), 1u);
+    EXPECT_NE(EnemyLineCapture::Lines()[0].find("cut at 32"), std::string::npos);
 }
 
 }  // namespace
