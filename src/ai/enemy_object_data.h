@@ -580,7 +580,8 @@ struct EnemyVariantObjectRecord {
 static_assert(sizeof(EnemyVariantObjectRecord) == 12);
 
 // The animation set of a movement definition (read in place; an entry whose
-// id is kAnimRefNone is empty). The steps are named by their direction
+// id is kAnimRefNone is empty). The stand animation at 16 and the two turn
+// sets from 60 on are this project's layout of the set's remaining part. The steps are named by their direction
 // sector (1 along the facing, each further one 45 degrees towards growing
 // yaw); StepForSector picks them.
 struct MoveAnimSet {
@@ -588,7 +589,8 @@ struct MoveAnimSet {
     AnimRef loop;         // 4
     AnimRef stop;         // 8
     AnimRef halt;         // 12
-    uint8_t reserved16[12];
+    AnimRef stand;        // 16: MoveIdle's
+    uint8_t reserved20[8];
     AnimRef step1;        // 28: forward
     AnimRef step3;        // 32
     AnimRef step7;        // 36
@@ -597,6 +599,8 @@ struct MoveAnimSet {
     AnimRef step2;        // 48
     AnimRef step6;        // 52
     AnimRef step4;        // 56
+    TurnAnimSet animatedTurns;   // 60: whole-body turns while moving
+    TurnAnimSet turns;           // 84: the plain turns
     // The step of sector 1..8; null for any other sector.
     const AnimRef* StepForSector(int32_t sector) const {
         switch (sector) {
@@ -612,7 +616,7 @@ struct MoveAnimSet {
         }
     }
 };
-static_assert(sizeof(MoveAnimSet) == 60);
+static_assert(sizeof(MoveAnimSet) == 108);
 static_assert(offsetof(MoveAnimSet, step1) == 28 && offsetof(MoveAnimSet, step4) == 56);
 
 // The moving-attack record of a movement definition: the first and second

@@ -107,6 +107,27 @@ void ENEMY_StartJumpLink(Instance* instance, int32_t layer, const void* moveDef,
 void ENEMY_StartCornerLink(Instance* instance, int32_t layer, const EnemyMoveData& data,
                            const RouteFollowResult& result);
 
+// ---- deciding and turning (MoveIdle, MoveToPosition, MoveTurn) ----
+
+// One follower step and what it means: 0 nothing, 1 success, 2 step to the
+// goal, 3 walk, 4 turn first, 5 jump link, 6 corner link.
+int32_t ENEMY_DecideLocomotion(RouteFollowResult& result, Instance* instance, EnemyMoveData& data, int32_t layer,
+                               int32_t flag);
+struct EnemyFaceResult;
+// A turn toward `direction` through "MoveTurn" with the definition's sets
+// (mode 0 both, 1 the plain set, 2 the animated set), a distance limit of
+// the root of `maxDistanceSquared` (none when negative). Nothing without a
+// definition.
+EnemyFaceResult ENEMY_MoveTurnTowards(Instance* instance, const EnemyMoveData& data, const qel::Vector3& direction,
+                                      float minAnimatedDegrees, int32_t mode, float maxDistanceSquared);
+// The final facing is more than its tolerance away: a turn toward it starts
+// (true).
+bool ENEMY_FaceFinalDirection(Instance* instance, const EnemyMoveData& data);
+// The tactical callout on entering MoveToPosition: "foolhardy" for a target
+// closer than 200 across, else "advance" or "flank" by the cosine between
+// the target's and the goal's directions. The cue played (null for none).
+const char* ENEMY_MoveCallout(Instance* instance, const qel::Vector3& goal, int32_t calloutKind);
+
 // ---- the contact step ----
 
 // Message 287: while a route is followed, a contact across the way to the

@@ -8,7 +8,15 @@
 class EnemyState_MoveIdle final : public EnemyLocomotionStateOf<EnemyMoveSwitchData, false> {
 public:
     constexpr EnemyState_MoveIdle() : EnemyLocomotionStateOf("MoveIdle", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
+    // "SearchIdle" and "Idle" get 5, any other request 1.
+    int32_t RequestPriority(Instance* instance, int32_t layer, const EnemyState* requested,
+                            const EnemyStateSwitchRequest* request) const override;
+    void TranslateSwitchData(EnemyStateSwitchBuffer& buffer, const qel::Vector3& offset) const override;
     bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
 
     // The one type object.

@@ -8,7 +8,9 @@
 class EnemyState_MoveToPosition final : public EnemyLocomotionStateOf<EnemyMoveSwitchData, true> {
 public:
     constexpr EnemyState_MoveToPosition() : EnemyLocomotionStateOf("MoveToPosition", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
     // 21 and 141: the start animation ended goes on with the loop, the stop
     // animation ended hands over to MoveIdle with a success (not handled);
     // then the family's messages.

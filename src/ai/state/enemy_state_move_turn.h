@@ -8,7 +8,10 @@
 class EnemyState_MoveTurn final : public EnemyLocomotionStateOf<EnemyAnimTurnSwitchData, false> {
 public:
     constexpr EnemyState_MoveTurn() : EnemyLocomotionStateOf("MoveTurn", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    // 21, 24 and 141: the locomotion state that fits takes over; 212.
     bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
     // The blend parameter back to 1.0, then the locomotion exit.
     void Exit(Instance* instance, int32_t layer, const EnemyState* next,
