@@ -1,0 +1,222 @@
+// The locomotion states on a test enemy: MoveIdle's success, final facing
+// and priorities, MoveHalt, MoveToPosition's time limit, its end through the
+// route's last point and its callouts, and MoveTurn's hand-over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/enemy_body_fixture.h"
+#include "ai/route_points.h"
+#include "ai/state/enemy_locomotion.h"
+#include "ai/state/enemy_state_move_idle.h"
+#include "core/memory/allocator.h"
+#include "instance/record/instance_pool.h"
+
+namespace {
+
+using namespace enemy_body;
+using qel::Vector3;
+
+constexpr float kPi = 3.14159265358979f;
+
+// A movement definition with its animation set, in the arena.
+class MoveDefinition {
+public:
+    MoveDefinition() {
+        m_bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kSize, qel::kMemTagMisc));
+        std::memset(m_bytes, 0, kSize);
+        MoveAnimSet& set = Set();
+        set = MoveAnimSet{};
+        set.start = kOnce;
+        set.loop = kLoop;
+        set.stop = kNone;
+        set.halt = kNone;
+        set.stand = kLoop;
+        set.animatedTurns = Turns(false, false, false);
+        set.turns = Turns(true, true, true);
+        Def().animRecord = qel::Ref32<const uint8_t>::FromOffset(qel::ArenaOffsetOf(m_bytes + sizeof(EnemyMoveDef)));
+        Def().turnRate = 10.0f;
+        Def().turnThreshold = 20.0f;
+        Def().turnStartAngle = 30.0f;
+        Def().arrivalDistance = 20;
+        Def().stepDistance = 100.0f;
+        Def().linkTriggerHorizontal = 50.0f;
+        Def().linkTriggerVertical = 50.0f;
+    }
+    ~MoveDefinition() { qel::GetDefaultAllocator()->Free(m_bytes); }
+    EnemyMoveDef& Def() { return *reinterpret_cast<EnemyMoveDef*>(m_bytes); }
+    MoveAnimSet& Set() { return *reinterpret_cast<MoveAnimSet*>(m_bytes + sizeof(EnemyMoveDef) + 4); }
+    const void* Bytes() const { return m_bytes; }
+
+private:
+    static constexpr size_t kSize = sizeof(EnemyMoveDef) + 4 + sizeof(MoveAnimSet);
+    uint8_t* m_bytes;
+};
+
+class MoveStates : public BodyTest {
+protected:
+    EnemyMoveSwitchData Payload() {
+        EnemyMoveSwitchData payload;
+        payload.moveDef = def.Bytes();
+        payload.goalPoint = Vector3(0.0f, -1000.0f, 0.0f);
+        return payload;
+    }
+    // A straight route from the enemy along -y (its facing).
+    void StraightRoute(float length) {
+        RoutePointBuffer route;
+        route.count = 2;
+        route.points[0] = enemy.instance->position;
+        route.points[1] = Vector3(enemy.instance->position.x, enemy.instance->position.y - length, 0.0f);
+        route.normals[0] = route.normals[1] = qel::kWorldUp;
+        block().routing.SetRoute(route, 20.0f);
+    }
+    const char* Current() const { return enemy.block->stateMachine.current[0] ? enemy.block->stateMachine.current[0]->name : ""; }
+    const char* Pending() const {
+        const EnemyStateMachine& m = enemy.block->stateMachine;
+        return m.pendingPriority[0] != -1 && m.pending[0] != nullptr ? m.pending[0]->name : "";
+    }
+    EnemyMoveData& Data() { return *static_cast<EnemyMoveData*>(Machine().GetData(0)); }
+
+    MoveDefinition def;
+};
+
+TEST_F(MoveStates, MoveIdle_WithoutRouteOrFacingSucceedsAtOnce) {
+    ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+    Frame();
+    EXPECT_STREQ(Current(), "MoveIdle");
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Played(), kLoop) << "the stand animation";
+}
+
+TEST_F(MoveStates, MoveIdle_FinalFacingWithinToleranceSucceedsElseTurns) {
+    struct Case {
+        float degrees;
+        bool ends;
+        const char* pending;
+    };
+    const Case cases[] = {{10.0f, true, ""}, {40.0f, false, "MoveTurn"}};
+    for (const Case& c : cases) {
+        EnemyMoveSwitchData payload = Payload();
+        qel::Vector3RotateAboutZ(payload.finalFacing, qel::kWorldForward, c.degrees * kPi / 180.0f);
+        payload.facingTolerance = 0.3f;
+        ASSERT_TRUE(RequestWith("MoveIdle", payload));
+        Frame();
+        EXPECT_EQ(Ended(), c.ends) << c.degrees;
+        EXPECT_STREQ(Pending(), c.pending) << c.degrees;
+        Machine().pendingPriority[0] = -1;
+        Machine().pending[0] = nullptr;
+    }
+}
+
+TEST_F(MoveStates, MoveIdle_IdleOutranksAHitOfTheSameFrame) {
+    ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+    Frame();
+    EXPECT_TRUE(Request("Hit"));
+    EXPECT_TRUE(Request("Idle"));
+    Apply();
+    EXPECT_STREQ(Current(), "Idle");
+}
+
+TEST_F(MoveStates, MoveHalt_WithoutPayloadPlaysNothingAndStays) {
+    StraightRoute(500.0f);
+    ASSERT_TRUE(Request("MoveHalt"));
+    Frame();
+    Frame();
+    EXPECT_STREQ(Current(), "MoveHalt");
+    EXPECT_FALSE(Played().IsSet());
+    EXPECT_EQ(block().routing.routeFlags & EnemyRouting::kRoutePresent, 0u) << "the route is dropped";
+}
+
+TEST_F(MoveStates, MoveToPosition_TimeLimitEndsAfterTimeAdvanced) {
+    EnemyMoveSwitchData payload = Payload();
+    payload.timeLimit = 0;
+    ASSERT_TRUE(RequestWith("MoveIdle", payload));
+    Apply();
+    StraightRoute(1000.0f);
+    ASSERT_TRUE(Request("MoveToPosition"));
+    Frame();
+    EXPECT_STREQ(Current(), "MoveToPosition");
+    EXPECT_FALSE(Ended()) << "the deadline is now, not before it";
+    Advance(1.0f);
+    Frame();
+    EXPECT_TRUE(Ended());
+    EXPECT_STREQ(Pending(), "MoveIdle");
+}
+
+TEST_F(MoveStates, MoveToPosition_NeverStepsWithStepDistanceMinusTwo) {
+    EnemyMoveSwitchData payload = Payload();
+    payload.stepDistance = EnemyMoveSwitchData::kNeverStep;
+    ASSERT_TRUE(RequestWith("MoveIdle", payload));
+    Apply();
+    StraightRoute(1000.0f);
+    ASSERT_TRUE(Request("MoveToPosition"));
+    Apply();
+    Data().flags |= EnemyMoveData::kFlagWithinStep;
+    Frame();
+    EXPECT_STREQ(Pending(), "") << "no StepToPosition";
+    enemy.instance->position = Vector3(0.0f, -995.0f, 0.0f);
+    Frame();
+    EXPECT_STREQ(Pending(), "MoveIdle");
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(block().routing.routeFlags & EnemyRouting::kRoutePresent, 0u);
+}
+
+TEST_F(MoveStates, MoveTurn_WithoutSetsWaitsForTheEndThenHandsOver) {
+    ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+    Apply();
+    EnemyAnimTurnSwitchData turn;
+    turn.Init(nullptr, nullptr, Vector3(1.0f, 0.0f, 0.0f), 0, 0, 0, nullptr);
+    Played();
+    ASSERT_TRUE(RequestWith("MoveTurn", turn));
+    Frame();
+    Frame();
+    EXPECT_STREQ(Current(), "MoveTurn");
+    EXPECT_FALSE(Played().IsSet());
+    Ended();
+    // No route and no facing: the end of the turn is a success.
+    EXPECT_TRUE(Message(21));
+    EXPECT_TRUE(Ended());
+
+    // A route behind the enemy still needs a turn (answer 4): MoveToPosition goes on.
+    RoutePointBuffer route;
+    route.count = 2;
+    route.points[0] = enemy.instance->position;
+    route.points[1] = Vector3(0.0f, 1000.0f, 0.0f);
+    block().routing.SetRoute(route, 20.0f);
+    EXPECT_TRUE(Message(21));
+    EXPECT_STREQ(Pending(), "MoveToPosition");
+}
+
+// ---- callouts ----
+
+TEST_F(MoveStates, MoveCallout_ByTheTargetsPlaceAndTheGoalsDirection) {
+    Instance* target = INSTANCE_Alloc();
+    ASSERT_NE(target, nullptr);
+    block().targeting.targets[0].kind = EnemyTarget::kInstance;
+    block().targeting.targets[0].instance.Set(target);
+    struct Case {
+        Vector3 target;
+        Vector3 goal;
+        int32_t kind;
+        const char* cue;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {Vector3(150.0f, 0.0f, 0.0f), Vector3(0.0f, -1000.0f, 0.0f), 1, "foolhardy"},
+        {Vector3(0.0f, -1000.0f, 0.0f), Vector3(0.0f, -800.0f, 0.0f), 2, "advance"},
+        {Vector3(0.0f, -1000.0f, 0.0f), Vector3(1000.0f, 0.0f, 0.0f), 1, "flank"},
+        {Vector3(0.0f, -1000.0f, 0.0f), Vector3(1000.0f, -1000.0f, 0.0f), 1, nullptr},
+        {Vector3(0.0f, -1000.0f, 0.0f), Vector3(nan, nan, nan), 1, nullptr},
+        {Vector3(150.0f, 0.0f, 0.0f), Vector3(0.0f, -1000.0f, 0.0f), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        target->position = c.target;
+        const char* cue = ENEMY_MoveCallout(enemy.instance, c.goal, c.kind);
+        EXPECT_STREQ(cue != nullptr ? cue : "", c.cue != nullptr ? c.cue : "") << c.target.x << " " << c.goal.x;
+    }
+    block().targeting.targets[0].instance = qel::InstanceHandle{};
+    INSTANCE_ReturnToPool(target);
+}
+
+}  // namespace
