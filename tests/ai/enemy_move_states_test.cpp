@@ -9,6 +9,7 @@
 #include "ai/enemy_body_fixture.h"
 #include "ai/route_points.h"
 #include "ai/state/enemy_locomotion.h"
+#include "ai/enemy_route_follow.h"
 #include "ai/state/enemy_state_move_idle.h"
 #include "core/memory/allocator.h"
 #include "instance/record/instance_pool.h"
@@ -186,6 +187,84 @@ TEST_F(MoveStates, MoveTurn_WithoutSetsWaitsForTheEndThenHandsOver) {
     block().routing.SetRoute(route, 20.0f);
     EXPECT_TRUE(Message(21));
     EXPECT_STREQ(Pending(), "MoveToPosition");
+}
+
+// ---- steps ----
+
+class StepStates : public MoveStates {
+protected:
+    void SetUp() override {
+        def.Set().step1 = kOnce;
+        def.Set().step5 = kLoop;
+        def.Set().step3 = def.Set().step2 = def.Set().step4 = kNone;
+        def.Set().step6 = def.Set().step7 = def.Set().step8 = kNone;
+        track = INSTANCE_Alloc();
+        ASSERT_NE(track, nullptr);
+    }
+    void TearDown() override { INSTANCE_ReturnToPool(track); }
+    // StepToPosition on a route ahead (-y) or behind, facing the track.
+    void EnterSteps(const Vector3& trackAt, float routeY) {
+        track->position = trackAt;
+        EnemyMoveSwitchData payload = Payload();
+        payload.trackInstance.Set(track);
+        ASSERT_TRUE(RequestWith("MoveIdle", payload));
+        Apply();
+        RoutePointBuffer route;
+        route.count = 2;
+        route.points[0] = enemy.instance->position;
+        route.points[1] = Vector3(0.0f, routeY, 0.0f);
+        block().routing.SetRoute(route, 20.0f);
+        block().routing.cursor.target = 1;
+        Played();
+        ASSERT_TRUE(Request("StepToPosition"));
+        Apply();
+    }
+    Instance* track = nullptr;
+};
+
+TEST_F(StepStates, Enter_SectorFromTrackAndRoute) {
+    struct Case {
+        float routeY;
+        int32_t sector;
+        AnimRef played;
+    };
+    const Case cases[] = {{-1000.0f, 1, kOnce}, {1000.0f, 5, kLoop}};
+    for (const Case& c : cases) {
+        EnterSteps(Vector3(0.0f, -1000.0f, 0.0f), c.routeY);
+        EXPECT_EQ(Data().stepSector, c.sector) << c.routeY;
+        EXPECT_EQ(block().locomotion.stepSector, c.sector);
+        EXPECT_EQ(Played(), c.played);
+    }
+}
+
+TEST_F(StepStates, Enter_EmptySectorAnimationPlaysNothing) {
+    // The route to the enemy's right seen from a track ahead: sector 3, empty.
+    EnterSteps(Vector3(0.0f, -1000.0f, 0.0f), 0.0f);
+    block().routing.route.points[1] = Vector3(-1000.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(Request("MoveIdle"));
+    Apply();
+    Played();
+    ASSERT_TRUE(Request("StepToPosition"));
+    Apply();
+    EXPECT_EQ(block().locomotion.stepSector, ENEMY_StepSector(enemy.instance, qel::kWorldForward,
+                                                             Vector3(-1.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(Data().stepSector, 0);
+    EXPECT_FALSE(Played().IsSet());
+}
+
+TEST_F(StepStates, Update_SectorIsChosenAgainAtMostEveryFiveUnits) {
+    EnterSteps(Vector3(0.0f, -1000.0f, 0.0f), -1000.0f);
+    ASSERT_EQ(Data().stepSector, 1);
+    // Still near the goal, the route turns behind the enemy: the sector
+    // holds until five units have passed.
+    Data().flags |= EnemyMoveData::kFlagWithinStep;
+    block().routing.route.points[1] = Vector3(0.0f, 1000.0f, 0.0f);
+    Advance(2.0f);
+    Frame();
+    EXPECT_EQ(Data().stepSector, 1);
+    Advance(4.0f);
+    Frame();
+    EXPECT_EQ(Data().stepSector, 5);
 }
 
 // ---- callouts ----

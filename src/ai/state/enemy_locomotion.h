@@ -128,6 +128,15 @@ bool ENEMY_FaceFinalDirection(Instance* instance, const EnemyMoveData& data);
 // the target's and the goal's directions. The cue played (null for none).
 const char* ENEMY_MoveCallout(Instance* instance, const qel::Vector3& goal, int32_t calloutKind);
 
+// ---- steps (StepToPosition) ----
+
+// The set's step for a sector 1..8 (sector 1 the forward step, or the loop
+// with `forwardStep` clear; 2, 4, 6 and 8 fall back to their neighbour 3 or
+// 7); null when the chosen entry is empty or the sector is none.
+const AnimRef* ENEMY_StepAnim(const Instance* instance, const MoveAnimSet* set, int32_t sector, bool forwardStep);
+// Plays the sector's step (slot 0, no restart); false when there is none.
+bool ENEMY_PlayStepAnim(Instance* instance, const MoveAnimSet* set, int32_t sector);
+
 // ---- the contact step ----
 
 // Message 287: while a route is followed, a contact across the way to the

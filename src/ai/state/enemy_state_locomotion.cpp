@@ -45,6 +45,7 @@ bool EnemyState_StepToPosition::HandleMessage(Instance* instance, int32_t, const
 
 void EnemyState_StepToPosition::Exit(Instance* instance, int32_t, const EnemyState* next,
                                      const EnemyStateSwitchRequest*) const {
+    if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->locomotion.stepSector = 0;
     ENEMY_LocomotionExit(instance, next);
 }
 

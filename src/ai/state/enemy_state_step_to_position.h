@@ -8,7 +8,9 @@
 class EnemyState_StepToPosition final : public EnemyLocomotionStateOf<EnemyMoveSwitchData, true> {
 public:
     constexpr EnemyState_StepToPosition() : EnemyLocomotionStateOf("StepToPosition", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
     bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
     void Exit(Instance* instance, int32_t layer, const EnemyState* next,
               const EnemyStateSwitchRequest* switchInfo) const override;
