@@ -84,7 +84,8 @@ public:
     explicit EnemyRouting(Instance* owner);
     // Its path record and area go back; it leaves its list.
     ~EnemyRouting() override;
-    void Update() override { (void)Owner(); }
+    // Its turn keeps the navmesh position.
+    void Update() override { UpdateNavPosition(); }
     // The navigation points the enemy passed, newest first (0 = newest).
     int32_t RecentPointCount() const { return recentCount < kRecentPoints ? recentCount : kRecentPoints; }
     qel::Vector3 RecentPoint(int32_t age) const {
@@ -150,6 +151,22 @@ public:
     void SetRoute(const RoutePointBuffer& route, float arrival);
     bool HasRoute() const { return (routeFlags & kRoutePresent) != 0 && (routeFlags & kRouteFailed) == 0; }
 
+    // ---- the navmesh position ----
+
+    // Once a frame: the closest walkable area (within 50 degrees of the up
+    // axis) and how far the enemy stands off it: state 0 on it, 1 within its
+    // radius, 2 beyond; the last valid point is kept.
+    void UpdateNavPosition();
+    // Brings an enemy that has left the navmesh back onto it (states 1 and
+    // 2). Least form: nothing moves it yet.
+    void RecoverOntoNavmesh(const AreaHandle& area, const qel::Vector3& point);
+
+    struct NavPosition {
+        qel::Vector3 point;
+        AreaHandle area;
+        int32_t valid = 0;
+    };
+    NavPosition navPosition;
     GameTime blockingStamp;
     uint32_t routeFlags = 0;
     float arrivalDistance = 0.0f;

@@ -14,6 +14,7 @@
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_routing.h"
+#include "ai/enemy_nav_position.h"
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/managed_links.h"
 #include "ai/route_points.h"
@@ -493,6 +494,54 @@ TEST_F(RouteStart, StartRoute_CountPastTheRecordIsCutWithALine) {
     EXPECT_EQ(routing.route.count, EnemyPathRecord::kPoints);
     ASSERT_EQ(EnemyLineCapture::Lines().size(), 1u);
     EXPECT_NE(EnemyLineCapture::Lines()[0].find("cut at 32"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the navmesh position ----
+
+TEST_F(RouteStart, NavPosition_OnBesideAndFarFromTheMesh) {
+    EnemyTestInstance& enemy = Enemy(Vector3(50.0f, 50.0f, 0.0f));
+    EnemyRouting& routing = enemy.block->routing;
+    routing.UpdateNavPosition();
+    EXPECT_EQ(routing.offNavState, 0);
+    EXPECT_EQ(routing.navPosition.valid, 1);
+    // Beside the grid's edge at x = 0, by half and by one and a half of the
+    // default radius 31.605.
+    struct Case {
+        float x;
+        int32_t state;
+    };
+    for (const Case& c : {Case{-0.5f * 31.605f, 1}, Case{-1.5f * 31.605f, 2}}) {
+        enemy.instance->position = Vector3(c.x, 50.0f, 0.0f);
+        routing.UpdateNavPosition();
+        EXPECT_EQ(routing.offNavState, c.state) << c.x;
+    }
+    EXPECT_FLOAT_EQ(routing.navPosition.point.x, 50.0f) << "the last valid point is kept";
+}
+
+TEST_F(RouteStart, NavProbe_ZeroLengthNeedsNoKit) {
+    const Vector3 p(5.0f, 5.0f, 0.0f);
+    EXPECT_TRUE(NavProbeToPoint(AreaHandle(), p, p));
+    EXPECT_FALSE(NavProbeToPoint(AreaHandle(), p, Vector3(6.0f, 5.0f, 0.0f)));
+}
+
+TEST(NavPositionSlope, ASixtyDegreeSlopeIsNotWalkable) {
+    INSTANCE_InitPool();
+    navtest::Kit kit;
+    // Areas 100 long rising 173.2 each: 60 degrees.
+    kit.Add(datagen::NavStripGraph(0.0f, 0.0f, 3, 100.0f, 100.0f, 173.2f));
+    EnemyTestObject object{WalkerData()};
+    EnemyTestInstance enemy(object);
+    enemy.instance->position = Vector3(50.0f, 50.0f, 86.6f);
+    enemy.block->routing.navPosition.valid = 1;
+    AreaHandle area;
+    EXPECT_FALSE(ENEMY_FindClosestWalkableArea(area, enemy.instance, 50.0f));
+    enemy.block->routing.UpdateNavPosition();
+    EXPECT_EQ(enemy.block->routing.navPosition.valid, 0);
+    EXPECT_TRUE(ENEMY_FindClosestWalkableArea(area, enemy.instance, 65.0f));
 }
 
 }  // namespace
