@@ -10,6 +10,8 @@
 #include "ai/route_points.h"
 #include "ai/state/enemy_locomotion.h"
 #include "ai/enemy_route_follow.h"
+#include "ai/state/enemy_move_goals.h"
+#include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_move_idle.h"
 #include "core/memory/allocator.h"
 #include "instance/record/instance_pool.h"
@@ -213,6 +215,7 @@ protected:
         route.count = 2;
         route.points[0] = enemy.instance->position;
         route.points[1] = Vector3(0.0f, routeY, 0.0f);
+        route.normals[0] = route.normals[1] = qel::kWorldUp;
         block().routing.SetRoute(route, 20.0f);
         block().routing.cursor.target = 1;
         Played();
@@ -296,6 +299,72 @@ TEST_F(MoveStates, MoveCallout_ByTheTargetsPlaceAndTheGoalsDirection) {
     }
     block().targeting.targets[0].instance = qel::InstanceHandle{};
     INSTANCE_ReturnToPool(target);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- route requests and goal tests ----
+
+TEST_F(MoveStates, EnsureRoute_WaitsTakesAndFailsWithoutGround) {
+    ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+    Apply();
+    EnemyRouteRequest& probe = block().routeRequest;
+    probe.state = EnemyRouteRequest::kPending;
+    EXPECT_TRUE(ENEMY_EnsureRoute(enemy.instance, Data(), 0)) << "a pending probe waits";
+    EXPECT_EQ(probe.state, EnemyRouteRequest::kPending);
+
+    probe.state = EnemyRouteRequest::kDone;
+    probe.start = Vector3(1.0f, 2.0f, 0.0f);
+    probe.goal = Vector3(0.0f, -700.0f, 0.0f);
+    EXPECT_TRUE(ENEMY_EnsureRoute(enemy.instance, Data(), 0));
+    EXPECT_EQ(probe.state, EnemyRouteRequest::kIdle);
+    EXPECT_FLOAT_EQ(Data().request.goalPoint.y, -700.0f);
+    EXPECT_FLOAT_EQ(Data().request.startPoint.x, 1.0f);
+
+    // Asked for a route with no ground under the goal: the enemy halts and
+    // the state fails.
+    Ended();
+    EXPECT_FALSE(ENEMY_RequestRoute(enemy.instance, Data(), 0));
+    EXPECT_STREQ(Pending(), "MoveHalt");
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(MoveStates, NearMoveGoal_ByStepDistanceAndHeight) {
+    Instance* goal = INSTANCE_Alloc();
+    ASSERT_NE(goal, nullptr);
+    struct Case {
+        float stepDistance;
+        bool withDefinition;
+        float stepHeight;
+        Vector3 goalAt;
+        bool withGoal;
+        uint32_t extraFlags;
+        bool near;
+    };
+    const Case cases[] = {
+        {-2.0f, true, 100.0f, Vector3(0.0f, -10.0f, 0.0f), true, 0x40, false},   // never steps
+        {-1.0f, false, 0.0f, Vector3(0.0f, -1900.0f, 0.0f), true, 0, true},      // 2000 without a definition
+        {-1.0f, false, 0.0f, Vector3(0.0f, -2100.0f, 0.0f), true, 0, false},
+        {-1.0f, true, 100.0f, Vector3(0.0f, -10.0f, 0.0f), false, 0, false},     // a bare goal position
+        {-1.0f, true, 100.0f, Vector3(0.0f, -10.0f, 0.0f), false, 0x40, true},
+        {-1.0f, true, -1.0f, Vector3(0.0f, -50.0f, 900.0f), true, 0, true},      // no height limit
+        {-1.0f, true, 100.0f, Vector3(0.0f, -50.0f, 900.0f), true, 0, false},
+    };
+    for (const Case& c : cases) {
+        goal->position = c.goalAt;
+        EnemyMoveSwitchData payload = Payload();
+        payload.moveDef = c.withDefinition ? def.Bytes() : nullptr;
+        payload.stepDistance = c.stepDistance;
+        def.Def().stepHeight = c.stepHeight;
+        if (c.withGoal) payload.goalInstance.Set(goal);
+        EnemyMoveData data{};
+        EnemyMoveData::SetFromSwitchData(data, enemy.instance, payload);
+        data.flags |= c.extraFlags;
+        EXPECT_EQ(ENEMY_IsNearMoveGoal(data, enemy.instance), c.near) << c.goalAt.y << " " << c.goalAt.z;
+    }
+    INSTANCE_ReturnToPool(goal);
 }
 
 }  // namespace

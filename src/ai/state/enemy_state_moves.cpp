@@ -6,6 +6,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/instance_cue.h"
 #include "ai/state/enemy_move_goals.h"
+#include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_move_halt.h"
 #include "ai/state/enemy_state_move_idle.h"
@@ -293,6 +294,8 @@ void EnemyState_MoveToPosition::Update(Instance* instance, int32_t layer) const 
         ENEMY_RequestLocomotionState(instance, layer, &EnemyState_MoveIdle::s_state, 0);
         ENEMY_ReportStateResult(instance, true);
     }
+    ENEMY_EnsureRoute(instance, data, layer);
+    ENEMY_CheckGroundAhead(instance, data);
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     RouteFollowResult result;
     RouteFollowResult::Init(result);

@@ -5,6 +5,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_route_follow.h"
 #include "ai/state/enemy_move_goals.h"
+#include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_move_idle.h"
 #include "ai/state/enemy_state_move_to_position.h"
@@ -109,6 +110,7 @@ void EnemyState_StepToPosition::Update(Instance* instance, int32_t layer) const 
     const float dt = block->stateMachine.GetUpdateInterval();
     const float stepRate = def != nullptr ? def->stepTurnRate : 0.0f;
     const float turnStart = def != nullptr ? def->turnStartAngle : 0.0f;
+    ENEMY_EnsureRoute(instance, data, layer);
     RouteFollowResult result;
     RouteFollowResult::Init(result);
     block->routing.FollowRoute(result, data.request.moveDef, 10.0f, dt, data.request.followMode, 1);
