@@ -5,6 +5,8 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "game/player/player_manager.h"
+#include "physics/collision_ray.h"
+#include "physics/geometry.h"
 #include "instance/record/instance.h"
 
 namespace {
@@ -12,6 +14,29 @@ bool StandsAt(const Instance* character, const qel::Vector3& point, float radius
     const qel::Vector3 d = character->position - point;
     return std::fabs(d.z) < height && d.x * d.x + d.y * d.y < radius * radius;
 }
+// Rays straight down through the point and four points around it: the first
+// geometry of another instance that one hits is the blocker.
+bool ProbeForOwner(Instance** outBlocker, const qel::Vector3& point, const Instance* asker) {
+    constexpr uint32_t kFlags = 0x042C11ABu;
+    constexpr float kAbove = 1000.0f, kBelow = 600.0f, kAround = 300.0f;
+    const qel::Vector3 offsets[5] = {qel::Vector3(), qel::Vector3(kAround, 0.0f, 0.0f), qel::Vector3(0.0f, kAround, 0.0f),
+                                     qel::Vector3(-kAround, 0.0f, 0.0f), qel::Vector3(0.0f, -kAround, 0.0f)};
+    for (const qel::Vector3& o : offsets) {
+        const qel::Vector3 at(point.x + o.x, point.y + o.y, point.z);
+        CollisionHit hit;
+        if (!CollisionRayCast(kFlags, qel::Vector3(at.x, at.y, at.z + kAbove), qel::Vector3(at.x, at.y, at.z - kBelow),
+                              hit, nullptr))
+            continue;
+        if (hit.kind != CollisionHit::kGeometry || hit.geometry == nullptr) continue;
+        const auto* owner = static_cast<const GeometryOwner*>(hit.geometry->GetOwnerData());
+        Instance* instance = owner != nullptr ? owner->owner : nullptr;
+        if (instance == nullptr || instance == asker || instance->serial == 0) continue;
+        if (outBlocker != nullptr) *outBlocker = instance;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ENEMY_FindPointBlocker(Instance** outBlocker, const qel::Vector3& point, Instance* asker, float radius,
@@ -32,7 +57,7 @@ bool ENEMY_FindPointBlocker(Instance** outBlocker, const qel::Vector3& point, In
     }
     if (nearest != nullptr && StandsAt(nearest, point, radius, height)) return true;
     const EnemyDataBlock* block = ENEMY_GetData(asker);
-    if (block == nullptr) return false;
+    if (block == nullptr) return ProbeForOwner(outBlocker, point, asker);
     if (block->linkedInstance.Get() != nullptr) return false;
     Instance* occupant = nullptr;
     float occupantSq = INFINITY;

@@ -11,6 +11,7 @@ struct Instance;
 // reports no instance (`outBlocker` null). Otherwise, for an enemy asker: none
 // while its linked instance is alive, else the registered enemy standing
 // nearest the point within the same radius and height (possibly the asker
-// itself). Least form: an asker that is no enemy, or none, finds only players
-// (the collision probes for other owners are not cast).
+// itself). For any other asker, or none: the first of five rays down from
+// 1000 above to 600 below the point and four points 300 from it that hits a
+// geometry of a live instance other than the asker reports that instance.
 bool ENEMY_FindPointBlocker(Instance** outBlocker, const qel::Vector3& point, Instance* asker, float radius, float height);
