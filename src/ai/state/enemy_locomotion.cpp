@@ -9,7 +9,11 @@
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_machine.h"
 #include "ai/state/enemy_state_registry.h"
+#include "ai/enemy_components.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "physics/collision_ray.h"
+#include "physics/physics_proxy.h"
 
 namespace {
 
@@ -314,7 +318,34 @@ void ENEMY_HandlePush(Instance* instance, const qel::Vector3& contactVector) {
     if (!(std::fabs(qel::Vector3Dot(up, contactVector)) < 0.9397f)) return;
     if (!(qel::Vector3Dot(contactVector, dir) < 0.0f)) return;
     qel::Vector3 landing;
-    if (ENEMY_ProbeStep(landing, instance, contactVector, up)) instance->position = landing;
+    if (!ENEMY_ProbeStep(landing, instance, contactVector, up)) return;
+    INSTANCE_SetPosition(instance, &landing);
+    if (instance->physicsProxy != nullptr) {
+        instance->physicsProxy->SetPosition(landing);
+        instance->physicsProxy->SyncBody();
+    }
 }
 
-bool ENEMY_ProbeStep(qel::Vector3&, const Instance*, const qel::Vector3&, const qel::Vector3&) { return false; }
+bool ENEMY_ProbeStep(qel::Vector3& out, const Instance* instance, const qel::Vector3& vector, const qel::Vector3& up) {
+    const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
+    if (data == nullptr || !(data->stepHeight > 0.0f) || !(data->stepLength > 0.0f)) return false;
+    constexpr uint32_t kClearFlags = 0x042C11ABu;
+    constexpr uint32_t kGroundFlags = 0x442C11E3u;
+    // Rays start this far above the feet, clear of the floor they stand on.
+    constexpr float kFootLift = 9.4815f;
+    auto* self = const_cast<Instance*>(instance);
+    const qel::Vector3 base = qel::Vector3SumXYZ(instance->position, qel::Vector3ScaledXYZ(up, kFootLift));
+    const qel::Vector3 raised = qel::Vector3SumXYZ(base, qel::Vector3ScaledXYZ(up, data->stepHeight));
+    CollisionHit hit;
+    if (CollisionRayCast(kClearFlags, base, raised, hit, self)) return false;
+    // Across, against the contact's horizontal part.
+    qel::Vector3 across = qel::Vector3DiffXYZ(vector, qel::Vector3ScaledXYZ(up, qel::Vector3Dot(vector, up)));
+    qel::Vector3Normalize(across);
+    if (qel::Vector3IsZero(across)) return false;
+    const qel::Vector3 over = qel::Vector3DiffXYZ(raised, qel::Vector3ScaledXYZ(across, data->stepLength));
+    if (CollisionRayCast(kClearFlags, raised, over, hit, self)) return false;
+    const qel::Vector3 down = qel::Vector3DiffXYZ(over, qel::Vector3ScaledXYZ(up, data->stepHeight));
+    if (!CollisionRayCast(kGroundFlags, over, down, hit, self) || hit.kind != CollisionHit::kFace) return false;
+    out = qel::Vector3(hit.position.x, hit.position.y, hit.position.z, 0.0f);
+    return true;
+}

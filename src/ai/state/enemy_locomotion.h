@@ -142,5 +142,7 @@ bool ENEMY_PlayStepAnim(Instance* instance, const MoveAnimSet* set, int32_t sect
 // Message 287: while a route is followed, a contact across the way to the
 // carrot tries a step over the obstacle.
 void ENEMY_HandlePush(Instance* instance, const qel::Vector3& contactVector);
-// The step's three probes. Least form: no step is taken (false).
+// The step's three probes (the object data's step height and length): up
+// clear, across clear against the contact, down onto a mesh face; the face
+// point in `out`.
 bool ENEMY_ProbeStep(qel::Vector3& out, const Instance* instance, const qel::Vector3& vector, const qel::Vector3& up);
