@@ -3,7 +3,8 @@
 // set of the array and the default set, every component along each chain
 // (the health definition with its multipliers, the sense parameters the nap
 // and investigate data name, the idle animation entries, the posture
-// record), the damage ranges, hurt lists and their shapes,
+// record, the puppet's movement definitions with the records they name),
+// the damage ranges, hurt lists and their shapes,
 // the attached shapes and the model setup list, so a count or reference the
 // check lets past the section, or a chain that never ends, is found.
 #include <cstddef>
@@ -21,6 +22,17 @@ volatile uint32_t g_sink = 0;
 void Touch(const void* record, size_t bytes) {
     const auto* p = static_cast<const uint8_t*>(record);
     for (size_t i = 0; i < bytes; ++i) g_sink = g_sink + p[i];
+}
+
+// A movement definition and what the locomotion states read through it.
+void ReadMoveDef(const void* bytes) {
+    const EnemyMoveDef* def = EnemyMoveDef::From(bytes);
+    if (def == nullptr) return;
+    Touch(def, sizeof *def);
+    if (const MoveAnimSet* set = def->NormalAnimSet()) Touch(set, sizeof *set);
+    if (const uint8_t* corner = def->cornerRecord.Get()) Touch(corner, kEnemyCornerRecordBytes);
+    if (const void* flyer = def->flyerRecord.Get()) Touch(flyer, 4);
+    if (const EnemyMoveAttackRecord* attacks = def->moveAttacks.Get()) Touch(attacks, sizeof *attacks);
 }
 
 void ReadSet(const EnemyComponentSet* set) {
@@ -43,7 +55,12 @@ void ReadSet(const EnemyComponentSet* set) {
         }
         if (slot == kEnemySlotPosture) Touch(component, sizeof(EnemyPostureRecord));
         if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
-        if (slot == kEnemySlotPuppetBehavior) Touch(component, sizeof(EnemyPuppetComponent));
+        if (slot == kEnemySlotPuppetBehavior) {
+            const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
+            Touch(puppet, sizeof *puppet);
+            ReadMoveDef(puppet->runMoveDef.Get());
+            ReadMoveDef(puppet->walkMoveDef.Get());
+        }
         if (slot == kEnemySlotTargeting) Touch(component, sizeof(EnemyTargetingParams));
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
             if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);

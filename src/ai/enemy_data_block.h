@@ -129,6 +129,8 @@ struct EnemyLocomotionRequest {
     int32_t speedMode = 0;          // 0, 1 or 2
     uint8_t locked = 0;
     const void* moveDef = nullptr;  // the movement definition (object data), or null
+    float naturalSpeed = 0.0f;      // the loop animation's speed along the facing, per unit of time
+    int32_t stepSector = 0;         // StepToPosition's sector, 0 none
 };
 
 // The last hit the enemy took: its attacker, when, and its damage type.

@@ -138,6 +138,10 @@ private:
             if (!params->IsNull() && !Holds(*params, 1, sizeof(SenseParams)))
                 return Fail(m_why, "sense parameters outside the object");
         }
+        if (slot == kEnemySlotPuppetBehavior) {
+            const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
+            if (!MoveDef(puppet->runMoveDef) || !MoveDef(puppet->walkMoveDef)) return false;
+        }
         if (slot == kEnemySlotSenseCategories) {
             // List B's entries follow the fixed part.
             const auto* lists = static_cast<const SenseCategoryLists*>(component);
@@ -145,6 +149,23 @@ private:
                               sizeof(SenseCategoryEntry), 4))
                 return Fail(m_why, "sense category list B outside the object");
         }
+        return true;
+    }
+
+    // A movement definition and the records it names: the locomotion states
+    // follow each of them.
+    bool MoveDef(qel::Ref32<void> ref) const {
+        if (ref.IsNull()) return true;
+        if (!Holds(ref, 1, sizeof(EnemyMoveDef))) return Fail(m_why, "movement definition outside the object");
+        const EnemyMoveDef& def = *static_cast<const EnemyMoveDef*>(ref.Get());
+        if (!def.animRecord.IsNull() && !Holds(def.animRecord, 1, 4 + sizeof(MoveAnimSet)))
+            return Fail(m_why, "movement animation set outside the object");
+        if (!def.cornerRecord.IsNull() && !Holds(def.cornerRecord, 1, kEnemyCornerRecordBytes))
+            return Fail(m_why, "movement corner record outside the object");
+        if (!def.flyerRecord.IsNull() && !Holds(def.flyerRecord, 1, 4))
+            return Fail(m_why, "movement flyer record outside the object");
+        if (!def.moveAttacks.IsNull() && !Holds(def.moveAttacks, 1, sizeof(EnemyMoveAttackRecord)))
+            return Fail(m_why, "moving-attack record outside the object");
         return true;
     }
 

@@ -500,7 +500,15 @@ struct EnemyObjectDataRecord {
     uint16_t keepAnimFlag200Clear;                         // 32
     uint16_t pad34;
     qel::Ref32<void> navLayerSettings;                     // 36
-    uint8_t reserved40[72];
+    // 40: the route follower's radius, carrot pull, look-ahead and lateral
+    // gain; 104: the contact step's length and height.
+    float radius;                                          // 40
+    float carrotPull;                                      // 44
+    float lookAhead;                                       // 48
+    float lateralGain;                                     // 52
+    uint8_t reserved56[48];
+    float stepLength;                                      // 104
+    float stepHeight;                                      // 108
     int16_t combatStartDelay;                              // 112
     int16_t groundReachAbove;                              // 114
     int16_t groundReachBelow;                              // 116
@@ -534,6 +542,8 @@ static_assert(offsetof(EnemyObjectDataRecord, modelSetupList) == 16 && offsetof(
 static_assert(offsetof(EnemyObjectDataRecord, sets) == 24 && offsetof(EnemyObjectDataRecord, defaultSet) == 28);
 static_assert(offsetof(EnemyObjectDataRecord, keepAnimFlag200Clear) == 32);
 static_assert(offsetof(EnemyObjectDataRecord, navLayerSettings) == 36);
+static_assert(offsetof(EnemyObjectDataRecord, radius) == 40 && offsetof(EnemyObjectDataRecord, lateralGain) == 52);
+static_assert(offsetof(EnemyObjectDataRecord, stepLength) == 104 && offsetof(EnemyObjectDataRecord, stepHeight) == 108);
 static_assert(offsetof(EnemyObjectDataRecord, combatStartDelay) == 112);
 static_assert(offsetof(EnemyObjectDataRecord, groundReachBelowOnObject) == 136);
 static_assert(offsetof(EnemyObjectDataRecord, query21) == 148 && offsetof(EnemyObjectDataRecord, rewardFactor) == 156);
@@ -568,3 +578,122 @@ struct EnemyVariantObjectRecord {
     qel::Ref32<qel::Ref32<void>> variants;     // 8: [variantCount] references to the variant entries
 };
 static_assert(sizeof(EnemyVariantObjectRecord) == 12);
+
+// The animation set of a movement definition (read in place; an entry whose
+// id is kAnimRefNone is empty). The stand animation at 16 and the two turn
+// sets from 60 on are this project's layout of the set's remaining part. The steps are named by their direction
+// sector (1 along the facing, each further one 45 degrees towards growing
+// yaw); StepForSector picks them.
+struct MoveAnimSet {
+    AnimRef start;        // 0
+    AnimRef loop;         // 4
+    AnimRef stop;         // 8
+    AnimRef halt;         // 12
+    AnimRef stand;        // 16: MoveIdle's
+    uint8_t reserved20[8];
+    AnimRef step1;        // 28: forward
+    AnimRef step3;        // 32
+    AnimRef step7;        // 36
+    AnimRef step5;        // 40
+    AnimRef step8;        // 44
+    AnimRef step2;        // 48
+    AnimRef step6;        // 52
+    AnimRef step4;        // 56
+    TurnAnimSet animatedTurns;   // 60: whole-body turns while moving
+    TurnAnimSet turns;           // 84: the plain turns
+    // The step of sector 1..8; null for any other sector.
+    const AnimRef* StepForSector(int32_t sector) const {
+        switch (sector) {
+        case 1: return &step1;
+        case 2: return &step2;
+        case 3: return &step3;
+        case 4: return &step4;
+        case 5: return &step5;
+        case 6: return &step6;
+        case 7: return &step7;
+        case 8: return &step8;
+        default: return nullptr;
+        }
+    }
+};
+static_assert(sizeof(MoveAnimSet) == 108);
+static_assert(offsetof(MoveAnimSet, step1) == 28 && offsetof(MoveAnimSet, step4) == 56);
+
+// The moving-attack record of a movement definition: the first and second
+// ranged and the melee attack definitions, and whether moving attacks are
+// allowed at all.
+struct EnemyMoveAttackRecord {
+    qel::Ref32<const void> firstRanged;   // 0
+    qel::Ref32<const void> secondRanged;  // 4
+    qel::Ref32<const void> melee;         // 8
+    uint8_t allow;                        // 12
+    uint8_t pad13[3];
+};
+static_assert(sizeof(EnemyMoveAttackRecord) == 16);
+
+// An area filter inside a movement definition: in use when `inUse` is not -1.
+struct EnemyMoveAreaFilter {
+    uint8_t reserved0[10];
+    int16_t inUse;   // 10
+    uint8_t reserved12[56];
+};
+static_assert(sizeof(EnemyMoveAreaFilter) == 68);
+
+// What the locomotion code reads of a corner record: up to its word at +392
+// (also read as a tilted animation set).
+inline constexpr uint32_t kEnemyCornerRecordBytes = 396;
+
+// A movement definition, read in place from the object data (angles in
+// degrees, rates per unit of time). The animation set is the part from byte
+// 4 of the record at `animRecord`; the corner record doubles as the set
+// while the enemy is tilted beyond `tiltLimit`.
+struct EnemyMoveDef {
+    uint32_t reserved0;
+    qel::Ref32<const EnemyMoveAttackRecord> moveAttacks;  // 4
+    uint8_t reserved8[8];
+    qel::Ref32<const uint8_t> animRecord;                 // 16
+    uint8_t reserved20[120];
+    float tiltLimit;                                      // 140
+    qel::Ref32<const uint8_t> cornerRecord;               // 144: word at +392: corners are jumped
+    uint32_t reserved148;
+    EnemyMoveAreaFilter firstFilter;                      // 152: route flag 4
+    EnemyMoveAreaFilter secondFilter;                     // 220: route flag 2
+    uint8_t reserved288[68];
+    qel::Ref32<const void> flyerRecord;                   // 356
+    float turnRate;                                       // 360
+    float turnThreshold;                                  // 364
+    float turnStartAngle;                                 // 368
+    float turnForwardRoom;                                // 372
+    float turnSideRoom;                                   // 376
+    uint32_t reserved380;
+    float stepTurnRate;                                   // 384
+    float stepDistance;                                   // 388
+    float stepLeaveDistance;                              // 392
+    float stepHeight;                                     // 396
+    float stepLeaveHeight;                                // 400
+    float stepGoalSpeedLimit;                             // 404
+    float leaveGoalSpeedLimit;                            // 408
+    float linkTriggerHorizontal;                          // 412
+    float linkTriggerVertical;                            // 416
+    uint32_t flags;                                       // 420: bit 0 a goal instance may be a moving goal
+    int16_t arrivalDistance;                              // 424
+    int16_t regoalDistance;                               // 426
+    int16_t regoalHeight;                                 // 428
+    int16_t followLimit;                                  // 430: negative: none
+    int16_t followHeightLimit;                            // 432: negative: none
+    int16_t rerouteDistance;                              // 434
+
+    static const EnemyMoveDef* From(const void* bytes) { return static_cast<const EnemyMoveDef*>(bytes); }
+    // The normal animation set, null when the definition has none.
+    const MoveAnimSet* NormalAnimSet() const {
+        return animRecord.IsNull() ? nullptr : reinterpret_cast<const MoveAnimSet*>(animRecord.Get() + 4);
+    }
+};
+static_assert(sizeof(EnemyMoveDef) == 436);
+static_assert(offsetof(EnemyMoveDef, moveAttacks) == 4 && offsetof(EnemyMoveDef, animRecord) == 16);
+static_assert(offsetof(EnemyMoveDef, tiltLimit) == 140 && offsetof(EnemyMoveDef, cornerRecord) == 144);
+static_assert(offsetof(EnemyMoveDef, firstFilter) == 152 && offsetof(EnemyMoveDef, secondFilter) == 220);
+static_assert(offsetof(EnemyMoveDef, flyerRecord) == 356 && offsetof(EnemyMoveDef, turnRate) == 360);
+static_assert(offsetof(EnemyMoveDef, turnSideRoom) == 376 && offsetof(EnemyMoveDef, stepTurnRate) == 384);
+static_assert(offsetof(EnemyMoveDef, leaveGoalSpeedLimit) == 408 && offsetof(EnemyMoveDef, flags) == 420);
+static_assert(offsetof(EnemyMoveDef, arrivalDistance) == 424 && offsetof(EnemyMoveDef, rerouteDistance) == 434);

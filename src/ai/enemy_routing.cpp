@@ -104,6 +104,7 @@ void StorePath(EnemyPathRecord& path, const NavPathNode* nodes, int32_t count, c
         path.points[at].point = point;
         path.points[at].kind = KindOf(node);
         path.areas[at] = AreaHandle(node.area);
+        path.links[at] = node.kind == kNavNodeLink ? node.link : 0;
     }
     path.count = written;
     path.cursor = 0;
@@ -173,9 +174,11 @@ void EnemyPathRecord::Release() {
     for (int32_t i = 0; i < kPoints; ++i) {
         points[i] = EnemyRoutePoint{};
         areas[i] = AreaHandle();
+        links[i] = 0;
     }
     count = 0;
     cursor = 0;
+    refine = 0;
 }
 
 EnemyRouting::EnemyRouting(Instance* owner) : EnemyProcess(owner) {

@@ -11,6 +11,7 @@
 #include "ai/area_handle.h"
 #include "ai/enemy_process.h"
 #include "ai/game_time.h"
+#include "ai/route_points.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
 
@@ -61,10 +62,12 @@ struct EnemyPathRecord {
     static constexpr int32_t kPoints = 32;
     EnemyRoutePoint points[kPoints];
     AreaHandle areas[kPoints];
+    NavLinkHandle links[kPoints] = {};   // the link taken from the point, 0 none
     int32_t count = 0;
     int32_t cursor = 0;
     int32_t layer = 0;
     uint8_t surfaceAligned = 0;
+    uint8_t refine = 0;   // the route asks for corner and slope refinement
     // The route let go: every point the default one, every area empty.
     void Release();
 };
@@ -73,11 +76,16 @@ struct EnemyPathRecord {
 // its owner. `surfaceAligned`: the enemy routes along its own up axis.
 class EnemyRouting : public EnemyProcess {
 public:
+    // Route flags: a route is present; it failed or is empty.
+    static constexpr uint32_t kRoutePresent = 0x1;
+    static constexpr uint32_t kRouteFailed = 0x2;
+
     static constexpr int32_t kRecentPoints = 32;
     explicit EnemyRouting(Instance* owner);
     // Its path record and area go back; it leaves its list.
     ~EnemyRouting() override;
-    void Update() override { (void)Owner(); }
+    // Its turn keeps the navmesh position.
+    void Update() override { UpdateNavPosition(); }
     // The navigation points the enemy passed, newest first (0 = newest).
     int32_t RecentPointCount() const { return recentCount < kRecentPoints ? recentCount : kRecentPoints; }
     qel::Vector3 RecentPoint(int32_t age) const {
@@ -98,6 +106,75 @@ public:
     uint8_t surfaceAligned = 0;
     qel::Vector3 recentPoints[kRecentPoints];
     int32_t recentCount = 0;
+
+    // ---- route following ----
+
+    // One update's step along the route for a locomotion state (`moveDef`
+    // an EnemyMoveDef): arrived, waiting for a character at a link, a jump
+    // or corner link ahead, or the direction toward the carrot. `dt` is the
+    // state machine's update interval; the scale, mode and avoid flag leave
+    // the result as it is.
+    void FollowRoute(RouteFollowResult& result, const void* moveDef, float reservedScale, float dt,
+                     int32_t followMode, int32_t avoidFlag);
+    // The enemy is within 0.9 x the arrival distance of the last point.
+    bool HasArrived() const;
+    // A link point within the trigger distances is the target: the link's
+    // points, normals, direction and kind go to the result (true).
+    bool DetectLink(RouteFollowResult& result) const;
+    // The unit direction toward the carrot; false (with the enemy's forward
+    // or the unflattened direction) when there is nothing to steer by.
+    bool Steer(qel::Vector3& outDirection);
+    void GetCarrotPoint(qel::Vector3& out) const;
+    // The target point; false without a route.
+    bool GetCurrentPoint(qel::Vector3& out) const;
+    qel::Vector3 GetSegmentDirection(int32_t index) const;
+    float GetRemainingRouteLength() const;
+    // Enemy to carrot to target to the last point, each leg with its part
+    // along `axis` removed.
+    float GetRemainingDistance(const qel::Vector3& axis) const;
+    // The look-ahead point's surface is within 50 degrees of the enemy's up
+    // axis (always true without a route or on a link point).
+    bool IsSlopeCompatible() const;
+    // The instance waited for and when; refused when it is an enemy that
+    // waits for this routing's owner.
+    void SetBlockingInstance(Instance* instance, const GameTime& stamp);
+    // The stored route becomes the one followed (null: none, flags 0): its
+    // points copied (a record of more than 32 is cut at 32, with a line on
+    // "Enemy"), the segments computed and the cursor at the start; flags 1,
+    // 3 for an empty route, and bit 1 added when it cannot be built. Routes
+    // asking for refinement are followed unrefined.
+    void StartRoute(const EnemyPathRecord* path, float arrival);
+    bool BuildFromRoute(const EnemyPathRecord& path);
+    // A route taken as it is (tests, and the route builder's final copy):
+    // its segments computed and the cursor at its start; flags 1, or 3 for
+    // an empty one.
+    void SetRoute(const RoutePointBuffer& route, float arrival);
+    bool HasRoute() const { return (routeFlags & kRoutePresent) != 0 && (routeFlags & kRouteFailed) == 0; }
+
+    // ---- the navmesh position ----
+
+    // Once a frame: the closest walkable area (within 50 degrees of the up
+    // axis) and how far the enemy stands off it: state 0 on it, 1 within its
+    // radius, 2 beyond; the last valid point is kept.
+    void UpdateNavPosition();
+    // Brings an enemy that has left the navmesh back onto it (states 1 and
+    // 2). Least form: nothing moves it yet.
+    void RecoverOntoNavmesh(const AreaHandle& area, const qel::Vector3& point);
+
+    struct NavPosition {
+        qel::Vector3 point;
+        AreaHandle area;
+        int32_t valid = 0;
+    };
+    NavPosition navPosition;
+    GameTime blockingStamp;
+    uint32_t routeFlags = 0;
+    float arrivalDistance = 0.0f;
+    RoutePointBuffer route;
+    RouteCursor cursor;
+    qel::Vector3 lastSteer{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f};
+    int32_t offNavState = 0;   // 0 on the navmesh, 1 near it, 2 far from it
+    uint8_t snapRequest = 0;
 };
 
 class RouteService {

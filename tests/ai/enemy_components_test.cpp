@@ -236,6 +236,43 @@ TEST(EnemyObjectCheck, RecordsLeavingTheSectionOrLoopingChainsAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(CheckAfter(c.damage), c.reason);
 }
 
+TEST(EnemyObjectCheck, MovementDefinitionsAndTheirRecordsMustLieInside) {
+    // A puppet component followed by a movement definition of its own.
+    datagen::EnemyDataSpec data = datagen::DemoEnemyData();
+    data.sets[0].otherSlots[kEnemySlotPuppetBehavior] =
+        std::vector<uint8_t>(sizeof(EnemyPuppetComponent) + sizeof(EnemyMoveDef), 0);
+    struct Case {
+        void (*damage)(EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef&) {}, ""},
+        {[](EnemyTestObject& o, EnemyPuppetComponent& p, EnemyMoveDef&) { p.walkMoveDef = NearEnd<void>(o); },
+         "movement definition outside the object"},
+        {[](EnemyTestObject& o, EnemyPuppetComponent&, EnemyMoveDef& d) {
+             d.animRecord = qel::Ref32<const uint8_t>::FromOffset(NearEnd<void>(o).Offset());
+         }, "movement animation set outside the object"},
+        {[](EnemyTestObject& o, EnemyPuppetComponent&, EnemyMoveDef& d) {
+             d.cornerRecord = qel::Ref32<const uint8_t>::FromOffset(NearEnd<void>(o).Offset());
+         }, "movement corner record outside the object"},
+        {[](EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef& d) {
+             d.moveAttacks = qel::Ref32<const EnemyMoveAttackRecord>::FromOffset(0xFFFFFFF0u);
+         }, "moving-attack record outside the object"},
+    };
+    for (const Case& c : cases) {
+        EnemyTestObject object{data};
+        auto* puppet = const_cast<EnemyPuppetComponent*>(
+            ENEMY_FindComponentAs<EnemyPuppetComponent>(object.Set(0), kEnemySlotPuppetBehavior));
+        ASSERT_NE(puppet, nullptr);
+        auto* def = reinterpret_cast<EnemyMoveDef*>(reinterpret_cast<uint8_t*>(puppet) + sizeof *puppet);
+        puppet->runMoveDef = qel::Ref32<void>(def);
+        c.damage(object, *puppet, *def);
+        std::string why;
+        const bool ok = ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why);
+        EXPECT_EQ(ok ? "" : why, c.reason);
+    }
+}
+
 TEST(EnemyObjectCheck, IdleListsAndPostureRecordsMustLieInside) {
     datagen::EnemyDataSpec data = datagen::DemoEnemyData();
     datagen::EnemyComponentSetSpec::IdleAnims idle;

@@ -56,14 +56,23 @@ bool RequestPlainState(Instance* instance, const char* stateName) {
 }
 
 bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* moveDef) {
-    EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr) return false;
+    if (instance == nullptr) return false;
     EnemyMoveSwitchData payload{};
     payload.goalPoint = goalPoint;
     payload.startPoint = instance->position;
     payload.moveDef = moveDef;
+    return RequestMove(instance, payload);
+}
+
+bool RequestMove(Instance* instance, const EnemyMoveSwitchData& payload) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
     if (!RequestOn(instance, block->mover != nullptr ? "FlyerMove" : "MoveIdle", payload, 0)) return false;
     EnemyRouteRequest& probe = block->routeRequest;
+    float arrival = payload.arrivalDistance;
+    const EnemyMoveDef* def = EnemyMoveDef::From(payload.moveDef);
+    if (arrival < 0.0f) arrival = def != nullptr ? static_cast<float>(def->arrivalDistance) : 0.0f;
+    block->routing.StartRoute(probe.state == EnemyRouteRequest::kDone ? &block->routing.path : nullptr, arrival);
     probe.previousGoal = probe.goal;
     ENEMY_SetRouteState(probe, EnemyRouteRequest::kIdle);
     return true;

@@ -29,6 +29,11 @@ bool RequestPlainState(Instance* instance, const char* stateName);
 // On acceptance the enemy's path probe has served: its goal becomes the
 // previous goal and it is idle again.
 bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* moveDef);
+// The full request: on acceptance the route the route service stored for the
+// enemy (when its probe is done) is the one followed, with the payload's
+// arrival distance (below 0: the definition's default).
+struct EnemyMoveSwitchData;
+bool RequestMove(Instance* instance, const EnemyMoveSwitchData& payload);
 
 // Whether the enemy can reach `goal`, asked of the route service in the
 // background every evaluation: an idle probe is issued from the enemy's

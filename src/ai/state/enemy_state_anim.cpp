@@ -96,6 +96,21 @@ void INSTANCE_GetAnimRootMotion(qel::Vector3& out, const Instance* instance, int
     out = qel::Vector3(data->rootTranslation[0], data->rootTranslation[1], data->rootTranslation[2], 0.0f);
 }
 
+bool INSTANCE_GetAnimTiming(const Instance* instance, int32_t id, int32_t& outFrames, int32_t& outFrameTime) {
+    outFrames = outFrameTime = 0;
+    const AnimRequest* entry = INSTANCE_GetAnimListEntry(instance, id);
+    uint16_t first = 0;
+    uint8_t events = 0;
+    if (entry == nullptr || !entry->ListEntry(0, first, events)) return false;
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    if (hooks.getObjectAnim == nullptr || hooks.instanceObject == nullptr) return false;
+    const AnimationData* data = hooks.getObjectAnim(hooks.instanceObject(instance), first);
+    if (data == nullptr) return false;
+    outFrames = data->keyCount;
+    outFrameTime = data->frameTime;
+    return true;
+}
+
 void ENEMY_PlayAnimation(Instance* instance, const AnimRef& anim, int32_t slot, bool restart, Instance* target,
                          float blendTime, float speed, bool keepAlignment) {
     if (EnemyDataBlock* block = ENEMY_GetData(instance))

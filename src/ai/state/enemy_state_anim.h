@@ -22,6 +22,9 @@ const AnimRequest* INSTANCE_GetAnimListEntry(const Instance* instance, int32_t i
 // The whole root displacement of the first animation of entry `id` (w = 0);
 // zero when the entry or its animation is missing.
 void INSTANCE_GetAnimRootMotion(qel::Vector3& out, const Instance* instance, int32_t id);
+// The key count and frame time of the first animation of entry `id`; false
+// (both 0) when the entry or its animation is missing.
+bool INSTANCE_GetAnimTiming(const Instance* instance, int32_t id, int32_t& outFrames, int32_t& outFrameTime);
 // The enemy's controller plays `anim` (EnemyAnimController::PlayAnimation);
 // nothing for an instance that is no enemy.
 void ENEMY_PlayAnimation(Instance* instance, const AnimRef& anim, int32_t slot, bool restart, Instance* target,

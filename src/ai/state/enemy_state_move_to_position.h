@@ -1,15 +1,22 @@
 // The "MoveToPosition" state: base priority 1, data "EnemyMoveData", payload
-// "EnemyMoveSwitchData". Least form: the interface's defaults until its own code fills it.
+// "EnemyMoveSwitchData". It walks the route with start, loop and stop animations.
 #pragma once
 #include <cstdint>
 
-#include "ai/state/enemy_state.h"
-#include "ai/state/enemy_state_records.h"
+#include "ai/state/enemy_locomotion.h"
 
-class EnemyState_MoveToPosition final : public EnemyStateOf<EnemyMoveData, EnemyMoveSwitchData> {
+class EnemyState_MoveToPosition final : public EnemyLocomotionStateOf<EnemyMoveSwitchData, true> {
 public:
-    constexpr EnemyState_MoveToPosition() : EnemyStateOf("MoveToPosition", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    constexpr EnemyState_MoveToPosition() : EnemyLocomotionStateOf("MoveToPosition", 1) {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    // 21 and 141: the start animation ended goes on with the loop, the stop
+    // animation ended hands over to MoveIdle with a success (not handled);
+    // then the family's messages.
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_MoveToPosition s_state;

@@ -226,8 +226,19 @@ struct EnemySidestepSwitchData {
 struct EnemyJumpAlignData {
     static constexpr char kTypeName[] = "EnemyJumpAlignData";
 };
+// A jump link to take: the definition, the link's points and normals, the
+// markup bound to it, the route point, and whether a locomotion state handed
+// it over.
 struct EnemyMoveSpecialMoveSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveSpecialMoveSwitchData";
+    const void* moveDef = nullptr;
+    qel::Vector3 linkStart;
+    qel::Vector3 linkEnd;
+    qel::Vector3 startNormal;
+    qel::Vector3 endNormal;
+    const void* markupItem = nullptr;
+    int32_t pointIndex = -666;
+    int32_t fromState = 0;
 };
 struct EnemyJumpData {
     static constexpr char kTypeName[] = "EnemyJumpData";
@@ -235,8 +246,21 @@ struct EnemyJumpData {
 struct EnemyCornerAlignData {
     static constexpr char kTypeName[] = "EnemyCornerAlignData";
 };
+// A corner link to take: its points and normals, the definition, whether it
+// is jumped, the markup and route point, and (when no alignment is needed)
+// the chosen animation with its alignment.
 struct EnemyMoveCornerMoveSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveCornerMoveSwitchData";
+    qel::Vector3 linkStart;
+    qel::Vector3 linkEnd;
+    qel::Vector3 startNormal;
+    qel::Vector3 endNormal;
+    const void* moveDef = nullptr;
+    int32_t jump = 0;
+    const void* markupItem = nullptr;
+    int32_t pointIndex = -666;
+    AnimRef anim{0, kAnimRefNone};
+    EnemyAnimDriver::Alignment alignment;
 };
 struct EnemyCornerData {
     static constexpr char kTypeName[] = "EnemyCornerData";
@@ -275,17 +299,66 @@ struct EnemyJumpOverJumpData {
 struct EnemyJumpOverJumpSwitchData {
     static constexpr char kTypeName[] = "EnemyJumpOverJumpSwitchData";
 };
-struct EnemyMoveData {
-    static constexpr char kTypeName[] = "EnemyMoveData";
-};
-// A move request. Least form: the goal, the start and the movement
-// definition; the movement states' own code gives it the rest.
+// A request for a locomotion state, built with these defaults and then
+// overwritten by the requester's record. A stepDistance of -2 never steps,
+// -1 takes the definition's; arrivalDistance and routeRadius below 0 take
+// the definition's and the object data's; a timeLimit below 0 is none.
 struct EnemyMoveSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveSwitchData";
-    qel::Vector3 goalPoint;
+    static constexpr float kNeverStep = -2.0f;
+    static constexpr float kDefinitionStep = -1.0f;
     qel::Vector3 startPoint;
-    const void* moveDef = nullptr;
+    qel::Vector3 goalPoint;
+    qel::Vector3 goalMotion;
+    qel::Vector3 finalFacing;
+    const void* moveDef = nullptr;          // the EnemyMoveDef
+    int32_t followMode = 0;
+    qel::InstanceHandle goalInstance;
+    qel::InstanceHandle trackInstance;
+    int32_t firstEntry = 0;
+    int32_t calloutKind = 0;
+    float stepDistance = kDefinitionStep;
+    float sideOffset = 0.0f;
+    float facingTolerance = 0.0f;
+    float arrivalDistance = -1.0f;
+    int16_t timeLimit = -1;
+    uint8_t optionA = 0;
+    uint8_t engageWhileMoving = 0;
+    uint8_t checkGroundAtGoal = 0;
+    uint8_t playStopAnim = 1;
+    uint8_t useCombatSlot = 0;
+    float routeRadius = -1.0f;
+    uint8_t allowStandAnim = 1;
 };
+// The state data of the locomotion states and of FlyerMove.
+struct EnemyMoveData {
+    static constexpr char kTypeName[] = "EnemyMoveData";
+    static constexpr uint32_t kFlagOptionA = 0x4;
+    static constexpr uint32_t kFlagEngage = 0x8;
+    static constexpr uint32_t kFlagMayStep = 0x10;
+    static constexpr uint32_t kFlagExplicitStep = 0x20;
+    static constexpr uint32_t kFlagWithinStep = 0x40;
+    static constexpr uint32_t kFlagMovingGoal = 0x100;
+    GameTime stepStart;
+    GameTime stepDeadline;
+    int32_t stepSector;
+    const void* animSet;                    // the MoveAnimSet chosen with the payload
+    EnemyMoveSwitchData request;
+    qel::Vector3 turnStart;
+    qel::Vector3 turnDirection;
+    GameTime deadline;
+    GameTime calloutStamp;
+    GameTime nextStepCheck;
+    uint32_t flags;
+
+    // Takes the payload: the copy, sector 0, the animation set for the
+    // enemy's tilt and the flags it implies (0x40 cleared).
+    static void SetFromSwitchData(EnemyMoveData& data, const Instance* instance, const EnemyMoveSwitchData& payload);
+    // An empty track instance becomes `instance` when one is given.
+    static void EnsureTrackTarget(EnemyMoveData& data, const Instance* instance);
+};
+// MoveHalt's payload: the halt animation reference held as one word (the
+// AnimRef's four bytes).
 struct EnemyMoveHaltSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHaltSwitchData";
     int32_t haltValue;

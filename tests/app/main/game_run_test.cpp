@@ -3840,13 +3840,18 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         unsigned long long flags = 0;
         unsigned ground = 0;
         float x, y, z, radius = 0.0f, length = 0.0f;
+        int navState = -1, navValid = -1;
         ASSERT_EQ(std::sscanf(line.c_str(),
                               "trace enemy frame %d %63s flags %llx pos %f %f %f key %d health %d/%d procs %d "
-                              "onscreen %d weapon %d ground %x proxy %f %f",
+                              "onscreen %d weapon %d ground %x proxy %f %f nav %d %d",
                               &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs, &onscreen, &weapon,
-                              &ground, &radius, &length),
-                  15)
+                              &ground, &radius, &length, &navState, &navValid),
+                  17)
             << line;
+        // The one in front stands on the navigation mesh; the one behind,
+        // beyond the floor, finds no walkable area near it.
+        EXPECT_EQ(navState, 0) << line;
+        EXPECT_EQ(navValid, std::string(name) == "demo_enemy00" ? 1 : 0) << line;
         EXPECT_EQ(radius, 100.0f) << line;
         EXPECT_EQ(length, 248.0f) << line;
         if (std::string(name) == "demo_enemy00") {

@@ -1,0 +1,3 @@
+#include "ai/instance_cue.h"
+
+bool INSTANCE_PlayCue(Instance*, const char*) { return false; }
