@@ -56,7 +56,8 @@ void EnemyTacticTracker::LoadPressure(Instance* enemy, Instance* target) {
         return;
     }
     if (target == nullptr) return;
-    pressureRefill = FloatAnswer(target, kQueryPressureRefill);
+    // A target that does not answer has no pressure data.
+    if (INSTANCE_Query(target, kQueryPressureRefill) != 0) pressureRefill = FloatAnswer(target, kQueryPressureRefill);
     // A target that gives no duration (0 or less) leaves the countdown
     // without decay rather than dividing by it.
     const float seconds = FloatAnswer(target, kQueryPressureUnits);

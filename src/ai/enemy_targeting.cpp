@@ -156,7 +156,10 @@ void EnemyTargeting::Update() {
     if (current.IsValid()) {
         const EnemySense* record = current.type == EnemyTarget::kSensed ? current.sense.Get() : nullptr;
         const float weight = record != nullptr ? record->categoryWeight : 1.0f;
-        current.score = TargetScore(enemy, current.GetInstance(), current.GetPosition(), weight);
+        // A sensed target is scored at the record's aim point, as the
+        // selection scores it, so equal standings compare equal.
+        const qel::Vector3 at = record != nullptr ? record->GetTargetAimPoint() : current.GetPosition();
+        current.score = TargetScore(enemy, current.GetInstance(), at, weight);
     }
     // 5
     const EnemyTargetingParams* params = GetTargetingParams(enemy);
