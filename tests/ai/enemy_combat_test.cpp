@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/enemy_callbacks.h"
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_object_data.h"
 #include "ai/target_slot_manager.h"
@@ -98,6 +99,13 @@ TEST_F(EnemyCombatBookkeeping, GuardNodesStopAtSixAndWhileLocked) {
     combat.ClearGuardNodes();
     combat.AddGuardNode(qel::Vector3(), 1, 1);
     EXPECT_EQ(combat.GuardNodeCount(), 1) << "clearing unlocks";
+    // Message 282 clears them too; 228 sets the patrol mode.
+    combat.guardNodesLocked = 1;
+    ENEMY_MessageCallback(enemy.instance, EnemyMessage{nullptr, 282, 0});
+    EXPECT_EQ(combat.GuardNodeCount(), 0);
+    EXPECT_EQ(combat.guardNodesLocked, 0);
+    ENEMY_MessageCallback(enemy.instance, EnemyMessage{nullptr, 228, 3});
+    EXPECT_EQ(enemy.block->patrolPath.Mode(), 3);
 }
 
 TEST_F(EnemyCombatBookkeeping, TheMeterStaysWithinItsMaximum) {

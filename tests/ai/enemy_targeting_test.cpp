@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/behavior/enemy_behavior_patrol.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_object_data.h"
@@ -453,6 +454,29 @@ TEST_F(EnemyTactics, WithoutASensedTargetTheHistoryEnds) {
     EXPECT_EQ(tracker.targetHistoryIndex, -1) << "a point target has no sense record";
     EXPECT_EQ(tracker.tacticFlags, 0u);
     EXPECT_EQ(tracker.ownHistoryIndex, 1);
+}
+
+
+// ---- the patrol path's turn ----
+
+TEST_F(EnemyTargetingTest, ThePatrolTurnFollowsTheCurrentWaypointWhileABehaviourRuns) {
+    EnemyTestObject object{Data({})};
+    auto enemy = Enemy(object);
+    EnemyPatrolPath& path = enemy->block->patrolPath;
+    EnemyWaypoint w;
+    path.AddWaypoint(w);
+    path.SelectPoint(0);
+    path.Update();
+    EXPECT_EQ(path.patrolling, 0) << "no current behaviour: nothing happens";
+    EnemyBehavior_Patrol behaviour;
+    enemy->block->behaviorContext.currentBehavior = &behaviour;
+    path.Update();
+    EXPECT_EQ(path.patrolling, 1);
+    path.SelectPoint(EnemyPatrolPath::kNone);
+    path.Update();
+    EXPECT_EQ(path.patrolling, 0);
+    enemy->block->behaviorContext.currentBehavior = nullptr;
+    ReleasePatrolPointClaims(enemy->instance);
 }
 
 }  // namespace
