@@ -235,9 +235,3 @@ void EnemyPatrolPath::StartPatrol() {
     }
     SetCurrentPoint(m_count > 0 ? 0 : kNone);
 }
-
-bool EnemyPatrolPath::GetCurrentWaypoint(qel::Vector3& out) const {
-    if (m_current == kNone) return false;
-    out = m_points[m_current];
-    return true;
-}

@@ -100,8 +100,6 @@ public:
     // Waypoint i's record (position, direction, the three values, its point
     // key and flag bit); false for an index outside the waypoints.
     bool GetWaypoint(int32_t index, EnemyWaypoint& out) const;
-    // The current waypoint's position, when a point is selected.
-    bool GetCurrentWaypoint(qel::Vector3& out) const;
     // Appends a waypoint while fewer than 16 exist (not visited yet); false
     // when full.
     bool AddWaypoint(const EnemyWaypoint& waypoint);
