@@ -38,6 +38,10 @@ struct TargetSlotReservation {
     int32_t countWord = 0;
     uint8_t flag = 0;
     int32_t kind = 0;          // the kind of slot granted, 0 none
+    // The behaviours' two words (starting 1 and 0) and two bytes (starting 1
+    // and 1) of the reservation.
+    int32_t words[2] = {1, 0};
+    uint8_t bytes[2] = {1, 1};
     // A granted reservation of a kind, whose holder still exists, goes back
     // through its target's slot manager; when the target is gone there is no
     // manager to go through, so it is reset as a pending one is and the

@@ -458,7 +458,8 @@ EnemyDataBlock::~EnemyDataBlock() {
                                    &routing, &behaviorProcess, &grounding, &sensesPositionUpdate};
     for (EnemyProcess* p : order)
         if (p->list != nullptr) p->list->Remove(p);
-    combat.reservation.Cancel();
+    // The combat record's destructor frees its slot manager, releases its slot
+    // request and cancels its reservation.
     // The senses control takes its twelve records out, the twelfth first.
     for (int32_t i = EnemySensesControl::kRecords - 1; i >= 0; --i)
         if (senses.records[i].list != nullptr) senses.records[i].list->Remove(&senses.records[i]);

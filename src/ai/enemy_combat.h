@@ -1,10 +1,10 @@
 // An enemy's combat process (list "Combat", phase 1, cost 0; it joins the list
-// at birth, not at construction): its place in a player's melee queue and
-// whether it may fight now, its own reservation of a place around its target,
-// its combat meter and hold time, and the melee services the players' combat
-// slots call over these records. Least form of the combat bookkeeping: the
-// target-slot manager's periodic work is not built, so a turn does nothing.
-// Main thread only.
+// at birth, not at construction): the target-slot manager that hands out
+// places around the enemy, its place in a player's melee queue and whether it
+// may fight now, its own reservation of a place around its target and its
+// entry in the target's slot tables, the guard nodes scripts give it, its
+// combat meter and hold time, and the melee services the players' combat
+// slots call over these records. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -12,10 +12,12 @@
 #include "ai/enemy_process.h"
 #include "ai/enemy_reaction_timers.h"
 #include "ai/melee_position.h"
+#include "ai/target_slot_manager.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
 
 struct Instance;
+struct StreamUnit;
 
 // Where an enemy may go: up to six circles (centre, radius and an outer
 // radius never below it) or, exclusively, boundary half-planes given as
@@ -38,32 +40,70 @@ struct EnemyGuardZones {
     bool AddCircle(const qel::Vector3& centre, int32_t radius, int32_t outerRadius);
 };
 
+class TargetSlotManager;
+
 class EnemyCombat : public EnemyProcess {
 public:
-    explicit EnemyCombat(Instance* owner) : EnemyProcess(owner) {}
-    void Update() override {}
-    // Joins "Combat" (phase 1).
-    void Register() { RegisterEnemyProcess(Owner(), this, "Combat", 1); }
+    static constexpr int32_t kGuardNodes = EnemyGuardZones::kCircles;
+    static constexpr int32_t kDefaultMeterMaximum = 2000;
+    static constexpr int32_t kDefaultMeterThreshold = 1000;
+    // The reservation held by the enemy, the stamps at the clock; not listed.
+    explicit EnemyCombat(Instance* owner);
+    // The slot manager destroyed and freed, the slot request released through
+    // its target's manager, the reservation cancelled.
+    ~EnemyCombat() override;
+    // With a slot manager, its periodic work.
+    void Update() override;
+    // Joins "Combat" (phase 1); an enemy whose data offers target slots gets
+    // its slot manager, bound to it.
+    void Register();
 
     // The live enemy's record (its data block's); null for an instance without
     // one.
     static EnemyCombat* Of(const Instance* enemy);
 
-    // A type-2 sense event (a shot) was heard: its time is kept for the
-    // combat turns, which react to it once they are built.
+    // The guard nodes are the guard zones' circles: a node is its position,
+    // its value and max(value, limit). Ignored while locked or with six.
+    void AddGuardNode(const qel::Vector3& position, int32_t value, int32_t limit);
+    // No nodes, unlocked.
+    void ClearGuardNodes();
+    int32_t GuardNodeCount() const { return guardZones.circleCount; }
+
+    // The meter: the data's maximum (2000 without meter data), threshold
+    // (1000), and its gains on a type-2 sense event and an animation hit.
+    int32_t GetMeterMaximum() const;
+    void AddToMeter(int32_t amount);
+    void SetMeterFull(bool on) { meter = on ? GetMeterMaximum() : 0; }
+    // p limited to 0..100; the meter gains that share of its maximum.
+    void AddMeterPercent(float percent);
+    void OnSenseEventType2();
+    void OnAnimHit();
+    bool IsMeterAboveThreshold() const;
+
+    // A type-2 sense event (a shot) was heard: the meter gains and its time
+    // is kept for the combat turns.
     void NoticeSenseEvent(int32_t type) {
         (void)type;
         lastShotHeard = g_enemyTime;
+        OnSenseEventType2();
     }
 
     MeleePositionRecord position;
     GameTime lastShotHeard{};
     uint8_t mayFight = 1;   // 0: the enemy's combat keeps it out of close combat
+    int32_t guardNodesLocked = 0;   // while set no guard node is added
     // Its reservation of a place around its target, and the byte set when the
     // player's side cancelled it.
     TargetSlotReservation reservation;
     uint8_t slotCancelled = 0;
+    EnemySlotRequest slotRequest;
+    // Damage from `immuneTo` is ignored until `immuneUntil`.
+    Instance* immuneTo = nullptr;
+    GameTime immuneUntil{};
+    TargetSlotManager* slotManager = nullptr;   // owned
+    uint8_t fleeAllowed = 0;
     qel::InstanceHandle lastAttacker;
+    qel::InstanceHandle registeredHandle;   // cleared at registration
     GameTime startStamp{};     // when the combat process starts
     GameTime holdTime{};       // while later than the clock, the two held words stay
     int32_t heldWords[2] = {0, 0};
@@ -81,6 +121,16 @@ public:
         startStamp.Add(duration);
     }
 };
+
+// The world position of marker `markerIndex` of the unit: its local position
+// plus the unit's offset. False (out untouched) when the unit or the marker
+// is missing.
+bool GuardNodePosition(const StreamUnit* unit, int32_t markerIndex, qel::Vector3& out);
+// The enemy script's GuardNode(unit, marker, value, limit): the marker of the
+// loaded unit becomes a guard node unless the enemy is being torn down; a unit
+// that is not loaded adds nothing and says so ("script %s%s.GuardNode(%s,...):
+// unit is not loaded"). True when a node was offered.
+bool ENEMY_ScriptGuardNode(Instance* enemy, const char* unitName, int32_t markerIndex, int32_t value, int32_t limit);
 
 // Installs the melee services over the records: an enemy's position record
 // and whether it may fight; the target test passes a live, not killed

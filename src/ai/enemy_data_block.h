@@ -21,6 +21,7 @@
 #include "ai/enemy_senses.h"
 #include "ai/enemy_simple_processes.h"
 #include "ai/enemy_standing_processes.h"
+#include "ai/enemy_tactic_tracker.h"
 #include "ai/enemy_targeting.h"
 #include "ai/game_time.h"
 #include "ai/state/enemy_state_machine.h"

@@ -28,6 +28,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
     case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
     case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
+    case kEnemySlotTactic: return sizeof(EnemyTacticComponent);
     case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
     case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);

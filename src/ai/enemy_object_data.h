@@ -344,14 +344,31 @@ static_assert(sizeof(EnemyHighPointComponent) == 8);
 // +252: the targeting parameters: the threat a damage point adds, and
 // whether damage adds threat at all.
 struct EnemyTargetingParams {
-    uint32_t reserved0;
+    float decayRate;           // 0: provocation lost per enemy-clock unit
     float threatPerDamage;     // 4
-    uint32_t reserved8;
-    uint8_t damageThreat;      // 12: non-zero enables it
+    float threshold;           // 8: a provoker above it scores 100
+    uint8_t damageThreat;      // 12: non-zero enables it (the decay and the provoker score too)
     uint8_t pad13[3];
 };
 static_assert(sizeof(EnemyTargetingParams) == 16);
-static_assert(offsetof(EnemyTargetingParams, threatPerDamage) == 4 && offsetof(EnemyTargetingParams, damageThreat) == 12);
+static_assert(offsetof(EnemyTargetingParams, threatPerDamage) == 4 && offsetof(EnemyTargetingParams, threshold) == 8 &&
+              offsetof(EnemyTargetingParams, damageThreat) == 12);
+
+// +224: the tactic tracker's pressure countdown: the value it refills to (a
+// negative value: none) and the enemy-clock units it lasts (0 or less: it
+// never runs down).
+struct EnemyTacticComponent {
+    float pressureRefill;      // 0
+    float pressureUnits;       // 4
+};
+static_assert(sizeof(EnemyTacticComponent) == 8);
+
+// +48: whether the enemy offers target slots to its attackers (first word
+// non-zero); without it the enemy has no target-slot manager.
+struct EnemyTargetSlotComponent {
+    uint32_t offersSlots;      // 0
+};
+static_assert(sizeof(EnemyTargetSlotComponent) == 4);
 
 // +248: the part mask applied to the instance's hidden parts.
 struct EnemyPartMaskComponent {
@@ -400,6 +417,7 @@ static_assert(sizeof(EnemyLaunchEntry) == 16);
 // leaves the component to the next set of the chain).
 enum EnemyComponentSlot : uint32_t {
     kEnemySlotWeapon = 44,
+    kEnemySlotTargetSlots = 48,
     kEnemySlotSenseCategories = 52,
     kEnemySlotHeadBone = 56,
     kEnemySlotSenseMode0 = 60,

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/enemy_data_block.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "instance/record/instance.h"
+#include "script/script_object.h"
+#include "script/script_type.h"
 
 namespace {
 std::vector<PatrolPointClaim> s_claims;              // every patroller's claimed points
@@ -27,6 +31,20 @@ Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t p
         if (c.pathKey == pathKey && c.groupKey == groupKey && c.pointKey == pointKey) return c.claimant.Get();
     return nullptr;
 }
+
+namespace {
+
+// The enemy's script object is of the enemy script type or derives from it.
+bool ScriptIsEnemy(const Instance* enemy) {
+    if (enemy == nullptr || enemy->scriptObject == nullptr) return false;
+    for (const qel::ScriptType* type = enemy->scriptObject->GetType(); type != nullptr; type = type->GetBaseType()) {
+        const char* name = type->GetName();
+        if (name != nullptr && std::strcmp(name, "enemybase") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 int32_t PatrolPointClaimCount() { return static_cast<int32_t>(s_claims.size()); }
 
@@ -138,6 +156,15 @@ void EnemyPatrolPath::Build(const float matrix[16], const float (*points)[4], ui
     m_previous = kNone;
     m_visited = 0;
     m_unitId = unitId;
+    waypointFlags = 0;
+    loadedPathIndex = -1;
+    pathParam = 0;
+    for (int32_t i = 0; i < kMaxPoints; ++i) {
+        directions[i] = qel::Vector3();
+        frames[i] = qel::kMatrix4Identity;
+        valuesA[i] = valuesB[i] = valuesC[i] = 0;
+        waypointMoveKinds[i] = 0;
+    }
     for (uint32_t i = 0; i < count && m_count < kMaxPoints; ++i) {
         qel::Vector3 placed;
         qel::Matrix4TransformPoint(placed, m, qel::Vector3(points[i][0], points[i][1], points[i][2]));
@@ -156,8 +183,55 @@ bool EnemyPatrolPath::SelectPoint(int32_t index) {
     return m_current != kNone;
 }
 
-bool EnemyPatrolPath::GetCurrentWaypoint(qel::Vector3& out) const {
-    if (m_current == kNone) return false;
-    out = m_points[m_current];
+void EnemyPatrolPath::Update() {
+    Instance* enemy = m_owner;
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || block->behaviorContext.currentBehavior == nullptr) return;
+    const bool now = m_current >= 0 && m_current < m_count &&
+                     !(kPatrolSuspendingBehavior >= 0 &&
+                       block->behaviorContext.IsBehaviorActive(kPatrolSuspendingBehavior));
+    if (now != (patrolling != 0) && ScriptIsEnemy(enemy)) {
+        qel::ScriptObjectHandle handle(enemy->scriptObject);
+        handle.Call(now ? kScriptPatrolStarted : kScriptPatrolStopped);
+    }
+    patrolling = now ? 1 : 0;
+}
+
+bool EnemyPatrolPath::GetWaypoint(int32_t index, EnemyWaypoint& out) const {
+    if (index < 0 || index >= m_count) return false;
+    out.position = m_points[index];
+    out.direction = directions[index];
+    out.frame = frames[index];
+    out.valueA = valuesA[index];
+    out.valueB = valuesB[index];
+    out.valueC = valuesC[index];
+    out.pointKey = m_pointKeys[index];
+    out.flag = (waypointFlags >> index) & 1u;
+    out.moveKind = static_cast<uint8_t>(waypointMoveKinds[index]);
     return true;
+}
+
+bool EnemyPatrolPath::AddWaypoint(const EnemyWaypoint& waypoint) {
+    if (m_count >= kMaxPoints) return false;
+    const int32_t i = m_count++;
+    m_points[i] = waypoint.position;
+    directions[i] = waypoint.direction;
+    frames[i] = waypoint.frame;
+    valuesA[i] = static_cast<int16_t>(waypoint.valueA);
+    valuesB[i] = static_cast<int16_t>(waypoint.valueB);
+    valuesC[i] = static_cast<int16_t>(waypoint.valueC);
+    m_pointKeys[i] = waypoint.pointKey;
+    if (waypoint.flag != 0) waypointFlags |= 1u << i;
+    else waypointFlags &= ~(1u << i);
+    waypointMoveKinds[i] = static_cast<int8_t>(waypoint.moveKind);
+    m_visited &= ~(1u << i);
+    return true;
+}
+
+void EnemyPatrolPath::StartPatrol() {
+    if (m_mode == kModeRandomFree || m_mode == kModeRandomUnvisited) {
+        SelectNextPoint(kModeRandomFree);
+        return;
+    }
+    SetCurrentPoint(m_count > 0 ? 0 : kNone);
 }

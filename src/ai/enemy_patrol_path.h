@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
@@ -32,6 +33,19 @@ Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t p
 // Claims in the shared list, live or not.
 int32_t PatrolPointClaimCount();
 
+// How one waypoint is handed in and out.
+struct EnemyWaypoint {
+    qel::Vector3 position;
+    qel::Vector3 direction;
+    qel::Matrix4 frame;
+    int32_t valueA = 0;   // the three values are kept as 16-bit
+    int32_t valueB = 0;
+    int32_t valueC = 0;
+    uint32_t pointKey = 0;
+    uint8_t flag = 0;
+    uint8_t moveKind = 0;
+};
+
 // An enemy process of the "PatrolPath" list (phase 3, cost 0).
 class EnemyPatrolPath : public EnemyProcess {
 public:
@@ -49,9 +63,14 @@ public:
     // it is destroyed (an ownerless path is not registered).
     explicit EnemyPatrolPath(Instance* owner);
 
-    // Its turn tells the enemy's script when patrolling starts and stops; the
-    // script events are not bound yet, so a turn does nothing.
-    void Update() override {}
+    // While the behaviour tree has a current behaviour: patrolling is having
+    // a current waypoint (and no patrol-suspending behaviour active); a
+    // start fires the enemy script's function 8, a stop its function 9.
+    void Update() override;
+    // The behaviour type that suspends patrolling while active; -1: none.
+    static constexpr int32_t kPatrolSuspendingBehavior = -1;
+    static constexpr uint32_t kScriptPatrolStarted = 8;
+    static constexpr uint32_t kScriptPatrolStopped = 9;
 
     // Places `count` points (at most kMaxPoints are kept) in the unit's world:
     // each by the path matrix (rows 0-2 the axes, row 3 the translation), then
@@ -78,8 +97,15 @@ public:
         if (index >= 0 && index < kMaxPoints) m_pointKeys[index] = key;
     }
     int32_t PathKey() const { return m_pathKey; }
-    // The current waypoint, when a point is selected.
-    bool GetCurrentWaypoint(qel::Vector3& out) const;
+    // Waypoint i's record (position, direction, the three values, its point
+    // key and flag bit); false for an index outside the waypoints.
+    bool GetWaypoint(int32_t index, EnemyWaypoint& out) const;
+    // Appends a waypoint while fewer than 16 exist (not visited yet); false
+    // when full.
+    bool AddWaypoint(const EnemyWaypoint& waypoint);
+    // Modes 3 and 4 start on a random free point, the others on waypoint 0
+    // (none without waypoints).
+    void StartPatrol();
 
     // Chooses the next waypoint by `mode` (cyclic, one way, back and forth,
     // random free, random unvisited; other modes keep the current point).
@@ -100,6 +126,19 @@ public:
     int32_t SelectedPath() const { return m_path; }
     int32_t CurrentPoint() const { return m_current; }
     int32_t UnitId() const { return m_unitId; }
+
+    GameTime patrolStamp{};        // written by the patrol behaviour
+    int8_t moveKind = -1;          // the path's movement kind
+    int32_t pathParam = 0;         // the path record's third word
+    int8_t loadedPathIndex = -1;   // the per-instance path loaded (1 to n), -1 the default
+    uint8_t patrolling = 0;        // the state last reported to the script
+    qel::Vector3 directions[kMaxPoints];
+    qel::Matrix4 frames[kMaxPoints];
+    uint32_t waypointFlags = 0;    // one bit per waypoint
+    int16_t valuesA[kMaxPoints] = {};
+    int16_t valuesB[kMaxPoints] = {};
+    int16_t valuesC[kMaxPoints] = {};
+    int8_t waypointMoveKinds[kMaxPoints] = {};   // a positive value overrides moveKind there
 
 private:
     qel::Vector3 m_points[kMaxPoints];

@@ -67,8 +67,8 @@ void DamageHistory::Record(const GameTime& now, const EnemyDamageHit& hit, Enemy
     lastDamage = now;
     if (hit.kind != 1) lastOtherKind = now;
     Instance* source = hit.source.Get();
-    if (targeting != nullptr && source != nullptr && targeting->targets[0].instance.Get() == source)
-        targeting->targets[0].lastDamaged = now;
+    if (targeting != nullptr && source != nullptr && targeting->current.GetInstance() == source)
+        targeting->current.lastDamagedTime = now;
 }
 
 void AmbushWindow::Start(const GameTime& from, float duration) {

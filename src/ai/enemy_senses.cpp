@@ -778,7 +778,8 @@ void ENEMY_HandleSenseEvent(Instance* enemy, const InstanceEventData& event) {
     // 4
     if (event.type == 3 && IsPlayer(event.second)) {
         EnemySense* record = ENEMY_EnsureSenseAlerted(&block->senses, event.second);
-        block->targeting.SetOverrideTarget(event.second, record, EnemyTargeting::kAlarmScore);
+        if (record != nullptr) block->targeting.SetOverrideFromSense(record, EnemyTargeting::kAlarmScore);
+        else block->targeting.SetOverrideInstance(event.second, EnemyTargeting::kAlarmScore);
     }
     // 5
     const Instance* source = event.source;

@@ -129,6 +129,23 @@ private:
     bool FriendlyInLine(const qel::Vector3& eye) const;
 };
 
+// A handle on a sense record: it stays valid while the enemy that holds the
+// record lives (the record itself may follow another target by then).
+struct EnemySenseHandle {
+    EnemySense* record = nullptr;
+    qel::InstanceHandle holder;
+    void Set(EnemySense* sense) {
+        record = sense;
+        holder = qel::InstanceHandle{};
+        if (sense != nullptr) holder.Set(sense->Owner());
+        if (holder.Get() == nullptr) record = nullptr;
+    }
+    bool IsSet() const { return record != nullptr; }
+    bool IsValid() const { return record != nullptr && holder.Get() != nullptr; }
+    // The record while valid, else null.
+    EnemySense* Get() const { return IsValid() ? record : nullptr; }
+};
+
 // Sense modes: 0 relaxed, 1 and 2 alert levels, 3 napping, 4 investigating.
 inline constexpr int32_t kEnemySenseModes = 5;
 

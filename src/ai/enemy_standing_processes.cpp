@@ -44,7 +44,3 @@ void ENEMY_UnregisterSpatial(Instance* enemy) {
     }
 }
 
-EnemyTacticTracker::EnemyTacticTracker(Instance* owner) : EnemyProcess(owner) {
-    cost = 1.0f;
-    RegisterEnemyProcess(owner, this, "TacticTracker", 1);
-}

@@ -1,6 +1,5 @@
 // The standing processes of an enemy whose work the later enemy issues build:
-// its position tracker ("PositionTracker", phase 3), tactic tracker
-// ("TacticTracker", phase 1) and spawn data. Least forms:
+// its position tracker ("PositionTracker", phase 3) and spawn data. Least forms:
 // they take their turns and hold the fields the enemy's birth, frame and
 // teardown use; a turn does nothing. Main thread only.
 #pragma once
@@ -34,13 +33,6 @@ public:
 // At teardown: the enemy leaves the proximity list and both its discs the
 // occupancy map.
 void ENEMY_UnregisterSpatial(Instance* enemy);
-
-// Registered in "TacticTracker" by its constructor (cost 1.0).
-class EnemyTacticTracker : public EnemyProcess {
-public:
-    explicit EnemyTacticTracker(Instance* owner);
-    void Update() override {}
-};
 
 // Who spawned the enemy and how it enters; joins "FirstThings" (cost 0) on
 // its animation event.

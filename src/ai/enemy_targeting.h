@@ -1,62 +1,115 @@
-// Which instance an enemy fights: its targeting process in the list
-// "Targeting" (phase 1, cost 1.0), with its four target records. Least form:
-// the records hold no target yet, a turn does nothing and clearing the target
-// empties the current record. Main thread only.
+// Which instance an enemy fights and which one it merely investigates: its
+// targeting process in the list "Targeting" (phase 1, cost 1.0). Each turn it
+// scores every hostile, noticed sense record and keeps a current, a previous,
+// a noticed and an override target (forced by script, an alarm or the
+// partner machine); a change of the current target restarts the tactic
+// tracker's history and is told to the partner. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "ai/enemy_senses.h"
 #include "ai/game_time.h"
 #include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 
-class EnemySense;
-
-// A target the enemy senses, an instance it was given, or a stored point.
-// Least form: the position is the target instance's (a sensed one's without
-// an instance of its own: the instance its record follows).
+// A target the enemy senses, an instance it was given, or a fixed point.
 struct EnemyTarget {
+    static constexpr int32_t kNone = -1;
     static constexpr int32_t kSensed = 0;
     static constexpr int32_t kInstance = 1;
     static constexpr int32_t kPoint = 2;
 
-    int32_t kind = kInstance;
+    Instance* owner = nullptr;
+    int32_t type = kNone;
+    qel::Vector3 point;
     qel::InstanceHandle instance;
-    EnemySense* sense = nullptr;   // the record it is sensed through, or null
-    int32_t score = 0;
-    GameTime lastDamaged{};   // when this target last damaged the enemy
-    // Sensed: while its record follows a target (the target's own instance
-    // when the record names one, so a record taken over by another target
-    // no longer counts); an instance: while it lives; a point: always; any
-    // other kind: never.
+    EnemySenseHandle sense;
+    float score = 0.0f;
+    GameTime lastDamagedTime{};   // when this target last damaged the enemy
+
+    // The owner set, everything else cleared.
+    void Init(Instance* holder);
+    // Everything but the owner and lastDamagedTime cleared (type none).
+    void Reset();
+    // A sensed target through the record, when the record's holder still
+    // lives; else an empty one.
+    void SetFromSense(EnemySense* record, float targetScore);
+    // An instance target; an empty one for null.
+    void SetInstance(Instance* target, float targetScore);
+    // Sensed: the handle is valid and set; an instance: it lives; a point:
+    // always; none (or any other type): never.
     bool IsValid() const;
-    // False (out unchanged) without a target instance.
-    bool GetPosition(qel::Vector3& out) const;
+    float EffectiveScore() const { return IsValid() ? score : 0.0f; }
+    // The instance target, a sensed one's live target, else null.
+    Instance* GetInstance() const;
+    // Sensed: the record's targetPosition; an instance: its position; a point:
+    // the point. Otherwise the owner's tactic tracker's newest target point
+    // when it has one, else a point ahead of the owner along its facing.
+    qel::Vector3 GetPosition() const;
+    // Same type and, by type, the same record (two empty handles match), the
+    // same instance, equal points; two none targets match.
+    bool IsSame(const EnemyTarget& other) const;
+    void Copy(const EnemyTarget& other) { *this = other; }
 };
 
 class EnemyTargeting : public EnemyProcess {
 public:
-    static constexpr int32_t kTargets = 4;
+    // The targeting distance without senses data (or with none above 0).
+    static constexpr float kDefaultMaxDistance = 63210.0f;
+    // The override score of an alarm (a type-3 sense event).
+    static constexpr float kAlarmScore = 50.0f;
     // Registers the process in "Targeting" (cost 1.0).
     explicit EnemyTargeting(Instance* owner);
-    void Update() override {}
-    // Changes to no target.
-    void ClearTarget();
-    Instance* CurrentTarget() const { return targets[0].instance.Get(); }
-    // Damage from `source` adds threat by the targeting parameters (nothing
-    // unless they enable it): the holder's own damage adds to its value;
-    // another source takes over when the value is below its threat (keeping
-    // the difference), else the value drops by it; without a holder the
-    // source becomes it.
-    void AddDamageThreat(Instance* source, float amount);
-    // The override target (an alarm's): sensed through `sense` when a record
-    // follows it, else an instance target, with its score.
-    static constexpr int32_t kAlarmScore = 50;
-    void SetOverrideTarget(Instance* instance, EnemySense* sense, int32_t score);
-    Instance* OverrideTarget() const { return targets[3].instance.Get(); }
+    // Steps 1-6: drop lost targets, rescore the current one, decay the
+    // provocation, select. Nothing while the partner drives the enemy.
+    void Update() override;
 
-    EnemyTarget targets[kTargets];   // current, previous, noticed, override
-    qel::InstanceHandle threatHolder;
-    float threatValue = 0.0f;
+    // Makes `target` current (restarting the tactic history) when valid;
+    // otherwise clears the look-at flag. Unless suppressed, an enemy with a
+    // local controller tells the partner of a target that has a network
+    // controller. True when the new target is valid.
+    bool ChangeTarget(const EnemyTarget& previousTarget, const EnemyTarget& target, bool sendSuppressed);
+    // Changes to an empty target, then resets current (a sensed current
+    // target's record forgets first).
+    void ClearTarget();
+    void SetOverrideFromSense(EnemySense* record, float targetScore) { override.SetFromSense(record, targetScore); }
+    void SetOverrideInstance(Instance* target, float targetScore) { override.SetInstance(target, targetScore); }
+    // 0 without an enemy; 100 for a provoker above the threshold (unless it
+    // answers query 350) and for an aim point at the enemy's position; else
+    // 100 less the weighted distance's share of the targeting distance, less
+    // the off-arc penalty. Can be negative.
+    static float TargetScore(const Instance* enemy, Instance* target, const qel::Vector3& aimPoint, float weight);
+    // The current target's record while its handle is valid, else null.
+    EnemySense* GetCurrentTargetSense() const;
+
+    Instance* CurrentTarget() const { return current.GetInstance(); }
+    Instance* OverrideTarget() const { return override.GetInstance(); }
+
+    // Damage from `source` adds provocation by the targeting parameters
+    // (nothing unless they enable it): the provoker's own damage adds to the
+    // level; another source takes over when the level is below its threat
+    // (keeping the difference), else the level drops by it; without a
+    // provoker the source becomes it.
+    void AddDamageThreat(Instance* source, float amount);
+
+    EnemyTarget current;
+    EnemyTarget previous;
+    EnemyTarget noticed;
+    EnemyTarget override;
+    int32_t words[2] = {0, 0};
+    uint8_t switchingEnabled = 1;
+    uint8_t noticedTrackingEnabled = 1;
+    qel::InstanceHandle provoker;
+    float provocation = 0.0f;
+    GameTime lastDecayTime{};
+
+private:
+    void Select(Instance* enemy);
 };
+
+// Trace "target": one line per enemy and frame with its current target, the
+// target's score and the tactic flags.
+void ENEMY_TraceTargets(int32_t frame);

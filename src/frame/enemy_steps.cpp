@@ -10,6 +10,7 @@
 #include "ai/game_time.h"
 #include "ai/enemy_routing.h"
 #include "ai/enemy_senses.h"
+#include "ai/enemy_targeting.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
 #include "frame/damage_over_time.h"
@@ -91,6 +92,7 @@ void ENEMY_RunPhase3(GameTracker& gt) {
     GetSecondGameClock().Add(gt.frameTime);
     ENEMY_TraceFrame();
     ENEMY_TraceSenses(gt.gameplayFrameCounter);
+    ENEMY_TraceTargets(gt.gameplayFrameCounter);
 }
 
 void ENEMY_RunPhase(int32_t phase, GameTracker& gt) {

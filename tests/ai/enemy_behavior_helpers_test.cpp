@@ -68,47 +68,39 @@ TEST_F(BehaviorHelpersTest, GuardZonesAcceptPointsInsideAndClampOntoACircle) {
     EXPECT_FALSE(IsInGuardZone(enemy.instance, qel::Vector3(-10.0f, 0.0f, 0.0f), false));
 }
 
-TEST_F(BehaviorHelpersTest, ATargetIsValidByItsKind) {
+TEST_F(BehaviorHelpersTest, ATargetIsValidByItsType) {
     EnemyTestInstance other(object, false);
-    EnemySense record;
+    EnemySense& record = block().senses.records[0];
     EnemyTarget t;
-    const struct {
-        int32_t kind;
-        Instance* instance;
-        Instance* followed;   // what the sense record follows; null: no record
-        bool valid;
-    } cases[] = {
-        {EnemyTarget::kSensed, nullptr, nullptr, false},
-        {EnemyTarget::kSensed, nullptr, other.instance, true},
-        {EnemyTarget::kSensed, other.instance, other.instance, true},
-        {EnemyTarget::kSensed, other.instance, enemy.instance, false},   // the record follows another now
-        {EnemyTarget::kInstance, other.instance, nullptr, true},
-        {EnemyTarget::kInstance, nullptr, other.instance, false},
-        {EnemyTarget::kPoint, nullptr, nullptr, true},
-        {7, other.instance, other.instance, false},
-    };
-    for (const auto& c : cases) {
-        t = EnemyTarget{};
-        t.kind = c.kind;
-        t.instance.Set(c.instance);
-        record.target.Set(c.followed);
-        t.sense = c.followed != nullptr ? &record : nullptr;
-        EXPECT_EQ(t.IsValid(), c.valid) << c.kind << " " << (c.instance != nullptr) << " " << (c.followed != nullptr);
-    }
-    // A sensed target without an instance of its own is where its record's is.
-    other.instance->position = qel::Vector3(10.0f, 20.0f, 30.0f);
-    t = EnemyTarget{};
-    t.kind = EnemyTarget::kSensed;
+    t.Init(enemy.instance);
+    EXPECT_FALSE(t.IsValid()) << "none";
+    t.SetInstance(other.instance, 10.0f);
+    EXPECT_TRUE(t.IsValid());
+    EXPECT_EQ(t.GetInstance(), other.instance);
+    t.SetInstance(nullptr, 10.0f);
+    EXPECT_EQ(t.type, EnemyTarget::kNone);
+    t.type = EnemyTarget::kPoint;
+    EXPECT_TRUE(t.IsValid());
+    t.type = 7;
+    EXPECT_FALSE(t.IsValid()) << "an unknown type";
+    EXPECT_FLOAT_EQ(t.EffectiveScore(), 0.0f);
+    // A sensed target is valid while its record's holder lives, whatever the
+    // record follows; it stands where the record believes its target to be.
     record.target.Set(other.instance);
-    t.sense = &record;
-    qel::Vector3 at;
-    ASSERT_TRUE(t.GetPosition(at));
-    EXPECT_EQ(at.y, 20.0f);
+    record.targetPosition = qel::Vector3(10.0f, 20.0f, 30.0f);
+    t.SetFromSense(&record, 40.0f);
+    EXPECT_TRUE(t.IsValid());
+    EXPECT_EQ(t.GetInstance(), other.instance);
+    EXPECT_EQ(t.GetPosition().y, 20.0f);
+    EnemySense orphan;   // held by no enemy
+    t.SetFromSense(&orphan, 40.0f);
+    EXPECT_EQ(t.type, EnemyTarget::kNone);
     // An alarm's override target is sensed through the record it names.
-    block().targeting.SetOverrideTarget(other.instance, &record, EnemyTargeting::kAlarmScore);
-    EXPECT_EQ(block().targeting.targets[3].kind, EnemyTarget::kSensed);
-    block().targeting.SetOverrideTarget(other.instance, nullptr, EnemyTargeting::kAlarmScore);
-    EXPECT_EQ(block().targeting.targets[3].kind, EnemyTarget::kInstance);
+    block().targeting.SetOverrideFromSense(&record, EnemyTargeting::kAlarmScore);
+    EXPECT_EQ(block().targeting.override.type, EnemyTarget::kSensed);
+    block().targeting.SetOverrideInstance(other.instance, EnemyTargeting::kAlarmScore);
+    EXPECT_EQ(block().targeting.override.type, EnemyTarget::kInstance);
+    EXPECT_EQ(block().targeting.OverrideTarget(), other.instance);
     record.target = qel::InstanceHandle{};
 }
 

@@ -124,7 +124,7 @@ TEST_F(FacingIdleTest, IdleFacesItsTargetWithAnAnimatedTurn) {
     // A target 90 degrees to the left: beyond the record's 45.
     const qel::Vector3 left = Towards(90.0f);
     enemy2.instance->position = qel::Vector3(left.x * 500.0f, left.y * 500.0f, 0.0f);
-    block().targeting.targets[0].instance.Set(enemy2.instance);
+    block().targeting.current.SetInstance(enemy2.instance, 100.0f);
     Frame();
     EXPECT_EQ(Machine().pending[0], EnemyStateRegistry::FindState("AnimatedTurn"));
     EXPECT_EQ(Machine().pendingMode[0], EnemyStateMachine::kReplace);
@@ -133,7 +133,7 @@ TEST_F(FacingIdleTest, IdleFacesItsTargetWithAnAnimatedTurn) {
     EXPECT_EQ(Played(), kOnce) << "the record's animated 90";
     EXPECT_TRUE(Message(21));
     EXPECT_TRUE(Ended()) << "no follow-up: the end is reported";
-    block().targeting.targets[0].instance = qel::InstanceHandle{};
+    block().targeting.current.Reset();
 }
 
 TEST_F(BodyTest, PostureChanges) {

@@ -108,7 +108,7 @@ TEST_F(EnemyComponents, ApplyingASetRunsItsMaskEventAndTargetClear) {
     EXPECT_EQ(log.calls[0].subId, 255);
     EXPECT_NE(enemy.instance->partMasks[0] | enemy.instance->hiddenParts, 0u);
     Instance* target = INSTANCE_Alloc();
-    enemy.block->targeting.targets[0].instance.Set(target);
+    enemy.block->targeting.current.SetInstance(target, 100.0f);
     Selector().advancePermit = 1;
     Selector().Apply(enemy.instance, object.Set(2));
     EXPECT_EQ(enemy.block->targeting.CurrentTarget(), nullptr);

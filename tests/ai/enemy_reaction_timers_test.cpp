@@ -64,12 +64,12 @@ TEST_F(ReactionTimersTest, TheHistoryStampsFollowTheGapsBetweenDamages) {
     EnemyDamageHit hit;
     hit.source.Set(attacker.instance);
     hit.kind = 1;
-    block().targeting.targets[0].instance.Set(attacker.instance);
+    block().targeting.current.SetInstance(attacker.instance, 100.0f);
     history.Record(EnemyGameTime(), hit, &block().targeting);
     const GameTime first = EnemyGameTime();
     for (const GameTime& stamp : history.stamps) EXPECT_EQ(stamp, GameTime{}) << "long after the last (none)";
     EXPECT_EQ(history.lastAttacker.Get(), attacker.instance);
-    EXPECT_EQ(block().targeting.targets[0].lastDamaged, first);
+    EXPECT_EQ(block().targeting.current.lastDamagedTime, first);
     EXPECT_EQ(history.lastOtherKind, GameTime{}) << "kind 1 leaves the other stamp";
     Advance(12.0f);
     hit.kind = 2;
@@ -84,7 +84,7 @@ TEST_F(ReactionTimersTest, TheHistoryStampsFollowTheGapsBetweenDamages) {
     Advance(1.0f);
     history.Record(EnemyGameTime(), hit, nullptr);
     for (const GameTime& stamp : history.stamps) EXPECT_EQ(stamp, EnemyGameTime());
-    block().targeting.targets[0].instance = qel::InstanceHandle{};
+    block().targeting.current.Reset();
 }
 
 TEST_F(ReactionTimersTest, AmbushWindowAndCombatStart) {
@@ -119,20 +119,20 @@ TEST_F(DamageThreatTest, AnotherSourceTakesOverOnlyAboveTheHeldThreat) {
     EnemyTestInstance a(object, false), b(object, false);
     EnemyTargeting& targeting = block().targeting;
     targeting.AddDamageThreat(a.instance, 10.0f);
-    EXPECT_EQ(targeting.threatHolder.Get(), a.instance);
+    EXPECT_EQ(targeting.provoker.Get(), a.instance);
     targeting.AddDamageThreat(b.instance, 15.0f);
-    EXPECT_EQ(targeting.threatHolder.Get(), b.instance);
-    EXPECT_FLOAT_EQ(targeting.threatValue, 5.0f);
+    EXPECT_EQ(targeting.provoker.Get(), b.instance);
+    EXPECT_FLOAT_EQ(targeting.provocation, 5.0f);
     targeting.AddDamageThreat(a.instance, 3.0f);
-    EXPECT_EQ(targeting.threatHolder.Get(), b.instance);
-    EXPECT_FLOAT_EQ(targeting.threatValue, 2.0f);
+    EXPECT_EQ(targeting.provoker.Get(), b.instance);
+    EXPECT_FLOAT_EQ(targeting.provocation, 2.0f);
     targeting.AddDamageThreat(b.instance, 4.0f);
-    EXPECT_FLOAT_EQ(targeting.threatValue, 6.0f);
+    EXPECT_FLOAT_EQ(targeting.provocation, 6.0f);
 
     EnemyTestObject off(ThreatDefinition(0));
     block().selector.current = off.Set(0);
     targeting.AddDamageThreat(a.instance, 100.0f);
-    EXPECT_FLOAT_EQ(targeting.threatValue, 6.0f) << "not enabled";
+    EXPECT_FLOAT_EQ(targeting.provocation, 6.0f) << "not enabled";
 }
 
 }  // namespace

@@ -315,10 +315,10 @@ TEST_F(Senses, EventsNeedTheHearingRangeAndAnAlarmFromAPlayerOverridesTheTarget)
     player->position = Vector3(0.0f, 1999.0f, 0.0f);
     ENEMY_HandleSenseEvent(enemy.instance, alarm);
     EXPECT_EQ(enemy.block->targeting.OverrideTarget(), player);
-    EXPECT_EQ(enemy.block->targeting.targets[3].score, EnemyTargeting::kAlarmScore);
+    EXPECT_EQ(enemy.block->targeting.override.score, EnemyTargeting::kAlarmScore);
     EnemySense* record = enemy.block->senses.FindSenseTracking(player);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(enemy.block->targeting.targets[3].sense, record);
+    EXPECT_EQ(enemy.block->targeting.override.sense.Get(), record);
     EXPECT_EQ(record->alerted, 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -106,6 +107,81 @@ TEST_F(PatrolClaims, EveryModeClaimsTheNewPointAndAPathWithoutOwnerChoosesNothin
     EXPECT_FALSE(ownerless.SelectNextPoint(0));
     EXPECT_EQ(ownerless.CurrentPoint(), EnemyPatrolPath::kNone);
     EXPECT_EQ(PatrolPointClaimCount(), 0);
+}
+
+TEST_F(PatrolClaims, TheModesEndTheirRoundsAsTheyShould) {
+    EnemyPatrolPath path(&a);
+    Build(path, 3, kSharedPath);
+    // One way: 1, 2, then nothing and false.
+    path.SelectPoint(0);
+    EXPECT_TRUE(path.SelectNextPoint(EnemyPatrolPath::kModeOneWay));
+    EXPECT_TRUE(path.SelectNextPoint(EnemyPatrolPath::kModeOneWay));
+    EXPECT_EQ(path.CurrentPoint(), 2);
+    EXPECT_FALSE(path.SelectNextPoint(EnemyPatrolPath::kModeOneWay));
+    EXPECT_EQ(path.CurrentPoint(), EnemyPatrolPath::kNone);
+    // Cyclic: the selection made at waypoint 0 after coming round says the
+    // loop is complete, and still moves on.
+    path.SelectPoint(2);
+    EXPECT_TRUE(path.SelectNextPoint(EnemyPatrolPath::kModeCyclic));
+    EXPECT_EQ(path.CurrentPoint(), 0);
+    EXPECT_FALSE(path.SelectNextPoint(EnemyPatrolPath::kModeCyclic));
+    EXPECT_EQ(path.CurrentPoint(), 1);
+    // Back and forth turns at the last waypoint.
+    path.SelectPoint(2);
+    EXPECT_TRUE(path.SelectNextPoint(EnemyPatrolPath::kModeBackAndForth));
+    EXPECT_EQ(path.CurrentPoint(), 1);
+    // Another mode keeps the point.
+    EXPECT_TRUE(path.SelectNextPoint(-1));
+    EXPECT_EQ(path.CurrentPoint(), 1);
+}
+
+TEST_F(PatrolClaims, RandomUnvisitedVisitsEachWaypointOnceThenStops) {
+    EnemyPatrolPath path(&a);
+    Build(path, 5, kSharedPath);
+    std::vector<int32_t> seen;
+    while (path.SelectNextPoint(EnemyPatrolPath::kModeRandomUnvisited)) seen.push_back(path.CurrentPoint());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(path.CurrentPoint(), EnemyPatrolPath::kNone);
+    EXPECT_FALSE(path.SelectNextPoint(EnemyPatrolPath::kModeRandomUnvisited)) << "all visited: no draw modulo 0";
+    EXPECT_EQ(PatrolPointClaimCount(), 0);
+}
+
+TEST_F(PatrolClaims, WaypointIndicesOutsideThePathSelectNothing) {
+    EnemyPatrolPath path(&a);
+    Build(path, 3, kSharedPath);
+    EnemyWaypoint w;
+    for (const int32_t index : {-2, 3, 16, 1000}) {
+        EXPECT_FALSE(path.SelectPoint(index)) << index;
+        EXPECT_EQ(path.CurrentPoint(), EnemyPatrolPath::kNone) << index;
+        EXPECT_FALSE(path.GetWaypoint(index, w)) << index;
+    }
+    EXPECT_EQ(PatrolPointClaimCount(), 0);
+    // Appended waypoints carry their record; a seventeenth is refused.
+    w = EnemyWaypoint{};
+    w.position = qel::Vector3(1.0f, 2.0f, 3.0f);
+    w.direction = qel::Vector3(0.0f, 1.0f, 0.0f);
+    w.valueA = 70000;   // kept as 16 bits
+    w.valueC = -4;
+    w.pointKey = 99;
+    w.flag = 1;
+    ASSERT_TRUE(path.AddWaypoint(w));
+    EnemyWaypoint back;
+    ASSERT_TRUE(path.GetWaypoint(3, back));
+    EXPECT_EQ(back.position.y, 2.0f);
+    EXPECT_EQ(back.direction.y, 1.0f);
+    EXPECT_EQ(back.valueA, static_cast<int16_t>(70000));
+    EXPECT_EQ(back.valueC, -4);
+    EXPECT_EQ(back.pointKey, 99u);
+    EXPECT_EQ(back.flag, 1);
+    while (path.PointCount() < EnemyPatrolPath::kMaxPoints) path.AddWaypoint(w);
+    EXPECT_FALSE(path.AddWaypoint(w));
+    // The patrol starts on waypoint 0, or on a free one in the random modes.
+    path.StartPatrol();
+    EXPECT_EQ(path.CurrentPoint(), 0);
+    path.SetMode(EnemyPatrolPath::kModeRandomUnvisited);
+    path.StartPatrol();
+    EXPECT_NE(path.CurrentPoint(), EnemyPatrolPath::kNone);
 }
 
 }  // namespace

@@ -48,7 +48,15 @@ EnemyDataSpec DemoEnemyData() {
     senses.sameObjectLimit = -1;
     senses.enemyLimit = -1;
     for (int16_t& range : senses.hearing) range = 2000;
+    // Targets score by distance over 6000, with no off-arc penalty.
+    senses.targetingFalloff = 6000.0f;
+    senses.targetingArc = 360.0f;
     standing.otherSlots[kEnemySlotSenseMode0] = RecordBytes(senses);
+    // The combat meter with its defaults: 2000 at most, above 1000 counts.
+    EnemyMeterParams meter{};
+    meter.maximum = 2000;
+    meter.threshold = 1000;
+    standing.otherSlots[kEnemySlotMeter] = RecordBytes(meter);
     // Players (category 2) are hostile.
     SenseCategoryLists categories{};
     categories.countA = 1;

@@ -150,9 +150,10 @@ void EnemyBehavior_Death::Enter(Instance* instance) {
     // the direction once it is built.
     qel::Vector3 direction;
     bool found = false;
+    const EnemyTarget* targets[] = {&block->targeting.current, &block->targeting.previous, &block->targeting.noticed};
     for (int32_t i = 0; i < 3 && !found; ++i) {
-        qel::Vector3 at;
-        if (block->targeting.targets[i].GetPosition(at)) {
+        if (targets[i]->IsValid()) {
+            const qel::Vector3 at = targets[i]->GetPosition();
             direction = qel::Vector3(at.x - instance->position.x, at.y - instance->position.y,
                                      at.z - instance->position.z, 0.0f);
             found = true;

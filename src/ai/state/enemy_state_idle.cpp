@@ -37,8 +37,8 @@ bool IsAnimationEnd(int32_t id) { return id == 21 || id == 24 || id == 141; }
 
 // The target Idle faces: the current one, else the fallback.
 const EnemyTarget* FacingTarget(const EnemyDataBlock& block) {
-    if (block.targeting.targets[0].IsValid()) return &block.targeting.targets[0];
-    if (block.targeting.targets[1].IsValid()) return &block.targeting.targets[1];
+    if (block.targeting.current.IsValid()) return &block.targeting.current;
+    if (block.targeting.previous.IsValid()) return &block.targeting.previous;
     return nullptr;
 }
 
@@ -94,8 +94,8 @@ void EnemyState_Idle::Update(Instance* instance, int32_t layer) const {
     if (block == nullptr || data == nullptr) return;
     const EnemyIdleAnimRecord* record = data->animList;
     const EnemyTarget* target = FacingTarget(*block);
-    qel::Vector3 point;
-    if (target != nullptr && record != nullptr && record->faceTarget != 0 && target->GetPosition(point)) {
+    if (target != nullptr && record != nullptr && record->faceTarget != 0) {
+        const qel::Vector3 point = target->GetPosition();
         const EnemyFaceResult faced =
             ENEMY_FacePoint(instance, point, "AnimatedTurn", nullptr, static_cast<float>(record->turnRate),
                             static_cast<float>(record->minAnimatedDegrees), kIdleMinTurnDegrees,

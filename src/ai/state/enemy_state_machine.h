@@ -80,6 +80,10 @@ public:
     void* GetData(int32_t layer) { return data[Layer(layer)][depth[Layer(layer)]].Data(); }
     EnemyStateDataRecord& TopRecord(int32_t layer) { return data[Layer(layer)][depth[Layer(layer)]]; }
 
+    // The look-control word the states keep; 0x20: the head looks at the
+    // current target.
+    static constexpr uint32_t kLookAtTarget = 0x20;
+    uint32_t lookControl = 0;
     uint32_t layerFlags[kLayers] = {0, 0};
     const EnemyState* current[kLayers] = {nullptr, nullptr};
     EnemyStateDataRecord data[kLayers][2];       // by layer and stack depth

@@ -19,7 +19,7 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the cameras
                                          "camera",
                                          // the enemy code's
-                                         "enemy", "route", "sense",
+                                         "enemy", "route", "sense", "target",
                                          // the path-finding kit
                                          "navigation",
                                          // the multiplexed streams and the music

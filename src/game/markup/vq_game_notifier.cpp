@@ -177,8 +177,9 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
     enemy->patrolPath.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count,
                             MARKUP_GetUnitOffset(unit), instance->streamUnitID, static_cast<int32_t>(ref.Offset()));
     enemy->patrolPath.SelectPoint(path->startIndex);
-    qel::Vector3 waypoint;
-    if (enemy->mover != nullptr && enemy->patrolPath.GetCurrentWaypoint(waypoint)) enemy->mover->PlaceAt(waypoint);
+    EnemyWaypoint waypoint;
+    if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint))
+        enemy->mover->PlaceAt(waypoint.position);
 }
 
 // The primitives of the current model take the checkpoint's collision again:

@@ -128,9 +128,9 @@ void NAVMOVER_Process(Instance* instance) {
         instance->rotation = FromKit(wxyz);
         if (mover->IsIdle()) {
             data->patrolPath.SelectNextPoint(data->patrolPath.Mode());
-            qel::Vector3 goal;
-            if (data->patrolPath.GetCurrentWaypoint(goal)) {
-                const float to[3] = {goal.x, goal.y, goal.z};
+            EnemyWaypoint goal;
+            if (data->patrolPath.GetWaypoint(data->patrolPath.CurrentPoint(), goal)) {
+                const float to[3] = {goal.position.x, goal.position.y, goal.position.z};
                 mover->MoveTo(to);
             }
         }

@@ -4206,3 +4206,49 @@ TEST_F(GameRunTest, TheFrontEnemySeesThePlayerAndThePlannerObstacleComesBack) {
     ASSERT_EQ(std::sscanf(later.c_str() + back, "planner obstacles %d", &obstacles), 1);
     EXPECT_EQ(obstacles, 1) << "one kit obstacle however often it was switched on";
 }
+
+// The front enemy takes the player for its current target from the turn after
+// it detects it and keeps it, scored by the distance over its targeting
+// distance of 6000 (some 800 to 900 to the player's aim point) and marked
+// close from the tracker's next turn; the one behind never has a target.
+TEST_F(GameRunTest, TheFrontEnemyTargetsThePlayerFromItsDetectionOn) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "sense,target"}}, &errors), 0) << errors;
+    int detected = -1, targeted = -1, lines = 0;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        char enemy[64] = {}, target[64] = {};
+        int frame = 0;
+        unsigned flags = 0;
+        float score = 0.0f;
+        if (std::sscanf(line.c_str(), "trace sense frame %d %63s target %63s flags %x", &frame, enemy, target,
+                        &flags) == 4) {
+            if (std::string(target) == "demo_player00" && (flags & 0x1u) && detected < 0) detected = frame;
+            continue;
+        }
+        if (line.rfind("trace target frame ", 0) != 0) continue;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace target frame %d %63s current %63s score %f tactics %x", &frame,
+                              enemy, target, &score, &flags),
+                  5)
+            << line;
+        ++lines;
+        if (std::string(enemy) == "demo_enemy01") {
+            EXPECT_STREQ(target, "-") << line;
+            continue;
+        }
+        if (detected >= 0 && frame > detected) {
+            EXPECT_STREQ(target, "demo_player00") << line;
+            EXPECT_GT(score, 85.0f) << line;
+            EXPECT_LT(score, 87.0f) << line;
+            // The tracker takes its turn before the targeting's: the flag
+            // follows a frame later.
+            if (targeted >= 0) EXPECT_NE(flags & 0x2000u, 0u) << "within 1000: " << line;
+            if (targeted < 0) targeted = frame;
+        } else {
+            EXPECT_STREQ(target, "-") << "nothing before the detection: " << line;
+        }
+    }
+    EXPECT_GE(lines, 2 * 29);
+    ASSERT_GE(detected, 0) << errors;
+    EXPECT_EQ(targeted, detected + 1);
+}
