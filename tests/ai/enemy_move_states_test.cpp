@@ -275,8 +275,7 @@ TEST_F(StepStates, Update_SectorIsChosenAgainAtMostEveryFiveUnits) {
 TEST_F(MoveStates, MoveCallout_ByTheTargetsPlaceAndTheGoalsDirection) {
     Instance* target = INSTANCE_Alloc();
     ASSERT_NE(target, nullptr);
-    block().targeting.targets[0].kind = EnemyTarget::kInstance;
-    block().targeting.targets[0].instance.Set(target);
+    block().targeting.current.SetInstance(target, 1.0f);
     struct Case {
         Vector3 target;
         Vector3 goal;
@@ -297,7 +296,7 @@ TEST_F(MoveStates, MoveCallout_ByTheTargetsPlaceAndTheGoalsDirection) {
         const char* cue = ENEMY_MoveCallout(enemy.instance, c.goal, c.kind);
         EXPECT_STREQ(cue != nullptr ? cue : "", c.cue != nullptr ? c.cue : "") << c.target.x << " " << c.goal.x;
     }
-    block().targeting.targets[0].instance = qel::InstanceHandle{};
+    block().targeting.current.Reset();
     INSTANCE_ReturnToPool(target);
 }
 

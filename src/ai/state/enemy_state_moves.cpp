@@ -40,7 +40,7 @@ float ArrivalOf(const EnemyMoveSwitchData& payload) {
 }
 
 Instance* CurrentTarget(const EnemyDataBlock& block) {
-    return block.targeting.targets[0].IsValid() ? block.targeting.targets[0].instance.Get() : nullptr;
+    return block.targeting.current.IsValid() ? block.targeting.CurrentTarget() : nullptr;
 }
 
 // The payload's start: the data takes it, the stored route is followed and

@@ -22,7 +22,7 @@ constexpr uint32_t kStepUnits = 5;
 const AnimRef* Entry(const AnimRef& first, const AnimRef& fallback) { return first.IsSet() ? &first : &fallback; }
 
 Instance* CurrentTarget(const EnemyDataBlock& block) {
-    return block.targeting.targets[0].IsValid() ? block.targeting.targets[0].instance.Get() : nullptr;
+    return block.targeting.current.IsValid() ? block.targeting.CurrentTarget() : nullptr;
 }
 
 float ArrivalOf(const EnemyMoveSwitchData& payload) {
