@@ -328,6 +328,45 @@ const NativeRows& CameraRows() {
     return rows;
 }
 
+const NativeRows& SplineRows() {
+    static const NativeRows rows = qel::MakeNativeRows({{0, SplineEquals}, {1, SplineBlendIn}, {2, SplineBlendOut}});
+    return rows;
+}
+const NativeRows& FocusPointRows() {
+    static const NativeRows rows =
+        qel::MakeNativeRows({{0, FocusEquals}, {1, FocusIsEnabled}, {2, FocusEnable}, {3, FocusDisable}});
+    return rows;
+}
+const NativeRows& SplineEventRows() {
+    static const NativeRows rows = qel::MakeNativeRows({{0, SplineEventEquals}});
+    return rows;
+}
+const NativeRows& CameraRefRows() {
+    static const NativeRows rows = qel::MakeNativeRows({{0, IdIsNone}});
+    return rows;
+}
+const NativeRows& ShakeRows() {
+    static const NativeRows rows = qel::MakeNativeRows({{0, ShakeStart}, {1, ShakeStop}});
+    return rows;
+}
+const NativeRows& PathSplineRows() {
+    static const NativeRows rows = qel::MakeNativeRows({{0, IdEquals}});
+    return rows;
+}
+
+struct ClassRows {
+    const char* className;
+    const NativeRows& (*rows)();
+};
+const ClassRows kClassRows[] = {
+    {"NtAnchoredCamera", AnchoredCameraRows}, {"NtCombatCamera", SettingsIdRows},
+    {"NtExplorationCamera", SettingsIdRows},  {"NtTransitionCamera", SettingsIdRows},
+    {"NtAutoSplineCamera", AutoSplineCameraRows}, {"NtCameraSpline", SplineRows},
+    {"NtFocusPoint", FocusPointRows},         {"NtCameraSplineEvent", SplineEventRows},
+    {"NtCameraRef", CameraRefRows},           {"NtCameraShake", ShakeRows},
+    {"NtCameraPathSpline", PathSplineRows},   {"NtCamera", CameraRows},
+};
+
 template <class T>
 qel::NativeScriptType* Make(const qel::NativeTypeRow& row) {
     return new T(row);
@@ -362,6 +401,12 @@ uint32_t CAMERA_LevelRefWord(const NtCameraLevelRef& ref) {
            (static_cast<uint32_t>(static_cast<uint16_t>(ref.index)) << 16);
 }
 
+const qel::NativeRows* CAMERA_ScriptTypeRows(const char* className) {
+    for (const ClassRows& c : kClassRows)
+        if (std::strcmp(c.className, className != nullptr ? className : "") == 0) return &c.rows();
+    return nullptr;
+}
+
 void CAMERA_RegisterScriptTypes() {
     using qel::RegisterNativeClassFactory;
     RegisterNativeClassFactory("NtAnchoredCamera", &Make<WithRows<NtCameraHandle_ScriptType, AnchoredCameraRows>>);
@@ -369,25 +414,12 @@ void CAMERA_RegisterScriptTypes() {
         RegisterNativeClassFactory(name, &Make<WithRows<NtCameraHandle_ScriptType, SettingsIdRows>>);
     RegisterNativeClassFactory("NtAutoSplineCamera", &Make<WithRows<NtCameraHandle_ScriptType, AutoSplineCameraRows>>);
     RegisterNativeClassFactory("NtCameraAnchor", &Make<NtCameraLevelRef_ScriptType>);
-    RegisterNativeClassFactory("NtCameraSpline", [](const qel::NativeTypeRow& row) -> qel::NativeScriptType* {
-        return new NtCameraLevelRef_ScriptType(row, {{0, SplineEquals}, {1, SplineBlendIn}, {2, SplineBlendOut}});
-    });
-    RegisterNativeClassFactory("NtFocusPoint", [](const qel::NativeTypeRow& row) -> qel::NativeScriptType* {
-        return new NtCameraLevelRef_ScriptType(
-            row, {{0, FocusEquals}, {1, FocusIsEnabled}, {2, FocusEnable}, {3, FocusDisable}});
-    });
-    RegisterNativeClassFactory("NtCameraSplineEvent", [](const qel::NativeTypeRow& row) -> qel::NativeScriptType* {
-        return new NtCameraSplineEvent_ScriptType(row, {{0, SplineEventEquals}});
-    });
-    RegisterNativeClassFactory("NtCameraRef", [](const qel::NativeTypeRow& row) -> qel::NativeScriptType* {
-        return new NtCameraId_ScriptType(row, {{0, IdIsNone}});
-    });
-    RegisterNativeClassFactory("NtCameraShake", [](const qel::NativeTypeRow& row) -> qel::NativeScriptType* {
-        return new NtCameraId_ScriptType(row, {{0, ShakeStart}, {1, ShakeStop}});
-    });
-    RegisterNativeClassFactory("NtCameraPathSpline", [](const qel::NativeTypeRow& row) -> qel::NativeScriptType* {
-        return new NtCameraId_ScriptType(row, {{0, IdEquals}});
-    });
+    RegisterNativeClassFactory("NtCameraSpline", &Make<WithRows<NtCameraLevelRef_ScriptType, SplineRows>>);
+    RegisterNativeClassFactory("NtFocusPoint", &Make<WithRows<NtCameraLevelRef_ScriptType, FocusPointRows>>);
+    RegisterNativeClassFactory("NtCameraSplineEvent", &Make<WithRows<NtCameraSplineEvent_ScriptType, SplineEventRows>>);
+    RegisterNativeClassFactory("NtCameraRef", &Make<WithRows<NtCameraId_ScriptType, CameraRefRows>>);
+    RegisterNativeClassFactory("NtCameraShake", &Make<WithRows<NtCameraId_ScriptType, ShakeRows>>);
+    RegisterNativeClassFactory("NtCameraPathSpline", &Make<WithRows<NtCameraId_ScriptType, PathSplineRows>>);
     RegisterNativeClassFactory("NtCameraSettings", &Make<NtCameraId_ScriptType>);
     RegisterNativeClassFactory("NtCamera", &Make<WithRows<NtCamera_ScriptType, CameraRows>>);
     RegisterNativeClassFactory("NtRotationTarget", &Make<NtRotationTarget_ScriptType>);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/memory/ref32.h"
+#include "script/script_values.h"
 
 // anchoredcamera, combatcamera, explorationcamera, transitioncamera,
 // autosplinecamera: the second word is the camera's handle (0 none), which
@@ -75,6 +76,10 @@ const struct CameraAnchorRecord* CAMERA_ResolveAnchorRef(const NtCameraLevelRef&
 struct CameraFocusPointRecord* CAMERA_ResolveFocusRef(const NtCameraLevelRef& ref);
 // The 32-bit {unit low 16, index high 16} reference of a level reference.
 uint32_t CAMERA_LevelRefWord(const NtCameraLevelRef& ref);
+
+// The (row, registered native) pairs a camera value class binds; null for a
+// class without natives or not of this file.
+const qel::NativeRows* CAMERA_ScriptTypeRows(const char* className);
 
 // Adds the camera value types' classes to the native class registry; call
 // before the native types are registered.
