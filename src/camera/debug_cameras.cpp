@@ -100,6 +100,9 @@ const void* CAMERA_GetDebugSettings(int32_t id, int32_t mode, uint32_t bytes) {
 // ---- the base ----
 
 void BaseDebugCamera::Place(const Vector4& p, float fovDegrees) {
+    // Settings that give no number (a damaged record) leave the camera where
+    // it was.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
     m_position = Vector4(p.x, p.y, p.z, 0.0f);
     if (!LookAlong(Xyz(m_position), Xyz(m_lookDirection))) {
         m_cameraMatrix.m[3][0] = p.x;
@@ -108,7 +111,7 @@ void BaseDebugCamera::Place(const Vector4& p, float fovDegrees) {
     }
     SetCameraMatrix(m_cameraMatrix);
     UpdateRotationFromMatrix();
-    m_fov = fovDegrees * kDebugRadians;
+    if (std::isfinite(fovDegrees)) m_fov = fovDegrees * kDebugRadians;
 }
 
 void BaseDebugCamera::CopyView(const ICamera* previous) {
@@ -153,7 +156,7 @@ void CheatCamera::Activate(ICamera* previous) {
 }
 
 void CheatCamera::Reset() {
-    if (const CheatCameraSettings* s = Settings()) m_fov = s->fov * kDebugRadians;
+    if (const CheatCameraSettings* s = Settings(); s != nullptr && std::isfinite(s->fov)) m_fov = s->fov * kDebugRadians;
     m_look.Clear();
 }
 
@@ -195,7 +198,8 @@ void CheatCamera::Update() {
         // position's mirrored.
         inclination = LimitInclination(inclination, pitch, kDebugPi - hi, kDebugPi - lo);
     }
-    m_lookDirection = Direction(frame, inclination, azimuth);
+    const Vector4 turned = Direction(frame, inclination, azimuth);
+    if (std::isfinite(turned.x) && std::isfinite(turned.y) && std::isfinite(turned.z)) m_lookDirection = turned;
     const Vector4 at = OrbitPoint();
     const Vector4 p(at.x - m_orbitDistance * m_lookDirection.x, at.y - m_orbitDistance * m_lookDirection.y,
                     at.z - m_orbitDistance * m_lookDirection.z, 0.0f);
@@ -226,7 +230,7 @@ void FreeCamera::Activate(ICamera* previous) {
 void FreeCamera::Deactivate(ICamera*) { InputFlushControllers(); }
 
 void FreeCamera::Reset() {
-    if (const FreeCameraSettings* s = Settings()) m_fov = s->fov * kDebugRadians;
+    if (const FreeCameraSettings* s = Settings(); s != nullptr && std::isfinite(s->fov)) m_fov = s->fov * kDebugRadians;
     m_look.Clear();
     m_move.Clear();
     m_frozen = false;
@@ -281,7 +285,8 @@ void FreeCamera::Update() {
             const float hi = (s->look.maxBelow + 90.0f) * kDebugRadians;
             inclination = std::min(std::max(inclination + pitch, kDebugPi - hi), kDebugPi - lo);
         }
-        m_lookDirection = Direction(qel::kMatrix4Identity, inclination, azimuth);
+        const Vector4 turned = Direction(qel::kMatrix4Identity, inclination, azimuth);
+        if (std::isfinite(turned.x) && std::isfinite(turned.y) && std::isfinite(turned.z)) m_lookDirection = turned;
     }
     Place(p, s != nullptr ? s->fov : m_fov / kDebugRadians);
 }
@@ -381,7 +386,7 @@ void ModelViewCamera::Update() { CAMERA_PlaceModelViewCamera(); }
 void ModelViewCamera::Reset() {
     const auto* s = static_cast<const ModelViewCameraSettings*>(
         CAMERA_GetDebugSettings(m_settingsId, kCameraModeModelView, sizeof(ModelViewCameraSettings)));
-    if (s != nullptr) m_fov = s->fov * kDebugRadians;
+    if (s != nullptr && std::isfinite(s->fov)) m_fov = s->fov * kDebugRadians;
 }
 
 // The player tuning that names the default model-view settings is not in

@@ -114,6 +114,26 @@ TEST_F(DebugCameras, CheatInclinationInputNeverPushesFurtherOutAndKeepsAnOrbitAl
     }
 }
 
+TEST_F(DebugCameras, SettingsThatGiveNoNumberLeaveTheCheatCameraWhereItWas) {
+    CheatCameraSettings settings{};
+    settings.header.mode = kCameraModeCheat;
+    settings.fov = std::nanf("");
+    settings.look.maxAbove = std::nanf("");
+    ASSERT_TRUE(testsupport::LoadDtpItem(0x0C02, kCameraSettingsItemSubType, &settings, sizeof settings));
+    CheatCamera cheat;
+    cheat.SetSettingsId(0x0C02);
+    cheat.SetTargetAndReset(&target);
+    CinematicCamera previous;
+    Stand(previous, Vector3(0.0f, -400.0f, 150.0f), Vector3(0.0f, 0.0f, 0.0f));
+    cheat.Activate(&previous);
+    cheat.Reset();
+    cheat.LookInput().verticalSpeed = 0.2f;
+    cheat.Update();
+    EXPECT_TRUE(std::isfinite(cheat.GetFov()));
+    EXPECT_TRUE(std::isfinite(cheat.Position().x) && std::isfinite(cheat.Position().z));
+    EXPECT_TRUE(std::isfinite(cheat.LookDirection().z));
+}
+
 TEST_F(DebugCameras, AFrozenObjectDebugCameraKeepsItsTransform) {
     target.position = Vector3(0.0f, 0.0f, 100.0f);
     CinematicCamera previous;
