@@ -4,7 +4,7 @@
 // every pair it names, and the blend durations a transition camera takes from
 // it; the game camera's record with every list its check lets through, a
 // game camera taking it as its settings and a player's game camera rebuilding
-// from its mode entries' commands; the shake played in a slot, which
+// from its mode entries' commands; the debug cameras on it; the shake played in a slot, which
 // must give finite offsets; the bytes as the "camerashakes" key table; and the
 // bytes as a unit's level data holding an instance's camera request. A
 // damaged record must count as not loaded (or not valid), never be read
@@ -28,6 +28,7 @@
 #include "camera/camera_manager.h"
 #include "camera/game_camera.h"
 #include "camera/combat_camera.h"
+#include "camera/debug_cameras.h"
 #include "camera/spline_cameras.h"
 #include "camera/vehicle_scope_cameras.h"
 #include "core/tracker/game_tracker.h"
@@ -208,6 +209,25 @@ void ReadPlayerCameras() {
     follow->Reset();
     follow->Update();
     follow->SetSettingsId(-1);
+    // The debug cameras read their records by mode and size; the free
+    // camera through the object-debug item's id too.
+    CheatCamera& cheat = *static_cast<CheatCamera*>(manager->GetCamera(kCameraModeCheat));
+    cheat.SetSettingsId(static_cast<int32_t>(kItemId));
+    cheat.SetTargetAndReset(character);
+    cheat.Reset();
+    cheat.Update();
+    if (!std::isfinite(cheat.GetFov())) __builtin_trap();
+    cheat.SetSettingsId(-1);
+    auto* objectDebug = static_cast<ObjectDebugCamera*>(manager->GetCamera(kCameraModeObjectDebug));
+    objectDebug->SetSettingsId(static_cast<int32_t>(kItemId));
+    objectDebug->Reset();
+    objectDebug->Update();
+    objectDebug->SetSettingsId(-1);
+    auto* free = static_cast<FreeCamera*>(manager->GetCamera(kCameraModeFree));
+    free->SetSettingsId(static_cast<int32_t>(kItemId));
+    free->Reset();
+    free->Update();
+    free->SetSettingsId(-1);
 }
 
 void Read() {

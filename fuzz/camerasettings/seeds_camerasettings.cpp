@@ -2,7 +2,8 @@
 // many pairs and one without; the demo's game camera record (with its mode
 // entry), one without its look tuning and one naming every list a record
 // has, its mode entry holding a command of every type; the combat, scope
-// and vehicle records with their override sets and ride lists, the anchored record; the response curves;
+// and vehicle records with their override sets and ride lists, the anchored record; the cheat and
+// free records; the response curves;
 // the demo's shake and its key table object; as the item's bytes with each
 // pointer slot marked by its top bit and holding its target's offset (the
 // harness makes the fixups from them).
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "camera/camera_settings.h"
+#include "camera/debug_cameras.h"
 #include "datagen/camera_settings_writer.h"
 #include "seeds/seed_registry.h"
 
@@ -71,6 +73,19 @@ VEMRA_FUZZ_SEEDS(camerasettings) {
     for (int32_t type = 1; type <= 9; ++type) every.entries.push_back({type, 0, 0});
     overrides.overrideSets = {every, {{'4'}, {{6, -1, 0}}}};
     seeds.Input("combat-overrides", Item(datagen::LayOutCombatCameraSettings(overrides)));
+    CheatCameraSettings cheat{};
+    cheat.header.mode = 10;
+    cheat.fov = 70.0f;
+    cheat.look.maxAbove = 60.0f;
+    cheat.look.maxBelow = 30.0f;
+    const auto* cheatBytes = reinterpret_cast<const uint8_t*>(&cheat);
+    seeds.Input("cheat", fuzzseeds::Bytes(cheatBytes, cheatBytes + sizeof cheat));
+    FreeCameraSettings freeCamera{};
+    freeCamera.header.mode = 5;
+    freeCamera.fov = 60.0f;
+    freeCamera.verticalSpeed = 100.0f;
+    const auto* freeBytes = reinterpret_cast<const uint8_t*>(&freeCamera);
+    seeds.Input("free", fuzzseeds::Bytes(freeBytes, freeBytes + sizeof freeCamera));
     seeds.Input("demo-scope", Item(datagen::LayOutScopeCameraSettings(datagen::DemoScopeCameraSettings())));
     seeds.Input("demo-vehicle", Item(datagen::LayOutVehicleCameraSettings(datagen::DemoVehicleCameraSettings())));
     datagen::VehicleCameraSettingsSpec ride = datagen::DemoVehicleCameraSettings();

@@ -1,7 +1,7 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, planner obstacles and volumes, level object settings and
-// an environment field, the cameras' paths, focus points, anchors, follow paths and the unit's camera
+// an environment field, the cameras' paths, focus points, anchors, splines, follow paths and the unit's camera
 // request, and the demo units.
 #include <cstddef>
 
@@ -94,6 +94,10 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     CAMERA_SetAnchorTransform(anchor, qel::kMatrix4Identity);
     anchor.flags = kAnchorLookAtFocus | kAnchorDistanceLimit;
     cameras.cameraAnchors = {anchor, anchor};
+    // Two camera splines.
+    CameraSplineRecord spline{};
+    spline.blendIn = 0.5f;
+    cameras.cameraSplines = {spline, spline};
     // A follow path of three points and one of none.
     datagen::CameraFollowPathSpec follow;
     follow.points = {datagen::CameraKey(0, 0, 0), datagen::CameraKey(100, 0, 0), datagen::CameraKey(200, 0, 0)};

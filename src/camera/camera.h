@@ -165,12 +165,6 @@ protected:
     qel::Vector4 m_eyePoint;
 };
 
-// The debug cameras (cheat, free, object debug, model view).
-class BaseDebugCamera : public BaseCamera {
-public:
-    qel::Vector4 GetEyePoint() const override { return m_position; }
-};
-
 // What the cameras whose behaviour is not built yet share: they keep their
 // target and settings id and stay where they are put.
 template <class Base>

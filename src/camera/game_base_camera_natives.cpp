@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_script_types.h"
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
 #include "instance/record/instance_pool.h"
@@ -128,6 +129,13 @@ void ResetExplorationCamera(ScriptObject*, int32_t, const uint32_t*, Ref32<void>
     if (manager != nullptr && CurrentMode(manager) == kCameraModeGame) manager->Reset();
 }
 
+// The placed focus points the first player's game camera follows all fade
+// out at once, while that camera is current.
+void ReleasePlacedFocusPoints(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
+    CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
+    if (manager != nullptr && manager->GetCurrentCamera() == &manager->Game()) manager->Game().FocusSet().ReleaseAllPlaced();
+}
+
 }  // namespace
 
 const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives() {
@@ -151,6 +159,7 @@ const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives() {
         add(61, SetCameraTarget);
         add(62, SetCameraSecondaryTarget);
         add(63, ResetExplorationCamera);
+        add(64, ReleasePlacedFocusPoints);
         return n;
     }();
     return natives;
@@ -158,4 +167,7 @@ const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives() {
 
 }  // namespace qel
 
-void CAMERA_RegisterScriptNatives() { qel::AddNativeRows("NsGameBase", &qel::GameBaseCameraNatives); }
+void CAMERA_RegisterScriptNatives() {
+    qel::AddNativeRows("NsGameBase", &qel::GameBaseCameraNatives);
+    CAMERA_RegisterScriptTypes();
+}

@@ -13,8 +13,8 @@
 
 class Player;
 
-// The 112-byte camera spline record `index` of loaded unit `unitId`. The level
-// data carries no camera spline list yet: no spline resolves.
+// The 112-byte camera spline record `index` of loaded unit `unitId`; null
+// when the unit is not loaded or the index is outside its splines.
 const uint8_t* CAMERA_FindSplineRecord(int32_t unitId, int32_t index);
 
 class AutoSplineCamera : public HeldCamera<BaseDrivenCamera> {
@@ -30,9 +30,17 @@ public:
     uint32_t Spline() const { return m_spline; }
     // The current spline's record, null when it does not resolve.
     const uint8_t* CurrentSplineRecord() const;
+    // The offset the position player adds to every point (scripts carry the
+    // spline to an anchor), and the points it is measured from: without the
+    // player both are the camera's position.
+    void SetPositionPlayerOffset(const qel::Vector4& offset) { m_positionOffset = offset; }
+    const qel::Vector4& PositionPlayerOffset() const { return m_positionOffset; }
+    qel::Vector4 PositionPlayerCurrentPoint() const { return m_position; }
+    qel::Vector4 PositionPlayerStartPoint() const { return m_position; }
 
 private:
     uint32_t m_spline = 0xFFFFFFFFu;
+    qel::Vector4 m_positionOffset;
 };
 
 // The follow-spline camera rides a unit's follow path beside the player:

@@ -407,6 +407,16 @@ TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
         EXPECT_EQ(why, "camera anchors outside the level");
     }
     {
+        spec.cameraSplines.resize(2);
+        LoadedSection bad(datagen::BuildLevelSection(spec));
+        ASSERT_TRUE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why)) << why;
+        EXPECT_EQ(LevelRecord_CameraSplines(bad.As<LevelRecord>(), bad.Size()).count, 2u);
+        EXPECT_EQ(LevelRecord_CameraSplines(bad.As<LevelRecord>(), 372).count, 0u) << "an older record has none";
+        bad.As<LevelRecord>()->cameraSplines.count = 1000;
+        EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
+        EXPECT_EQ(why, "camera splines outside the level");
+    }
+    {
         datagen::CameraFollowPathSpec follow;
         follow.points = Line();
         spec.cameraFollowPaths = {follow};

@@ -99,6 +99,12 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
         layout.Ref(base + offsetof(LevelRecord, cameraAnchors) + offsetof(LevelList<CameraAnchorRecord>, first),
                    layout.AddArray(spec.cameraAnchors));
 
+    layout.Put(base + offsetof(LevelRecord, cameraSplines) + offsetof(LevelList<CameraSplineRecord>, count),
+               static_cast<uint32_t>(spec.cameraSplines.size()));
+    if (!spec.cameraSplines.empty())
+        layout.Ref(base + offsetof(LevelRecord, cameraSplines) + offsetof(LevelList<CameraSplineRecord>, first),
+                   layout.AddArray(spec.cameraSplines));
+
     if (!spec.cameraFollowPaths.empty()) {
         const uint32_t pathsAt = layout.Reserve(spec.cameraFollowPaths.size() * sizeof(CameraFollowPathRecord));
         layout.Put(base + offsetof(LevelRecord, cameraFollowPaths) + offsetof(LevelList<CameraFollowPathRecord>, count),
@@ -185,6 +191,13 @@ void AddDemoCameraLists(LevelSpec& spec) {
     anchor.transitionTime = 0.5f;
     anchor.flags = kAnchorLookAtFocus | kAnchorBlendIn | kAnchorDistanceLimit;
     spec.cameraAnchors.push_back(anchor);
+    // A camera spline (index 0), named by the unit script: blended into over
+    // 0.75 s and out of over 0.25 s, at a 60 degree view.
+    CameraSplineRecord spline{};
+    spline.fov = 60.0f;
+    spline.blendIn = 0.75f;
+    spline.blendOut = 0.25f;
+    spec.cameraSplines.push_back(spline);
     // A follow path of two points beside the start, 600 to its right,
     // nearest the player, moving up to 20 an update, with a look bias.
     CameraFollowPathSpec follow;

@@ -23,6 +23,7 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
 // out over 1 s); the unit's camera request, whose one command sets the game
 // camera's target-focus weight to 0.5; a camera anchor before the start
 // looking at the player (flags 1, 0x10, 0x40; distance limit 3000); a
+// camera spline blended in over 0.75 s and out over 0.25 s; a
 // follow path of two points 600 beside the start.
 void AddDemoCameraLists(LevelSpec& spec);
 

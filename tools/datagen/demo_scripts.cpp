@@ -37,10 +37,13 @@ constexpr uint32_t kMultiPlayerDataId = 9031;
 constexpr uint32_t kDemoSplineValueId = 9080;
 constexpr uint32_t kDemoHealthValueId = 9081;
 constexpr uint32_t kPlannerObstacleId = 9084;
+constexpr uint32_t kCameraSplineId = 9420;
+constexpr uint32_t kFocusPointId = 9421;
 
 constexpr const char* kCorePath = "game/script/core/core";
 constexpr const char* kGamePath = "game/script/game/game";
 constexpr const char* kDemoPath = "demo/script/demo/demo";
+constexpr const char* kCameraPath = "game/script/camera/camera";
 
 ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, ScriptSpec result = ScriptSpec::Kind(0)) {
     ScriptFunctionSpec f;
@@ -1062,26 +1065,70 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     plannerObstacle.Name("plannerobstacle").PackagePath(kGamePath).ValueType().States({0}).DataSize(12);
     plannerObstacle.Function(NativeRow({}));
     plannerObstacle.Function(NativeRow({}));
+    // cameraspline: 0 names the same spline, 1 and 2 the blend-in and
+    // blend-out times. focuspoint: 0 names the same point, 1 its enabled
+    // bit, 2 sets it and 3 clears it.
+    ScriptTypeBuilder cameraSpline(kCameraSplineId, 2, 130);
+    cameraSpline.Name("cameraspline").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
+    cameraSpline.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    cameraSpline.Function(NativeRow({}, ScriptSpec::Kind(F)));
+    cameraSpline.Function(NativeRow({}, ScriptSpec::Kind(F)));
+    ScriptTypeBuilder focusPoint(kFocusPointId, 2, 131);
+    focusPoint.Name("focuspoint").PackagePath(kCameraPath).ValueType().States({0}).DataSize(8);
+    focusPoint.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    focusPoint.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    focusPoint.Function(NativeRow({}));
+    focusPoint.Function(NativeRow({}));
+    // Its camera spline 0 at 16 and focus point 0 at 24, bound to the unit
+    // that runs the script, and the texts of its two start lines from 32.
     ScriptTypeBuilder demoUnit = Stub(kDemoUnitClassScriptId, 3, 102, "demounit", kDemoPath, kUnitId);
-    demoUnit.DataSize(16).Dependency(kPlannerObstacleId);
+    demoUnit.DataSize(52).Dependency(kPlannerObstacleId).Dependency(kCameraSplineId).Dependency(kFocusPointId);
+    demoUnit.Dependency(kDemoCoreBaseScriptId);
     demoUnit.Member(
         ScriptMember{ScriptSpec::Native(kPlannerObstacleId), 4, ScriptInitial::Record({ScriptInitial::Word(0)})});
     demoUnit.NativeMember(kPlannerObstacleId, 4);
+    demoUnit.Member(ScriptMember{ScriptSpec::Native(kCameraSplineId), 16, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    demoUnit.NativeMember(kCameraSplineId, 16);
+    demoUnit.Member(ScriptMember{ScriptSpec::Native(kFocusPointId), 24, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    demoUnit.NativeMember(kFocusPointId, 24);
+    const std::pair<uint16_t, const char*> unitTexts[] = {
+        {32, "demo: spline blend "}, {36, " "}, {40, "demo: focus "}, {44, ""}, {48, "."}};
+    for (const auto& [at, t] : unitTexts) demoUnit.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
     {
         const std::string obstacleN = "@" + std::to_string(kPlannerObstacleId);
+        const std::string splineN = "@" + std::to_string(kCameraSplineId);
+        const std::string focusN = "@" + std::to_string(kFocusPointId);
+        const std::string text = "push 0\npushi 0\ncall entry:3" + coreN + "\n";
+        const std::string topInt = "push 0\npushi 0\ncall entry:0" + coreN + "\n";
+        // The float at frame word 4 with two decimals: its whole part, ".",
+        // then its hundredths (the print natives give floats six decimals).
+        auto hundredths = [&](int row) {
+            return "lda.f 4\nlda.s 16\ncallm entry:" + std::to_string(row) + splineN + "\n" +
+                   "ldf.w 4\nf2i\n" + topInt + "lds.w 48\n" + text +
+                   "ldf.w 4\npush 0x42C80000\nmul.f\nf2i\npushi 100\nrem.i\n" + topInt;
+        };
+        auto enabled = [&]() { return "lda.f 8\nlda.s 24\ncallm entry:1" + focusN + "\nldf.b 8\nb2i\n" + topInt; };
+        // Only the unit whose spline resolves (the start unit) prints.
+        const std::string lines = "lda.f 4\nlda.s 16\ncallm entry:1" + splineN + "\npush 0\nldf.w 4\nlt.f\njf @quiet\n" +
+                                  "lds.w 32\n" + text + hundredths(1) + "lds.w 36\n" + text + hundredths(2) +
+                                  "lds.w 44\npushi 0\ncall entry:7" + coreN + "\n" +
+                                  "lds.w 40\n" + text + enabled() + "lds.w 36\n" + text +
+                                  "lda.s 24\ncallm entry:3" + focusN + "\n" + enabled() +
+                                  "lds.w 44\npushi 0\ncall entry:7" + coreN + "\nquiet:\n";
         const std::string wait = "push 0x3FC00000\nwait\n";   // 1.5 seconds
         ScriptFunctionSpec toggle;
         toggle.kind = qel::kFunctionLatentTop;
+        toggle.locals = {ScriptMember{ScriptSpec::Kind(F), 4, {}}, ScriptMember{ScriptSpec::Kind(B), 8, {}}};
         if (!ScriptRow(&toggle,
-                       wait + "lda.s 4\ncallm entry:1" + obstacleN + "\n" + wait +
+                       lines + wait + "lda.s 4\ncallm entry:1" + obstacleN + "\n" + wait +
                        "lda.s 4\ncallm entry:0" + obstacleN + "\nret",
-                       16, 4, &why))
+                       16, 8, &why))
             return fail();
         demoUnit.StateEntry(0, demoUnit.Function(toggle));
     }
 
     std::vector<const ScriptTypeBuilder*> types = {
-        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &demoUnit, &anchor, &instance,
+        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &cameraSpline, &focusPoint, &demoUnit, &anchor, &instance,
         &stickyInt, &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,

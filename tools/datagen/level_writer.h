@@ -291,6 +291,8 @@ struct LevelSpec {
     } cameraRequest;
     // The unit's camera anchors and follow paths.
     std::vector<CameraAnchorRecord> cameraAnchors;
+    // The unit's camera splines.
+    std::vector<CameraSplineRecord> cameraSplines;
     std::vector<CameraFollowPathSpec> cameraFollowPaths;
     // Navigation: the unit's images (platform/nav/nav_format.h; the first its
     // graphs, the second its volume graphs), its link groups (links 0 as

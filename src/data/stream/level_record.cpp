@@ -21,7 +21,7 @@ enum RecordKind : uint32_t {
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
-    kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraFollowPaths, kCameraFollowPoints,
+    kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraSplines, kCameraFollowPaths, kCameraFollowPoints,
     kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes,
 };
 
@@ -180,6 +180,9 @@ const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, con
     const LevelList<CameraAnchorRecord> anchors = LevelRecord_CameraAnchors(level, size);
     if (!Take(span, records, anchors.first.Offset(), anchors.count, sizeof(CameraAnchorRecord), 4, kCameraAnchors))
         return "camera anchors outside the level";
+    const LevelList<CameraSplineRecord> splines = LevelRecord_CameraSplines(level, size);
+    if (!Take(span, records, splines.first.Offset(), splines.count, sizeof(CameraSplineRecord), 4, kCameraSplines))
+        return "camera splines outside the level";
     const LevelList<CameraFollowPathRecord> follow = LevelRecord_CameraFollowPaths(level, size);
     if (!Take(span, records, follow.first.Offset(), follow.count, sizeof(CameraFollowPathRecord), 4, kCameraFollowPaths))
         return "camera follow paths outside the level";
@@ -511,6 +514,10 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 
 LevelList<CameraFollowPathRecord> LevelRecord_CameraFollowPaths(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<CameraFollowPathRecord>(level, size, offsetof(LevelRecord, cameraFollowPaths));
+}
+
+LevelList<CameraSplineRecord> LevelRecord_CameraSplines(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<CameraSplineRecord>(level, size, offsetof(LevelRecord, cameraSplines));
 }
 
 LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size) {

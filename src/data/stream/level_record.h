@@ -1394,6 +1394,25 @@ static_assert(offsetof(CameraFocusPointRecord, weight) == 20 && offsetof(CameraF
               offsetof(CameraFocusPointRecord, fadeOutMode) == 176 && offsetof(CameraFocusPointRecord, fadeOutCurveOn) == 248 &&
               offsetof(CameraFocusPointRecord, flags) == 252);
 
+// A camera spline of the unit, the path an auto-spline camera flies. 112
+// bytes. Its first 76 bytes (the spline's transform, its position keys, time
+// mode and speed, the look-at spline) are laid out by the auto-spline camera
+// that reads them; the level check and the script values read only the
+// fields named here.
+struct CameraSplineRecord {
+    uint8_t splineData[76];                  // 0
+    float fov;                               // 76: degrees
+    float blendIn;                           // 80: seconds of the blend into the spline's camera
+    float blendOut;                          // 84: seconds of the blend out of it
+    uint8_t reserved88[12];
+    uint8_t hasLookAt;                       // 100
+    uint8_t stretchLookAt;                   // 101: look-at timing stretched to the position spline's
+    uint8_t reserved102[10];
+};
+static_assert(sizeof(CameraSplineRecord) == 112);
+static_assert(offsetof(CameraSplineRecord, fov) == 76 && offsetof(CameraSplineRecord, blendIn) == 80 &&
+              offsetof(CameraSplineRecord, blendOut) == 84 && offsetof(CameraSplineRecord, hasLookAt) == 100);
+
 // Sound geometry (soundItems): the unit's region graph for sound propagation.
 // The 48-byte items are the regions, the 64-byte items their portals, in
 // region order. Offsets are Ref32 into the level's own section; positions are
@@ -1543,8 +1562,8 @@ struct LevelRecord {
     CameraRequest cameraRequest;
     // 364: the unit's camera anchors.
     LevelList<CameraAnchorRecord> cameraAnchors;
-    // 372-379: the camera spline table a later change adds.
-    uint8_t reservedCameraSplines[8];
+    // 372: the unit's camera splines.
+    LevelList<CameraSplineRecord> cameraSplines;
     // 380: the paths the follow-spline camera rides.
     LevelList<CameraFollowPathRecord> cameraFollowPaths;
     // ---- 388: navigation. A record that ends before 416 has none.
@@ -1564,7 +1583,7 @@ static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, ci
               offsetof(LevelRecord, cameraPositionPaths) == 316 &&
               offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332 &&
               offsetof(LevelRecord, cameraRequest) == 340 && offsetof(LevelRecord, cameraAnchors) == 364 &&
-              offsetof(LevelRecord, cameraFollowPaths) == 380);
+              offsetof(LevelRecord, cameraSplines) == 372 && offsetof(LevelRecord, cameraFollowPaths) == 380);
 static_assert(offsetof(LevelRecord, navImages) == 388 && offsetof(LevelRecord, navLinkGroups) == 396 &&
               offsetof(LevelRecord, navRelocation) == 404);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
@@ -1601,7 +1620,8 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
 // and markup lists, the placed focus points, the unit's camera request with
-// its mode word and entries, the camera anchors, the follow paths with their
+// its mode word and entries, the camera anchors, the camera splines, the
+// follow paths with their
 // points, the navigation images and link groups, the planner volumes) lies
 // inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
@@ -1627,6 +1647,7 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 const CameraRequest* LevelRecord_CameraRequest(const LevelRecord* level, uint32_t size);
 LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size);
 LevelList<CameraFollowPathRecord> LevelRecord_CameraFollowPaths(const LevelRecord* level, uint32_t size);
+LevelList<CameraSplineRecord> LevelRecord_CameraSplines(const LevelRecord* level, uint32_t size);
 // The two view biases of a level record of `size` bytes into out; zeros when
 // the record ends before them or holds a value that is not a finite number.
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);

@@ -1885,6 +1885,22 @@ TEST_F(GameRunTest, InstanceValueMembersBindOnlyInInstanceScripts) {
         << errors;
 }
 
+// The camera value types of the demo unit's script: its spline member reads
+// the start unit's spline's blend times and its focus point member the
+// enabled bit before and after clearing it, once (the other units' members
+// name nothing and print nothing).
+TEST_F(GameRunTest, TheDemoUnitScriptReadsItsCameraSplineAndFocusPoint) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[ScriptLog] demo: spline blend 0.75 0.25\n"), 1) << errors;
+    EXPECT_EQ(count("[ScriptLog] demo: focus 1 0\n"), 1) << errors;
+}
+
 // The demo checkpoint stands at the player start: the player takes it as soon
 // as both are in, which commits the game with the checkpoint as the continue
 // point, so the autosave written later holds that progression in its first
