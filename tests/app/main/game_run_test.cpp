@@ -1458,6 +1458,12 @@ TEST_F(GameRunTest, TheLedgeCratesLedgeMovesWithTheFallingCrateAndRestsWithIt) {
                         &pass, &id, &v[0], &v[1], &v[2], &ext[0], &ext[1], &ext[2], &a[0], &a[1], &a[2], &b[0], &b[1],
                         &b[2], &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]) != 20)
             continue;
+        // The yard's push block carries its grab ledge too, standing still
+        // far from the crate.
+        if (a[0] > 1000.0f) {
+            EXPECT_EQ(v[2], 0.0f) << "the block stands: " << line;
+            continue;
+        }
         if (item < 0) item = id;
         EXPECT_EQ(id, item) << "one moving item: " << line;
         EXPECT_GT(static_cast<int32_t>(pass), lastPass) << line;
@@ -1553,13 +1559,15 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
         return n;
     };
     EXPECT_EQ(count("ERROR: Bad Markup Type, disabling markup: j:1 id:25 flag:80000000"), 1) << errors;
-    EXPECT_EQ(count("Adding 7 markup items for Obn_1_aa_beginning"), 1) << errors;
+    EXPECT_EQ(count("Adding 10 markup items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
-    EXPECT_EQ(count("Removing 7 markup items for Obn_1_aa_beginning"), 1) << errors;
-    // Seven records (the corner ledge and the ledge it joins among them) and
-    // one source make eight items; the player's two query boxes make ten,
-    // the ledge crate's ledge eleven and the demo water's box twelve.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 12"), std::string::npos) << errors;
+    EXPECT_EQ(count("Removing 10 markup items for Obn_1_aa_beginning"), 1) << errors;
+    // Seven records (the corner ledge and the ledge it joins among them),
+    // the yard's ledge, ladder and beam, and one source make eleven items;
+    // the player's two query boxes make thirteen, the ledge crate's ledge
+    // fourteen, the demo water's box fifteen, the yard block's grab ledge
+    // and the yard pool's water box seventeen.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 17"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
