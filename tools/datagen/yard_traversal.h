@@ -30,8 +30,8 @@ inline constexpr float kYardLadderY = -750.0f;
 inline constexpr int16_t kYardBeamMarkupId = 42;
 inline constexpr float kYardBeamX = 1050.0f;
 // The push block: an engagement object 150 on a side, placed on the floor
-// east of the platform, with a ledge-kind grab markup along each of its four
-// top edges.
+// east of the platform, its four top edges one closed grab ledge of the
+// player's kind.
 inline constexpr uint16_t kYardBlockObjectId = 9404;
 inline constexpr int32_t kYardBlockIntroId = 9404;
 inline constexpr float kYardBlockSize = 150.0f;
