@@ -1991,6 +1991,50 @@ TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
 
 // The demo bike is a vehicle born parked: animation 2 on its section 0, its
 // two wheels, mode 0, and once it is slower than 1.0 a navigation obstacle.
+// The yard's traversal course is born with the unit: the push block is an
+// engagement object (family 6) that stands where it was placed while nobody
+// holds it, its grab ledge riding on it along its top edges 150 up; the pool
+// is a water volume (family 33) filled to its level of 200 and resting there.
+TEST_F(GameRunTest, TheYardsPushBlockStandsAndItsPoolRestsAtItsLevel) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "markup-move,family=yard_block,family=yard_pool"}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t blocks = 0, pools = 0, edges = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family yard_block ", 0) == 0) {
+            ++blocks;
+            EXPECT_NE(line.find(" fam 6 "), std::string::npos) << line;
+        } else if (line.rfind("trace family yard_pool ", 0) == 0) {
+            ++pools;
+            EXPECT_NE(line.find(" fam 33 "), std::string::npos) << line;
+            EXPECT_NE(line.find(" surface 200.00 target 200.00 rate 0.00 "), std::string::npos) << line;
+        }
+        unsigned pass = 0;
+        int id = -1;
+        float v[3], ext[3], a[3], b[3];
+        if (std::sscanf(line.c_str(), "trace markup-move pass %u item %d vel %f %f %f ext %f %f %f seg %f %f %f %f %f %f",
+                        &pass, &id, &v[0], &v[1], &v[2], &ext[0], &ext[1], &ext[2], &a[0], &a[1], &a[2], &b[0], &b[1],
+                        &b[2]) != 14 ||
+            a[0] < 1000.0f)
+            continue;
+        // The closed ledge's last edge: the block's west top edge.
+        ++edges;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[k], 0.0f) << line;
+        EXPECT_NEAR(a[0], 1550.0f - 75.0f, 0.01f) << line;
+        EXPECT_NEAR(b[0], 1550.0f - 75.0f, 0.01f) << line;
+        EXPECT_NEAR(std::fabs(b[1] - a[1]), 150.0f, 0.01f) << line;
+        EXPECT_NEAR(a[2], 150.0f, 0.01f) << line;
+        EXPECT_NEAR(b[2], 150.0f, 0.01f) << line;
+    }
+    EXPECT_GT(blocks, 50) << errors;
+    EXPECT_GT(pools, 50) << errors;
+    EXPECT_GT(edges, 50) << errors;
+}
+
 TEST_F(GameRunTest, TheDemoBikeIsBornParkedOnTwoWheelsAndBecomesAnObstacle) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_bike"}}, &errors), 0) << errors;
