@@ -9,6 +9,12 @@ namespace datagen {
 
 namespace {
 
+// A ledge's own flag word: the ledge type's bit (a record with flags of its
+// own takes nothing from its type, and without the bit the item is no
+// horizontal kind a jump can attach to), the player's gathered kind and the
+// polyline bit.
+constexpr uint32_t kYardLedgeFlags = 0x40000000u | 0x10000u | 0x1u;
+
 MarkupRecordSpec Polyline(int8_t type, int16_t id, uint32_t flags, const std::vector<std::vector<float>>& points) {
     MarkupRecordSpec r;
     r.record.type = type;
@@ -60,7 +66,7 @@ ObjectDefinitionSpec YardBlockDefinition() {
     ObjectModelSpec::Markup grab;
     grab.record.type = 1;
     grab.record.markupId = kYardBlockMarkupId;
-    grab.record.flags = 0x10000 | 0x1;
+    grab.record.flags = kYardLedgeFlags;
     grab.record.centre[2] = top;
     grab.record.minOffset[0] = grab.record.minOffset[1] = -s;
     grab.record.maxOffset[0] = grab.record.maxOffset[1] = s;
@@ -105,10 +111,9 @@ void AddYardTraversal(LevelSpec& spec) {
     spec.collisionMeshes.push_back(YardLeaf(wall));
     spec.collisionMeshes.push_back(PoolStep());
 
-    constexpr uint32_t kGathered = 0x10000 | 0x1;   // the player's kind and the polyline bit
     // The ledge lies on the wall's top east edge: the hang height.
     spec.markup.push_back(
-        Polyline(1, kYardLedgeMarkupId, kGathered, {{x1, y0, h}, {x1, 0.5f * (y0 + y1), h}, {x1, y1, h}}));
+        Polyline(1, kYardLedgeMarkupId, kYardLedgeFlags, {{x1, y0, h}, {x1, 0.5f * (y0 + y1), h}, {x1, y1, h}}));
     // The ladder: up the platform's east face, floor to top.
     const float px = kYardPlatform[2], ph = kYardPlatformHeight;
     spec.markup.push_back(Polyline(9, kYardLadderMarkupId, 0,

@@ -80,6 +80,9 @@ TEST(YardTraversal, TheLedgeLadderAndBeamSpanTheirWays) {
     const LevelSpec level = DemoStartLevel();
     const MarkupRecordSpec& ledge = *Find(level, kYardLedgeMarkupId);
     EXPECT_EQ(ledge.record.type, 1);
+    // Its own flags carry the ledge type's bit, so a jump can attach to it
+    // as a horizontal item, and the kind the player gathers.
+    EXPECT_EQ(ledge.record.flags & 0x40010000u, 0x40010000u);
     for (const Point& p : ledge.points) {
         EXPECT_FLOAT_EQ(p[2], kYardLedgeWallHeight);
         EXPECT_FLOAT_EQ(p[0], kYardLedgeWall[2]);
