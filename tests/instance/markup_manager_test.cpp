@@ -326,6 +326,24 @@ TEST_F(MarkupTest, PolylineOutsideTheUnitIsSkipped) {
     EXPECT_EQ(capture.Count("Skipping markup record 1 of unit_x"), 1);
 }
 
+// A ledge of one point is no line: it makes no item, and the diagnostic
+// names the record so that nothing can attach to it unnoticed. Its
+// neighbour of two points is taken.
+TEST_F(MarkupTest, ALedgeOfOnePointIsRefusedByName) {
+    Capture capture;
+    MarkupRecord* list = records.Array(2);
+    list[0].type = 1;
+    list[0].markupId = 40;
+    list[1].type = 1;
+    list[1].markupId = 41;
+    records.SetPoints(&list[0], {{0, 0, 250}});
+    records.SetPoints(&list[1], {{0, 0, 250}, {100, 0, 250}});
+    manager->AddMarkupRecords(list, 2, 0xFFFFFFFFu, nullptr, nullptr, "unit_y");
+    EXPECT_EQ(manager->UsedCount(), 1);
+    EXPECT_EQ(manager->FirstUsed()->shape, &list[1]);
+    EXPECT_EQ(capture.Count("Refusing markup record 0 (id 40, type 1) of unit_y: 1 point(s)"), 1);
+}
+
 TEST_F(MarkupTest, AttachedItemsFollowTheirOwnerEachFrame) {
     Instance owner;
     owner.position = Vector3(0, 0, 0);

@@ -17,6 +17,7 @@
 #include "datagen/terrain_writer.h"
 
 #include "datagen/level_writer.h"
+#include "datagen/yard_traversal.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/padshock_writer.h"
@@ -226,6 +227,12 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec water;
     water.sections = {BuildObjectSection(kDemoWaterObjectId, DemoWaterDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_water.res", BuildResFile(water));
+    ResFileSpec block;
+    block.sections = {BuildObjectSection(kYardBlockObjectId, YardBlockDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\yard_block.res", BuildResFile(block));
+    ResFileSpec pool;
+    pool.sections = {BuildObjectSection(kYardPoolObjectId, YardPoolDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\yard_pool.res", BuildResFile(pool));
     ResFileSpec torch;
     torch.sections = {BuildObjectSection(kDemoTorchObjectId, DemoTorchDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_torch.res", BuildResFile(torch));

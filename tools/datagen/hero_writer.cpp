@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
@@ -19,8 +20,11 @@ constexpr float kTwoPi = 2.0f * kPi;
 
 // Channel slots of one bone (rotation x y z, scale x y z, translation x y z).
 constexpr int kRotX = 0;
+constexpr int kRotY = 1;
 constexpr int kRotZ = 2;
+constexpr int kMoveX = 6;
 constexpr int kMoveY = 7;
+constexpr int kMoveZ = 8;
 
 ObjectModelSegment Segment(int16_t parent, float x, float y, float z) {
     return ObjectModelSegment{parent, 0, {x, y, z}};
@@ -49,6 +53,20 @@ struct Builder {
     Builder& Forward(F distance) {
         Channel(kHeroRoot, kMoveY, [&](float k) { return -distance(k); });
         spec.rootTranslation[1] = -distance(static_cast<float>(spec.keyCount - 1));
+        return *this;
+    }
+    // Root translation along the hero's own x (its left) and up, as
+    // Forward does along its facing.
+    template <class F>
+    Builder& Sideways(F distance) {
+        Channel(kHeroRoot, kMoveX, [&](float k) { return distance(k); });
+        spec.rootTranslation[0] = distance(static_cast<float>(spec.keyCount - 1));
+        return *this;
+    }
+    template <class F>
+    Builder& Up(F distance) {
+        Channel(kHeroRoot, kMoveZ, [&](float k) { return distance(k); });
+        spec.rootTranslation[2] = distance(static_cast<float>(spec.keyCount - 1));
         return *this;
     }
     // A root turn about z reaching `angle` (radians, positive to the left)
@@ -109,6 +127,160 @@ AnimationSpec Cycle(int16_t entry, uint16_t keys, float speed, float thigh, floa
     b.Forward([speed](float k) { return speed * (k + 1.0f); });
     Stride(b, thigh, knee, arm, lean);
     return b.Done();
+}
+
+// The arms reaching up over the head (hands at the hang point), swinging
+// by `swing` radians with the phase of key k of n.
+void ArmsUp(Builder& b, float swing, float n) {
+    b.Channel(kHeroUpperArmLeft, kRotX, [=](float k) { return -2.9f + swing * std::sin(kTwoPi * k / n); })
+        .Channel(kHeroUpperArmRight, kRotX, [=](float k) { return -2.9f - swing * std::sin(kTwoPi * k / n); });
+}
+
+// A linear move of `total` over the animation's keys (key k at k + 1 frames).
+auto Linear(float total, uint16_t keys) {
+    return [=](float k) { return total * (k + 1.0f) / static_cast<float>(keys); };
+}
+
+std::vector<AnimationSpec> TraversalAnimations() {
+    std::vector<AnimationSpec> list;
+    {
+        // The jump up to the hang: crouch and reach up; the jump's arc
+        // carries the hero, so the root stays put.
+        Builder b(kHeroAnimJumpToHang, 10);
+        Bend(b, 0.4f, 0.0f, 2.9f);
+        list.push_back(b.Done());
+    }
+    {
+        // The hang: hands on the ledge, the body swaying a little.
+        Builder b(kHeroAnimHang, 40);
+        ArmsUp(b, 0.05f, 40.0f);
+        b.Channel(kHeroThighLeft, kRotX, [](float k) { return 0.1f * std::sin(kTwoPi * k / 40.0f); })
+            .Channel(kHeroThighRight, kRotX, [](float k) { return 0.1f * std::sin(kTwoPi * k / 40.0f); });
+        list.push_back(b.Done());
+    }
+    for (const auto& [entry, sign] : {std::pair{kHeroAnimShimmyLeft, 1.0f}, std::pair{kHeroAnimShimmyRight, -1.0f}}) {
+        // Hand over hand along the ledge.
+        Builder b(entry, kHeroShimmyKeys);
+        b.Sideways([s = sign](float k) { return s * kHeroShimmySpeed * (k + 1.0f); });
+        ArmsUp(b, 0.25f, static_cast<float>(kHeroShimmyKeys));
+        list.push_back(b.Done());
+    }
+    {
+        // The climb up: the hands push the body from the hang over the edge
+        // onto the top, a step forward.
+        Builder b(kHeroAnimClimbUp, kHeroClimbUpKeys);
+        const float n = kHeroClimbUpKeys;
+        b.Up([n](float k) {
+            const float u = (k + 1.0f) / n;
+            return kHeroHangDrop * (0.5f - 0.5f * std::cos(kPi * u));
+        });
+        b.Forward([n](float k) {
+            const float u = (k + 1.0f) / n;
+            return kHeroClimbUpReach * u * u;
+        });
+        Bend(b, 1.0f, 0.0f, 2.0f);
+        list.push_back(b.Done());
+    }
+    {
+        // From the top down over the edge into the hang: back and down.
+        Builder b(kHeroAnimDropToHang, kHeroClimbUpKeys);
+        const float n = kHeroClimbUpKeys;
+        b.Up([n](float k) { return -kHeroHangDrop * (k + 1.0f) / n; });
+        b.Forward([n](float k) { return -kHeroClimbUpReach * (k + 1.0f) / n; });
+        Bend(b, 0.0f, 1.0f, 2.9f);
+        list.push_back(b.Done());
+    }
+    {
+        // Onto the ladder: a step forward to it, hands up to a rung.
+        Builder b(kHeroAnimLadderMount, 12);
+        b.Forward(Linear(20.0f, 12));
+        Bend(b, 0.0f, 0.3f, 2.2f);
+        list.push_back(b.Done());
+    }
+    for (const auto& [entry, sign] : {std::pair{kHeroAnimLadderUp, 1.0f}, std::pair{kHeroAnimLadderDown, -1.0f}}) {
+        // Rung over rung: the arms and legs by turns.
+        Builder b(entry, kHeroLadderKeys);
+        b.Up([s = sign](float k) { return s * kHeroLadderSpeed * (k + 1.0f); });
+        ArmsUp(b, 0.3f, static_cast<float>(kHeroLadderKeys));
+        Stride(b, 0.6f, 1.2f, 0.0f, 0.0f);
+        list.push_back(b.Done());
+    }
+    {
+        // Off the top of the ladder: up over its end and forward onto the top.
+        Builder b(kHeroAnimLadderDismountTop, 20);
+        b.Up(Linear(40.0f, 20));
+        b.Forward(Linear(40.0f, 20));
+        Bend(b, 0.5f, 0.0f, 1.5f);
+        list.push_back(b.Done());
+    }
+    {
+        // Off the foot of the ladder: a step back onto the floor.
+        Builder b(kHeroAnimLadderDismountBottom, 12);
+        b.Forward(Linear(-20.0f, 12));
+        Bend(b, 0.3f, 0.0f, 1.0f);
+        list.push_back(b.Done());
+    }
+    {
+        // The beam walk: short careful steps, arms out to the sides.
+        Builder b(kHeroAnimBeamWalk, 30);
+        b.Forward([](float k) { return kHeroBeamSpeed * (k + 1.0f); });
+        Stride(b, 0.25f, 0.3f, 0.0f, 0.0f);
+        b.Channel(kHeroUpperArmLeft, kRotY, [](float) { return -1.4f; })
+            .Channel(kHeroUpperArmRight, kRotY, [](float) { return 1.4f; });
+        list.push_back(b.Done());
+    }
+    {
+        // Balancing in place: a slow sway of the body and the arms.
+        Builder b(kHeroAnimBeamBalance, 40);
+        b.Channel(kHeroSpineLower, kRotY, [](float k) { return 0.15f * std::sin(kTwoPi * k / 40.0f); })
+            .Channel(kHeroUpperArmLeft, kRotY, [](float k) { return -1.4f + 0.3f * std::sin(kTwoPi * k / 40.0f); })
+            .Channel(kHeroUpperArmRight, kRotY, [](float k) { return 1.4f + 0.3f * std::sin(kTwoPi * k / 40.0f); });
+        list.push_back(b.Done());
+    }
+    {
+        // The block: hands onto it, the push and pull cycles (leaning into
+        // it, leaning back from it) and letting go.
+        Builder grab(kHeroAnimPushGrab, 10);
+        Bend(grab, 0.0f, 0.3f, 1.5f);
+        list.push_back(grab.Done());
+        Builder push(kHeroAnimPush, 30);
+        push.Forward([](float k) { return kHeroPushSpeed * (k + 1.0f); });
+        Stride(push, 0.5f, 0.6f, 0.0f, 0.4f);
+        push.Channel(kHeroUpperArmLeft, kRotX, [](float) { return -1.5f; })
+            .Channel(kHeroUpperArmRight, kRotX, [](float) { return -1.5f; });
+        list.push_back(push.Done());
+        Builder pull(kHeroAnimPull, 30);
+        pull.Forward([](float k) { return -kHeroPushSpeed * (k + 1.0f); });
+        Stride(pull, 0.5f, 0.6f, 0.0f, -0.2f);
+        pull.Channel(kHeroUpperArmLeft, kRotX, [](float) { return -1.3f; })
+            .Channel(kHeroUpperArmRight, kRotX, [](float) { return -1.3f; });
+        list.push_back(pull.Done());
+        Builder release(kHeroAnimPushRelease, 10);
+        Bend(release, 0.3f, 0.0f, 0.5f);
+        list.push_back(release.Done());
+    }
+    {
+        // The swim: body level, arms pulling and legs kicking.
+        Builder swim(kHeroAnimSwim, 30);
+        swim.Forward([](float k) { return kHeroSwimSpeed * (k + 1.0f); });
+        swim.Channel(kHeroPelvis, kRotX, [](float) { return -1.4f; });
+        ArmsUp(swim, 0.8f, 30.0f);
+        Stride(swim, 0.3f, 0.4f, 0.0f, 0.0f);
+        list.push_back(swim.Done());
+        // Treading water: upright, slow sculls and kicks.
+        Builder tread(kHeroAnimTread, 40);
+        tread.Channel(kHeroUpperArmLeft, kRotY, [](float k) { return -1.2f + 0.3f * std::sin(kTwoPi * k / 40.0f); })
+            .Channel(kHeroUpperArmRight, kRotY, [](float k) { return 1.2f - 0.3f * std::sin(kTwoPi * k / 40.0f); });
+        Stride(tread, 0.3f, 0.5f, 0.0f, 0.0f);
+        list.push_back(tread.Done());
+        // Out of the water over the edge onto the step.
+        Builder out(kHeroAnimWaterStepOut, kHeroStepOutKeys);
+        out.Up(Linear(kHeroStepOutRise, kHeroStepOutKeys));
+        out.Forward(Linear(40.0f, kHeroStepOutKeys));
+        Bend(out, 0.8f, 0.0f, 1.0f);
+        list.push_back(out.Done());
+    }
+    return list;
 }
 
 }  // namespace
@@ -223,6 +395,7 @@ std::vector<AnimationSpec> HeroAnimations() {
             .Channel(kHeroSpineLower, kRotX, [&](float k) { return -0.6f * c(k); });
         list.push_back(b.Done());
     }
+    for (AnimationSpec& a : TraversalAnimations()) list.push_back(std::move(a));
     return list;
 }
 

@@ -64,6 +64,31 @@ enum HeroAnim : int16_t {
     kHeroAnimRunJumpTakeOff,
     kHeroAnimFall,
     kHeroAnimHardLand,
+    // Traversal: hanging from a ledge (the jump to it, the hang, the shimmy
+    // each way, the climb up, the drop from the top down to the hang), the
+    // ladder (mount, climb up and down, dismount at the top and at the
+    // bottom), the beam (walk and balance), the block (grab, push, pull,
+    // release) and the water (swim, tread, step out).
+    kHeroAnimJumpToHang,
+    kHeroAnimHang,
+    kHeroAnimShimmyLeft,
+    kHeroAnimShimmyRight,
+    kHeroAnimClimbUp,
+    kHeroAnimDropToHang,
+    kHeroAnimLadderMount,
+    kHeroAnimLadderUp,
+    kHeroAnimLadderDown,
+    kHeroAnimLadderDismountTop,
+    kHeroAnimLadderDismountBottom,
+    kHeroAnimBeamWalk,
+    kHeroAnimBeamBalance,
+    kHeroAnimPushGrab,
+    kHeroAnimPush,
+    kHeroAnimPull,
+    kHeroAnimPushRelease,
+    kHeroAnimSwim,
+    kHeroAnimTread,
+    kHeroAnimWaterStepOut,
     kHeroAnimCount
 };
 inline constexpr int16_t kHeroAnimationIdBase = 0x0C00;
@@ -72,6 +97,23 @@ inline constexpr int16_t kHeroAnimationIdBase = 0x0C00;
 // translation over the whole animation divided by its frames.
 inline constexpr float kHeroWalkSpeed = 5.0f;
 inline constexpr float kHeroRunSpeed = 14.0f;
+// The traversal moves' root translation, units a frame: along the ledge
+// (the hero's own x, its left +x), up and down the ladder, along the beam,
+// the block's push and pull (forward and back) and the swim; the climbs'
+// whole rise (the ledge's hang to the walkway's top: the hands hang at the
+// ledge, the feet kHeroHangDrop below it) and their reach forward.
+inline constexpr float kHeroShimmySpeed = 3.0f;
+inline constexpr float kHeroLadderSpeed = 3.0f;
+inline constexpr float kHeroBeamSpeed = 3.0f;
+inline constexpr float kHeroPushSpeed = 2.5f;
+inline constexpr float kHeroSwimSpeed = 6.0f;
+inline constexpr float kHeroHangDrop = 200.0f;
+inline constexpr float kHeroClimbUpReach = 40.0f;
+inline constexpr uint16_t kHeroShimmyKeys = 20;
+inline constexpr uint16_t kHeroLadderKeys = 20;
+inline constexpr uint16_t kHeroClimbUpKeys = 30;
+inline constexpr uint16_t kHeroStepOutKeys = 20;
+inline constexpr float kHeroStepOutRise = 110.0f;
 // The keys of the two locomotion cycles (one key a frame); each foot is down
 // for half the cycle: the left foot lands at key 0 and lifts at the half, the
 // right foot the other way round.
@@ -81,7 +123,11 @@ inline constexpr uint16_t kHeroRunKeys = 20;
 // The looping animations of the hero's states (the cycles and the fall)
 // as requests of the player object, after the idle's own request: a state
 // that plays request kHeroFirstLoopRequest + i loops kHeroLoops[i].
-inline constexpr int16_t kHeroLoops[] = {kHeroAnimWalk, kHeroAnimRun, kHeroAnimFall};
+inline constexpr int16_t kHeroLoops[] = {kHeroAnimWalk,      kHeroAnimRun,       kHeroAnimFall,
+                                         kHeroAnimHang,      kHeroAnimShimmyLeft, kHeroAnimShimmyRight,
+                                         kHeroAnimLadderUp,  kHeroAnimLadderDown, kHeroAnimBeamWalk,
+                                         kHeroAnimBeamBalance, kHeroAnimPush,     kHeroAnimPull,
+                                         kHeroAnimSwim,      kHeroAnimTread};
 inline constexpr uint16_t kHeroFirstLoopRequest = 1;
 std::vector<ObjectDefinitionSpec::AnimRequestSpec> HeroLoopRequests();
 // The request that loops `entry` (one of kHeroLoops).

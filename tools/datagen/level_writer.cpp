@@ -1,4 +1,5 @@
 #include "datagen/level_writer.h"
+#include "datagen/yard_traversal.h"
 #include "datagen/sound_definition_writer.h"
 
 #include "datagen/camera_level_writer.h"
@@ -969,6 +970,8 @@ LevelCollisionMeshSpec DemoWallMesh() {
     return m;
 }
 
+}  // namespace
+
 // ---- the yard: the hero's level ----
 // A quad of `mesh` whose faces point along `normal` (each triangle turned
 // round when its winding says otherwise).
@@ -1004,8 +1007,6 @@ LevelCollisionMeshSpec YardLeaf(LevelCollisionMeshSpec mesh) {
     mesh.nodes = {DemoLeaf(0, static_cast<uint8_t>(mesh.faces.size()))};
     return mesh;
 }
-
-}  // namespace
 
 std::vector<LevelCollisionMeshSpec> DemoYardMeshes() {
     std::vector<LevelCollisionMeshSpec> meshes;
@@ -1505,6 +1506,9 @@ LevelSpec DemoStartLevel() {
     spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh(), DemoWallMesh()};
     // The yard around the probes: its wall, platform, step and ramp.
     for (LevelCollisionMeshSpec& mesh : DemoYardMeshes()) spec.collisionMeshes.push_back(mesh);
+    // On the hero's route past the platform: the ledge wall with its
+    // walkway, the beam, the ladder, the push block and the pool.
+    AddYardTraversal(spec);
     // The platform names no surface: it gets the level's plain (not water)
     // default when the unit loads. One path of three nodes runs along the crates.
     spec.defaultSurface = LevelSurfaceDescriptor{0, {0.0f, 0.0f, 0.0f}};

@@ -383,5 +383,11 @@ inline constexpr float kYardStepHeight = 30.0f;
 inline constexpr float kYardRamp[4] = {-1700.0f, -1400.0f, -1400.0f, -1000.0f};
 // The yard's collision meshes: the wall, the platform, the step, the ramp.
 std::vector<LevelCollisionMeshSpec> DemoYardMeshes();
+// The yard's shapes: a quad of `mesh` whose faces point along `normal`, a
+// box standing on the floor from (x0, y0) to (x1, y1) with its top and four
+// sides facing out, and the mesh under one leaf over all its faces.
+void YardQuad(LevelCollisionMeshSpec& mesh, const std::vector<std::vector<float>>& corners, const float normal[3]);
+void YardBlock(LevelCollisionMeshSpec& mesh, float x0, float y0, float x1, float y1, float height);
+LevelCollisionMeshSpec YardLeaf(LevelCollisionMeshSpec mesh);
 
 }  // namespace datagen

@@ -1,6 +1,7 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/point_crate.h"
 #include "datagen/demo_enemy.h"
+#include "datagen/yard_traversal.h"
 
 #include <cstring>
 
@@ -69,6 +70,9 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         // A box with a ledge on it that falls beside the player start.
         {kDemoLedgeCrateObjectId, {"demo_ledgecrate", {}}},
         {kDemoWaterObjectId, {"demo_water", {}}},
+        // The yard's push block and pool on the hero's route.
+        {kYardBlockObjectId, {"yard_block", {}}},
+        {kYardPoolObjectId, {"yard_pool", {}}},
         // A carryable torch lying free in the start unit.
         {kDemoTorchObjectId, {"demo_torch", {}}},
         // A gear item lying loose in the start unit.

@@ -398,7 +398,14 @@ int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, 
         if (!record->polyline.IsNull()) {
             flags |= kMarkupFlagPolyline;
             segments = CountSegments(record);
-            if (segments < 1) continue;
+            // A line of one point has nothing to hang from or walk along;
+            // name it so the data can be mended.
+            if (segments < 1) {
+                QEL_DPRINTF(g_dcMarkup, "Refusing markup record %d (id %d, type %d) of %s: %d point(s), a line needs two\n",
+                            i, record->markupId, record->type, unitName != nullptr ? unitName : "an instance",
+                            record->polyline->count);
+                continue;
+            }
             if (FirstEqualsLast(record->polyline.Get())) flags |= kMarkupFlagClosed;
         }
         if ((mask & flags) == 0) continue;

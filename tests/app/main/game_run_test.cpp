@@ -1458,6 +1458,12 @@ TEST_F(GameRunTest, TheLedgeCratesLedgeMovesWithTheFallingCrateAndRestsWithIt) {
                         &pass, &id, &v[0], &v[1], &v[2], &ext[0], &ext[1], &ext[2], &a[0], &a[1], &a[2], &b[0], &b[1],
                         &b[2], &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]) != 20)
             continue;
+        // The yard's push block carries its grab ledge too, standing still
+        // far from the crate.
+        if (a[0] > 1000.0f) {
+            EXPECT_EQ(v[2], 0.0f) << "the block stands: " << line;
+            continue;
+        }
         if (item < 0) item = id;
         EXPECT_EQ(id, item) << "one moving item: " << line;
         EXPECT_GT(static_cast<int32_t>(pass), lastPass) << line;
@@ -1553,13 +1559,15 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
         return n;
     };
     EXPECT_EQ(count("ERROR: Bad Markup Type, disabling markup: j:1 id:25 flag:80000000"), 1) << errors;
-    EXPECT_EQ(count("Adding 7 markup items for Obn_1_aa_beginning"), 1) << errors;
+    EXPECT_EQ(count("Adding 10 markup items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
-    EXPECT_EQ(count("Removing 7 markup items for Obn_1_aa_beginning"), 1) << errors;
-    // Seven records (the corner ledge and the ledge it joins among them) and
-    // one source make eight items; the player's two query boxes make ten,
-    // the ledge crate's ledge eleven and the demo water's box twelve.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 12"), std::string::npos) << errors;
+    EXPECT_EQ(count("Removing 10 markup items for Obn_1_aa_beginning"), 1) << errors;
+    // Seven records (the corner ledge and the ledge it joins among them),
+    // the yard's ledge, ladder and beam, and one source make eleven items;
+    // the player's two query boxes make thirteen, the ledge crate's ledge
+    // fourteen, the demo water's box fifteen, the yard block's grab ledge
+    // and the yard pool's water box seventeen.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 17"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
@@ -1999,6 +2007,50 @@ TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
 
 // The demo bike is a vehicle born parked: animation 2 on its section 0, its
 // two wheels, mode 0, and once it is slower than 1.0 a navigation obstacle.
+// The yard's traversal course is born with the unit: the push block is an
+// engagement object (family 6) that stands where it was placed while nobody
+// holds it, its grab ledge riding on it along its top edges 150 up; the pool
+// is a water volume (family 33) filled to its level of 200 and resting there.
+TEST_F(GameRunTest, TheYardsPushBlockStandsAndItsPoolRestsAtItsLevel) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "markup-move,family=yard_block,family=yard_pool"}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t blocks = 0, pools = 0, edges = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family yard_block ", 0) == 0) {
+            ++blocks;
+            EXPECT_NE(line.find(" fam 6 "), std::string::npos) << line;
+        } else if (line.rfind("trace family yard_pool ", 0) == 0) {
+            ++pools;
+            EXPECT_NE(line.find(" fam 33 "), std::string::npos) << line;
+            EXPECT_NE(line.find(" surface 200.00 target 200.00 rate 0.00 "), std::string::npos) << line;
+        }
+        unsigned pass = 0;
+        int id = -1;
+        float v[3], ext[3], a[3], b[3];
+        if (std::sscanf(line.c_str(), "trace markup-move pass %u item %d vel %f %f %f ext %f %f %f seg %f %f %f %f %f %f",
+                        &pass, &id, &v[0], &v[1], &v[2], &ext[0], &ext[1], &ext[2], &a[0], &a[1], &a[2], &b[0], &b[1],
+                        &b[2]) != 14 ||
+            a[0] < 1000.0f)
+            continue;
+        // The closed ledge's last edge: the block's west top edge.
+        ++edges;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[k], 0.0f) << line;
+        EXPECT_NEAR(a[0], 1550.0f - 75.0f, 0.01f) << line;
+        EXPECT_NEAR(b[0], 1550.0f - 75.0f, 0.01f) << line;
+        EXPECT_NEAR(std::fabs(b[1] - a[1]), 150.0f, 0.01f) << line;
+        EXPECT_NEAR(a[2], 150.0f, 0.01f) << line;
+        EXPECT_NEAR(b[2], 150.0f, 0.01f) << line;
+    }
+    EXPECT_GT(blocks, 50) << errors;
+    EXPECT_GT(pools, 50) << errors;
+    EXPECT_GT(edges, 50) << errors;
+}
+
 TEST_F(GameRunTest, TheDemoBikeIsBornParkedOnTwoWheelsAndBecomesAnObstacle) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_bike"}}, &errors), 0) << errors;

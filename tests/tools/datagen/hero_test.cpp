@@ -68,6 +68,44 @@ TEST(HeroAnimations, CyclesRootTranslationGivesTheirSpeeds) {
         EXPECT_EQ(Find(list, still).rootTranslation[1], 0.0f) << still;
 }
 
+// The traversal moves carry the hero by their root translation at the rate
+// their states expect, along the axis they move on (x along a ledge, z on a
+// ladder, y forward or back), within 1 %; the climb up rises from the hang
+// to the top, the drop to the hang comes down as far, and the holds stay put.
+TEST(HeroAnimations, TraversalMovesRootTranslationGivesTheirRates) {
+    const std::vector<AnimationSpec> list = HeroAnimations();
+    const struct {
+        int16_t entry;
+        int axis;
+        float perFrame;
+    } moves[] = {
+        {kHeroAnimShimmyLeft, 0, kHeroShimmySpeed}, {kHeroAnimShimmyRight, 0, -kHeroShimmySpeed},
+        {kHeroAnimLadderUp, 2, kHeroLadderSpeed},   {kHeroAnimLadderDown, 2, -kHeroLadderSpeed},
+        {kHeroAnimBeamWalk, 1, -kHeroBeamSpeed},    {kHeroAnimPush, 1, -kHeroPushSpeed},
+        {kHeroAnimPull, 1, kHeroPushSpeed},         {kHeroAnimSwim, 1, -kHeroSwimSpeed},
+    };
+    for (const auto& m : moves) {
+        const Bytes bytes = BuildAnimationData(Find(list, m.entry));
+        const auto* a = reinterpret_cast<const AnimationData*>(bytes.data());
+        const float frames = static_cast<float>(a->keyCount);
+        EXPECT_NEAR(a->rootTranslation[m.axis] / frames, m.perFrame, 0.01f * std::fabs(m.perFrame)) << m.entry;
+        const float span = static_cast<float>(a->frameTime) * frames;
+        const qel::Vector3 sampled = SampleRootTranslation(a, span);
+        const float along[3] = {sampled.x, sampled.y, sampled.z};
+        EXPECT_NEAR(along[m.axis] / frames, m.perFrame, 0.01f * std::fabs(m.perFrame)) << m.entry;
+        EXPECT_TRUE(AnimationData::IsRootAnimated(a)) << m.entry;
+    }
+    EXPECT_NEAR(Find(list, kHeroAnimClimbUp).rootTranslation[2], kHeroHangDrop, 1e-3f);
+    EXPECT_NEAR(Find(list, kHeroAnimDropToHang).rootTranslation[2], -kHeroHangDrop, 1e-3f);
+    EXPECT_NEAR(Find(list, kHeroAnimWaterStepOut).rootTranslation[2], kHeroStepOutRise, 1e-3f);
+    for (int16_t still : {kHeroAnimJumpToHang, kHeroAnimHang, kHeroAnimBeamBalance, kHeroAnimPushGrab,
+                          kHeroAnimPushRelease, kHeroAnimTread})
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(Find(list, still).rootTranslation[axis], 0.0f) << still;
+    // Every looping move has its request.
+    for (int16_t loop : kHeroLoops) EXPECT_GE(HeroLoopRequest(loop), kHeroFirstLoopRequest) << loop;
+    EXPECT_EQ(HeroLoopRequests().size(), std::size(kHeroLoops));
+}
+
 // Each foot locks on the key its thigh swings furthest forward (the contact
 // key) and lets go when the other foot lands.
 TEST(HeroAnimations, FootEventsFallOnTheContactKeys) {

@@ -1,0 +1,145 @@
+#include "datagen/yard_traversal.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "instance/record/instance_matrices.h"
+
+namespace datagen {
+
+namespace {
+
+// A ledge's own flag word: the ledge type's bit (a record with flags of its
+// own takes nothing from its type, and without the bit the item is no
+// horizontal kind a jump can attach to), the player's gathered kind and the
+// polyline bit.
+constexpr uint32_t kYardLedgeFlags = 0x40000000u | 0x10000u | 0x1u;
+
+MarkupRecordSpec Polyline(int8_t type, int16_t id, uint32_t flags, const std::vector<std::vector<float>>& points) {
+    MarkupRecordSpec r;
+    r.record.type = type;
+    r.record.markupId = id;
+    r.record.flags = flags;
+    r.points = points;
+    return r;
+}
+
+// The pool's way out at its east edge: a ramp up from the pool's floor to
+// kYardPoolStepHeight at the edge, and one down to the floor beyond it.
+LevelCollisionMeshSpec PoolStep() {
+    LevelCollisionMeshSpec mesh;
+    const float edge = kYardPool[2], y0 = kYardPool[1], y1 = kYardPool[3], h = kYardPoolStepHeight,
+                run = kYardPoolStepRun;
+    const float up[3] = {-h / run, 0.0f, 1.0f}, down[3] = {h / run, 0.0f, 1.0f};
+    YardQuad(mesh, {{edge - run, y0, 0}, {edge, y0, h}, {edge, y1, h}, {edge - run, y1, 0}}, up);
+    YardQuad(mesh, {{edge, y0, h}, {edge + run, y0, 0}, {edge + run, y1, 0}, {edge, y1, h}}, down);
+    return YardLeaf(mesh);
+}
+
+}  // namespace
+
+ObjectDefinitionSpec YardBlockDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
+    spec.flags2 |= kObjectFlag2NoRootSlot;
+    ObjectDefinitionSpec::Engagement e;
+    e.record.playType = 1;
+    e.record.initialAnim = kReactionNoAnim;
+    e.record.afterUseAnim = kReactionNoAnim;
+    e.record.anim298 = kReactionNoAnim;
+    std::fill(std::begin(e.record.anims297), std::end(e.record.anims297), kReactionNoAnim);
+    e.record.obstacle = 1;
+    e.record.interactionRadius = kYardBlockSize;
+    spec.engagement = e;
+    // The block stands on its base: its origin on the floor, its box
+    // centred half its size up.
+    ObjectModelSpec model;
+    ObjectBoxRecord box{};
+    box.edges[0] = box.edges[1] = box.edges[2] = kYardBlockSize;
+    box.position[2] = 0.5f * kYardBlockSize;
+    box.orientation[3] = 1.0f;
+    box.flags = kPrimitiveTakesPart;
+    model.boxes = {box};
+    // The grab markup: the block's top edges as one closed ledge, so that
+    // each face has its edge to take hold of.
+    const float s = 0.5f * kYardBlockSize, top = kYardBlockSize;
+    ObjectModelSpec::Markup grab;
+    grab.record.type = 1;
+    grab.record.markupId = kYardBlockMarkupId;
+    grab.record.flags = kYardLedgeFlags;
+    grab.record.centre[2] = top;
+    grab.record.minOffset[0] = grab.record.minOffset[1] = -s;
+    grab.record.maxOffset[0] = grab.record.maxOffset[1] = s;
+    grab.points = {qel::Vector3(-s, -s, top), qel::Vector3(s, -s, top), qel::Vector3(s, s, top),
+                   qel::Vector3(-s, s, top), qel::Vector3(-s, -s, top)};
+    model.markup = {grab};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    return spec;
+}
+
+ObjectDefinitionSpec YardPoolDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    spec.family = 33;
+    spec.flags2 |= kObjectFlag2NoRootSlot;
+    // The water box (an oriented box markup) over the pool, from the floor
+    // to 300 up; the intro's level fills it to kYardPoolLevel.
+    ObjectModelSpec model;
+    ObjectModelSpec::Markup water;
+    water.record.type = 10;
+    water.record.flags = 0x100000;
+    water.record.centre[2] = 150.0f;
+    const float half[2] = {0.5f * (kYardPool[2] - kYardPool[0]), 0.5f * (kYardPool[3] - kYardPool[1])};
+    for (int axis = 0; axis < 2; ++axis) {
+        water.record.minOffset[axis] = -half[axis];
+        water.record.maxOffset[axis] = half[axis];
+    }
+    water.record.minOffset[2] = -150.0f;
+    water.record.maxOffset[2] = 150.0f;
+    model.markup = {water};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    return spec;
+}
+
+void AddYardTraversal(LevelSpec& spec) {
+    const float x0 = kYardLedgeWall[0], y0 = kYardLedgeWall[1], x1 = kYardLedgeWall[2], y1 = kYardLedgeWall[3],
+                h = kYardLedgeWallHeight;
+    LevelCollisionMeshSpec wall;
+    YardBlock(wall, x0, y0, x1, y1, h);
+    spec.collisionMeshes.push_back(YardLeaf(wall));
+    spec.collisionMeshes.push_back(PoolStep());
+
+    // The ledge lies on the wall's top east edge: the hang height.
+    spec.markup.push_back(
+        Polyline(1, kYardLedgeMarkupId, kYardLedgeFlags, {{x1, y0, h}, {x1, 0.5f * (y0 + y1), h}, {x1, y1, h}}));
+    // The ladder: up the platform's east face, floor to top.
+    const float px = kYardPlatform[2], ph = kYardPlatformHeight;
+    spec.markup.push_back(Polyline(9, kYardLadderMarkupId, 0,
+                                   {{px, kYardLadderY, 0}, {px, kYardLadderY, 0.5f * ph}, {px, kYardLadderY, ph}}));
+    // The beam: from the walkway's north edge down to the platform's south
+    // edge, each end on its top face's edge.
+    spec.markup.push_back(Polyline(8, kYardBeamMarkupId, 0, {{kYardBeamX, y1, h}, {kYardBeamX, kYardPlatform[1], ph}}));
+
+    LevelIntroSpec block;
+    block.objectId = kYardBlockObjectId;
+    block.uniqueId = kYardBlockIntroId;
+    block.name = "yardblock";
+    block.position[0] = kYardBlockAt[0];
+    block.position[1] = kYardBlockAt[1];
+    spec.intros.push_back(block);
+
+    LevelIntroSpec pool;
+    pool.objectId = kYardPoolObjectId;
+    pool.uniqueId = kYardPoolIntroId;
+    pool.name = "yardpool";
+    pool.position[0] = 0.5f * (kYardPool[0] + kYardPool[2]);
+    pool.position[1] = 0.5f * (kYardPool[1] + kYardPool[3]);
+    IntroWaterRecord level{};
+    level.level = kYardPoolLevel;
+    pool.water = level;
+    spec.intros.push_back(pool);
+}
+
+}  // namespace datagen
