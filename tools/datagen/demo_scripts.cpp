@@ -946,14 +946,18 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // 12 (the name). The main menu's (menu2) also holds a float property at
     // 16 (0.25) and an int property at 24 (the flag set 1, 2, 4, 8, 0x100),
     // and its open event prints "demo: prop <float> <int>" (texts at 32, 36).
+    // The first menu's (menu0) menu-enter event (131, old id and new id)
+    // prints "demo: menu enter <old> <new>" (texts at 16, 20).
     const std::string uiN = "@" + std::to_string(kDemoUiScreenScriptId);
     std::vector<ScriptTypeBuilder> screens;
     uint16_t screenNumber = 60;
     for (const DemoScreen& d : kDemoScreens) {
         const bool mainMenu = std::string(d.name) == "menu2";
+        const bool firstMenu = std::string(d.name) == "menu0";
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
-        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(mainMenu ? 40 : 16);
+        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0});
+        b.DataSize(mainMenu ? 40 : firstMenu ? 24 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
@@ -991,6 +995,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             return fail();
         closed.slot = 17;
         b.Slot(17, {static_cast<int32_t>(b.Function(closed))});
+        if (firstMenu) {
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text("demo: menu enter ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text(" ")});
+            ScriptFunctionSpec entered;
+            if (!ScriptRow(&entered,
+                           "lds.w 16\npush 0\npushi 0\ncall entry:3" + coreN + "\nldf.w 4\npush 0\npushi 0\ncall entry:0" +
+                               coreN + "\nlds.w 20\npush 0\npushi 0\ncall entry:3" + coreN +
+                               "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\nret",
+                           32, 4, &why))
+                return fail();
+            entered.slot = 131;
+            entered.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}}};
+            b.Slot(131, {static_cast<int32_t>(b.Function(entered))});
+        }
         screens.push_back(std::move(b));
     }
 

@@ -99,7 +99,7 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
 #include "frame/level_load.h"
-#include "frame/modal_state.h"
+#include "ui/modal_state.h"
 #include "data/res/resource_files.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/shared_array.h"
@@ -120,7 +120,7 @@ float g_delayedNotice = 0.0f;
 IndicatorPulse g_pulse;
 
 struct PendingMovie {
-    char name[128] = {};
+    char name[256] = {};
     int32_t flag = 0;
     bool pending = false;
 } g_movie;
@@ -362,6 +362,8 @@ void RequestMovie(const char* name, int32_t flag) {
     g_movie.pending = true;
 }
 
+bool MoviePendingInQueue() { return g_movie.pending; }
+
 void PlayPendingMovie() {
     if (!g_movie.pending) return;
     FrameServices& s = S();
@@ -593,6 +595,8 @@ public:
     // A quit request (the window closed, the system asked the game to end)
     // ends a wait as the pump's quit does: the pass goes on to the loop's test.
     bool IsRunning() override { return GAMELOOP_IsRunning() && !IsQuitRequested(); }
+    void RequestMovie(const char* name, int32_t flag) override { ::RequestMovie(name, flag); }
+    bool MoviePending() const override { return MoviePendingInQueue(); }
 };
 
 ShellServicesImpl s_shellServices;

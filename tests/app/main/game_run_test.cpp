@@ -3636,6 +3636,18 @@ TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
     EXPECT_EQ(play.find("trace flow menu"), std::string::npos) << play;
 }
 
+// Entering the first menu opens its screen, whose script hears the entry
+// once (menu-enter, old id -1, new id 0) and stays on top.
+TEST_F(GameRunTest, TheFirstMenuScreenHearsItsMenuEnteredOnce) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t entered = errors.find("demo: menu enter -1 0\n");
+    ASSERT_NE(entered, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("demo: menu enter", entered + 1), std::string::npos) << "once";
+    EXPECT_NE(errors.find(", menu state 0,"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", top screen menu0,"), std::string::npos) << errors;
+}
+
 // The demo's load screen is a script screen: its class prints when the level
 // load opens it and again when play starts and closes it, taking its root off
 // the focus stack, so no screen is on top at exit.
