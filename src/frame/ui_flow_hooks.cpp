@@ -17,6 +17,7 @@
 #include "ui/flow/menu_state_manager.h"
 #include "ui/flow/menu_states.h"
 #include "ui/screens/std_screens.h"
+#include "ui/ui_managers.h"
 #include "ui/ui_native_types.h"
 
 namespace {
@@ -70,6 +71,12 @@ void FRAME_InstallUiFlowHooks() {
     menus.contentPackMounted = [](int32_t pack) { return IsArchiveLayerMounted(pack); };
     menus.sessionPlayerCount = &PlayerManager::GetSessionPlayerCount;
     UiMenu_SetGameHooks(menus);
+
+    // Which objects pause play is the gameplay frame's object lists' to say;
+    // until it says, the menu manager leaves the pause alone.
+    MenuManagerPauseHooks pause;
+    pause.pauseGame = &GAMEFLOW_PauseGame;
+    SetMenuManagerPauseHooks(pause);
 }
 
 // ---- the game-data natives that drive the game flow and the pause ----

@@ -165,8 +165,10 @@ void FrameServices::FeedCinematicStream() {
 }
 void FrameServices::SoundUpdate(float seconds) { SOUND_Update(seconds); }
 void FrameServices::UpdateWidgets() { ::UpdateWidgets(); }
+// The menu states, then the error display, whose conditions read them.
 void FrameServices::MenuStateManagerUpdate() {
     if (UiMenuStateManager* m = GetUiMenuStateManager()) m->Update();
+    if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->Update(gGT.frameStep * (1.0f / 30.0f), false);
 }
 void FrameServices::LeaderboardsPoll() { GetLeaderboardsManager()->Poll(); }
 void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->ProcessResults(); }
