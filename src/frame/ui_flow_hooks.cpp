@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/fade/fade_channel.h"
 #include "core/tracker/game_tracker.h"
 #include "data/fs/archive_mount.h"
 #include "data/save/progression_record.h"
@@ -11,10 +12,13 @@
 #include "frame/pause.h"
 #include "game/player/player_list.h"
 #include "game/progress/progression_commit.h"
+#include "net/network_manager.h"
+#include "net/packet_kinds.h"
 #include "sound/sound_system.h"
 #include "ui/dialogs.h"
 #include "ui/error_display.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/online_menu.h"
 #include "ui/flow/menu_states.h"
 #include "ui/screens/std_screens.h"
 #include "ui/ui_managers.h"
@@ -58,6 +62,11 @@ void FRAME_InstallUiFlowHooks() {
     dialogs.leaveGameplay = &GAMEFLOW_LeaveGameplay;
     dialogs.startLevel = &StartNamedLevel;
     dialogs.restartLevel = &RestartCurrentLevel;
+    dialogs.resumeRenderTime = [] { SetRenderPaused(0); };
+    dialogs.leaveOnlineGame = [] {
+        if (NetworkManagerPC* network = GetNetworkManager()) network->LeaveGame();
+        ResetPlayerSlotStates(true, true);
+    };
     Dialogs_SetFlowHooks(dialogs);
 
     UiMenuGameHooks menus;
@@ -136,4 +145,39 @@ void GameData_RequestPause(bool on) {
     GameData_PausedByScript() = 0;
 }
 
-void FRAME_RegisterGameDataNatives() { qel::AddNativeRows("NtUIGameData", &frame_game_data_natives::Rows); }
+EndLevelState& GameData_EndLevelState() {
+    static EndLevelState state;
+    return state;
+}
+
+void StdScreen_EndLevel() {
+    EndLevelState& end = GameData_EndLevelState();
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr && network->IsInOnlineSession()) {
+        // The partner hears the end once.
+        if (end.ending != 1) network->BroadcastPacket(LevelEndPacket(0));
+        end.onlineSent = 1;
+        return;
+    }
+    end.gameTimeMs = gGT.gameTimeMs;
+    end.word = 0;
+    end.ending = 1;
+    FadeChannel_Start(1, 100, 0, 1);
+    if (qel::ScriptHUDMenu* hud = qel::GetScriptHUDMenu()) hud->messageShown = 0;
+    // The pause then opens the in-game menus rather than the pause menu.
+    SetPauseMenuVariantFlag(1);
+    GAMEFLOW_PauseGame(false);
+}
+
+namespace {
+void EndLevelNative(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>) { StdScreen_EndLevel(); }
+const qel::NativeRowList& StdScreenRows() {
+    static const qel::NativeRowList rows = {{17, qel::RegisterNativeFunction(EndLevelNative)}};
+    return rows;
+}
+}  // namespace
+
+void FRAME_RegisterGameDataNatives() {
+    qel::AddNativeRows("NtUIGameData", &frame_game_data_natives::Rows);
+    qel::AddNativeRows("NtStdScreenMgr", &StdScreenRows);
+}

@@ -17,3 +17,16 @@ void FRAME_RegisterGameDataNatives();
 void GameData_RequestPause(bool on);
 // Set while a script's pause holds the game.
 uint8_t& GameData_PausedByScript();
+
+// The end of a level a script asks for (the standard-screen manager's
+// native 17): online the partner is sent the level's end once; offline the
+// end is noted with the game time, fade channel 1 starts towards 100 and the
+// game pauses with the in-game menus (menu 10).
+struct EndLevelState {
+    uint8_t ending = 0;       // 1 while the level ends
+    uint8_t onlineSent = 0;
+    uint32_t gameTimeMs = 0;
+    int32_t word = 0;
+};
+EndLevelState& GameData_EndLevelState();
+void StdScreen_EndLevel();

@@ -60,13 +60,13 @@ int32_t GameData_GameMode() { return NET_SelectedContentPack(); }
 
 void GameData_RequestMovie(const char* name, bool flag) {
     if (name == nullptr) return;
-    // The name is outside data: it is cut before the suffix goes on, so the
-    // queue's buffer always holds the whole request.
-    std::string request(name, strnlen(name, 255));
+    // The name is outside data: it is cut before the suffix goes on, leaving
+    // room for the suffix, so the queue's buffer always holds the whole
+    // request with its suffix.
     const int32_t mode = GameData_GameMode();
-    if (mode == 4) request += "_vx";
-    if (mode == 5) request += "_zq";
-    if (request.size() > 255) request.resize(255);
+    const char* suffix = mode == 4 ? "_vx" : mode == 5 ? "_zq" : "";
+    std::string request(name, strnlen(name, 255 - std::strlen(suffix)));
+    request += suffix;
     GameFlow::SetPauseAfterMovie(request.find("scene3") != std::string::npos);
     GetShellServices().RequestMovie(request.c_str(), flag ? 1 : 0);
 }

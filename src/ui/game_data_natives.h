@@ -12,8 +12,9 @@ constexpr int32_t kGameDataNativeCount = 192;
 // The script value word (start -1).
 int32_t& GameData_ScriptValue();
 // The movie request with the game mode's suffix ("_vx" in mode 4, "_zq" in
-// mode 5), cut to 255 characters before the suffix; sets the pause-after-
-// movie byte when the name contains "scene3". A null name does nothing.
+// mode 5): the name is cut so that it and the suffix hold at most 255
+// characters. Sets the pause-after-movie byte when the request contains
+// "scene3". A null name does nothing.
 void GameData_RequestMovie(const char* name, bool flag);
 // Natives 24 and 180: false without a manager or for an id outside 0-53.
 bool GameData_RequestMenuState(int32_t id, bool record);

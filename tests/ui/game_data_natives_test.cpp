@@ -103,6 +103,7 @@ TEST(GameDataMovies, TheRequestTakesTheModesSuffixAfterCuttingTheName) {
     EXPECT_EQ(queue.names[0], "cut_scene3");
     EXPECT_EQ(queue.flags[0], 1);
     EXPECT_EQ(queue.names[1].size(), 255u) << "the whole request fits the queue";
+    EXPECT_EQ(queue.names[1].substr(252), "_vx") << "with its suffix";
     EXPECT_EQ(queue.names[2], "intro_zq");
     EXPECT_FALSE(GameFlow::PauseAfterMovie());
     SetShellServices(nullptr);
