@@ -62,6 +62,7 @@
 #include "render/layer/overlay_state.h"
 #include "render/layer/view_queries.h"
 #include "data/stream/stream_state.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -472,6 +473,10 @@ void GameStep(GameTracker* tracker) {
     GameplayFrameServices& s = GetGameplayFrameServices();
     s.Run(FrameStep::UpdateAllControllers, 0, gt);
     s.Run(FrameStep::ResetStepOverlays, 0, gt);
+    // The native menus take the frame's menu input events, queued afresh for
+    // the next frame.
+    if (DefaultMenuManager* menus = GetDefaultMenuManager()) menus->Update();
+    GetMenuInputQueue().Reset();
     if (CinematicFrame(gt)) {
         ProcessCinematic(tracker);
     } else {

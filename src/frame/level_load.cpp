@@ -1,7 +1,7 @@
 #include "frame/level_load.h"
 
 #include "core/tracker/game_flow_state.h"
-#include "frame/modal_state.h"
+#include "ui/modal_state.h"
 #include "data/stream/scenario_manager.h"
 
 #include <strings.h>

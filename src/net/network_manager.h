@@ -1061,8 +1061,12 @@ public:
     // The loading display closed (a level is open for play); counted.
     void LoadingDisplayClosed() { ++m_loadingDisplayClosings; }
     int32_t LoadingDisplayClosings() const { return m_loadingDisplayClosings; }
+    // The flag byte the UI scripts set.
+    void SetFlag(uint8_t value) { m_flag = value; }
+    uint8_t Flag() const { return m_flag; }
 
 private:
+    uint8_t m_flag = 0;
     int32_t m_userOfPad[kMaxPads] = {0, -1, -1, -1};
     int32_t m_pausingPad = -1;
     int32_t m_loadingDisplayClosings = 0;

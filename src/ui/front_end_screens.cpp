@@ -57,26 +57,18 @@ void UI_InstallScreenLayerHooks() {
         if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->CancelOnlineNotice(notice);
     };
     menuHooks.dismissNotices = [] {
-        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) {
-            errors->DismissDialog();
-            errors->ClearQueue();
-        }
+        if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->DismissCurrent(true);
     };
     NET_SetSessionMenuHooks(menuHooks);
 }
 void UI_ReleaseScreenLayerHooks() { UI_SetScreenLayerHooks(UIScreenLayerHooks{}); }
 
-void ErrorDisplayManager::Update(float seconds, bool frontEnd) {
-    lastFrontEnd = frontEnd;
-    if (holdOff > 0.0f) holdOff = seconds >= holdOff ? 0.0f : holdOff - seconds;
-}
 
 namespace PopupQueue {
 void Update(float) {}
 }  // namespace PopupQueue
 
 namespace {
-std::unique_ptr<ErrorDisplayManager> g_errorDisplay;
 
 // The screen event the load screen's binding stores for the co-op wait.
 constexpr uint32_t kLoadScreenWaitEvent = 135;
@@ -93,12 +85,6 @@ void CloseEvent(UIScreenHandle* handle) {
 }
 }  // namespace
 
-ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle) {
-    if (!g_errorDisplay) g_errorDisplay = std::make_unique<ErrorDisplayManager>(saveHandle);
-    return g_errorDisplay.get();
-}
-ErrorDisplayManager* GetErrorDisplayManager() { return g_errorDisplay.get(); }
-void DestroyErrorDisplayManager() { g_errorDisplay.reset(); }
 
 DialogScreen* GetDialogConfirm() { return Dialog(UIGlobalHandle::kDialogConfirm, &UIScreenHandle::LoadDialogConfirm); }
 DialogScreen* GetDialogYesNo() { return Dialog(UIGlobalHandle::kDialogYesNo, &UIScreenHandle::LoadDialogYesNo); }

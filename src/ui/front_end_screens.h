@@ -8,6 +8,7 @@
 
 #include "net/network_manager.h"
 
+#include "ui/error_display.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/screens/screen_handles.h"
 #include "ui/screens/std_screens.h"
@@ -17,65 +18,7 @@ namespace PopupQueue {
 void Update(float seconds);
 }
 
-// Shows the errors the save system and the network report. Least form: made
-// once with the save system's handle and kept until shutdown; the error
-// dialog and its queue are not built, so what the game flow asks of it is
-// kept for the dialog to read.
-class ErrorDisplayManager {
-public:
-    explicit ErrorDisplayManager(int32_t saveHandle) : saveHandle(saveHandle) {}
-    // The per-frame update (seconds; the front-end flag set from the front
-    // end's systems step): the hold-off time runs down.
-    void Update(float seconds, bool frontEnd);
-    // No error is shown for this many seconds.
-    void SetHoldOffTime(float seconds) { holdOff = seconds; }
-    // The dialog on show is dismissed and the queue emptied.
-    void DismissDialog() { sessionLostReason = 0; }
-    void ClearQueue() {
-        queued = 0;
-        onlineNotices.clear();
-    }
-    // The session's notices and its yes/no question, queued in order; a
-    // cancelled one leaves the queue unanswered. Closing the front one runs
-    // its close callback (a notice) or its answer (a question).
-    struct OnlineEntry {
-        OnlineNotice notice;
-        void (*closed)() = nullptr;
-        void (*answer)(bool yes) = nullptr;
-    };
-    void QueueOnlineNotice(OnlineNotice notice, void (*closed)()) { onlineNotices.push_back({notice, closed, nullptr}); }
-    void QueueOnlineQuestion(OnlineNotice notice, void (*answer)(bool)) {
-        onlineNotices.push_back({notice, nullptr, answer});
-    }
-    void CancelOnlineNotice(OnlineNotice notice) {
-        std::erase_if(onlineNotices, [notice](const OnlineEntry& e) { return e.notice == notice; });
-    }
-    // The front entry is closed (a question answered `yes`); false when none.
-    bool CloseOnlineNotice(bool yes = false) {
-        if (onlineNotices.empty()) return false;
-        const OnlineEntry entry = onlineNotices.front();
-        onlineNotices.erase(onlineNotices.begin());
-        if (entry.answer != nullptr) entry.answer(yes);
-        if (entry.closed != nullptr) entry.closed();
-        return true;
-    }
-    std::vector<OnlineEntry> onlineNotices;
-    // The session-lost error for a reason (its text comes from the online
-    // data); queued until the dialog shows it.
-    void ShowSessionLost(int32_t reason) {
-        sessionLostReason = reason;
-        ++queued;
-    }
-
-    int32_t saveHandle;
-    float holdOff = 0.0f;
-    int32_t sessionLostReason = 0;
-    int32_t queued = 0;
-    bool lastFrontEnd = false;
-};
-ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle);
-ErrorDisplayManager* GetErrorDisplayManager();
-void DestroyErrorDisplayManager();
+// The error display (ErrorDisplayManager) is ui/error_display.h.
 
 // The menu screen table (MenuScreenTable) is the standard screens'
 // (ui/screens/std_screens.h).

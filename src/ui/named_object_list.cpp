@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/memory/arena.h"
 #include "script/garbage_collector.h"
 #include "script/script_object.h"
 
@@ -17,6 +18,40 @@ void NamedObjectList::Add(const char* name, qel::ScriptObject* object, uint64_t 
     entry.createdMs = createdMs;
     entry.value = value;
     entry.object.Assign(object);
+}
+
+qel::ScriptObject* NamedObjectList::Find(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const Entry& entry : m_entries)
+        if (entry.name == name) return entry.object.Get<qel::ScriptObject>();
+    return nullptr;
+}
+
+void NamedObjectList::Remove(std::list<Entry>::iterator it) {
+    // Held while it stops: the stop may run script that changes this list.
+    const qel::GCRoot held(it->object.Get());
+    m_entries.erase(it);
+    if (auto* object = held.Get<qel::ScriptObject>()) object->StopObject();
+    qel::GC_RequestFullCollection(true);
+}
+
+bool NamedObjectList::RemoveFirst(const char* name) {
+    if (name == nullptr) return false;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->name != name) continue;
+        Remove(it);
+        return true;
+    }
+    return false;
+}
+
+bool NamedObjectList::RemoveFirstWithId(int32_t id) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->object.Get() == nullptr || static_cast<int32_t>(qel::ArenaOffsetOf(it->object.Get())) != id) continue;
+        Remove(it);
+        return true;
+    }
+    return false;
 }
 
 void NamedObjectList::Clear() {

@@ -23,6 +23,14 @@ public:
 
     // Appends an entry that holds the object as a root.
     void Add(const char* name, qel::ScriptObject* object, uint64_t createdMs, float value);
+    // The object of the first entry of that name (names compare as text);
+    // null when none has it.
+    qel::ScriptObject* Find(const char* name) const;
+    // The first entry of that name, or whose object has that id (its address
+    // in the script arena): its object is stopped and released (a full
+    // collection is asked for), the entry goes. False when none matched.
+    bool RemoveFirst(const char* name);
+    bool RemoveFirstWithId(int32_t id);
     size_t Count() const { return m_entries.size(); }
     const std::list<Entry>& Entries() const { return m_entries; }
     // Releases every entry's object, frees the entries and asks for a full
@@ -38,7 +46,11 @@ public:
     // becomes empty or a handler took out the entry it would go on to.
     void RunTimedEvents(uint64_t nowMs);
 
+    // The popup screen class (a script type id; 0: none).
+    int32_t popupTypeId = 0;
+
 private:
+    void Remove(std::list<Entry>::iterator it);
     std::list<Entry> m_entries;
 };
 
@@ -48,3 +60,8 @@ NamedObjectList& GetNamedObjectList();
 NamedObjectList* FindNamedObjectList();
 // Stops every object of the list and deletes the list. Safe to call again.
 void DestroyNamedObjectList();
+
+// Makes a popup of the list's class: a rooted, started object in a new entry,
+// its setup function called with the text and its open event raised. False
+// (nothing made) without the class.
+bool UI_AddPopup(const char* name, const char* text, float value);

@@ -31,11 +31,18 @@ int32_t UI_LoadingStateResets();
 void UI_SetDeathResetByte(uint8_t value);
 uint8_t UI_GetDeathResetByte();
 
-// Which players may drive the menus. Both take it when a level starts.
-void SetPlayersMenuControl();
+// Which players may drive the menus (menu control) and whose buttons reach
+// the menus' widgets (menu input, the widget tree's per-pad bytes that
+// DispatchButtonsToWidgets reads), one byte per pad. Both take control when
+// a level starts. A pad other than 0 and 1 is ignored.
+void SetPlayersMenuControl(bool on = true);
+void SetPlayerMenuControl(int32_t pad, bool on);
 void UI_SetMenuControl(int32_t player, bool on);
 // False for a player other than 0 and 1.
 bool UI_HasMenuControl(int32_t player);
+void SetPlayersMenuInput(bool on);
+void SetPlayerMenuInput(int32_t pad, bool on);
+bool UI_HasMenuInput(int32_t pad);
 
 // The HUD menu's reset (a level starts or play restarts); nothing without a
 // HUD.

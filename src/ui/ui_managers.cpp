@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_flow_state.h"
+#include "ui/dialogs.h"
+#include "ui/modal_state.h"
 
 namespace {
 
@@ -43,6 +46,98 @@ bool InitScreen(const char* name, T* (*get)(), void (*make)()) {
 void MakeHud() { qel::CreateScriptHUDMenu(); }
 
 }  // namespace
+
+namespace {
+MenuInputQueue s_menuInput;
+MenuManagerPauseHooks s_pauseHooks;
+}  // namespace
+
+MenuInputQueue& GetMenuInputQueue() { return s_menuInput; }
+void SetMenuManagerPauseHooks(const MenuManagerPauseHooks& hooks) { s_pauseHooks = hooks; }
+
+DefaultMenuManager::DefaultMenuManager() : UiManagerBase("DefaultMenuManager") {
+    ModalDialog_SetShowHandler(&ModalDialog_Show);
+}
+
+DefaultMenuManager::~DefaultMenuManager() {
+    ModalDialog_SetShowHandler(nullptr);
+    CloseAll();
+}
+
+bool DefaultMenuManager::SendEvent(int32_t value) {
+    for (int32_t i = 0; i < m_count; ++i)
+        if (m_stack[i]->TakeEvent(value)) return true;
+    return m_modal != nullptr && m_modal->TakeEvent(value);
+}
+
+void DefaultMenuManager::CloseAll() {
+    delete m_modal;
+    m_modal = nullptr;
+    while (m_count > 0) {
+        --m_count;
+        delete m_stack[m_count];
+        m_stack[m_count] = nullptr;
+    }
+}
+
+void DefaultMenuManager::Push(zn::IMenu* menu) {
+    if (menu == nullptr) return;
+    if (m_count >= kStackCapacity) {
+        delete menu;
+        return;
+    }
+    m_stack[m_count++] = menu;
+    menu->OnEntered();
+}
+
+void DefaultMenuManager::Pop() {
+    if (m_count < 1) return;
+    --m_count;
+    delete m_stack[m_count];
+    m_stack[m_count] = nullptr;
+}
+
+void DefaultMenuManager::SetModal(zn::IMenu* menu) {
+    if (m_count > 0) m_stack[--m_count] = nullptr;
+    delete m_modal;
+    m_modal = menu;
+}
+
+void DefaultMenuManager::Update() {
+    for (int32_t i = 0; i < m_count; ++i) m_stack[i]->Update();
+    if (m_modal != nullptr) {
+        m_modal->Update();
+        if (m_modal->IsFinished()) {
+            delete m_modal;
+            m_modal = nullptr;
+        }
+    }
+    int32_t code = 0;
+    while (m_modal == nullptr && s_menuInput.Next(&code)) {
+        for (int32_t i = m_count - 1; i >= 0; --i)
+            if (m_stack[i]->AcceptsInput() && m_stack[i]->HandleInput(code)) break;
+    }
+    if (m_modal == nullptr || !m_modal->Query())
+        for (int32_t i = 0; i < m_count; ++i)
+            if (m_stack[i]->Query()) break;
+    if (s_pauseHooks.pauseTest != nullptr) {
+        const bool paused = GameFlow::Mode() == GameFlow::kModePaused;
+        if (s_pauseHooks.pauseTest()) {
+            if (!paused && s_pauseHooks.pauseGame != nullptr) s_pauseHooks.pauseGame(true);
+        } else if (paused) {
+            gGT.stateFlags |= kStateFlagLeaveGameplay;
+        }
+    }
+    if (m_refresh != 0) {
+        if (m_count > 0 && m_modal == nullptr) m_stack[m_count - 1]->OnReactivated();
+        m_refresh = m_count > 0 ? 1 : 0;
+    }
+}
+
+void DefaultMenuManager::Render() {
+    for (int32_t i = 0; i < m_count; ++i) m_stack[i]->Render();
+    if (m_modal != nullptr) m_modal->Render();
+}
 
 DefaultMenuManager* GetDefaultMenuManager() { return g_menuManager.get(); }
 PopupQueueManager* GetPopupQueueManager() { return g_popupQueue.get(); }

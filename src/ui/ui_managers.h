@@ -28,10 +28,105 @@ private:
     bool m_ready = false;
 };
 
-// The per-frame menu stack and modal menu.
-class DefaultMenuManager final : public UiManagerBase {
+namespace zn {
+// A native (non-script) menu the menu manager stacks, in its operations'
+// slot order.
+class IMenu {
 public:
-    DefaultMenuManager() : UiManagerBase("DefaultMenuManager") {}
+    virtual ~IMenu() = default;
+    virtual bool Query() { return false; }        // asked each frame (step 4 of Update)
+    virtual bool IsFinished() { return false; }   // a finished modal menu is removed
+    virtual bool AcceptsInput() { return true; }
+    virtual bool TakeEvent(int32_t /*value*/) { return false; }
+    virtual void OnEntered() {}                   // pushed
+    virtual void OnReactivated() {}
+    virtual bool HandleInput(int32_t /*code*/) { return false; }   // true: consumed
+    virtual void Update() {}
+    virtual void Render() {}
+};
+
+class IMenuManager {
+public:
+    virtual ~IMenuManager() = default;
+    virtual bool Valid() const { return true; }
+    virtual bool IsActive() const = 0;
+    virtual bool SendEvent(int32_t value) = 0;
+    virtual void CloseAll() = 0;
+    virtual void Push(IMenu* menu) = 0;
+    virtual void Pop() = 0;
+    virtual void SetModal(IMenu* menu) = 0;
+    virtual void RequestRefresh() = 0;
+    virtual void Update() = 0;
+    virtual void Render() = 0;
+};
+}  // namespace zn
+
+// The frame's menu input events: small codes (at most 4 a frame) built from
+// the first player's controls before the menu manager's update.
+struct MenuInputQueue {
+    static constexpr int32_t kCapacity = 4;
+    int32_t codes[kCapacity] = {};
+    int32_t count = 0;
+    int32_t readPosition = 0;
+    void Reset() { count = readPosition = 0; }
+    // A fifth code in a frame is dropped.
+    void Push(int32_t code) {
+        if (count < kCapacity) codes[count++] = code;
+    }
+    // False when every code was taken.
+    bool Next(int32_t* code) {
+        if (readPosition >= count) return false;
+        *code = codes[readPosition++];
+        return true;
+    }
+};
+MenuInputQueue& GetMenuInputQueue();
+
+// What the menu manager asks of the gameplay frame, installed by it: whether
+// an object that pauses play is present, and the game flow's pause. Without
+// a pause test the manager leaves the pause alone.
+struct MenuManagerPauseHooks {
+    bool (*pauseTest)() = nullptr;
+    void (*pauseGame)(bool noMenu) = nullptr;
+};
+void SetMenuManagerPauseHooks(const MenuManagerPauseHooks& hooks);
+
+// The one menu manager: a stack of up to 4 native menus with at most one modal
+// menu above them, which it owns. Made with the UI managers; while it exists
+// the modal dialog's requests are shown by the dialogs.
+class DefaultMenuManager final : public UiManagerBase, public zn::IMenuManager {
+public:
+    static constexpr int32_t kStackCapacity = 4;
+    DefaultMenuManager();
+    ~DefaultMenuManager() override;
+
+    bool IsActive() const override { return m_count > 0 || m_modal != nullptr; }
+    // Offered bottom up, then to the modal menu; true when one handled it.
+    bool SendEvent(int32_t value) override;
+    // The modal menu, then the stack from the top down.
+    void CloseAll() override;
+    // A push past the capacity deletes the menu.
+    void Push(zn::IMenu* menu) override;
+    void Pop() override;
+    // The top menu leaves the stack (not deleted: it is the caller's again).
+    void SetModal(zn::IMenu* menu) override;
+    void RequestRefresh() override { m_refresh = 1; }
+    // The stacked menus' and the modal menu's updates, the frame's menu input
+    // (dropped while a modal menu exists), the queries, the pause and the
+    // refresh.
+    void Update() override;
+    void Render() override;
+
+    int32_t Count() const { return m_count; }
+    zn::IMenu* Modal() const { return m_modal; }
+    zn::IMenu* At(int32_t i) const { return i >= 0 && i < m_count ? m_stack[i] : nullptr; }
+    uint8_t RefreshByte() const { return m_refresh; }
+
+private:
+    zn::IMenu* m_stack[kStackCapacity] = {};
+    int32_t m_count = 0;
+    zn::IMenu* m_modal = nullptr;
+    uint8_t m_refresh = 0;
 };
 // Timed pop-up messages.
 class PopupQueueManager final : public UiManagerBase {

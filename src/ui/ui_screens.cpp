@@ -3,9 +3,13 @@
 #include "script/native_args.h"
 #include "script/native_classes.h"
 #include "script/ui_screen.h"
+#include "ui/dialogs.h"
 #include "ui/flow/menu_states.h"
+#include "ui/game_data_natives.h"
+#include "ui/hud_screen_natives.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_widget_natives.h"
+#include "ui/ui_native_types.h"
 
 namespace qel {
 
@@ -99,6 +103,11 @@ void UI_RegisterScriptScreenClasses() {
     qel::RegisterNativeClassFactory("NsCommunityInfoScreen", &Make<qel::NsCommunityInfoScreenType>);
     UI_RegisterPropertyClasses();
     UI_RegisterWidgetClasses();
+    UI_RegisterGameDataClass();
+    UI_RegisterDialogClasses();
+    UI_RegisterHudScreenClasses();
+    UI_RegisterPopupClass();
+    UI_RegisterMenuStateClass();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;

@@ -451,6 +451,7 @@ namespace {
 TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
     CreateUiMenuStateManager();
     UiMenuStateManager* menus = GetUiMenuStateManager();
+    UiMenu_LevelSelectSeen() = 1;
     menus->RequestState(7);
     menus->Update();
     ASSERT_EQ(menus->CurrentState(), 7);
@@ -466,6 +467,7 @@ TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
     menus->Update();
     EXPECT_EQ(menus->CurrentState(), -1);
     DestroyUiMenuStateManager();
+    UiMenu_LevelSelectSeen() = 0;
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(LevelLoadNet, ALevelNameNamingNoLevelHereLeavesTheSessionInsteadOfLoading
     EXPECT_EQ(RequestedState(), 0);
     EXPECT_TRUE(network->PendingLeave());
     ASSERT_NE(GetErrorDisplayManager(), nullptr);
-    EXPECT_EQ(GetErrorDisplayManager()->queued, 1);
+    EXPECT_EQ(GetErrorDisplayManager()->QueuedCount(), 1);
     network->Update();
     EXPECT_FALSE(network->IsInOnlineSession()) << "the session is left";
     DestroyErrorDisplayManager();

@@ -19,7 +19,7 @@
 #include "frame/death_reset.h"
 #include "frame/gameplay_frame.h"
 #include "frame/level_load.h"
-#include "frame/modal_state.h"
+#include "ui/modal_state.h"
 #include "frame/pause.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"

@@ -1,6 +1,7 @@
 // The UI managers and screen singletons made one by one at start: each is
 // reachable through its accessor, a refusal is only reported, and the release
 // clears every accessor.
+#include "ui/dialogs.h"
 #include "ui/ui_managers.h"
 
 #include <gtest/gtest.h>
@@ -94,17 +95,24 @@ TEST(ErrorDisplayOnlineNotices, TheSessionsNoticesQueueInOrderAndCancelOrCloseAs
     hooks.showQuestion(OnlineNotice::kInviteQuestion, [](bool yes) { g_yes += yes ? 1 : 0; });
     hooks.showNotice(OnlineNotice::kContentPackMissing, nullptr);
     ErrorDisplayManager* errors = GetErrorDisplayManager();
-    ASSERT_EQ(errors->onlineNotices.size(), 3u);
+    ASSERT_EQ(errors->QueuedCount(), 3);
     hooks.cancelNotice(OnlineNotice::kContentPackMissing);
-    ASSERT_EQ(errors->onlineNotices.size(), 2u) << "a cancelled notice leaves unanswered";
-    EXPECT_TRUE(errors->CloseOnlineNotice());
+    ASSERT_EQ(errors->QueuedCount(), 2) << "a cancelled notice leaves unanswered";
+    errors->Update(0.0f, false);
+    ASSERT_NE(errors->Current(), nullptr);
+    DialogConfirm_Ok();
     EXPECT_EQ(g_closed, 1);
-    EXPECT_TRUE(errors->CloseOnlineNotice(true));
+    errors->Update(0.25f, false);
+    EXPECT_EQ(errors->Current(), nullptr) << "half a second passes between two errors";
+    errors->Update(0.25f, false);
+    ASSERT_NE(errors->Current(), nullptr);
+    DialogYesNo_Yes();
     EXPECT_EQ(g_yes, 1);
-    EXPECT_FALSE(errors->CloseOnlineNotice());
+    EXPECT_EQ(errors->QueuedCount(), 0);
     hooks.showNotice(OnlineNotice::kDisconnected, nullptr);
     hooks.dismissNotices();
-    EXPECT_TRUE(errors->onlineNotices.empty());
+    EXPECT_EQ(errors->QueuedCount(), 0);
+    Dialogs_Reset();
     UI_ReleaseScreenLayerHooks();
     NET_SetSessionMenuHooks(SessionMenuHooks{});
     DestroyErrorDisplayManager();

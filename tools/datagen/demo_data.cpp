@@ -536,6 +536,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             bank.screenClassIds[1] = static_cast<int32_t>(DemoScreenId("pause"));
             bank.screenClassIds[10] = static_cast<int32_t>(DemoScreenId("dialogconfirm"));
             bank.screenClassIds[11] = static_cast<int32_t>(DemoScreenId("dialogyesno"));
+            bank.popupScreenClassId = static_cast<int32_t>(kDemoPopupScreenId);
             bank.binding = DemoBindingTable();
             // The cameras' response curves travel with the camera settings.
             bank.cameraCurveTableId = static_cast<int32_t>(kDemoCameraCurvesId);

@@ -945,18 +945,43 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string floatPropertyN = "@" + std::to_string(kUIFloatPropertyId);
     const std::string intPropertyN = "@" + std::to_string(kUIIntPropertyId);
 
+    // The game data and the popups (kDemoGameDataId, kDemoPopupMgrId).
+    ScriptTypeBuilder gameData(kDemoGameDataId, 2, 160);
+    gameData.Name("uigamedata").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(12);
+    for (uint32_t row = 0; row < 192; ++row) {
+        if (row == 22) gameData.Function(NativeRow({I}));
+        else if (row == 23) gameData.Function(NativeRow({}, ScriptSpec::Kind(I)));
+        else if (row == 24) gameData.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+        else gameData.Function(NativeRow({}));
+    }
+    ScriptTypeBuilder popupMgr(kDemoPopupMgrId, 2, 161);
+    popupMgr.Name("uipopupmgr").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(4);
+    popupMgr.Function(NativeRow({S, S, F}));
+    popupMgr.Function(NativeRow({}));
+    popupMgr.Function(NativeRow({S}, ScriptSpec::Kind(B)));
+    for (uint32_t row = 3; row <= 8; ++row) popupMgr.Function(NativeRow({}));
+    ScriptTypeBuilder popupScreen(kDemoPopupScreenId, 3, 162);
+    popupScreen.Name("demopopup").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
+    popupScreen.Dependency(kDemoUiScreenScriptId).States({0}).DataSize(4);
+    const std::string gameDataN = "@" + std::to_string(kDemoGameDataId);
+    const std::string popupN = "@" + std::to_string(kDemoPopupMgrId);
+
     // The demo's screens (kDemoScreens): texts at 4 (opened), 8 (closed) and
     // 12 (the name). The main menu's (menu2) also holds a float property at
     // 16 (0.25) and an int property at 24 (the flag set 1, 2, 4, 8, 0x100),
     // and its open event prints "demo: prop <float> <int>" (texts at 32, 36).
+    // The first menu's (menu0) menu-enter event (131, old id and new id)
+    // prints "demo: menu enter <old> <new>" (texts at 16, 20).
     const std::string uiN = "@" + std::to_string(kDemoUiScreenScriptId);
     std::vector<ScriptTypeBuilder> screens;
     uint16_t screenNumber = 60;
     for (const DemoScreen& d : kDemoScreens) {
         const bool mainMenu = std::string(d.name) == "menu2";
+        const bool firstMenu = std::string(d.name) == "menu0";
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
-        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(mainMenu ? 40 : 16);
+        b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0});
+        b.DataSize(mainMenu ? 40 : firstMenu ? 64 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
@@ -994,6 +1019,38 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             return fail();
         closed.slot = 17;
         b.Slot(17, {static_cast<int32_t>(b.Function(closed))});
+        if (firstMenu) {
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text("demo: menu enter ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text(" ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo_hint")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 28, ScriptInitial::Text("demo: popup ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 32, ScriptInitial::Text("demo: flow request ")});
+            b.Dependency(kDemoGameDataId).Dependency(kDemoPopupMgrId);
+            b.Member(ScriptMember{ScriptSpec::Native(kDemoGameDataId), 36, ScriptInitial::Record({ScriptInitial::Word(0)})});
+            b.NativeMember(kDemoGameDataId, 36);
+            b.Member(ScriptMember{ScriptSpec::Native(kDemoPopupMgrId), 48, ScriptInitial::Record({ScriptInitial::Word(0)})});
+            b.NativeMember(kDemoPopupMgrId, 48);
+            const std::string text = "\npush 0\npushi 0\ncall entry:3" + coreN + "\n";
+            ScriptFunctionSpec entered;
+            entered.locals = {ScriptMember{ScriptSpec::Kind(I), 12, {}}};
+            if (!ScriptRow(&entered,
+                           "lds.w 16" + text + "ldf.w 4\npush 0\npushi 0\ncall entry:0" + coreN + "\nlds.w 20" + text +
+                               "ldf.w 8\npushi 0\ncall entry:4" + coreN + "\n" +
+                               // AddPopup("demo_hint", "demo_hint", 0), then HasPopup.
+                               "lds.w 24\nlds.w 24\npush 0\nlda.s 48\ncallm entry:0" + popupN + "\n" +
+                               "lds.w 28" + text + "lda.f 12\nlds.w 24\nlda.s 48\ncallm entry:2" + popupN +
+                               "\nldf.b 12\nb2i\npushi 0\ncall entry:4" + coreN + "\n" +
+                               // RequestMenuState(2), SetFlowRequest(9), GetFlowRequest.
+                               "lda.f 12\npushi 2\nlda.s 36\ncallm entry:24" + gameDataN + "\n" +
+                               "pushi 9\nlda.s 36\ncallm entry:22" + gameDataN + "\n" + "lds.w 32" + text +
+                               "lda.f 12\nlda.s 36\ncallm entry:23" + gameDataN +
+                               "\nldf.w 12\npushi 0\ncall entry:4" + coreN + "\nret",
+                           32, 8, &why))
+                return fail();
+            entered.slot = 131;
+            entered.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}}};
+            b.Slot(131, {static_cast<int32_t>(b.Function(entered))});
+        }
         screens.push_back(std::move(b));
     }
 
@@ -1135,6 +1192,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber};
+    for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen}) types.push_back(ui);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();

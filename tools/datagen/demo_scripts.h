@@ -92,6 +92,16 @@ constexpr uint32_t kDemoUiScreenScriptId = 9032;
 constexpr uint32_t kDemoHudScriptId = 9033;
 constexpr uint32_t kDemoHudProbeScriptId = 9034;
 
+// The UI scripts' game data and popups: "uigamedata" (rows 0-191; the menu
+// natives 22-24 are used) and "uipopupmgr" (rows 0-8), value types of
+// "game/script/ui/ui"; "demopopup", the popup class the general bank names.
+// The first menu's screen (menu0) holds one of each: its menu-enter event
+// adds the popup "demo_hint", prints "demo: popup <HasPopup>", asks for menu
+// 2 and flow request 9 and prints "demo: flow request <GetFlowRequest>".
+constexpr uint32_t kDemoGameDataId = 9450;
+constexpr uint32_t kDemoPopupMgrId = 9451;
+constexpr uint32_t kDemoPopupScreenId = 9452;
+
 // The demo's screens, subclasses of "uiscreen": each prints "demo: screen
 // <name> opened" from its open event (16), names its root <name>, shows it
 // and pushes it on the focus stack; its close event (17) prints "demo: screen

@@ -1283,6 +1283,9 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
         layout.Put(base + offsetof(GeneralBankRecord, loadScreenClassId) + 4 * k, spec.screenClassIds[k]);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
+    layout.Put(base + offsetof(GeneralBankRecord, popupScreenClassId), spec.popupScreenClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, popupSetupFunctionId), spec.popupSetupFunctionId);
+    layout.Put(base + offsetof(GeneralBankRecord, popupValueFunctionId), spec.popupValueFunctionId);
     layout.Put(base + offsetof(GeneralBankRecord, cameraCurveTableId), spec.cameraCurveTableId);
     layout.Put(base + offsetof(GeneralBankRecord, cameraCoopSeparationLimit), spec.cameraCoopSeparationLimit);
     layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadLength), spec.cameraLookAheadLength);

@@ -695,6 +695,9 @@ struct GeneralBankSpec {
     int32_t screenClassIds[12] = {};
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
+    // The popups' class and its setup and value function ids (0: none).
+    int32_t popupScreenClassId = 0;
+    uint16_t popupSetupFunctionId = 0, popupValueFunctionId = 0;
     // The cameras' response curve table (data id) and the game camera's
     // co-op look-ahead: separation limit, push length, time limit.
     int32_t cameraCurveTableId = 0;

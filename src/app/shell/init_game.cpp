@@ -13,6 +13,7 @@
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
 #include "frame/gameplay_frame.h"
+#include "frame/ui_flow_hooks.h"
 #include "frame/unit_intros.h"
 #include "frame/unlockable_movies.h"
 #include "app/shell/game_options_setup.h"
@@ -390,6 +391,7 @@ void GameInitServices::CreateScriptManager() {
     // native classes built in the script library the same way.
     NET_RegisterScriptNatives();
     UI_RegisterScriptScreenClasses();
+    FRAME_RegisterGameDataNatives();
     CAMERA_RegisterScriptNatives();
     PLAYER_RegisterGameBaseNatives();
     PLAYER_RegisterLevelNatives();
@@ -701,6 +703,7 @@ void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager
 void GameInitServices::CreateUiMenuStateManager() {
     ::CreateUiMenuStateManager();
     UI_InstallScreenLayerHooks();
+    FRAME_InstallUiFlowHooks();
 }
 void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
 void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }

@@ -100,7 +100,7 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
 #include "frame/level_load.h"
-#include "frame/modal_state.h"
+#include "ui/modal_state.h"
 #include "data/res/resource_files.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/shared_array.h"
@@ -121,7 +121,7 @@ float g_delayedNotice = 0.0f;
 IndicatorPulse g_pulse;
 
 struct PendingMovie {
-    char name[128] = {};
+    char name[256] = {};
     int32_t flag = 0;
     bool pending = false;
 } g_movie;
@@ -166,8 +166,10 @@ void FrameServices::FeedCinematicStream() {
 }
 void FrameServices::SoundUpdate(float seconds) { SOUND_Update(seconds); }
 void FrameServices::UpdateWidgets() { ::UpdateWidgets(); }
+// The menu states, then the error display, whose conditions read them.
 void FrameServices::MenuStateManagerUpdate() {
     if (UiMenuStateManager* m = GetUiMenuStateManager()) m->Update();
+    if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->Update(gGT.frameStep * (1.0f / 30.0f), false);
 }
 void FrameServices::LeaderboardsPoll() { GetLeaderboardsManager()->Poll(); }
 void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->ProcessResults(); }
@@ -362,6 +364,8 @@ void RequestMovie(const char* name, int32_t flag) {
     g_movie.flag = flag;
     g_movie.pending = true;
 }
+
+bool MoviePendingInQueue() { return g_movie.pending; }
 
 void PlayPendingMovie() {
     if (!g_movie.pending) return;
@@ -595,6 +599,8 @@ public:
     // A quit request (the window closed, the system asked the game to end)
     // ends a wait as the pump's quit does: the pass goes on to the loop's test.
     bool IsRunning() override { return GAMELOOP_IsRunning() && !IsQuitRequested(); }
+    void RequestMovie(const char* name, int32_t flag) override { ::RequestMovie(name, flag); }
+    bool MoviePending() const override { return MoviePendingInQueue(); }
 };
 
 ShellServicesImpl s_shellServices;

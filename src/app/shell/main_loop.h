@@ -170,8 +170,9 @@ bool MainMenuFlag();
 void SetScriptsRunning(bool on);
 bool ScriptsRunning();
 void RequestFullCollection();
-// Queues a movie for PlayPendingMovie (names are cut to 127 characters).
+// Queues a movie for PlayPendingMovie (names are cut to 255 characters).
 void RequestMovie(const char* name, int32_t flag);
+bool MoviePendingInQueue();
 // Seconds until the delayed notice fires (0: none pending).
 void SetDelayedNoticeCountdown(float seconds);
 float DelayedNoticeCountdown();

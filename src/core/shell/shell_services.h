@@ -4,6 +4,7 @@
 // until then (and in tests that install none) every call does nothing and
 // reports "nothing happened".
 #pragma once
+#include <cstdint>
 
 class IShellServices {
 public:
@@ -23,6 +24,11 @@ public:
     // False once the message pump has seen the quit message or a quit was
     // requested (the window closed, the game told to end); a wait ends then.
     virtual bool IsRunning() { return true; }
+    // Queues a movie for the start of the next main-loop pass (the shell's one
+    // movie queue); a request replaces a pending one.
+    virtual void RequestMovie(const char* /*name*/, int32_t /*flag*/) {}
+    // A queued movie waits for its pass.
+    virtual bool MoviePending() const { return false; }
 };
 
 // Installs the shell's services (null restores the do-nothing form). Main thread,

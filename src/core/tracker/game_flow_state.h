@@ -68,9 +68,26 @@ StartRequest& GetStartRequest();
 // which script objects are not updated.
 constexpr int32_t kModePaused = kGameModePausedMenu;
 inline uint8_t& Mode() { return gGT.gameMode; }
-// The byte a script native sets and the front end reads (cleared by the game
-// notifier and the game initialisation).
+// The script flags A to E: bytes the UI scripts set and read back.
+// Flag A: a script native and the save menu set it, the front end reads it
+// (cleared by the game notifier and the game initialisation).
 inline uint8_t& ScriptFlag() {
+    static uint8_t flag = 0;
+    return flag;
+}
+inline uint8_t& ScriptFlagA() { return ScriptFlag(); }
+// Flag C: also set by the yes/no dialog's natives.
+inline uint8_t& ScriptFlagC() {
+    static uint8_t flag = 0;
+    return flag;
+}
+// Flag D: set outside the scripts, only read by them.
+inline uint8_t& ScriptFlagD() {
+    static uint8_t flag = 0;
+    return flag;
+}
+// Set with flag B; the next level completion consumes it.
+inline uint8_t& ScriptFlagBOneShot() {
     static uint8_t flag = 0;
     return flag;
 }

@@ -117,7 +117,12 @@ struct GeneralBankRecord {
     // Two words the bank's users leave to us, in bytes nothing else reads.
     int32_t defaultUnitClassId;                  // 496: unit script class of units that name none
     uint16_t startupFunctionId;                  // 500: function id of a script screen's start-up function
-    uint8_t reserved502[10];
+    // 502: the popups' class: the function ids of its setup (the text) and
+    // value (three floats) functions, and the class (0: none, no popups).
+    uint16_t popupSetupFunctionId;               // 502
+    uint16_t popupValueFunctionId;               // 504
+    uint8_t reserved506[2];
+    int32_t popupScreenClassId;                  // 508
     BindingTableHeader binding;                  // 512: binding table 0
 };
 static_assert(sizeof(GeneralBankRecord) == kGeneralBankBindingOffset + sizeof(BindingTableHeader));
@@ -127,6 +132,8 @@ static_assert(offsetof(GeneralBankRecord, fontIds) == 172);
 static_assert(offsetof(GeneralBankRecord, viewportLayoutCount) == 176);
 static_assert(offsetof(GeneralBankRecord, viewportLayout) == 180);
 static_assert(offsetof(GeneralBankRecord, gameGlobalsClassId) == 220);
+static_assert(offsetof(GeneralBankRecord, popupSetupFunctionId) == 502);
+static_assert(offsetof(GeneralBankRecord, popupScreenClassId) == 508);
 static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);

@@ -1,8 +1,59 @@
 #include "ui/flow/menu_states.h"
 
+#include "data/save/progression_record.h"
+#include "input/input_controller.h"
+#include "net/content_packs.h"
+#include "net/network_manager.h"
+#include "ui/flow/menu_state_manager.h"
+#include "ui/screens/script_screen.h"
+#include "ui/screens/std_screens.h"
+#include "ui/ui_level_resets.h"
+
 namespace {
 
 OnlineScreenEventHook s_onlineHook = nullptr;
+UiMenuGameHooks s_gameHooks;
+uint8_t s_profileReady = 0;
+uint8_t s_levelSelectSeen = 0;
+// The online data's texts of the two menu errors.
+constexpr int32_t kSecondControllerText = 3000;
+constexpr int32_t kNotLoggedOnText = 3001;
+
+void RaiseScreenEvent(int32_t menuId, uint32_t event, int32_t a, int32_t b, int32_t argc) {
+    auto* screen = dynamic_cast<qel::NsUIScreen*>(MenuScreenTable::GetScreenObject(menuId));
+    if (screen == nullptr) return;
+    const uint32_t args[2] = {static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
+    screen->RaiseEvent(event, argc, args);
+}
+
+void OpenScreenOf(int32_t menuId, int32_t oldId, int32_t newId) {
+    if (MenuScreenTable::IsShown(menuId)) return;
+    MenuScreenTable::CreateWhenMissing(menuId);
+    MenuScreenTable::Open(menuId);
+    RaiseScreenEvent(menuId, kMenuEventEnter, oldId, newId, 2);
+}
+
+// Each used pad gets the flag; both when none is used.
+void GiveUsedPads(void (*set)(int32_t, bool), bool bothWhenNone) {
+    const int32_t used = UiMenu_UsedPads();
+    if (used == 0 && bothWhenNone) {
+        set(0, true);
+        set(1, true);
+        return;
+    }
+    for (int32_t pad = 0; pad < 2; ++pad)
+        if ((used & (1 << pad)) != 0) set(pad, true);
+}
+
+void ShowMenuError(int32_t textId) {
+    if (s_gameHooks.cancelError != nullptr) s_gameHooks.cancelError(textId);
+    if (s_gameHooks.showError != nullptr) s_gameHooks.showError(textId);
+}
+
+bool Online() {
+    const NetworkManagerPC* network = GetNetworkManager();
+    return network != nullptr && network->IsInOnlineSession();
+}
 
 // The id table's bytes.
 enum : uint8_t { kNoHistory = 1, kPauseLock = 2, kAllPlayers = 4 };
@@ -21,6 +72,232 @@ constexpr uint8_t kInGame = kNoHistory | kPauseLock;
 }  // namespace
 
 void UI_SetOnlineScreenEventHook(OnlineScreenEventHook hook) { s_onlineHook = hook; }
+
+int32_t UiMenu_UsedPads() {
+    int32_t used = 0;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        const int32_t pad = NET_PlayerPadIndex(slot);
+        if (pad == 0 || pad == 1) used |= 1 << pad;
+    }
+    return used;
+}
+uint8_t& UiMenu_ProfileReady() { return s_profileReady; }
+uint8_t& UiMenu_LevelSelectSeen() { return s_levelSelectSeen; }
+int32_t UiMenu_SecondControllerText() { return kSecondControllerText; }
+int32_t UiMenu_NotLoggedOnText() { return kNotLoggedOnText; }
+void UiMenu_SetGameHooks(const UiMenuGameHooks& hooks) { s_gameHooks = hooks; }
+const UiMenuGameHooks& UiMenu_GameHooks() { return s_gameHooks; }
+
+// ---- the generic state ----
+
+bool UiMenuStateGeneric::GenericEnter(int32_t oldId, int32_t newId) {
+    if (newId > kUiMenuMaxId) return false;
+    OpenScreenOf(menuId, oldId, newId);
+    SetPlayersMenuControl(false);
+    if (allPlayers == 0)
+        SetPlayerMenuControl(0, true);
+    else
+        GiveUsedPads(&SetPlayerMenuControl, true);
+    return true;
+}
+
+bool UiMenuStateGeneric::GenericLeave(int32_t oldId, int32_t newId) {
+    if (oldId > kUiMenuMaxId) return false;
+    if (MenuScreenTable::GetScreenObject(menuId) != nullptr) RaiseScreenEvent(menuId, kMenuEventLeave, oldId, newId, 2);
+    MenuScreenTable::Close(menuId);
+    MenuScreenTable::DestroyScreen(menuId);
+    SetPlayersMenuControl(false);
+    SetPlayerMenuControl(0, true);
+    return true;
+}
+
+bool UiMenuStateGeneric::OnEnter(int32_t oldId, int32_t newId) { return GenericEnter(oldId, newId); }
+bool UiMenuStateGeneric::OnLeave(int32_t oldId, int32_t newId) { return GenericLeave(oldId, newId); }
+
+void UiMenuStateGeneric::Reload() {
+    MenuScreenTable::Close(menuId);
+    MenuScreenTable::DestroyScreen(menuId);
+    if (MenuScreenTable::IsShown(menuId)) return;
+    MenuScreenTable::CreateWhenMissing(menuId);
+    MenuScreenTable::Open(menuId);
+}
+
+// ---- the states with rules of their own ----
+
+bool UiMenuStatePressStart::OnEnter(int32_t oldId, int32_t newId) {
+    if (!GenericEnter(oldId, newId)) return false;
+    flag = 0;
+    if (s_gameHooks.playMovie != nullptr) s_gameHooks.playMovie("intro");
+    RaiseScreenEvent(menuId, kMenuEventPressStart, 0, 0, 1);
+    return true;
+}
+
+bool UiMenuStatePressStart::OnLeave(int32_t oldId, int32_t newId) {
+    if (oldId > kUiMenuMaxId) return false;
+    if (s_gameHooks.stopMovie != nullptr) s_gameHooks.stopMovie();
+    return GenericLeave(oldId, newId);
+}
+
+bool UiMenuStateMainMenu::OnEnter(int32_t oldId, int32_t newId) {
+    if (!GenericEnter(oldId, newId)) return false;
+    s_profileReady = 1;
+    SetPlayersMenuControl(true);
+    SetPlayersMenuInput(false);
+    SetPlayerMenuInput(0, true);
+    if (UiMenuStateManager* menus = GetUiMenuStateManager())
+        if (auto* driver = dynamic_cast<UiMenuStateObjectiveDriver*>(menus->GetState(kUiMenuObjectives)))
+            driver->targetId = -1;
+    return true;
+}
+
+void UiMenuStateMainMenu::Update() {
+    flag = 0;
+    if (GetNetworkManager() != nullptr) SetPlayersMenuInput(true);
+}
+
+bool UiMenuStateMainMenu::OnLeave(int32_t oldId, int32_t newId) {
+    if (oldId > kUiMenuMaxId) return false;
+    if (newId == 4 && !INPUT_IsControllerActive(1)) {
+        ShowMenuError(kSecondControllerText);
+        return false;
+    }
+    if (newId == 48) {
+        for (int32_t pack = 1; pack <= 5; ++pack)
+            if (s_gameHooks.contentPackMounted != nullptr && s_gameHooks.contentPackMounted(pack)) return true;
+        if (s_gameHooks.openStorePage != nullptr) s_gameHooks.openStorePage();
+        return false;
+    }
+    SetPlayersMenuInput(false);
+    GiveUsedPads(&SetPlayerMenuInput, false);
+    return GenericLeave(oldId, newId);
+}
+
+bool UiMenuStateProfileLogin::OnEnter(int32_t oldId, int32_t newId) {
+    if (!IsUiMenuId(newId)) return true;
+    GenericEnter(oldId, newId);
+    word = 0;
+    bytes[0] = bytes[1] = 0;
+    bytes[2] = static_cast<uint8_t>(s_gameHooks.sessionPlayerCount != nullptr ? s_gameHooks.sessionPlayerCount() : 1);
+    bytes[3] = 0;
+    controller = 255;
+    return true;
+}
+
+void UiMenuStateProfileLogin::Update() {
+    const uint8_t result = bytes[3];
+    if ((result == 1 && controller != 255) || result == 2) {
+        if (word == 1 || word == 3) word = 5;
+        if (word == 2) {
+            s_profileReady = 1;
+            word = 5;
+        }
+    }
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    if (menus == nullptr) return;
+    if (word == 4) {
+        menus->Back();
+        menus->Back();
+        word = 6;
+    } else if (word == 5) {
+        menus->Back();
+        word = 6;
+    }
+}
+
+bool UiMenuStateCharacterSelect1P::OnEnter(int32_t oldId, int32_t newId) {
+    const int32_t count = s_gameHooks.levelCount != nullptr ? s_gameHooks.levelCount() : 0;
+    bool unlocked = false;
+    for (int32_t index = 2; index < count && !unlocked; ++index)
+        unlocked = s_gameHooks.levelUnlocked != nullptr && s_gameHooks.levelUnlocked(index);
+    if (unlocked || oldId == 7 || oldId == 46) {
+        GenericEnter(oldId, newId);
+        return true;
+    }
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    if (menus == nullptr) return true;
+    menus->Back();
+    menus->RequestState(NET_SelectedContentPack() != 0 ? 49 : 7);
+    menus->Update();
+    return true;
+}
+
+bool UiMenuStateLevelSelect::OnEnter(int32_t oldId, int32_t newId) {
+    GenericEnter(oldId, newId);
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    if (menus != nullptr && menus->PreviousState() == 45) s_levelSelectSeen = 1;
+    if (s_levelSelectSeen != 0 || menus == nullptr) return true;
+    menus->Back();
+    menus->RequestState(45);
+    menus->Update();
+    return true;
+}
+
+bool UiMenuStateObjectiveDriver::OnEnter(int32_t oldId, int32_t) {
+    const int32_t fallback = Online() ? 30 : 29;
+    if (targetId == -1) targetId = static_cast<int16_t>(fallback);
+    // Which objective screen the current level calls for is the level's
+    // objective data; without it the objective screens fall back.
+    if (targetId >= 34 && targetId <= 41) targetId = static_cast<int16_t>(fallback);
+    if (targetId > kUiMenuMaxId) return false;
+    OpenScreenOf(targetId, oldId, targetId);
+    if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(targetId);
+    return true;
+}
+
+bool UiMenuStatePause::OnLeave(int32_t oldId, int32_t newId) {
+    if (!IsUiMenuId(oldId)) return false;
+    return GenericLeave(oldId, newId);
+}
+
+bool UiMenuStateInventory::OnLeave(int32_t oldId, int32_t newId) {
+    if (oldId > kUiMenuMaxId) return false;
+    if (s_gameHooks.commitAndSave != nullptr) s_gameHooks.commitAndSave();
+    return GenericLeave(oldId, newId);
+}
+
+bool UiMenuStateMultiplayerMenu::OnLeave(int32_t oldId, int32_t newId) {
+    if (oldId > kUiMenuMaxId) return false;
+    if (newId >= 20 && newId <= 22) {
+        const NetworkManagerPC* network = GetNetworkManager();
+        if (network == nullptr || !network->IsLoggedOn()) {
+            ShowMenuError(kNotLoggedOnText);
+            return false;
+        }
+    }
+    if (newId == 4 && !INPUT_IsControllerActive(1)) {
+        ShowMenuError(kSecondControllerText);
+        return false;
+    }
+    if (UiMenu_UsedPads() != 0) {
+        SetPlayersMenuInput(false);
+        GiveUsedPads(&SetPlayerMenuInput, false);
+    }
+    return GenericLeave(oldId, newId);
+}
+
+bool UiMenuStateDlcPackSelect::OnEnter(int32_t oldId, int32_t newId) {
+    flag = 0;
+    return GenericEnter(oldId, newId);
+}
+bool UiMenuStateDlcPackSelect::OnLeave(int32_t oldId, int32_t newId) {
+    if (!IsUiMenuId(oldId)) return false;
+    return GenericLeave(oldId, newId);
+}
+
+bool UiMenuStateMountDlcPacks::OnEnter(int32_t oldId, int32_t newId) {
+    flag = 1;
+    if (!GenericEnter(oldId, newId)) return false;
+    if (oldId == 48)
+        if (UiMenuStateManager* menus = GetUiMenuStateManager()) {
+            menus->ClearHistory();
+            menus->RequestState(kUiMenuMain);
+        }
+    return true;
+}
+bool UiMenuStateMountDlcPacks::OnLeave(int32_t oldId, int32_t newId) {
+    if (!IsUiMenuId(oldId)) return false;
+    return GenericLeave(oldId, newId);
+}
 
 void UiMenuStateOnline::RaiseScreenEvent(int32_t event, uint32_t word) const {
     if (screen == nullptr || s_onlineHook == nullptr || event < 0 || event > 11) return;

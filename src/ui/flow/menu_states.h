@@ -1,10 +1,12 @@
 // The menu states: one object per menu id (0 to 53), each derived from
 // UiMenuStateBase, which the menu-state manager switches between. A state
 // carries three bytes the manager and the pause check read (no history, pause
-// lock, all players) and a parameter word the UI natives use. The classes
-// below keep the base behaviour; their own rules (what each menu opens,
-// refuses and reloads) belong to the menu states themselves. Main thread
-// only.
+// lock, all players) and a parameter word the UI natives use. The generic
+// states show the standard screen the menu list binds to their id, tell its
+// script when the menu is entered and left (screen events 131 and 132) and
+// decide which pads drive the menu; a few add rules of their own (what the
+// main menu's entries need, skips and redirects, saving on leaving the
+// inventory). Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,49 +47,113 @@ public:
     int32_t parameter = -1;
 };
 
+// Screen functions the states raise: press start (an integer), menu enter
+// and menu leave (old id, new id).
+constexpr uint32_t kMenuEventPressStart = 130;
+constexpr uint32_t kMenuEventEnter = 131;
+constexpr uint32_t kMenuEventLeave = 132;
+
+// The per-pad bit (1 pad 0, 2 pad 1) of the pads the player list's players
+// use.
+int32_t UiMenu_UsedPads();
+// The profile-ready flag: also read by the load-menu natives and the level
+// progress commit.
+uint8_t& UiMenu_ProfileReady();
+// The progression record's level-select-seen byte.
+uint8_t& UiMenu_LevelSelectSeen();
+// The text ids of the errors the menus show, from the online data.
+int32_t UiMenu_SecondControllerText();
+int32_t UiMenu_NotLoggedOnText();
+// What the menus ask of the players' side, installed by it; none: no level
+// unlocked, no content pack, one session player.
+struct UiMenuGameHooks {
+    bool (*levelUnlocked)(int32_t index) = nullptr;
+    int32_t (*levelCount)() = nullptr;
+    // Shows an error to every player (the error display).
+    void (*showError)(int32_t textId) = nullptr;
+    void (*cancelError)(int32_t textId) = nullptr;
+    // The inventory's commit and save on leaving.
+    void (*commitAndSave)() = nullptr;
+    // The press-start screen's movie.
+    void (*playMovie)(const char* name) = nullptr;
+    void (*stopMovie)() = nullptr;
+    // The content packs' store page.
+    void (*openStorePage)() = nullptr;
+    bool (*contentPackMounted)(int32_t pack) = nullptr;
+    int32_t (*sessionPlayerCount)() = nullptr;
+};
+void UiMenu_SetGameHooks(const UiMenuGameHooks& hooks);
+const UiMenuGameHooks& UiMenu_GameHooks();
+
 class UiMenuStateGeneric : public UiMenuStateBase {
 public:
     using UiMenuStateBase::UiMenuStateBase;
+    // Refused (false) for a new id above 53. Opens the screen and raises its
+    // menu-enter event unless it is shown already, then gives menu control to
+    // pad 0, or with the all-players byte to each used pad (both when none).
+    bool OnEnter(int32_t oldId, int32_t newId) override;
+    // Refused for an old id above 53. Raises menu-leave, closes and destroys
+    // the screen; pad 0 keeps menu control.
+    bool OnLeave(int32_t oldId, int32_t newId) override;
+    // Closes and destroys the screen, and opens it again once it is gone.
+    void Reload() override;
+
+protected:
+    bool GenericEnter(int32_t oldId, int32_t newId);
+    bool GenericLeave(int32_t oldId, int32_t newId);
 };
-class UiMenuStateCharacterSelect1P : public UiMenuStateBase {
+class UiMenuStateCharacterSelect1P : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    // Skipped (back, then 7, or 49 with a content pack) until a level of
+    // index 2 or more is unlocked, unless entered from 7 or 46.
+    bool OnEnter(int32_t oldId, int32_t newId) override;
 };
-class UiMenuStateLevelSelect : public UiMenuStateBase {
+class UiMenuStateLevelSelect : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    // The first visit goes to 45; coming back from 45 marks it seen.
+    bool OnEnter(int32_t oldId, int32_t newId) override;
 };
-class UiMenuStateGenericInGame : public UiMenuStateBase {
+class UiMenuStateGenericInGame : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
 };
-class UiMenuStateLeaderboards : public UiMenuStateBase {
+class UiMenuStateLeaderboards : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
 };
-class UiMenuStateMultiplayerMenu : public UiMenuStateBase {
+class UiMenuStateMultiplayerMenu : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    bool OnLeave(int32_t oldId, int32_t newId) override;
 };
-class UiMenuStatePause : public UiMenuStateBase {
+// Leaving is refused for an old id outside 0-53.
+class UiMenuStatePause : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    bool OnLeave(int32_t oldId, int32_t newId) override;
 };
-class UiMenuStateOnlinePause : public UiMenuStateBase {
+class UiMenuStateOnlinePause : public UiMenuStatePause {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStatePause::UiMenuStatePause;
 };
-class UiMenuStateInventory : public UiMenuStateBase {
+class UiMenuStateInventory : public UiMenuStateGenericInGame {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGenericInGame::UiMenuStateGenericInGame;
+    // Commits the progression results and saves both profiles first.
+    bool OnLeave(int32_t oldId, int32_t newId) override;
 };
-class UiMenuStateCredits : public UiMenuStateBase {
+class UiMenuStateCredits : public UiMenuStateGenericInGame {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGenericInGame::UiMenuStateGenericInGame;
 };
-class UiMenuStateDlcPackSelect : public UiMenuStateBase {
+class UiMenuStateDlcPackSelect : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    bool OnEnter(int32_t oldId, int32_t newId) override;
+    bool OnLeave(int32_t oldId, int32_t newId) override;
+    uint8_t flag = 0;
 };
 class UiMenuStateSyncOnline : public UiMenuStateBase {
 public:
@@ -100,9 +166,9 @@ public:
 using OnlineScreenEventHook = void (*)(void* screen, int32_t event, int32_t argc, const uint32_t* args);
 void UI_SetOnlineScreenEventHook(OnlineScreenEventHook hook);
 
-class UiMenuStateOnline : public UiMenuStateBase {
+class UiMenuStateOnline : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
     // Events outside 0-11 and a state without a screen or hook raise nothing;
     // `word` goes with events 0 and 8 only.
     void RaiseScreenEvent(int32_t event, uint32_t word = 0) const;
@@ -110,44 +176,63 @@ public:
     void* screen = nullptr;
 };
 
-class UiMenuStateOnlineInGame : public UiMenuStateBase {
+class UiMenuStateOnlineInGame : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
     // Event 8 with its word.
     void RaiseScreenEvent8(uint32_t word) const;
     void* screen = nullptr;
 };
 
-class UiMenuStatePressStart : public UiMenuStateBase {
+class UiMenuStatePressStart : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
-    uint8_t flag = 0;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    // Plays "intro", then raises the press-start event with 0.
+    bool OnEnter(int32_t oldId, int32_t newId) override;
+    bool OnLeave(int32_t oldId, int32_t newId) override;
+    uint8_t flag = 0;   // the invite-handled byte
 };
 
-class UiMenuStateMainMenu : public UiMenuStateBase {
+class UiMenuStateMainMenu : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    bool OnEnter(int32_t oldId, int32_t newId) override;
+    void Update() override;
+    // The two-player entry (4) needs the second pad; the content packs (48)
+    // a mounted pack (else the store page opens): both refuse otherwise.
+    bool OnLeave(int32_t oldId, int32_t newId) override;
     uint8_t flag = 1;
 };
 
-class UiMenuStateProfileLogin : public UiMenuStateBase {
+class UiMenuStateProfileLogin : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    bool OnEnter(int32_t oldId, int32_t newId) override;
+    void Update() override;
+    // bytes: the two cleared on enter, the session player count, the login
+    // result (1 signed in, 2 done).
     uint8_t bytes[4] = {0, 0, 0, 0};
     uint8_t controller = 255;
-    int32_t word = 0;
+    int32_t word = 0;   // the step
 };
 
-class UiMenuStateObjectiveDriver : public UiMenuStateBase {
+class UiMenuStateObjectiveDriver : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    // Opens the target's screen (the default 29, 30 online, for -1 and for
+    // an objective screen the current level does not call for) and requests
+    // the target.
+    bool OnEnter(int32_t oldId, int32_t newId) override;
     int16_t targetId = -1;
     uint8_t flag = 1;
 };
 
-class UiMenuStateMountDlcPacks : public UiMenuStateBase {
+class UiMenuStateMountDlcPacks : public UiMenuStateGeneric {
 public:
-    using UiMenuStateBase::UiMenuStateBase;
+    using UiMenuStateGeneric::UiMenuStateGeneric;
+    // Entered from 48: the history goes and the main menu is requested.
+    bool OnEnter(int32_t oldId, int32_t newId) override;
+    bool OnLeave(int32_t oldId, int32_t newId) override;
     uint8_t flag = 1;
 };
 

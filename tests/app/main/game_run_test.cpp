@@ -3694,7 +3694,7 @@ TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
               0)
         << menu;
     for (const char* line : {"trace flow menu 0 -1 0\n", "trace flow 1 0 8\n", "trace flow 2 8 7\n",
-                             "[Stream] Loaded object: watervolume\n", ", flow state 7,", ", menu state 0,"})
+                             "[Stream] Loaded object: watervolume\n", ", flow state 7,", ", menu state 2,"})
         EXPECT_NE(menu.find(line), std::string::npos) << line << "\n" << menu;
     EXPECT_EQ(menu.find("trace flow 2 0 2"), std::string::npos) << menu;
     std::string play;
@@ -3702,6 +3702,27 @@ TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
     for (const char* line : {"trace flow 1 0 2\n", "trace flow 1 2 1\n", ", flow state 1,", ", menu state -1,"})
         EXPECT_NE(play.find(line), std::string::npos) << line << "\n" << play;
     EXPECT_EQ(play.find("trace flow menu"), std::string::npos) << play;
+}
+
+// Entering the first menu opens its screen, whose script hears the entry
+// once (menu-enter, old id -1, new id 0): it adds a popup and finds it, asks
+// for the main menu and for flow request 9, which is no request code, so the
+// code stays 0; the next menu update switches to the main menu.
+TEST_F(GameRunTest, TheFirstMenuScreenHearsItsEntryAndLeadsToTheMainMenu) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}, {"VEMRA_TRACE", "flow"}}, &errors),
+              0)
+        << errors;
+    const size_t entered = errors.find("demo: menu enter -1 0\n");
+    ASSERT_NE(entered, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("demo: menu enter", entered + 1), std::string::npos) << "once";
+    const size_t popup = errors.find("demo: popup 1\n", entered);
+    const size_t flow = errors.find("demo: flow request 0\n", entered);
+    EXPECT_NE(popup, std::string::npos) << errors;
+    EXPECT_NE(flow, std::string::npos) << errors;
+    EXPECT_NE(errors.find(" 0 2\n", errors.find("trace flow menu 1 ")), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", menu state 2,"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", top screen menu2,"), std::string::npos) << errors;
 }
 
 // The demo's load screen is a script screen: its class prints when the level

@@ -12,7 +12,7 @@
 #include "anim/anim_pools.h"
 #include "core/jobs/job_chain.h"
 #include "core/memory/allocator.h"
-#include "frame/modal_state.h"
+#include "ui/modal_state.h"
 #include "data/res/resource_files.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/shared_array.h"

@@ -50,6 +50,18 @@ protected:
         m->ReplaceState(id, std::move(state));
         return raw;
     }
+    // Base states with the table's bytes in these ids' places: the switching
+    // rules here are the manager's, not the menus' own.
+    void Plain(std::initializer_list<int32_t> ids) {
+        for (int32_t id : ids) {
+            auto state = std::make_unique<UiMenuStateBase>(id);
+            const UiMenuStateBase* built = m->GetState(id);
+            state->noHistory = built->noHistory;
+            state->pauseLock = built->pauseLock;
+            state->allPlayers = built->allPlayers;
+            m->ReplaceState(id, std::move(state));
+        }
+    }
     // Makes `id` current through a request and an update.
     void Reach(int32_t id, bool record = true) {
         m->RequestStateEx(id, record);
@@ -144,6 +156,7 @@ TEST_F(MenuStateManager, TheFirstRequestSwitchesAtOnceAndLaterOnesWaitForTheUpda
 }
 
 TEST_F(MenuStateManager, BackStepsThroughTheHistory) {
+    Plain({2, 12, 19, 20});
     // [2, 19, 20] at 20: back to 19, and 20 leaves the history.
     Reach(2);
     Reach(19);
@@ -195,6 +208,7 @@ TEST_F(MenuStateManager, ARefusedLeaveKeepsTheStateAndTrimsTheHistoryBackToIt) {
 }
 
 TEST_F(MenuStateManager, AClosedManagerAppliesTheNextRequestAtOnce) {
+    Plain({2, 5, 7});
     Reach(2);
     Reach(5);
     m->RequestClose();

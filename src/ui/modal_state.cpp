@@ -1,9 +1,12 @@
-#include "frame/modal_state.h"
+#include "ui/modal_state.h"
+
+#include <cstring>
 
 #include "core/memory/allocator.h"
 
 namespace {
 ModalStateBlock s_block;
+ModalDialogShowHandler s_showHandler = nullptr;
 }  // namespace
 
 ModalStateBlock& GetModalState() { return s_block; }
@@ -17,6 +20,9 @@ void ModalDialog_SetCallbacks(ModalDialogCallback confirm, void* confirmContext,
 }
 
 void ModalDialog_SetState(int32_t state) {
+    if (state != kModalDialogIdle && state != kModalDialogOpen && state != kModalDialogDeclined &&
+        state != kModalDialogConfirm && state != kModalDialogCancelled)
+        return;
     s_block.dialogMode = state;
     if (state != 4 && state != 5 && state != 6) return;
     // The callbacks are cleared before they run: one may ask for a new dialog.
@@ -42,3 +48,17 @@ void ResetModalState() {
     delete s_block.object;
     s_block.object = nullptr;
 }
+
+bool ModalDialog_Request(int32_t kind, const char* text) {
+    if (s_block.dialogMode != kModalDialogIdle) return false;
+    s_block.requestKind = kind;
+    const char* from = text != nullptr ? text : "";
+    std::strncpy(s_block.text, from, sizeof s_block.text - 1);
+    s_block.text[sizeof s_block.text - 1] = '\0';
+    s_block.dialogMode = kModalDialogRequested;
+    if (s_showHandler != nullptr) s_showHandler(s_block.text);
+    return true;
+}
+
+void ModalDialog_SetShowHandler(ModalDialogShowHandler handler) { s_showHandler = handler; }
+ModalDialogShowHandler ModalDialog_GetShowHandler() { return s_showHandler; }

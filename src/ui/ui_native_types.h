@@ -1,0 +1,90 @@
+// The UI's word-valued native types (menu states, dialogs, game data, the
+// screen managers, popups): a value of the registry row's size whose first
+// word the construct and copy operations carry, and whose natives are the
+// rows the libraries that own what they drive add for the class name
+// (qel::AddNativeRows). Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "script/native_args.h"
+#include "script/native_classes.h"
+
+namespace qel {
+
+class UiWordValueScriptType : public NativeScriptType {
+public:
+    explicit UiWordValueScriptType(const NativeTypeRow& row);
+    const char* GetName() const override { return m_name; }
+    // Binds every row added for the class that the compiled type has.
+    bool Bind(ScriptType* type) override;
+    // The initial data's first word, 0 without; the rest of the value 0.
+    void ConstructValue(void* address, const void* source) override;
+    void DestructValue(void*) override {}
+    // The first word; a null source gives 0.
+    void CopyValue(void* destination, const void* source) override;
+    void StartMember(void*, ScriptObject*, ScriptFunctionEntry*) override {}
+
+private:
+    const char* m_className;
+};
+
+// Makes the class of `className` a word-valued type with these rows.
+void UI_RegisterWordValueClass(const char* className, NativeRowSource rows);
+
+// Natives from plain functions: a missing argument does nothing and a result
+// goes to the slot.
+template <void (*F)()>
+void UiRun(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
+    F();
+}
+template <bool (*F)()>
+void UiGetBool(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultB(result, F());
+}
+template <int32_t (*F)()>
+void UiGetInt(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultI(result, F());
+}
+template <float (*F)()>
+void UiGetFloat(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultF(result, F());
+}
+template <const char* (*F)()>
+void UiGetText(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultStr(result, F());
+}
+template <void (*F)(bool)>
+void UiSetBool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (argc > 0) F(ArgB(argc, args, 0));
+}
+template <void (*F)(int32_t)>
+void UiSetInt(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (argc > 0) F(ArgI(argc, args, 0));
+}
+template <void (*F)(float)>
+void UiSetFloat(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (argc > 0) F(ArgF(argc, args, 0));
+}
+template <void (*F)(const char*)>
+void UiSetText(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (const char* text = ArgStr(argc, args, 0)) F(text);
+}
+template <bool (*F)(int32_t)>
+void UiIntToBool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    if (argc > 0) ResultB(result, F(ArgI(argc, args, 0)));
+}
+// (row, registered native) pairs of a table indexed by row.
+template <size_t N>
+NativeRowList UiRowsOf(const ImmediateNative (&natives)[N]) {
+    NativeRowList rows;
+    for (size_t i = 0; i < N; ++i)
+        if (natives[i] != nullptr) rows.emplace_back(static_cast<uint32_t>(i), RegisterNativeFunction(natives[i]));
+    return rows;
+}
+
+}  // namespace qel
+
+// NtUIMenuState: one menu id; native 0 compares two, native 1 answers the id.
+void UI_RegisterMenuStateClass();
+// NtUIPopupMgr: the popups by name (ui/named_object_list.h).
+void UI_RegisterPopupClass();

@@ -1,0 +1,54 @@
+// What the UI scripts ask of the game flow: leaving play to a menu, a
+// script's pause and resume, and the end of a level.
+#include <gtest/gtest.h>
+
+#include "core/fade/fade_channel.h"
+#include "core/tracker/game_flow_state.h"
+#include "core/tracker/game_tracker.h"
+#include "frame/game_flow.h"
+#include "frame/ui_flow_hooks.h"
+#include "ui/flow/menu_state_manager.h"
+#include "ui/ui_managers.h"
+
+namespace {
+
+TEST(UiFlowHooks, AScriptsResumeRequestWhileNotPausedChangesNothing) {
+    gGT.gameMode = 0;
+    const uint32_t flags = gGT.stateFlags;
+    GameData_RequestPause(false);
+    EXPECT_EQ(gGT.stateFlags, flags);
+    EXPECT_EQ(GameData_PausedByScript(), 0);
+    gGT.gameMode = GameFlow::kModePaused;
+    GameData_RequestPause(true);
+    EXPECT_EQ(GameData_PausedByScript(), 0) << "paused already: nothing";
+    GameData_RequestPause(false);
+    EXPECT_NE(gGT.stateFlags & kStateFlagLeaveGameplay, 0u) << "the pause check resumes";
+    EXPECT_EQ(gGT.stateFlags & kStateFlagUiHold, 0u);
+    gGT.stateFlags = flags;
+    gGT.gameMode = 0;
+}
+
+TEST(UiFlowHooks, EndingALevelOfflineNotesTheEndAndPausesIntoTheInGameMenus) {
+    CreateUiMenuStateManager();
+    SetPauseMenuVariantFlag(0);
+    gGT.gameTimeMs = 1234;
+    StdScreen_EndLevel();
+    const EndLevelState& end = GameData_EndLevelState();
+    EXPECT_EQ(end.ending, 1);
+    EXPECT_EQ(end.gameTimeMs, 1234u);
+    EXPECT_EQ(GetPauseMenuVariantFlag(), 1);
+    ASSERT_NE(FadeChannel_Get(1), nullptr);
+    EXPECT_FLOAT_EQ(FadeChannel_Get(1)->target, 100.0f);
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    if (menus->PendingState() != -1 || menus->CurrentState() != -1) {
+        const int32_t menu = menus->PendingState() != -1 ? menus->PendingState() : menus->CurrentState();
+        EXPECT_EQ(menu, kUiMenuInGame) << "not the pause menu 25";
+    }
+    GameData_EndLevelState() = EndLevelState{};
+    SetPauseMenuVariantFlag(0);
+    FadeChannel_ResetAll();
+    gGT.gameMode = 0;
+    DestroyUiMenuStateManager();
+}
+
+}  // namespace

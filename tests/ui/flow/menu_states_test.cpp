@@ -1,0 +1,110 @@
+// The menu states' own rules: which pads drive a menu, the skips and
+// redirects of the character and level selection, and the main menu's
+// refusals.
+#include <gtest/gtest.h>
+
+#include "net/content_packs.h"
+#include "net/network_manager.h"
+#include "ui/flow/menu_state_manager.h"
+#include "ui/ui_level_resets.h"
+
+namespace {
+
+int32_t g_unlockedFrom = 99;
+int32_t g_storeOpened = 0;
+int32_t g_errors = 0;
+
+class MenuStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateUiMenuStateManager();
+        m = GetUiMenuStateManager();
+        UiMenuGameHooks hooks;
+        hooks.levelCount = [] { return 5; };
+        hooks.levelUnlocked = [](int32_t index) { return index >= g_unlockedFrom; };
+        hooks.openStorePage = [] { ++g_storeOpened; };
+        hooks.showError = [](int32_t) { ++g_errors; };
+        UiMenu_SetGameHooks(hooks);
+        g_unlockedFrom = 99;
+        g_storeOpened = g_errors = 0;
+        UiMenu_LevelSelectSeen() = 0;
+    }
+    void TearDown() override {
+        UiMenu_SetGameHooks(UiMenuGameHooks{});
+        NET_SetPlayerPadQuery(nullptr);
+        NET_SelectContentPack(0);
+        DestroyUiMenuStateManager();
+        SetPlayersMenuControl(true);
+    }
+    void Go(int32_t id) {
+        m->RequestState(id);
+        m->Update();
+    }
+    UiMenuStateManager* m = nullptr;
+};
+
+TEST_F(MenuStates, AnAllPlayersMenuGivesBothPadsControlWhenNoPlayerHoldsOne) {
+    NET_SetPlayerPadQuery([](int32_t) { return -1; });
+    Go(kUiMenuMain);
+    Go(4);
+    EXPECT_TRUE(UI_HasMenuControl(0));
+    EXPECT_TRUE(UI_HasMenuControl(1));
+    NET_SetPlayerPadQuery([](int32_t slot) { return slot == 0 ? 1 : -1; });
+    Go(32);
+    EXPECT_FALSE(UI_HasMenuControl(0));
+    EXPECT_TRUE(UI_HasMenuControl(1)) << "only the used pad";
+    Go(10);
+    EXPECT_TRUE(UI_HasMenuControl(0));
+    EXPECT_FALSE(UI_HasMenuControl(1)) << "other menus: pad 0 alone";
+}
+
+TEST_F(MenuStates, CharacterSelectionWithoutLaterLevelsLandsOnLevelSelection) {
+    UiMenu_LevelSelectSeen() = 1;
+    Go(kUiMenuMain);
+    Go(3);
+    EXPECT_EQ(m->CurrentState(), 7);
+    Go(kUiMenuMain);
+    NET_SelectContentPack(2);
+    Go(3);
+    EXPECT_EQ(m->CurrentState(), 49) << "a content pack has its own level selection";
+    NET_SelectContentPack(0);
+    Go(kUiMenuMain);
+    g_unlockedFrom = 4;
+    Go(3);
+    EXPECT_EQ(m->CurrentState(), 3) << "level 4 of 5 is unlocked";
+}
+
+TEST_F(MenuStates, TheFirstLevelSelectionGoesThroughTheFirstVisitScreen) {
+    Go(kUiMenuMain);
+    Go(7);
+    EXPECT_EQ(m->CurrentState(), 45);
+    EXPECT_EQ(UiMenu_LevelSelectSeen(), 0);
+    Go(7);
+    EXPECT_EQ(m->CurrentState(), 7);
+    EXPECT_EQ(UiMenu_LevelSelectSeen(), 1);
+    Go(kUiMenuMain);
+    Go(8);
+    EXPECT_EQ(m->CurrentState(), 8) << "seen once, level selection stays";
+}
+
+TEST_F(MenuStates, ContentPacksWithNoneMountedOpenTheStoreAndKeepTheMainMenu) {
+    Go(kUiMenuMain);
+    Go(48);
+    EXPECT_EQ(m->CurrentState(), kUiMenuMain);
+    EXPECT_EQ(g_storeOpened, 1);
+    UiMenuGameHooks hooks = UiMenu_GameHooks();
+    hooks.contentPackMounted = [](int32_t pack) { return pack == 3; };
+    UiMenu_SetGameHooks(hooks);
+    Go(48);
+    EXPECT_EQ(m->CurrentState(), 48);
+    EXPECT_EQ(g_storeOpened, 1);
+}
+
+TEST_F(MenuStates, LeavingOrEnteringWithAnIdAbove53IsRefused) {
+    UiMenuStateBase* main = m->GetState(kUiMenuMain);
+    EXPECT_FALSE(main->OnEnter(0, 54));
+    EXPECT_FALSE(main->OnLeave(54, 0));
+    EXPECT_FALSE(m->GetState(25)->OnLeave(-5, 2)) << "the pause's leave wants an id of 0 to 53";
+}
+
+}  // namespace
