@@ -46,6 +46,11 @@ void PLAYER_DeathAnimEvent(AnimProcessor* processor, int32_t requestId, const vo
 // The player's surface height from its stored water volume (forgotten when
 // it is no longer one), then the disturbance below.
 void PLAYER_UpdateWater(Instance* instance, int32_t mode);
+// The water volume the player stands in (its water-test box against the
+// water markup): the highest priority, then the higher surface, then the
+// larger tie-break; none leaves the surface at kPlayerNoWaterSurface.
+class Player;
+void PLAYER_SelectWaterVolume(Player* player);
 // Within 400 of the surface: a disturbance 4 frames of horizontal motion
 // ahead (at the surface minus 10 when more than 150 away), 2.5 x the rise
 // when it rises faster than 1, else -0.25 x the horizontal speed when that
