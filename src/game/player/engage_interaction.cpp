@@ -50,8 +50,10 @@ bool SafeUnit(qel::Vector3& v) {
 
 Instance* Carried(const Player* player) { return player != nullptr ? player->held.Get() : nullptr; }
 
-// The rotation about the vertical that faces along v (horizontally).
-qel::Quat Heading(const qel::Vector3& v) {
+// The rotation about the vertical that faces along v (horizontally); `keep`
+// for a v without a horizontal part.
+qel::Quat Heading(const qel::Vector3& v, const qel::Quat& keep) {
+    if (!(v.x * v.x + v.y * v.y > 1e-12f) || !std::isfinite(v.x) || !std::isfinite(v.y)) return keep;
     qel::Quat q;
     qel::QuatFromAxisAngle(q, qel::Vector3(0.0f, 0.0f, 1.0f), qel::Vector3ToYaw(v));
     return q;
@@ -336,7 +338,7 @@ void ENGAGE_ComputeApproach(const qel::Vector3& contact, Instance* object, const
         qel::Vector3 d = Sub(m, level(me, m.z));
         const bool facing = SafeUnit(d);
         record.target = V4(Sub(m, Mul(d, point->approachValues[0] * kEngageScale)));
-        record.facing = record.secondFacing = facing ? Heading(d) : keep;
+        record.facing = record.secondFacing = facing ? Heading(d, keep) : keep;
         break;
     }
     case kEngageApproachSurface: {
@@ -349,13 +351,13 @@ void ENGAGE_ComputeApproach(const qel::Vector3& contact, Instance* object, const
         std::memcpy(&standOff, &point->approachWord, sizeof standOff);
         record.target = V4(Add(slid, Mul(n, standOff * kEngageScale)));
         const qel::Vector3 back = Mul(n, -1.0f);
-        const qel::Quat away = hasSide ? Heading(back) : keep;
+        const qel::Quat away = hasSide ? Heading(back, keep) : keep;
         record.secondFacing = away;
         if (point->facingsOnly != 0) {
             record.facing = away;
         } else {
             qel::Vector3 d = Sub(V3(record.target), level(me, slid.z));
-            record.facing = SafeUnit(d) ? Heading(d) : keep;
+            record.facing = SafeUnit(d) ? Heading(d, keep) : keep;
         }
         break;
     }
@@ -364,9 +366,9 @@ void ENGAGE_ComputeApproach(const qel::Vector3& contact, Instance* object, const
         if (!INSTANCE_GetMarkerMatrixByFirstId(object, static_cast<int32_t>(point->approachWord), marker, false)) {
             record.target = V4(object->position);
             qel::Vector3 d = Sub(object->position, me);
-            record.facing = SafeUnit(d) ? Heading(d) : keep;
+            record.facing = SafeUnit(d) ? Heading(d, keep) : keep;
             qel::Vector3 back = Mul(n, -1.0f);
-            record.secondFacing = SafeUnit(back) ? Heading(back) : keep;
+            record.secondFacing = SafeUnit(back) ? Heading(back, keep) : keep;
             break;
         }
         qel::Vector3 target;
@@ -377,12 +379,12 @@ void ENGAGE_ComputeApproach(const qel::Vector3& contact, Instance* object, const
         if (SafeUnit(along)) slid = Add(contact, Mul(along, Dot(Sub(target, contact), along)));
         record.distance = std::hypot(target.x - slid.x, target.y - slid.y);
         const qel::Vector3 back = Mul(f, -1.0f);
-        record.secondFacing = Heading(back);
+        record.secondFacing = Heading(back, keep);
         if (point->facingsOnly != 0) {
             record.facing = record.secondFacing;
         } else {
             qel::Vector3 d = Sub(target, level(me, target.z));
-            record.facing = SafeUnit(d) ? Heading(d) : keep;
+            record.facing = SafeUnit(d) ? Heading(d, keep) : keep;
         }
         break;
     }

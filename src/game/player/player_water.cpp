@@ -12,13 +12,10 @@
 #include "objects/water/water_volume.h"
 
 namespace {
-
 constexpr uint32_t kWaterMarkupMask = 0x100002;
+}  // namespace
 
-// Whether the axis-aligned box (centre c, half h) and the box of centre o,
-// half e, turned by yaw about the vertical, overlap (separating axes in the
-// plane, then the heights).
-bool TurnedBoxesOverlap(const qel::Vector3& c, const qel::Vector3& h, const qel::Vector3& o, const qel::Vector3& e,
+bool PLAYER_TurnedBoxesOverlap(const qel::Vector3& c, const qel::Vector3& h, const qel::Vector3& o, const qel::Vector3& e,
                         float yaw) {
     if (!(std::fabs(c.z - o.z) <= h.z + e.z)) return false;
     const float cs = std::cos(yaw), sn = std::sin(yaw);
@@ -35,7 +32,12 @@ bool TurnedBoxesOverlap(const qel::Vector3& c, const qel::Vector3& h, const qel:
     return true;
 }
 
-}  // namespace
+bool PLAYER_WaterVolumeBeats(int32_t priority, float surface, float third, int32_t bestPriority, float bestSurface,
+                             float bestThird) {
+    if (priority != bestPriority) return priority > bestPriority;
+    if (surface != bestSurface) return surface > bestSurface;
+    return third > bestThird;
+}
 
 void PLAYER_SelectWaterVolume(Player* player) {
     if (player == nullptr || player->m_instance == nullptr) return;
@@ -71,12 +73,11 @@ void PLAYER_SelectWaterVolume(Player* player) {
                 const qel::Vector3 e(std::fabs(box->maxOffset[0] - box->minOffset[0]) * 0.5f,
                                      std::fabs(box->maxOffset[1] - box->minOffset[1]) * 0.5f,
                                      std::fabs(box->maxOffset[2] - box->minOffset[2]) * 0.5f);
-                if (!TurnedBoxesOverlap(centre, half, o, e, volume->rotation.z)) continue;
+                if (!PLAYER_TurnedBoxesOverlap(centre, half, o, e, volume->rotation.z)) continue;
             }
-            const bool wins = water->priority > bestPriority ||
-                              (water->priority == bestPriority &&
-                               (water->surfaceZ > bestSurface || (water->surfaceZ == bestSurface && water->tieBreak > bestThird)));
-            if (!wins) continue;
+            if (!PLAYER_WaterVolumeBeats(water->priority, water->surfaceZ, water->tieBreak, bestPriority, bestSurface,
+                                         bestThird))
+                continue;
             winner = volume;
             winnerItem = item;
             bestPriority = water->priority;
