@@ -62,7 +62,10 @@ void PLAYER_SelectWaterVolume(Player* player) {
         for (int32_t i = 0; i < found.count; ++i) {
             MarkupItem* item = found.items[i];
             Instance* volume = item != nullptr ? item->owner : nullptr;
-            if (volume == nullptr || MarkupItem::IsAttachedToInstance(item)) continue;
+            // Every volume's box rides on its own instance here: only one that
+            // moves is passed over.
+            if (volume == nullptr || (MarkupItem::IsAttachedToInstance(item) && (volume->flags & kInstanceFlagMoving) != 0))
+                continue;
             const WaterVolumeData* water = WATER_GetVolumeData(volume);
             if (water == nullptr) continue;
             const MarkupRecord* box = MarkupItem::GetShapeRecord(item);
