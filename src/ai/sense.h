@@ -69,10 +69,6 @@ public:
     int32_t StimulusCount() const { return stimuli.Count(); }
     const Stimulus& GetStimulus(int32_t i) const { return stimuli[i]; }
     Stimulus& GetStimulus(int32_t i) { return stimuli[i]; }
-    // Grows the storage to `capacity` when that is larger; never shrinks.
-    static void Reserve(StimulusArray& array, int32_t capacity) {
-        if (capacity > array.Capacity()) array.Reserve(capacity);
-    }
 
     // Typed installers; false for a kind outside 0-4.
     bool SetFilter(int32_t kind, SenseFilter f);

@@ -25,7 +25,6 @@ namespace {
 
 constexpr float kPi = static_cast<float>(qel::kPi);
 constexpr float kDegrees = kPi / 180.0f;
-constexpr float kStandProbe = 50.0f;
 constexpr float kRootRaise = 63.21f;
 constexpr float kClearanceMargin = 15.8025f;
 constexpr uint8_t kFootingLevel = 0x30;
@@ -185,17 +184,7 @@ bool ENGAGE_TestInteraction(const EngagementPointRecord& point, const Player* pl
 }
 
 bool ENGAGE_PlayerStandsOn(const Player* player, const Instance* object, const EngagementPointRecord& point) {
-    if (point.kind == 5 || point.kind == 8 || object == nullptr || player == nullptr || player->m_instance == nullptr)
-        return false;
-    Instance* self = player->m_instance;
-    const qel::Vector3 p = self->position;
-    CollisionHit hit;
-    if (!CollisionRayCast(kEngageRayFlags, qel::Vector3(p.x, p.y, p.z + kStandProbe),
-                          qel::Vector3(p.x, p.y, p.z - kStandProbe), hit, self))
-        return false;
-    if (hit.kind != CollisionHit::kGeometry || hit.geometry == nullptr) return false;
-    const auto* owner = static_cast<const GeometryOwner*>(hit.geometry->GetOwnerData());
-    return owner != nullptr && owner->owner == object;
+    return player != nullptr && PlayerEngagement::IsStandingOn(player->m_instance, object, &point);
 }
 
 bool ENGAGE_GeometryAllows(const Geometry* geometry, uint32_t kind) {
