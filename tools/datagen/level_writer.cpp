@@ -1374,15 +1374,16 @@ LevelSpec DemoStartLevel() {
     waterRecord.level = 200.0f;
     water.water = waterRecord;
     spec.intros.push_back(water);
-    // Intro 4949: a second, shallow water volume of priority 1 across the
-    // hero's route, filled 20 up: the hero wades through it.
+    // Intro 4949: a second, shallow water volume of priority 1 on the hero's
+    // route where it ends, past the platform and clear of the other objects,
+    // filled 20 up: the hero wades through it.
     LevelIntroSpec shallow;
     shallow.objectId = kDemoWaterObjectId;
     shallow.uniqueId = 4949;
     shallow.name = "shallowwater";
     shallow.nameNumber = 1;
-    shallow.position[0] = 300.0f;
-    shallow.position[1] = -200.0f;
+    shallow.position[0] = 1480.0f;
+    shallow.position[1] = -1040.0f;
     shallow.position[2] = -3.0f;
     IntroWaterRecord shallowRecord{};
     shallowRecord.level = 20.0f;

@@ -1558,8 +1558,9 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_EQ(count("Removing 7 markup items for Obn_1_aa_beginning"), 1) << errors;
     // Seven records (the corner ledge and the ledge it joins among them) and
     // one source make eight items; the player's two query boxes make ten,
-    // the ledge crate's ledge eleven and the demo water's box twelve.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 12"), std::string::npos) << errors;
+    // the ledge crate's ledge eleven, the demo water's box twelve and the
+    // shallow water's thirteen.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 13"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
@@ -3479,16 +3480,15 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
     EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 4"), std::string::npos) << errors;
 }
 
-// The hero's senses switch on with its first state: the walkthrough takes
-// it through the shallow water across its route (the priority-1 volume, not
-// the pool's) and stops it in the lever's engagement cylinder, where the
-// lever is its engagement candidate at the lever's own spot; once it moves
-// on, the candidate is gone and so is the water.
+// The hero's senses switch on with its first state: the walkthrough stops
+// the hero in the lever's engagement cylinder, where the lever is its
+// engagement candidate at the lever's own spot, until it moves on; the run
+// ends in the shallow water (the priority-1 volume, not the pool's).
 TEST_F(GameRunTest, TheWalkthroughWadesThroughTheShallowWaterAndStopsAtTheLever) {
     const fs::path script = data / "walkthrough.txt";
     ASSERT_TRUE(fs::exists(script));
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "engage"}, {"VEMRA_INPUT", script.string()}}, &errors),
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "340"}, {"VEMRA_TRACE", "engage"}, {"VEMRA_INPUT", script.string()}}, &errors),
               0)
         << errors;
     int lines = 0, engaged = 0, wading = 0, sensed = 0;
@@ -3519,7 +3519,7 @@ TEST_F(GameRunTest, TheWalkthroughWadesThroughTheShallowWaterAndStopsAtTheLever)
             EXPECT_EQ(surface, -16384000.0f) << line;
         }
     }
-    EXPECT_GT(lines, 190);
+    EXPECT_GT(lines, 330);
     EXPECT_GT(sensed, 0);
     EXPECT_GT(engaged, 10) << "the hero stands in the lever's cylinder while it stops";
     EXPECT_TRUE(leftTheLever);
