@@ -357,3 +357,14 @@ TEST(PlayerWater, PriorityBeatsSurfaceATurnedVolumeMustOverlapAndNoneLeavesTheLo
     EXPECT_FALSE(PLAYER_TurnedBoxesOverlap(box, half, volume, extents, -0.7853982f)) << "its bounds only";
     EXPECT_FALSE(PLAYER_TurnedBoxesOverlap(box, half, qel::Vector3(0.0f, 0.0f, 40.0f), extents, 0.3f)) << "above it";
 }
+
+TEST_F(EngagementTest, LeavingAllWaterForgetsTheVolumeAndLowersTheSurface) {
+    Instance volume;
+    player->waterVolume = &volume;
+    player->waterSurface = 17.0f;
+    PLAYER_SelectWaterVolume(player);   // no water markup around the player
+    EXPECT_EQ(player->waterVolume, nullptr);
+    EXPECT_EQ(player->waterItem, nullptr);
+    EXPECT_EQ(player->waterSurface, kPlayerNoWaterSurface);
+    EXPECT_EQ(kPlayerNoWaterSurface, -16384000.0f);
+}
