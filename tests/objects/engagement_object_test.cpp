@@ -152,6 +152,8 @@ TEST_F(EngagementObjectTest, AGrabbedObjectReleasedTwiceDestroysItsJointOnce) {
 TEST_F(EngagementObjectTest, TheSaveRecordRoundTrips) {
     datagen::ObjectDefinitionSpec spec = datagen::DemoLeverDefinition();
     spec.engagement->properties = {EngagementProperties{3, {}, 0}, EngagementProperties{4, {}, 0}};
+    spec.engagement->points.clear();
+    for (auto& state : spec.engagement->states) state.properties = -1;
     Instance* lever = Birth(spec);
     ASSERT_NE(lever, nullptr);
     Send(lever, 46, 1);   // the reaction's state 1 (its engagement link, none, is posted)

@@ -1375,6 +1375,22 @@ LevelSpec DemoStartLevel() {
     waterRecord.level = 200.0f;
     water.water = waterRecord;
     spec.intros.push_back(water);
+    // Intro 4949: a second, shallow water volume of priority 1 on the hero's
+    // route where it ends, past the platform and clear of the other objects,
+    // filled 20 up: the hero wades through it.
+    LevelIntroSpec shallow;
+    shallow.objectId = kDemoWaterObjectId;
+    shallow.uniqueId = 4949;
+    shallow.name = "shallowwater";
+    shallow.nameNumber = 1;
+    shallow.position[0] = 1480.0f;
+    shallow.position[1] = -1040.0f;
+    shallow.position[2] = -3.0f;
+    IntroWaterRecord shallowRecord{};
+    shallowRecord.level = 20.0f;
+    shallowRecord.priority = 1;
+    shallow.water = shallowRecord;
+    spec.intros.push_back(shallow);
     LevelIntroSpec floatBox;
     floatBox.objectId = kDemoDropBoxObjectId;
     floatBox.uniqueId = 755;
@@ -1411,8 +1427,10 @@ LevelSpec DemoStartLevel() {
     // second bone every frame.
     place(kDemoTurntableObjectId, 713, "turntable", -80.0f, 40.0f).rotation[2] = 0.5f;
     // Intro 717: the lever, which burns from birth and whose reaction state
-    // changes after 30 frame ticks.
-    place(kDemoLeverObjectId, 717, "lever", 80.0f, 40.0f);
+    // changes after 30 frame ticks; it stands 55 beside the hero's route,
+    // where the walkthrough stops, so the hero stands in its engagement
+    // cylinder.
+    place(kDemoLeverObjectId, 717, "lever", 725.0f, -145.0f);
     // Intro 741: the shaker, whose animation shakes player 0's camera once,
     // about three seconds in.
     place(kDemoShakerObjectId, 741, "shaker", -120.0f, -80.0f);

@@ -93,10 +93,23 @@ uint32_t LayoutEngagement(SectionLayout& layout, const ObjectDefinitionSpec::Eng
         layout.Ref(at + offsetof(EngagementRecord, initialState), stateAt(static_cast<size_t>(spec.initialState)));
     if (spec.grabJoint) layout.Ref(at + offsetof(EngagementRecord, grabJoint), layout.AddRecord(*spec.grabJoint));
     if (!spec.properties.empty()) {
-        layout.Ref(at + offsetof(EngagementRecord, properties), layout.AddArray(spec.properties));
+        std::vector<EngagementProperties> properties = spec.properties;
+        for (size_t i = 0; i < properties.size() && i < spec.points.size(); ++i)
+            if (!spec.points[i].empty()) properties[i].entryCount = static_cast<uint32_t>(spec.points[i].size());
+        const uint32_t propsAt = layout.AddArray(properties);
+        layout.Ref(at + offsetof(EngagementRecord, properties), propsAt);
         EngagementRecord patched = layout.Get<EngagementRecord>(at);
         patched.propertyCount = static_cast<uint32_t>(spec.properties.size());
         layout.Put(at, patched);
+        const auto propsOf = [&](size_t i) { return propsAt + static_cast<uint32_t>(i * sizeof(EngagementProperties)); };
+        for (size_t i = 0; i < properties.size() && i < spec.points.size(); ++i)
+            if (!spec.points[i].empty())
+                layout.Ref(propsOf(i) + offsetof(EngagementProperties, entries), layout.AddArray(spec.points[i]));
+        for (size_t i = 0; i < spec.states.size(); ++i) {
+            const int32_t k = spec.states[i].properties;
+            if (k >= 0 && static_cast<size_t>(k) < properties.size())
+                layout.Ref(stateAt(i) + offsetof(ReactionState, engagement), propsOf(static_cast<size_t>(k)));
+        }
     }
     return at;
 }
@@ -1637,6 +1650,24 @@ ObjectDefinitionSpec DemoLeverDefinition() {
     timed.record.fireAnim = kReactionNoAnim;
     timed.record.nearMissAnim = kReactionNoAnim;
     timed.next = 1;
+    // One engagement point: a cylinder of radius 20 and height 40 around the
+    // lever, approached from its own position; both states make it current.
+    // Kind 3: the lever has no collision geometry for a contact (kinds 1 and
+    // 2 need one).
+    EngagementPointRecord point{};
+    point.kind = 3;
+    point.marker = -1;
+    point.alwaysSensed = 1;
+    point.noRay = 1;
+    point.shape = kEngageShapeCylinder;
+    point.radius = 20.0f;
+    point.height = 40.0f;
+    point.approach = kEngageApproachMarker;
+    point.approachWord = static_cast<uint32_t>(-1);
+    point.approachValues[0] = 10.0f;
+    e.properties = {EngagementProperties{1, {}, 0}};
+    e.points = {{point}};
+    idle.properties = pulled.properties = 0;
     e.states = {idle, pulled};
     e.transitions = {timed};
     e.initialState = 0;

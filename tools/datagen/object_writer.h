@@ -10,6 +10,7 @@
 
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
+#include "data/objects/engagement_point_data.h"
 #include "data/objects/general_bank.h"
 #include "datagen/anim_graph_writer.h"
 #include "datagen/binding_table_writer.h"
@@ -277,11 +278,14 @@ struct ObjectDefinitionSpec {
             ReactionState record{};
             std::vector<int32_t> transitions;
             std::vector<uint8_t> materials;
+            int32_t properties = -1;            // the properties record entering it makes current; -1 none
         };
         std::vector<State> states;
         std::vector<Transition> transitions;
         int32_t initialState = -1;              // -1: no reaction component
         std::vector<EngagementProperties> properties;
+        // The engagement points of each properties record (its entries).
+        std::vector<std::vector<EngagementPointRecord>> points;
         std::optional<EngagementGrabJoint> grabJoint;
     };
     std::optional<Engagement> engagement;

@@ -22,7 +22,9 @@ uint32_t LayoutName(SectionLayout& layout, const std::string& name) {
 }
 
 // The descriptor's tables, written into the descriptor at `at`.
-void LayoutAgent(SectionLayout& layout, uint32_t at, const AgentSpec& agent, uint32_t tuningAt) {
+// Property items of type 42 name a tuning record, of type 37 a stimulus
+// definition, by index; both become references.
+void LayoutAgent(SectionLayout& layout, uint32_t at, const AgentSpec& agent, uint32_t tuningAt, uint32_t stimuliAt) {
     // The transition records, one run.
     const uint32_t run = layout.Reserve(sizeof(SCTransition) * agent.transitions.size());
     for (size_t i = 0; i < agent.transitions.size(); ++i) {
@@ -88,6 +90,9 @@ void LayoutAgent(SectionLayout& layout, uint32_t at, const AgentSpec& agent, uin
                     if (s.properties[p].type == 42)
                         layout.Ref(props + static_cast<uint32_t>(p * sizeof(SCProperty)) + offsetof(SCProperty, value),
                                    tuningAt + s.properties[p].value * static_cast<uint32_t>(sizeof(TuningData)));
+                    else if (s.properties[p].type == 37 && stimuliAt != 0)
+                        layout.Ref(props + static_cast<uint32_t>(p * sizeof(SCProperty)) + offsetof(SCProperty, value),
+                                   stimuliAt + s.properties[p].value * static_cast<uint32_t>(sizeof(PlayerStimulusDefinition)));
             }
             RefVector(layout, rec + offsetof(SCState, activities), s.activities);
             RefVector(layout, rec + offsetof(SCState, transitions), s.transitions);
@@ -112,6 +117,14 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.grappleFireAnimation = spec.grappleFireAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());
     record.closeUpDistance = spec.closeUpDistance;
+    record.engageScoreWeight = spec.engage.scoreWeight;
+    record.senseRange = spec.engage.senseRange;
+    record.senseBone = spec.engage.senseBone;
+    record.engageReach = spec.engage.reach;
+    for (int32_t i = 0; i < 3; ++i) record.waterBox[i] = spec.engage.waterBox[i];
+    record.contactSound = spec.engage.contactSound;
+    record.grabCountdown = spec.engage.grabCountdown;
+    record.reactionAnimation = spec.engage.reactionAnimation;
     record.body = spec.body;
     record.body.health = decltype(record.body.health)();
     record.body.deathEffect = decltype(record.body.deathEffect)();
@@ -361,7 +374,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         layout.Ref(body + offsetof(PlayerBodyData, moveInputTuning), layout.AddArray(spec.moveInputTuning));
     if (!spec.hitVolumes.empty())
         layout.Ref(body + offsetof(PlayerBodyData, hitVolumes), layout.AddArray(spec.hitVolumes));
-    if (!spec.stimuli.empty()) layout.Ref(body + offsetof(PlayerBodyData, stimuli), layout.AddArray(spec.stimuli));
+    const uint32_t stimuliAt = spec.stimuli.empty() ? 0 : layout.AddArray(spec.stimuli);
+    if (!spec.stimuli.empty()) layout.Ref(body + offsetof(PlayerBodyData, stimuli), stimuliAt);
     if (!spec.idles.empty()) layout.Ref(at + offsetof(PlayerObjectData, idles), layout.AddArray(spec.idles));
     if (!spec.closeUpIdle.empty())
         layout.Ref(at + offsetof(PlayerObjectData, closeUpIdle), layout.AddRecord(spec.closeUpIdle[0]));
@@ -520,7 +534,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         if (agent.partner >= 0)
             layout.Ref(d + offsetof(AgentDescriptor, partner),
                        descriptors + static_cast<uint32_t>(agent.partner * sizeof(AgentDescriptor)));
-        LayoutAgent(layout, d, agent, tuningAt);
+        LayoutAgent(layout, d, agent, tuningAt, stimuliAt);
     }
     return at;
 }
@@ -984,6 +998,29 @@ PlayerDataSpec DemoPlayerData() {
     // speed's request moves it at full weight.
     AddHeroLocomotion(spec);
     spec.steeringWeight = 1.0f;
+    // The hero's senses: a box ahead finds what it can use (kind 3), a cone
+    // what it may look at (kind 1). They start off; the initial states switch
+    // them on (property 323 by definition, 324 every kind), so every state
+    // keeps them.
+    spec.stimuli = {StimulusDefinition{3, 30.0f, {0.0f, 0.0f, 0.0f}, 120.0f, -1, {}, kStimulusShapeBox, 40.0f, 0.0f},
+                    StimulusDefinition{1, 300.0f, {0.0f, 0.0f, 50.0f}, 90.0f, -1, {}, 0, 30.0f, 30.0f}};
+    spec.engage.senseRange = 600.0f;
+    spec.engage.reach = 400.0f;
+    spec.engage.waterBox[0] = 20;
+    spec.engage.waterBox[1] = 50;
+    spec.engage.waterBox[2] = 50;
+    constexpr int16_t kPropertyEnableStimuli = 323, kPropertySenseSlots = 324;
+    constexpr int16_t kTypeStimulus = 37, kTypeSlotSelector = 40;
+    AgentSpec& lower = spec.agents[0];
+    lower.states[static_cast<size_t>(lower.initialState)].properties.push_back(
+        SCProperty{kPropertyEnableStimuli, kTypeStimulus, 0});
+    lower.states[static_cast<size_t>(lower.initialState)].properties.push_back(
+        SCProperty{kPropertySenseSlots, kTypeSlotSelector, 0});
+    if (spec.agents.size() > 1) {
+        AgentSpec& upper = spec.agents[1];
+        upper.states[static_cast<size_t>(upper.initialState)].properties.push_back(
+            SCProperty{kPropertyEnableStimuli, kTypeStimulus, 1});
+    }
     return spec;
 }
 

@@ -64,6 +64,18 @@ struct MoveRowSpec {
 };
 
 struct PlayerDataSpec {
+    // The engagement's and the player messages' tuning (PlayerObjectData
+    // fields of the same names).
+    struct Engage {
+        float scoreWeight = 1.0f;
+        float senseRange = 0.0f;
+        int32_t senseBone = -1;
+        float reach = 0.0f;
+        int16_t waterBox[3] = {0, 0, 0};
+        int32_t contactSound = 0;
+        uint16_t grabCountdown = 0;
+        AnimRequestRecord reactionAnimation{0, 0xFFFF};
+    } engage;
     std::vector<AgentSpec> agents;
     std::vector<TuningData> tuning;
     int16_t buttonHoldThreshold = 0;

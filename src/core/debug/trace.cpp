@@ -16,6 +16,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "markup-follow", "markup-move", "jump", "jump-plan", "anim-target", "targeting",
                                          "player-blend", "pointlist",
                                          "meter", "reticle",
+                                         // the player's engagement and water
+                                         "engage",
                                          // the cameras
                                          "camera",
                                          // the enemy code's

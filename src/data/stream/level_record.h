@@ -50,9 +50,12 @@ struct IntroWaterRecord {
     float value1;                // 0: as IntroOverridePayload
     float value2;                // 4
     uint8_t modelIndex;          // 8
-    uint8_t reserved9[5];
+    uint8_t reserved9;
+    int16_t priority;            // 10: the volume a player stands in is the highest
+    uint8_t reserved12[2];
     uint16_t setting14;          // 14
-    uint8_t reserved16[28];
+    float tieBreak;              // 16: the last tie-break between equal volumes
+    uint8_t reserved20[24];
     uint32_t callbackKey;        // 44: the render callback's key; 0 none
     float level;                 // 48: the initial level above the bottom
     int16_t markerA;             // 52

@@ -133,6 +133,8 @@ void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
     WATER_FindUnitMarker(instance, data->markerB, data->markerBPos);
     data->clearedWord = 0;
     data->setting14 = record.setting14;
+    data->priority = record.priority;
+    data->tieBreak = record.tieBreak;
 
     bool wantsCallback = false;
     if ((data->flags & kWaterFlagWaves) != 0) {

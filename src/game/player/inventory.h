@@ -296,6 +296,18 @@ public:
     // the in-use item (its companion's for a dual weapon). 1 when one was
     // sent, else 0.
     int32_t HolsterInUse();
+    // Puts the item in use away (its holster request); least form.
+    void PutAwayCurrent() { HolsterInUse(); }
+    // The held item is used (`flag`: the message's data was set), and its use
+    // repeated; least forms until item use is built: they count the requests.
+    void UseHeldItem(bool flag) {
+        ++heldItemUses;
+        lastHeldUseFlag = flag;
+    }
+    void RepeatHeldItemUse() { ++heldItemRepeats; }
+    int32_t heldItemUses = 0;
+    int32_t heldItemRepeats = 0;
+    bool lastHeldUseFlag = false;
     // Lets go of the gear in use: holster requests while it is drawn, the
     // two-part item's release (327, 47) or slot 7's (68, and 130 to the
     // player), the held item cleared and inUseList -1. Nothing while -1.

@@ -12,6 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/player_accessors.h"
+#include "ai/target_slot_manager.h"
 #include "game/player/player_components.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
@@ -339,8 +340,9 @@ void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     TraceTargeting(*this);
     PLAYER_TraceReticle(player);
     // The slow-motion channels and the anchor follow in the player's helper
-    // step, right after this one.
-    if (player->m_engagement != nullptr) player->m_engagement->Update();
+    // step, right after this one; the engagement candidate is the player's
+    // own later step, the reservations around the player are kept here.
+    if (player->m_targetSlots != nullptr) player->m_targetSlots->Update();
     if (player->m_combatSlots != nullptr) player->m_combatSlots->Update();
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/stimulus_definition.h"
 #include "anim/anim_component.h"
 #include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
@@ -35,18 +36,7 @@ inline constexpr int32_t kPlayerHitVolumeBox = 1;
 inline constexpr int32_t kPlayerHitVolumeSphere = 2;
 inline constexpr int32_t kPlayerHitVolumeCapsule = 3;
 // One stimulus of the player's sense.
-struct PlayerStimulusDefinition {
-    int32_t kind;
-    int32_t shape;          // 1: a box of `height`, else a cone
-    float range;
-    float horizontalAngle;  // degrees
-    float height;
-    float lowerAngle, upperAngle;   // degrees
-    int32_t marker;
-    uint8_t enabled;
-    uint8_t pad33[7];
-};
-static_assert(sizeof(PlayerStimulusDefinition) == 40);
+using PlayerStimulusDefinition = StimulusDefinition;
 // The variant animations of the death-effect block: sets of {weight,
 // animation} pairs, a set naming the set that follows it (-1 none).
 struct PlayerVariantPair {

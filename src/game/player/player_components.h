@@ -6,6 +6,7 @@
 
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/player/effect_handle.h"
 #include "instance/record/instance_handle.h"
 
 class AnimProcessor;
@@ -124,29 +125,105 @@ public:
     AnimProcessor* processor = nullptr;
 };
 
-// The engagement helper: the player's sense (one stimulus per stimulus
-// definition of the object data, six callbacks), three handles, counters.
+struct EngagementPointRecord;
+class Geometry;
+class Player;
+
+// The engagement helper: the player's own Sense (one stimulus per stimulus
+// definition of the object data, six callbacks), the engagement candidate
+// it chooses each frame (object, engagement point, required item) with the
+// marker effect shown on it, and the interest instance the head looks at.
 class PlayerEngagement {
 public:
+    // What the use actions work on: the engaged instance and the point
+    // chosen on it, the geometry and body touched there and where the player
+    // must stand and face (the grip frame).
+    struct EngagementRecord {
+        qel::InstanceHandle engaged;
+        Body* body = nullptr;
+        Geometry* geometry = nullptr;
+        const EngagementPointRecord* point = nullptr;
+        int32_t pointIndex = 0;
+        qel::Vector4 position;          // the engagement point, world
+        // The grip frame: the contact point and normal in the touched body's
+        // (or static geometry's) frame, the target position, the two facings
+        // and the horizontal distance between target and contact point.
+        qel::Vector4 contactPoint, contactNormal;
+        qel::Vector4 target;
+        qel::Quat facing = qel::kQuatIdentity;
+        qel::Quat secondFacing = qel::kQuatIdentity;
+        float distance = 0.0f;
+        int32_t counter = 0;
+        qel::InstanceHandle item;       // the required item the player holds
+        void Clear();
+    };
+
     PlayerEngagement(Instance* instance, const PlayerObjectData* data);
     ~PlayerEngagement();
     PlayerEngagement(const PlayerEngagement&) = delete;
     PlayerEngagement& operator=(const PlayerEngagement&) = delete;
     Sense* GetSense() const { return m_sense; }
-    // The frame's steps (least bodies).
-    void UpdateStimulusTransforms() {}
-    void ExpireStimuli() {}
-    void UpdateVisibility() {}
-    void Update() {}
-    void UpdateLocal() {}
-    void FinalUpdate() {}
+
+    // ---- The frame's steps, in this order ----
+    void UpdateStimulusTransforms();
+    // The sensed entries whose expiry is at or before the game time go.
+    void ExpireStimuli();
+    void UpdateVisibility();
+    // Chooses the engagement candidate (nothing for the partner's player or
+    // while a link instance is set).
+    void Update();
+    // The marker effect on the engaged point (skipped for a partner's player
+    // in a session).
+    void UpdateLocal() { UpdateMarkerEffect(); }
+    void FinalUpdate() { PickInterest(); }
+    void UpdateMarkerEffect();
+    void PickInterest();
+
+    // {start, step, count} of the probe heights the enabled kind-3 stimulus
+    // gives (the last one wins); count 0 without one.
+    struct ProbeHeights {
+        float start = 0.0f, step = 0.0f;
+        int32_t count = 0;
+    };
+    ProbeHeights GetProbeHeights();
+    // Whether candidate c (at point cp) beats best b (at bp): the lower
+    // weighted sum of relative distance and facing angle.
+    bool IsBetterCandidate(const Instance* c, const qel::Vector4& cp, const Instance* b, const qel::Vector4& bp) const;
+    // Stores the choice and derives its contact geometry, body and grip
+    // frame; a kind 1 or 2 point without a geometry, or whose approach is not
+    // clear, leaves the record cleared.
+    void SetEngaged(Instance* engaged, const qel::Vector4& point, const EngagementPointRecord* record,
+                    int32_t pointIndex, Instance* item);
+    // The record cleared with the grip-frame copies below.
+    void ClearRecord();
+
+    // ---- The player's sense callbacks (kind 1: interest; kind 3: engageable) ----
+    static bool FilterEngageable(Instance* owner, Instance* other);
+    static bool FilterInterest(Instance* owner, Instance* other);
+    static int32_t GetEngagementPoints(Instance* other, int32_t capacity, qel::Vector3* out);
+    static int32_t GetInterestPoint(Instance* other, int32_t capacity, qel::Vector3* out);
+    static bool HasAlwaysSensedPoint(Instance* other);
+    static bool NeedsSightRay(Instance* other);
+    static bool IsStandingOn(Instance* player, const Instance* candidate, const EngagementPointRecord* point);
+
+    // The packet sender the candidate change goes through (tests replace it).
+    struct EngagePacketFields {
+        int32_t owner, engaged, engagedSection, item, itemSection, index;
+        qel::Vector3 point;
+    };
+    using PacketSender = void (*)(const EngagePacketFields& fields);
+    static void SetPacketSender(PacketSender sender);
 
     Instance* instance = nullptr;
+    const PlayerObjectData* data = nullptr;
+    EngagementRecord record;
     qel::InstanceHandle handles[3];
+    EffectHandle markerEffect;        // shown at the engaged point
     int32_t counters[2] = {};
     qel::InstanceHandle heldObject;   // what the engagement holds for the player
-    // The engagement record's kind (1 push-pull, 2 ball roll) and mode
-    // word, and the grip vector with the copy a use state puts back.
+    // The engaged point's kind (1 push-pull, 2 ball roll) and mode word, and
+    // the grip vector (the contact point in the engaged body's frame) with
+    // the copy a use state puts back.
     int32_t recordKind = 0;
     int32_t recordMode = 0;
     qel::Vector4 gripVector, savedGripVector;
@@ -173,7 +250,8 @@ public:
     // and the marker its engaged point sits on (-1: the object's position).
     uint8_t ready = 0;
     int32_t markerId = -1;
-    // The instance the engagement links the player to (empty: none).
+    // The instance the engagement links the player to (empty: none); while
+    // it is set the record is frozen.
     qel::InstanceHandle linkInstance;
     // Lets go of what the engagement holds for the player, keeping why (4:
     // the player was knocked down).
@@ -182,7 +260,12 @@ public:
         releaseReason = reason;
     }
     int32_t releaseReason = 0;
-    void SetLinkInstance(Instance* instance) { linkInstance.Set(instance); }
+    Instance* SetLinkInstance(Instance* link) {
+        linkInstance.Set(link);
+        return link;
+    }
+    // Packets sent for candidate changes (a tally the trace and tests read).
+    int32_t packetsSent = 0;
 
 private:
     Sense* m_sense = nullptr;

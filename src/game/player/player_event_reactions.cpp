@@ -82,8 +82,6 @@ constexpr int32_t kEventModelPartOff = 151;
 constexpr int32_t kEventCharge = 216;
 constexpr int32_t kEventReleaseVelocity = 458;
 constexpr int32_t kEventLetGo = 459;
-constexpr int32_t kEventHideItem = 130;
-constexpr int32_t kEventShowItem = 131;
 constexpr int32_t kQueryHeld = 382;
 constexpr int32_t kQueryTakesReleaseVelocity = 386;
 
@@ -166,18 +164,6 @@ void Player::EndRagdoll(int32_t mode) {
     m_instance->flags &= ~kInstanceRagdollFlags;
     if (m_instance->anim != nullptr)
         if (AnimProcessor* p = m_instance->anim->GetProcessor(0)) p->ReleaseAllTracks();
-}
-
-const PlayerEvent* Player::PreHandleEvent(const PlayerEvent* event) {
-    if (event == nullptr) return nullptr;
-    if (event->id == kEventHideItem || event->id == kEventShowItem)
-        if (Instance* item = GetCurrentItemInstance(false)) {
-            if (event->id == kEventHideItem)
-                item->flags |= kInstanceFlagHidden;
-            else
-                item->flags &= ~kInstanceFlagHidden;
-        }
-    return event;
 }
 
 const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {

@@ -173,9 +173,21 @@ public:
     // control, the player's own reactions; event 456 only with flags3 0x8),
     // then the always-run reactions. Null when the chain stopped early.
     const PlayerEvent* DispatchEvent(const PlayerEvent& event);
-    // The chain's first handler: events 130 and 131 hide and show the item in
-    // hand; every event goes on (none is consumed here). Null for null.
+    // The chain's first handler: the player's own message handler. Null for
+    // null.
     const PlayerEvent* PreHandleEvent(const PlayerEvent* event);
+    // Hides and shows the held items, forwards the grapple messages, plays
+    // contact sounds, records grab reports, answers charge-target requests
+    // and starts the reactions to a few messages. The message when it goes
+    // on to the default handling, null when consumed.
+    const PlayerEvent* HandleMessage(const PlayerEvent* message);
+    // What the handler keeps: the last contact sound's id (one contact
+    // plays once), the grab record's flag word (bit 0 grab done) and
+    // countdown, and the target-change countdown (-1 stopped).
+    uint32_t lastContactSound = 0;
+    uint32_t m_grabFlags = 0;
+    float m_grabCountdown = 0.0f;
+    float targetChangeCountdown = 0.0f;
 
     // Clears the three motion records.
     void ResetMotionRecords() {

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 struct Instance;
 
 // Message 162: with data the player dies, without it the death ends.
@@ -46,6 +48,19 @@ void PLAYER_DeathAnimEvent(AnimProcessor* processor, int32_t requestId, const vo
 // The player's surface height from its stored water volume (forgotten when
 // it is no longer one), then the disturbance below.
 void PLAYER_UpdateWater(Instance* instance, int32_t mode);
+// The water volume the player stands in (its water-test box against the
+// water markup): the highest priority, then the higher surface, then the
+// larger tie-break; none leaves the surface at kPlayerNoWaterSurface.
+class Player;
+void PLAYER_SelectWaterVolume(Player* player);
+// Its two tests: whether a volume beats the best so far, and whether the
+// axis-aligned box (centre c, half h) meets a box of centre o and half e
+// turned by yaw about the vertical (separating axes in the plane, then the
+// heights).
+bool PLAYER_WaterVolumeBeats(int32_t priority, float surface, float third, int32_t bestPriority, float bestSurface,
+                             float bestThird);
+bool PLAYER_TurnedBoxesOverlap(const qel::Vector3& c, const qel::Vector3& h, const qel::Vector3& o,
+                               const qel::Vector3& e, float yaw);
 // Within 400 of the surface: a disturbance 4 frames of horizontal motion
 // ahead (at the surface minus 10 when more than 150 away), 2.5 x the rise
 // when it rises faster than 1, else -0.25 x the horizontal speed when that

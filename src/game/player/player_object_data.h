@@ -70,7 +70,24 @@ struct PlayerObjectData {
     float swimDepthLimit;                       // 308: the water depth blend below which the player counts as shallow (condition 256)
     uint8_t reserved312[356 - 312];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
-    uint8_t reserved360[528 - 360];
+    uint8_t reserved360[480 - 360];
+    // The engagement's score weight, the sense range and sense bone of an
+    // owner with its own range (instance flag 0x8), the water-test box
+    // (half width a, half height b, centre c above the position), the
+    // contact sound message 431 plays (0 none), the grab countdown message
+    // 489 starts (frames) and the animation message 531 plays (id 0xFFFF
+    // none).
+    uint8_t reserved480[4];
+    float engageScoreWeight;                    // 484
+    float senseRange;                           // 488
+    int32_t senseBone;                          // 492
+    int16_t waterBox[3];                        // 496: a, b, c
+    uint8_t pad502[2];
+    int32_t contactSound;                       // 504
+    uint16_t grabCountdown;                     // 508
+    uint8_t pad510[2];
+    AnimRequestRecord reactionAnimation;        // 512
+    uint8_t reserved516[528 - 516];
     int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
     uint8_t reserved532[572 - 532];
     // The cameras' default settings ids (data ids; 0 or -1 none): what a
@@ -442,7 +459,9 @@ struct PlayerObjectData {
     PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
     uint8_t reserved3370[kPlayerPushPullOffset - 3370];
     PlayerPushPullTuning pushPull;              // 3408: pushing, pulling and rolling engaged objects
-    uint8_t reserved3480[kPlayerJumpBlockOffset - 3480];
+    uint8_t reserved3480[3488 - 3480];
+    float engageReach;                          // 3488: how far an engageable body may be from the reference point
+    uint8_t reserved3492[kPlayerJumpBlockOffset - 3492];
     PlayerJumpData jump;                        // 3560: the jump descriptors
     float jumpDefaultPriority;                  // 3592: a jump's cost of landing on markup without its own
     // The markup tuning by markup kind (the first pair of a kind counts),
@@ -544,6 +563,8 @@ static_assert(offsetof(PlayerObjectData, markupAlignmentLimits) == 3648 &&
               offsetof(PlayerObjectData, markupAlignmentScales) == 3656);
 static_assert(offsetof(PlayerObjectData, recoveryTime) == 1456);
 static_assert(offsetof(PlayerObjectData, scoreTuning) == 1600);
+static_assert(offsetof(PlayerObjectData, engageScoreWeight) == 484 && offsetof(PlayerObjectData, waterBox) == 496);
+static_assert(offsetof(PlayerObjectData, reactionAnimation) == 512 && offsetof(PlayerObjectData, engageReach) == 3488);
 static_assert(offsetof(PlayerObjectData, edgeProbe) == kPlayerEdgeProbeBlockOffset &&
               offsetof(PlayerObjectData, markupGather) == kPlayerMarkupGatherOffset);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);

@@ -16,6 +16,7 @@
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_setup.h"
@@ -437,6 +438,7 @@ void PLAYER_Process(Instance* instance) {
     INSTANCE_ClearPushVector(instance);
     player->moveRecordFlags &= ~0x40u;
     PLAYER_UpdateLinkedMove(player);
+    PLAYER_SelectWaterVolume(player);
     PLAYER_UpdateSupportAndSurfaces(player);
     // 26: the world's time again.
     gGT.frameTime = savedFrameTime;

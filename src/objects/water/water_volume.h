@@ -61,6 +61,10 @@ struct WaterVolumeData : ObjState {
     float topZ = 0.0f;                   // highest level scripts may give
     float surfaceZ = 0.0f;
     float targetZ = 0.0f;
+    // Where volumes overlap a player stands in the one of the highest
+    // priority, then the higher surface, then the larger tie-break.
+    int16_t priority = 0;
+    float tieBreak = 0.0f;
     float levelRate = 0.0f;              // signed, per second; 0 while it rests
     int16_t markerA = 0;                 // current markers of the unit; <= 0 none
     int16_t markerB = 0;

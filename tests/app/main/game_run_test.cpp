@@ -1566,8 +1566,8 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     // the yard's ledge, ladder and beam, and one source make eleven items;
     // the player's two query boxes make thirteen, the ledge crate's ledge
     // fourteen, the demo water's box fifteen, the yard block's grab ledge
-    // and the yard pool's water box seventeen.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 17"), std::string::npos) << errors;
+    // and the yard pool's water box seventeen, the shallow water's eighteen.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 18"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
@@ -3545,6 +3545,52 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
     EXPECT_NEAR(std::fabs(std::remainder(yaw - start.yaw, 2.0f * 3.14159265f)), 3.14159265f, 1e-3f)
         << "half a turn on the spot";
     EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 4"), std::string::npos) << errors;
+}
+
+// The hero's senses switch on with its first state: the walkthrough stops
+// the hero in the lever's engagement cylinder, where the lever is its
+// engagement candidate at the lever's own spot, until it moves on; the run
+// ends in the shallow water (the priority-1 volume, not the pool's).
+TEST_F(GameRunTest, TheWalkthroughWadesThroughTheShallowWaterAndStopsAtTheLever) {
+    const fs::path script = data / "walkthrough.txt";
+    ASSERT_TRUE(fs::exists(script));
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "340"}, {"VEMRA_TRACE", "engage"}, {"VEMRA_INPUT", script.string()}}, &errors),
+              0)
+        << errors;
+    int lines = 0, engaged = 0, wading = 0, sensed = 0;
+    bool leftTheLever = false;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        unsigned pass = 0;
+        int player = -1, n = 0;
+        char who[16] = {}, water[16] = {};
+        float x = 0, y = 0, z = 0, surface = 0;
+        if (std::sscanf(line.c_str(), "trace engage pass %u player %d sensed %d engaged %15s point %f %f %f water %15s surface %f",
+                        &pass, &player, &n, who, &x, &y, &z, water, &surface) != 9)
+            continue;
+        ++lines;
+        sensed += n > 0 ? 1 : 0;
+        if (std::string(who) == "717") {
+            ++engaged;
+            EXPECT_NEAR(x, 725.0f, 0.01f) << line;
+            EXPECT_NEAR(y, -145.0f, 0.01f) << line;
+        } else if (engaged > 0) {
+            leftTheLever = true;
+        }
+        if (std::string(water) == "4949") {
+            ++wading;
+            EXPECT_NEAR(surface, 17.0f, 0.01f) << line;
+        } else {
+            EXPECT_EQ(std::string(water), "-") << line;
+            EXPECT_EQ(surface, -16384000.0f) << line;
+        }
+    }
+    EXPECT_GT(lines, 330);
+    EXPECT_GT(sensed, 0);
+    EXPECT_GT(engaged, 10) << "the hero stands in the lever's cylinder while it stops";
+    EXPECT_TRUE(leftTheLever);
+    EXPECT_GT(wading, 10);
 }
 
 // The walkthrough datagen writes beside the demo data drives the hero through

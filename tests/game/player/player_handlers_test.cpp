@@ -831,21 +831,50 @@ TEST_F(PlayerHandlersTest, AFallOnTheRopeIsFatalPastItsLengthLimit) {
     player->m_grapple = nullptr;
 }
 
-// The chain's pre-handling hides (130) and shows (131) the item in hand and
-// passes every event on; a player whose object has no ragdoll description
-// starts none.
-TEST_F(PlayerHandlersTest, PreHandlingAndARagdollWithoutADescription) {
-    Fill(1, 2, 1);
-    player->m_inventory->inUseList = 1;
-    player->m_targeting->SetFlag(4, true);
-    const PlayerEvent hide{130, 0}, show{131, 0}, other{8, 0};
-    EXPECT_EQ(player->PreHandleEvent(&hide), &hide);
-    EXPECT_NE(items[1].flags & kInstanceFlagHidden, 0u);
-    EXPECT_EQ(items[0].flags & kInstanceFlagHidden, 0u) << "only the item in hand";
-    EXPECT_EQ(player->PreHandleEvent(&show), &show);
-    EXPECT_EQ(items[1].flags & kInstanceFlagHidden, 0u);
+// The player's own message handler: 8 hides and 130 shows the selected
+// entry of every list but list 5, leaving an item whose record names a list
+// with an aimed (kind 3) item selected; 86 and 131 hide and show one list;
+// both kinds are consumed, an unknown message goes on; a player whose object
+// has no ragdoll description starts none.
+ItemRecord g_aimedRecord, g_namingRecord;
+uintptr_t AnswerRecord(Instance* instance, int32_t query) {
+    if (query != 51) return 0;
+    return reinterpret_cast<uintptr_t>(instance->value1 == 1 ? &g_aimedRecord : &g_namingRecord);
+}
+
+TEST_F(PlayerHandlersTest, OwnMessagesHideAndShowTheSelectedItemsButListFiveAndTheAimedOnes) {
+    g_aimedRecord.kind = 3;
+    g_namingRecord.list = 1;
+    Fill(0, 1, 0);   // items[0] in list 0
+    ItemEntry entry;
+    const auto put = [&](int32_t list, Instance* item) {
+        player->m_inventory->lists[list].entries.Clear();
+        entry.first.Set(item);
+        player->m_inventory->lists[list].entries.Append(entry);
+        player->m_inventory->lists[list].current = 0;
+    };
+    put(1, &items[1]);
+    put(2, &items[2]);
+    put(5, &items[3]);
+    items[1].value1 = 1;
+    items[1].queryHandler = items[2].queryHandler = &AnswerRecord;
+    const PlayerEvent hide{8, 0}, show{130, 0}, hideList{86, 2}, showList{131, 2}, other{9999, 0};
+    EXPECT_EQ(player->PreHandleEvent(&hide), nullptr) << "consumed";
+    EXPECT_NE(items[0].flags & kInstanceFlagHidden, 0u);
+    EXPECT_NE(items[1].flags & kInstanceFlagHidden, 0u) << "the aimed item's own list names no list";
+    EXPECT_EQ(items[2].flags & kInstanceFlagHidden, 0u) << "names a list whose item is aimed: stays";
+    EXPECT_EQ(items[3].flags & kInstanceFlagHidden, 0u) << "list 5 is never touched";
+    items[3].flags |= kInstanceFlagHidden;
+    EXPECT_EQ(player->PreHandleEvent(&show), nullptr);
+    EXPECT_EQ(items[0].flags & kInstanceFlagHidden, 0u);
+    EXPECT_NE(items[3].flags & kInstanceFlagHidden, 0u) << "list 5 is never touched";
+    EXPECT_EQ(player->PreHandleEvent(&hideList), nullptr);
+    EXPECT_NE(items[2].flags & kInstanceFlagHidden, 0u) << "86 hides without the kind test";
+    EXPECT_EQ(player->PreHandleEvent(&showList), nullptr);
+    EXPECT_EQ(items[2].flags & kInstanceFlagHidden, 0u);
     EXPECT_EQ(player->PreHandleEvent(&other), &other);
     EXPECT_EQ(player->PreHandleEvent(nullptr), nullptr);
+    items[1].queryHandler = items[2].queryHandler = nullptr;
 
     EXPECT_EQ(instance->ragdoll, nullptr);
     Event(1, 0);

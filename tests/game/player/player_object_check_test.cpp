@@ -424,7 +424,7 @@ namespace {
 datagen::PlayerDataSpec BodySpec() {
     datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
     spec.hitVolumes = {PlayerHitVolume{kPlayerHitVolumeSphere, {0, 0, 90}, {0, 0, 0}, {20, 0, 0, 0}, 3, 1}};
-    spec.stimuli = {PlayerStimulusDefinition{1, 0, 500.0f, 90.0f, 0.0f, 10.0f, 20.0f, -1, 1, {}}};
+    spec.stimuli = {PlayerStimulusDefinition{1, 500.0f, {0.0f, 0.0f, 0.0f}, 90.0f, -1, {}, 0, 10.0f, 20.0f}};
     spec.moveInputTuning.resize(2, spec.moveInputTuning[0]);
     return spec;
 }

@@ -176,7 +176,7 @@ TEST_F(ServiceProperties, StimuliSwitchOnAloneInTheirKindAndTheSlotsByValue) {
     }
     Apply(Item(324, 17, 4));
     EXPECT_TRUE(sense->SlotEnabled(1)) << "only a slot selector counts";
-    EXPECT_TRUE(sense->SlotEnabled(0));
+    EXPECT_FALSE(sense->SlotEnabled(0)) << "kind 0 starts off and no slot value reaches it";
     player->m_engagement = own;
     qel::GetDefaultAllocator()->Free(definitions);
 }
