@@ -13,7 +13,7 @@ VEMRA_FUZZ_SEEDS(playerdata) {
     datagen::PlayerDataSpec full = datagen::DemoPlayerData();
     full.hitVolumes = {PlayerHitVolume{kPlayerHitVolumeSphere, {0, 0, 90}, {0, 0, 0}, {20, 0, 0, 0}, 3, 1},
                        PlayerHitVolume{kPlayerHitVolumeBox, {0, 0, 40}, {0, 0, 45}, {30, 30, 60, 0}, 1, 0}};
-    full.stimuli = {PlayerStimulusDefinition{1, 0, 500.0f, 90.0f, 0.0f, 10.0f, 20.0f, -1, 1, {}}};
+    full.stimuli = {PlayerStimulusDefinition{1, 500.0f, {0.0f, 0.0f, 0.0f}, 90.0f, -1, {}, 0, 10.0f, 20.0f}};
     full.moveInputTuning.resize(3, full.moveInputTuning[0]);
     full.body.moveInputTuningIndex = 2;
     datagen::MoveStepSpec step;

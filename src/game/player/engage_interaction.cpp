@@ -88,12 +88,14 @@ EngagementPointList ENGAGE_GetPointList(Instance* object) {
     EngagementPointList list;
     if (object == nullptr) return list;
     const auto* props = reinterpret_cast<const EngagementProperties*>(INSTANCE_Query(object, kQueryEngagementPoints));
-    if (props == nullptr || props->entryCount == 0) return list;
+    if (props == nullptr) return list;
+    // Nothing of the list is read before it is known to lie inside the data.
     if (!OBJDATA_Contains(object, props, sizeof(EngagementProperties))) {
         QEL_DPRINTF(g_dcInstance, "Engagement points of %s lie outside its data; ignored.\n",
                     object->object != nullptr && object->object->name != nullptr ? object->object->name : "?");
         return list;
     }
+    if (props->entryCount == 0) return list;
     const auto ref = qel::Ref32<EngagementPointRecord>::FromOffset(props->entries.Offset());
     const EngagementPointRecord* points = OBJDATA_Ref(object, ref, props->entryCount);
     bool sound = points != nullptr;

@@ -135,7 +135,12 @@ void Mixer::RenderChannel(System& s, ChannelSlot& slot, float* out, uint32_t fra
     const bool loopMode = (slot.mode & kModeLoopNormal) != 0 && (slot.mode & kModeLoopOff) == 0;
     const uint64_t loopStart = sound->m_loopStart;
     const uint64_t loopEnd = sound->m_loopEnd != 0 ? sound->m_loopEnd : samples;
-    const uint64_t step = static_cast<uint64_t>(static_cast<double>(slot.frequency) / s.m_rate * 4294967296.0);
+    // A negative or undefined frequency (a sound's data may give one) holds
+    // the channel where it is, as a stopped one does; a huge one is capped.
+    const double stepValue = static_cast<double>(slot.frequency) / s.m_rate * 4294967296.0;
+    const uint64_t step = !(stepValue > 0.0)       ? 0
+                          : stepValue >= 0x1p62 ? uint64_t{1} << 62
+                                                : static_cast<uint64_t>(stepValue);
     uint64_t pos = slot.position32;
     uint32_t f = offset;
     const bool pcm = encoding != kSampleEncodingAdpcm;

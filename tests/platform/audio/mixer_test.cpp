@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -56,6 +55,19 @@ TEST(MixerChannels, FrequencyResamplesLinearlyAndANonLoopingSoundEnds) {
     EXPECT_EQ(out[2 * 150], 0.0f);
     m.system->update();
     EXPECT_EQ(ch.setVolume(1.0f), kErrInvalidHandle) << "reaped: the handle is dead";
+    // A negative or undefined frequency holds the channel on its sample.
+    for (const float bad : {-2.0e9f, std::nanf("")}) {
+        Channel held;
+        ASSERT_EQ(m.system->playSound(kChannelFree, s, false, &held), kOk);
+        m.Render(4);
+        held.setFrequency(bad);
+        out = m.Render(8);
+        bool still = false;
+        held.isPlaying(&still);
+        EXPECT_TRUE(still) << bad;
+        EXPECT_EQ(out[0], out[2 * 7]) << bad;
+        held.stop();
+    }
 }
 
 TEST(MixerChannels, LoopPointsWrapAndALoopCountEnds) {
