@@ -16,6 +16,7 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/record/instance.h"
+#include "instance/record/player_tuning.h"
 
 using qel::Matrix4;
 using qel::Vector3;
@@ -389,9 +390,16 @@ void ModelViewCamera::Reset() {
     if (s != nullptr && std::isfinite(s->fov)) m_fov = s->fov * kDebugRadians;
 }
 
-// The player tuning that names the default model-view settings is not in
-// the data yet: without an id of its own the camera keeps its view.
-void ModelViewCamera::Activate(ICamera*) {}
+// Without an id of its own the camera takes the one the player tuning
+// names; with neither it keeps its view.
+void ModelViewCamera::Activate(ICamera* previous) {
+    if (m_settingsId == -1) {
+        const int32_t id = PLAYER_GetTuningInt(kTuningModelViewSettingsId);
+        if (id > 0) m_settingsId = id;
+    }
+    CopyView(previous);
+    Reset();
+}
 
 bool ModelViewCamera::ShiftWithInstance(Instance* instance, const Vector3& offset) {
     if (instance == nullptr || instance != m_target.Get()) return false;

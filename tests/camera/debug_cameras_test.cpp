@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "camera/cinematic_camera.h"
 #include "camera/debug_cameras.h"
 #include "core/tracker/game_tracker.h"
 #include "data/res/dtp_data_section.h"
 #include "instance/record/instance.h"
+#include "instance/record/player_tuning.h"
 #include "support/dtp_items.h"
 
 namespace {
@@ -185,6 +187,32 @@ TEST_F(DebugCameras, FlagsSettingsAndTheObjectDebugSettingsItem) {
     EXPECT_EQ(camera.Settings(), nullptr) << "an item not loaded and no player: no settings";
     EXPECT_EQ(CAMERA_GetDebugSettings(0x0C22, kCameraModeCheat, 16), nullptr) << "another mode";
     EXPECT_EQ(CAMERA_GetDebugSettings(0x0C21, kCameraModeObjectDebug, sizeof item + 4), nullptr) << "too short";
+}
+
+// Without a settings id of its own the model-view camera takes the one the
+// player tuning names, and it takes over the previous view as the others do.
+TEST_F(DebugCameras, TheModelViewCameraTakesItsDefaultSettingsFromThePlayerTuning) {
+    ModelViewCameraSettings settings{};
+    settings.header.mode = kCameraModeModelView;
+    settings.fov = 50.0f;
+    ASSERT_TRUE(testsupport::LoadDtpItem(0x0C31, kCameraSettingsItemSubType, &settings, sizeof settings));
+    CinematicCamera previous;
+    Stand(previous, Vector3(10.0f, 20.0f, 30.0f), Vector3(0.0f, 0.0f, 0.5f));
+    const int32_t id = 0x0C31;
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningModelViewSettingsId, &id, 4);
+    ModelViewCamera camera;
+    camera.Activate(&previous);
+    EXPECT_EQ(camera.GetSettingsId(), 0x0C31);
+    EXPECT_NEAR(camera.GetFov(), 50.0f * kRad, 1e-6f);
+    EXPECT_EQ(camera.GetEyePoint().x, previous.GetEyePoint().x);
+    ModelViewCamera own;
+    own.SetSettingsId(0x0C77);
+    own.Activate(&previous);
+    EXPECT_EQ(own.GetSettingsId(), 0x0C77) << "its own id stays";
+    std::memset(PLAYER_GetTuningBlock() + kTuningModelViewSettingsId, 0, 4);
+    ModelViewCamera none;
+    none.Activate(&previous);
+    EXPECT_EQ(none.GetSettingsId(), -1) << "neither: no settings";
 }
 
 TEST_F(DebugCameras, ADebugObjectWithoutAModelOrSegmentsHasNoSphere) {

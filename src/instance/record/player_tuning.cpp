@@ -27,6 +27,13 @@ bool FirstSegmentElevation(const MarkupItem* item, float& elevation) {
 
 uint8_t* PLAYER_GetTuningBlock() { return s_tuning; }
 
+int32_t PLAYER_GetTuningInt(int32_t offset) {
+    if (offset < 0 || offset + 4 > kPlayerTuningBlockSize) return 0;
+    int32_t value;
+    std::memcpy(&value, s_tuning + offset, sizeof value);
+    return value;
+}
+
 float PLAYER_GetTuningFloat(int32_t offset) {
     if (offset < 0 || offset + 4 > kPlayerTuningBlockSize) return 0.0f;
     float value;

@@ -10,11 +10,15 @@ inline constexpr int32_t kPlayerTuningBlockSize = 256;
 // Tolerances of the markup orientation tests, in degrees.
 inline constexpr int32_t kTuningHorizontalTolerance = 212;
 inline constexpr int32_t kTuningVerticalTolerance = 216;
+// Int32: the model-view camera's default settings id (0 or less: none).
+inline constexpr int32_t kTuningModelViewSettingsId = 220;
 
 // The block (kPlayerTuningBlockSize bytes).
 uint8_t* PLAYER_GetTuningBlock();
 // The float at `offset`; 0 outside the block.
 float PLAYER_GetTuningFloat(int32_t offset);
+// The 32-bit integer at `offset`; 0 outside the block.
+int32_t PLAYER_GetTuningInt(int32_t offset);
 
 // The first segment of the item slopes by no more than the horizontal
 // tolerance; false for items without a segment.
