@@ -57,6 +57,17 @@ void CommitAndSave() {
 
 }  // namespace
 
+constexpr int32_t kCreditsMenuId = 47;
+
+void FRAME_TellPartnerOfCredits() {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr || !network->IsInOnlineSession() || !network->IsHost()) return;
+    ChangeScreenPacket packet;
+    packet.Record().state.Set(static_cast<uint32_t>(kCreditsMenuId));
+    packet.Record().echo = 0;
+    network->BroadcastPacket(packet);
+}
+
 void FRAME_InstallUiFlowHooks() {
     DialogFlowHooks dialogs;
     dialogs.leaveGameplay = &GAMEFLOW_LeaveGameplay;
@@ -79,6 +90,7 @@ void FRAME_InstallUiFlowHooks() {
     menus.stopMovie = &MOVIE_RequestStop;
     menus.contentPackMounted = [](int32_t pack) { return IsArchiveLayerMounted(pack); };
     menus.sessionPlayerCount = &PlayerManager::GetSessionPlayerCount;
+    menus.creditsEntered = &FRAME_TellPartnerOfCredits;
     UiMenu_SetGameHooks(menus);
 
     // Which objects pause play is the gameplay frame's object lists' to say;

@@ -30,3 +30,8 @@ struct EndLevelState {
 };
 EndLevelState& GameData_EndLevelState();
 void StdScreen_EndLevel();
+
+// In an online session on the host: the partner is told to show the
+// credits too (ChangeScreenPacket, menu 47, relay byte 0). Installed as the
+// credits state's hook.
+void FRAME_TellPartnerOfCredits();

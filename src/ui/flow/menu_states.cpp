@@ -132,6 +132,12 @@ bool UiMenuStatePressStart::OnEnter(int32_t oldId, int32_t newId) {
     return true;
 }
 
+bool UiMenuStateCredits::OnEnter(int32_t oldId, int32_t newId) {
+    if (!GenericEnter(oldId, newId)) return false;
+    if (s_gameHooks.creditsEntered != nullptr) s_gameHooks.creditsEntered();
+    return true;
+}
+
 bool UiMenuStatePressStart::OnLeave(int32_t oldId, int32_t newId) {
     if (oldId > kUiMenuMaxId) return false;
     if (s_gameHooks.stopMovie != nullptr) s_gameHooks.stopMovie();

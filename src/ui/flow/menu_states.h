@@ -81,6 +81,9 @@ struct UiMenuGameHooks {
     void (*openStorePage)() = nullptr;
     bool (*contentPackMounted)(int32_t pack) = nullptr;
     int32_t (*sessionPlayerCount)() = nullptr;
+    // The credits were entered: in an online session on the host the
+    // partner is told to show them too.
+    void (*creditsEntered)() = nullptr;
 };
 void UiMenu_SetGameHooks(const UiMenuGameHooks& hooks);
 const UiMenuGameHooks& UiMenu_GameHooks();
@@ -147,6 +150,8 @@ public:
 class UiMenuStateCredits : public UiMenuStateGenericInGame {
 public:
     using UiMenuStateGenericInGame::UiMenuStateGenericInGame;
+    // The generic enter, then the partner is told (creditsEntered).
+    bool OnEnter(int32_t oldId, int32_t newId) override;
 };
 class UiMenuStateDlcPackSelect : public UiMenuStateGeneric {
 public:

@@ -100,6 +100,19 @@ TEST_F(MenuStates, ContentPacksWithNoneMountedOpenTheStoreAndKeepTheMainMenu) {
     EXPECT_EQ(g_storeOpened, 1);
 }
 
+TEST_F(MenuStates, EnteringTheCreditsTellsThePartner) {
+    static int told = 0;
+    told = 0;
+    UiMenuGameHooks hooks = UiMenu_GameHooks();
+    hooks.creditsEntered = [] { ++told; };
+    UiMenu_SetGameHooks(hooks);
+    Go(kUiMenuMain);
+    EXPECT_EQ(told, 0);
+    Go(47);
+    EXPECT_EQ(m->CurrentState(), 47);
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(MenuStates, LeavingOrEnteringWithAnIdAbove53IsRefused) {
     UiMenuStateBase* main = m->GetState(kUiMenuMain);
     EXPECT_FALSE(main->OnEnter(0, 54));
