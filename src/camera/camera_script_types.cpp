@@ -38,13 +38,6 @@ T* Self(ScriptObject* self) {
     return reinterpret_cast<T*>(self);
 }
 
-// Compiled words, when they lie whole in a loaded script image.
-bool Words(const void* source, uint32_t* out, uint32_t count) {
-    if (source == nullptr || !qel::ScriptType::LiveImageHolds(source, 4 * count)) return false;
-    std::memcpy(out, source, 4 * count);
-    return true;
-}
-
 // A 16-bit index as the data holds it; anything outside 0..32767 counts as
 // outside every table.
 int16_t IndexFromWord(uint32_t word) {
@@ -241,7 +234,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtCameraLevelRef{};
         uint32_t word = 0;
-        if (!Words(source, &word, 1)) return;
+        if (!qel::ImageWords(source, &word, 1)) return;
         value->data = Ref32<const void>(source);
         value->index = IndexFromWord(word);
     }
@@ -257,7 +250,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtCameraSplineEventValue{};
         uint32_t words[2];
-        if (!Words(source, words, 2)) return;
+        if (!qel::ImageWords(source, words, 2)) return;
         value->data = Ref32<const void>(source);
         value->value = static_cast<int32_t>(words[1]);
     }
@@ -267,7 +260,7 @@ public:
         auto* value = static_cast<NtCameraSplineEventValue*>(address);
         value->unitId = OwnerUnitId(owner);
         uint32_t words[2];
-        if (Words(value->data.Get(), words, 2)) value->index = IndexFromWord(words[0]);
+        if (qel::ImageWords(value->data.Get(), words, 2)) value->index = IndexFromWord(words[0]);
     }
 };
 
@@ -277,7 +270,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtCameraIdValue{};
         uint32_t word = 0;
-        if (Words(source, &word, 1)) value->id = static_cast<int32_t>(word);
+        if (qel::ImageWords(source, &word, 1)) value->id = static_cast<int32_t>(word);
     }
     void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
 };

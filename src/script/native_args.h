@@ -10,6 +10,7 @@
 #include "core/memory/ref32.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
+#include "script/script_type.h"
 
 namespace qel {
 
@@ -32,6 +33,14 @@ inline const char* ArgStr(int32_t argc, const uint32_t* args, int32_t i) {
 template <class T>
 T* ArgRef(int32_t argc, const uint32_t* args, int32_t i) {
     return static_cast<T*>(ArenaPointer(ArgWord(argc, args, i)));
+}
+
+// `count` compiled words (a native value's initial data), when they lie
+// whole in a loaded script image; false, with nothing copied, otherwise.
+inline bool ImageWords(const void* source, uint32_t* out, uint32_t count) {
+    if (source == nullptr || !ScriptType::LiveImageHolds(source, 4 * count)) return false;
+    std::memcpy(out, source, 4 * count);
+    return true;
 }
 
 inline void ResultI(Ref32<void> result, int32_t v) {

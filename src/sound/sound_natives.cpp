@@ -37,13 +37,6 @@ T* Self(ScriptObject* self) {
     return reinterpret_cast<T*>(self);
 }
 
-// Compiled constructor words, when they lie whole in a loaded script image.
-bool Words(const void* source, uint32_t* out, uint32_t count) {
-    if (source == nullptr || !qel::ScriptType::LiveImageHolds(source, 4 * count)) return false;
-    std::memcpy(out, source, 4 * count);
-    return true;
-}
-
 // A text of a loaded script image, when it lies whole in it (else null).
 const char* ImageText(uint32_t word) {
     if (word == 0 || word >= qel::ArenaSize()) return nullptr;
@@ -91,7 +84,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtMusic{};
         uint32_t words[2];
-        if (!Words(source, words, 2)) return;
+        if (!qel::ImageWords(source, words, 2)) return;
         if (const char* name = ImageText(words[0])) value->name = Ref32<const char>(name);
         value->slot = static_cast<int32_t>(words[1]);
     }
@@ -130,7 +123,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtSoundGroup{};
         uint32_t word = 0;
-        if (Words(source, &word, 1)) value->group = static_cast<int32_t>(word);
+        if (qel::ImageWords(source, &word, 1)) value->group = static_cast<int32_t>(word);
     }
     void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
 };
@@ -269,7 +262,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtBark{};
         uint32_t words[4];
-        if (!Words(source, words, 4)) return;
+        if (!qel::ImageWords(source, words, 4)) return;
         value->definition = static_cast<int32_t>(words[0]);
         value->bark = static_cast<int32_t>(words[1]);
         value->words[0] = static_cast<int32_t>(words[2]);
@@ -296,7 +289,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtSoundEndType{};
         uint32_t word = 0;
-        if (Words(source, &word, 1) && word <= 6) value->command = static_cast<int32_t>(word);
+        if (qel::ImageWords(source, &word, 1) && word <= 6) value->command = static_cast<int32_t>(word);
     }
     void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
 };
@@ -310,7 +303,7 @@ public:
     void ConstructValue(void* address, const void* source) override {
         auto* value = new (address) NtDamageType{};
         uint32_t word = 0;
-        if (Words(source, &word, 1)) value->kind = static_cast<int32_t>(word);
+        if (qel::ImageWords(source, &word, 1)) value->kind = static_cast<int32_t>(word);
     }
     void CopyValue(void* destination, const void* source) override { CopyPlain(destination, source); }
 };
