@@ -952,6 +952,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         if (row == 22) gameData.Function(NativeRow({I}));
         else if (row == 23) gameData.Function(NativeRow({}, ScriptSpec::Kind(I)));
         else if (row == 24) gameData.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+        else if (row == 39) gameData.Function(NativeRow({S, B}));
         else gameData.Function(NativeRow({}));
     }
     ScriptTypeBuilder popupMgr(kDemoPopupMgrId, 2, 161);
@@ -971,7 +972,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // 16 (0.25) and an int property at 24 (the flag set 1, 2, 4, 8, 0x100),
     // and its open event prints "demo: prop <float> <int>" (texts at 32, 36).
     // The first menu's (menu0) menu-enter event (131, old id and new id)
-    // prints "demo: menu enter <old> <new>" (texts at 16, 20).
+    // prints "demo: menu enter <old> <new>" (texts at 16, 20) and asks for
+    // the intro movie (its name at 52).
     const std::string uiN = "@" + std::to_string(kDemoUiScreenScriptId);
     std::vector<ScriptTypeBuilder> screens;
     uint16_t screenNumber = 60;
@@ -1025,6 +1027,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             b.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo_hint")});
             b.Member(ScriptMember{ScriptSpec::Kind(S), 28, ScriptInitial::Text("demo: popup ")});
             b.Member(ScriptMember{ScriptSpec::Kind(S), 32, ScriptInitial::Text("demo: flow request ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 52, ScriptInitial::Text("intro")});
             b.Dependency(kDemoGameDataId).Dependency(kDemoPopupMgrId);
             b.Member(ScriptMember{ScriptSpec::Native(kDemoGameDataId), 36, ScriptInitial::Record({ScriptInitial::Word(0)})});
             b.NativeMember(kDemoGameDataId, 36);
@@ -1044,7 +1047,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                "lda.f 12\npushi 2\nlda.s 36\ncallm entry:24" + gameDataN + "\n" +
                                "pushi 9\nlda.s 36\ncallm entry:22" + gameDataN + "\n" + "lds.w 32" + text +
                                "lda.f 12\nlda.s 36\ncallm entry:23" + gameDataN +
-                               "\nldf.w 12\npushi 0\ncall entry:4" + coreN + "\nret",
+                               "\nldf.w 12\npushi 0\ncall entry:4" + coreN + "\n" +
+                               // RequestMovie("intro", false): the intro plays as the front end opens.
+                               "lds.w 52\npushi 0\nlda.s 36\ncallm entry:39" + gameDataN + "\nret",
                            32, 8, &why))
                 return fail();
             entered.slot = 131;

@@ -3771,6 +3771,33 @@ TEST_F(GameRunTest, TheFirstMenuScreenHearsItsEntryAndLeadsToTheMainMenu) {
     EXPECT_NE(errors.find(", top screen menu2,"), std::string::npos) << errors;
 }
 
+// The first menu asks for the intro as the front end opens: the movie player
+// shows its 30 frames in order, and with subtitles on (language 0 in the
+// settings) the cue at 0.5 s shows its two lines; with them off, none.
+TEST_F(GameRunTest, TheFrontEndPlaysTheIntroWithItsSubtitles) {
+    std::string plain;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "movie"}}, &plain), 0) << plain;
+    size_t at = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        at = plain.find("trace movie intro frame " + std::to_string(frame) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << frame << "\n" << plain;
+    }
+    EXPECT_EQ(plain.find("trace movie intro frame 30"), std::string::npos) << plain;
+    EXPECT_NE(plain.find(", movie frames 30"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("trace movie subtitle"), std::string::npos) << plain;
+
+    fs::create_directories(config);
+    std::ofstream(config / "settings.txt", std::ios::binary)
+        << "[SOFTWARE\\Vantorel\\Quarrystone]\nSubtitleLanguage = dword:0\n";
+    std::string subtitled;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "movie"}}, &subtitled), 0)
+        << subtitled;
+    const size_t hello = subtitled.find("trace movie subtitle Hello\n");
+    ASSERT_NE(hello, std::string::npos) << subtitled;
+    EXPECT_NE(subtitled.find("trace movie subtitle World\n", hello), std::string::npos) << subtitled;
+    EXPECT_GT(hello, subtitled.find("trace movie intro frame 14\n")) << "not before 0.5 s";
+}
+
 // The demo's load screen is a script screen: its class prints when the level
 // load opens it and again when play starts and closes it, taking its root off
 // the focus stack, so no screen is on top at exit.
@@ -4285,8 +4312,12 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     char lobby[17] = {};
     ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
     const GameProcess joiner = Start({"-main_menu", "+connect_lobby", lobby}, machine("joinuser", "joiner"));
+    // Each plays the front end's intro at its second pass and switches its
+    // flow after it: a window closed during the movie still ends that pass,
+    // whose network step would hear the other machine's link close first.
     const bool met = waitFor(host.errorLog, "[OnlineMP] player joinuser joined") &&
-                     waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined");
+                     waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined") &&
+                     waitFor(host.errorLog, "GameFlow: state 0 -> ") && waitFor(joiner.errorLog, "GameFlow: state 0 -> ");
     ::kill(host.pid, SIGTERM);
     ::kill(joiner.pid, SIGTERM);
     EXPECT_EQ(Wait(host), 0);
@@ -4295,8 +4326,8 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     const std::string joinerLog = ReadFile(joiner.errorLog);
     ASSERT_TRUE(met) << hostLog << joinerLog;
     EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
-    EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog;
-    EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << joinerLog;
+    EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog << joinerLog;
+    EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << hostLog << joinerLog;
 }
 
 // The front enemy, facing the player start 800 away, detects the player in
