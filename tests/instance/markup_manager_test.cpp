@@ -11,6 +11,7 @@
 #include "instance/markup/markup_path_tests.h"
 #include "markup_test_support.h"
 #include "physics/sweep_and_prune.h"
+#include "support/collision_mesh_fixture.h"
 
 using qel::Vector3;
 
@@ -342,6 +343,37 @@ TEST_F(MarkupTest, ALedgeOfOnePointIsRefusedByName) {
     EXPECT_EQ(manager->UsedCount(), 1);
     EXPECT_EQ(manager->FirstUsed()->shape, &list[1]);
     EXPECT_EQ(capture.Count("Refusing markup record 0 (id 40, type 1) of unit_y: 1 point(s)"), 1);
+}
+
+// A unit's lines must lie on its collision meshes: a ledge on the top edge
+// of a wall is taken, one floating above it or running past its end is
+// refused by name, and nothing can attach to it.
+TEST_F(MarkupTest, AUnitLineOffItsCollisionMeshIsRefusedByName) {
+    testsupport::TestMesh wall;
+    wall.AddQuad(0, -50, 100, 0, 250);   // the wall's top, its edge along y = 0
+    wall.BuildTree(4);
+    const CollisionMesh* meshes[] = {&wall.Finish()};
+    const MarkupSurfaces surfaces{meshes, 1};
+    struct Case {
+        std::vector<Vector3> points;
+        const char* said;   // null: taken
+    } cases[] = {
+        {{{0, 0, 250}, {50, 0, 250}, {100, 0, 250}}, nullptr},
+        {{{0, 0, 251.5f}, {100, 0, 251.5f}}, nullptr},   // within the whole-unit rounding
+        {{{0, 0, 260}, {100, 0, 260}}, "point 0 (0 0 260) lies off its collision mesh"},
+        {{{0, 0, 250}, {100, 0, 250}, {150, 0, 250}}, "point 2 (150 0 250) lies off its collision mesh"},
+    };
+    for (const Case& c : cases) {
+        Capture capture;
+        MarkupRecord* record = records.One(1, {});
+        records.SetPoints(record, c.points);
+        record->markupId = 40;
+        const int32_t before = manager->UsedCount();
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr, nullptr, "unit_z", &surfaces);
+        EXPECT_EQ(manager->UsedCount() - before, c.said == nullptr ? 1 : 0) << c.points.back().x;
+        if (c.said != nullptr)
+            EXPECT_EQ(capture.Count(std::string("Refusing markup record 0 (id 40, type 1) of unit_z: ") + c.said), 1);
+    }
 }
 
 TEST_F(MarkupTest, AttachedItemsFollowTheirOwnerEachFrame) {
