@@ -19,5 +19,5 @@ struct MarkupSurfaces {
 inline constexpr float kMarkupSurfaceTolerance = 2.0f;
 
 // True when the point lies within kMarkupSurfaceTolerance of a face of one
-// of the meshes (ignored faces included: they still shape the level).
+// of the meshes that collision queries see (ignored faces hold nothing).
 bool MARKUP_PointOnSurfaces(const MarkupSurfaces& surfaces, const qel::Vector3& point);
