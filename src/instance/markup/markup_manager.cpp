@@ -78,7 +78,7 @@ bool PolylineOnSurfaces(const MarkupSurfaces& surfaces, const MarkupRecord& reco
     const MarkupPolyline* polyline = record.polyline.Get();
     for (int32_t k = 0; polyline != nullptr && k < polyline->count; ++k) {
         const qel::Vector3 p = MARKUP_PolylinePoint(polyline, k);
-        if (MARKUP_PointOnSurfaces(surfaces, p)) continue;
+        if (MARKUP_PointOnSurfaces(surfaces, p, record.boneIndex)) continue;
         QEL_DPRINTF(g_dcMarkup,
                     "Refusing markup record %d (id %d, type %d) of %s: point %d (%g %g %g) lies off its collision mesh\n",
                     index, record.markupId, record.type, unitName != nullptr ? unitName : "an instance", k, p.x, p.y,
@@ -424,7 +424,8 @@ int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, 
                             record->polyline->count);
                 continue;
             }
-            if (surfaces != nullptr && surfaces->count > 0 && !PolylineOnSurfaces(*surfaces, *record, i, unitName))
+            if (surfaces != nullptr && MARKUP_HasSurfaces(*surfaces, record->boneIndex) &&
+                !PolylineOnSurfaces(*surfaces, *record, i, unitName))
                 continue;
             if (FirstEqualsLast(record->polyline.Get())) flags |= kMarkupFlagClosed;
         }
@@ -574,10 +575,11 @@ MarkupItem* VQMarkupManager::AddMarkupSource(StreamUnit* unit, const MarkupSourc
 }
 
 int32_t VQMarkupManager::AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
-                                           const SectionSpan* bounds, const char* objectName) {
+                                           const SectionSpan* bounds, const char* objectName,
+                                           const MarkupSurfaces* surfaces) {
     if (instance == nullptr || records == nullptr || count <= 0) return 0;
     MARKUP_GetOrCreateList(instance);
-    return AddMarkupRecords(records, count, mask, instance, bounds, objectName);
+    return AddMarkupRecords(records, count, mask, instance, bounds, objectName, surfaces);
 }
 
 void VQMarkupManager::RemoveInstanceMarkup(Instance* instance) {

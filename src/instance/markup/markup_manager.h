@@ -127,7 +127,8 @@ public:
     // The instance's own markup records (its model's), owner = the instance;
     // checked against `bounds` (the object's section) when given.
     int32_t AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
-                              const SectionSpan* bounds = nullptr, const char* objectName = nullptr);
+                              const SectionSpan* bounds = nullptr, const char* objectName = nullptr,
+                              const MarkupSurfaces* surfaces = nullptr);
     // Releases every item the instance owns through its markup list.
     void RemoveInstanceMarkup(Instance* instance);
     // Releases the items made from these records (only those of owner when not

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/objects/object_definition.h"
 #include "physics/collision_mesh.h"
 
 namespace {
@@ -50,11 +51,51 @@ bool OnMesh(const CollisionMesh& mesh, const qel::Vector3& point) {
     return false;
 }
 
+qel::Vector3 Cross(const qel::Vector3& a, const qel::Vector3& b) {
+    return qel::Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// Within tolerance of the box's surface: inside the box grown by it, and no
+// deeper than it below the nearest face.
+bool OnBox(const ObjectBoxRecord& box, const qel::Vector3& point) {
+    const qel::Vector3 d(point.x - box.position[0], point.y - box.position[1], point.z - box.position[2]);
+    // Into the box's frame: the conjugate of its orientation {x, y, z, w}.
+    const qel::Vector3 u(-box.orientation[0], -box.orientation[1], -box.orientation[2]);
+    const float w = box.orientation[3];
+    const qel::Vector3 t = Cross(u, d) * 2.0f;
+    const qel::Vector3 q = d + t * w + Cross(u, t);
+    const float local[3] = {q.x, q.y, q.z};
+    float deepest = -1e30f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float beyond = std::fabs(local[axis]) - 0.5f * std::fabs(box.edges[axis]);
+        if (beyond > kMarkupSurfaceTolerance) return false;
+        deepest = std::fmax(deepest, beyond);
+    }
+    return deepest >= -kMarkupSurfaceTolerance;
+}
+
+const ObjectModelBone* BoneOf(const MarkupSurfaces& surfaces, int32_t bone) {
+    const ObjectModelBoneTable* table = surfaces.bones;
+    if (table == nullptr || table->bones.IsNull() || bone < 0 || static_cast<uint32_t>(bone) >= table->boneCount)
+        return nullptr;
+    const ObjectModelBone* b = &table->bones.Get()[bone];
+    return b->boxCount > 0 && !b->boxes.IsNull() ? b : nullptr;
+}
+
 }  // namespace
 
-bool MARKUP_PointOnSurfaces(const MarkupSurfaces& surfaces, const qel::Vector3& point) {
+bool MARKUP_HasSurfaces(const MarkupSurfaces& surfaces, int32_t bone) {
+    return surfaces.count > 0 || BoneOf(surfaces, bone) != nullptr;
+}
+
+bool MARKUP_PointOnSurfaces(const MarkupSurfaces& surfaces, const qel::Vector3& point, int32_t bone) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
     for (int32_t m = 0; m < surfaces.count; ++m)
         if (surfaces.meshes[m] != nullptr && OnMesh(*surfaces.meshes[m], point)) return true;
+    if (const ObjectModelBone* b = BoneOf(surfaces, bone)) {
+        const auto* boxes = reinterpret_cast<const ObjectBoxRecord*>(b->boxes.Get());
+        for (uint32_t k = 0; k < b->boxCount; ++k)
+            if (OnBox(boxes[k], point)) return true;
+    }
     return false;
 }
