@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/debug/debug_channel.h"
+#include "data/objects/object_definition.h"
 #include "data/res/section_span.h"
 #include "instance/markup/markup_path_tests.h"
 #include "markup_test_support.h"
 #include "physics/sweep_and_prune.h"
+#include "support/collision_mesh_fixture.h"
 
 using qel::Vector3;
 
@@ -342,6 +345,87 @@ TEST_F(MarkupTest, ALedgeOfOnePointIsRefusedByName) {
     EXPECT_EQ(manager->UsedCount(), 1);
     EXPECT_EQ(manager->FirstUsed()->shape, &list[1]);
     EXPECT_EQ(capture.Count("Refusing markup record 0 (id 40, type 1) of unit_y: 1 point(s)"), 1);
+}
+
+// A unit's lines must lie on its collision meshes: a ledge on the top edge
+// of a wall is taken, one floating above it or running past its end is
+// refused by name, and nothing can attach to it.
+TEST_F(MarkupTest, AUnitLineOffItsCollisionMeshIsRefusedByName) {
+    testsupport::TestMesh wall;
+    wall.AddQuad(0, -50, 100, 0, 250);   // the wall's top, its edge along y = 0
+    wall.BuildTree(4);
+    const CollisionMesh* meshes[] = {&wall.Finish()};
+    const MarkupSurfaces surfaces{meshes, 1};
+    struct Case {
+        std::vector<Vector3> points;
+        const char* said;   // null: taken
+    } cases[] = {
+        {{{0, 0, 250}, {50, 0, 250}, {100, 0, 250}}, nullptr},
+        {{{0, 0, 251.5f}, {100, 0, 251.5f}}, nullptr},   // within the whole-unit rounding
+        {{{0, 0, 260}, {100, 0, 260}}, "point 0 (0 0 260) lies off its collision mesh"},
+        {{{0, 0, 250}, {100, 0, 250}, {150, 0, 250}}, "point 2 (150 0 250) lies off its collision mesh"},
+    };
+    for (const Case& c : cases) {
+        Capture capture;
+        MarkupRecord* record = records.One(1, {});
+        records.SetPoints(record, c.points);
+        record->markupId = 40;
+        const int32_t before = manager->UsedCount();
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr, nullptr, "unit_z", &surfaces);
+        EXPECT_EQ(manager->UsedCount() - before, c.said == nullptr ? 1 : 0) << c.points.back().x;
+        if (c.said != nullptr)
+            EXPECT_EQ(capture.Count(std::string("Refusing markup record 0 (id 40, type 1) of unit_z: ") + c.said), 1);
+    }
+}
+
+// An object's lines must lie on the boxes of the bone they ride on, the
+// box turned by its orientation; a bone without boxes has nothing to test.
+TEST_F(MarkupTest, AnObjectLineOffItsBonesBoxesIsRefusedByName) {
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* box = static_cast<ObjectBoxRecord*>(heap->Alloc(sizeof(ObjectBoxRecord), qel::kMemTagMisc));
+    auto* bones = static_cast<ObjectModelBone*>(heap->Alloc(2 * sizeof(ObjectModelBone), qel::kMemTagMisc));
+    auto* table = static_cast<ObjectModelBoneTable*>(heap->Alloc(sizeof(ObjectModelBoneTable), qel::kMemTagMisc));
+    *box = ObjectBoxRecord{};
+    // 100 x 40 x 20, turned a quarter about z: 40 across x, 100 along y.
+    const float edges[3] = {100, 40, 20}, quarter = std::sqrt(0.5f);
+    for (int k = 0; k < 3; ++k) box->edges[k] = edges[k];
+    box->position[2] = 10.0f;
+    box->orientation[2] = box->orientation[3] = quarter;
+    bones[0] = bones[1] = ObjectModelBone{};
+    bones[0].boxCount = 1;
+    bones[0].boxes = qel::Ref32<uint8_t>(reinterpret_cast<uint8_t*>(box));
+    table->boneCount = 2;
+    table->bones = qel::Ref32<ObjectModelBone>(bones);
+    MarkupSurfaces surfaces;
+    surfaces.bones = table;
+    struct Case {
+        int16_t bone;
+        std::vector<Vector3> points;
+        const char* said;   // null: taken
+    } cases[] = {
+        {0, {{-20, -50, 20}, {-20, 50, 20}}, nullptr},                       // the top's long edge
+        {0, {{50, 0, 20}, {-50, 0, 20}}, "point 0 (50 0 20) lies off its collision mesh"},   // unturned
+        {1, {{500, 0, 0}, {600, 0, 0}}, nullptr},                            // a bone of no boxes
+    };
+    Instance owner;
+    for (const Case& c : cases) {
+        Capture capture;
+        MarkupRecord* record = records.One(1, {});
+        records.SetPoints(record, c.points);
+        record->markupId = 43;
+        record->boneIndex = c.bone;
+        const int32_t before = manager->UsedCount();
+        manager->AddInstanceMarkup(&owner, record, 1, 0xFFFFFFFFu, nullptr, "yard_block", &surfaces);
+        EXPECT_EQ(manager->UsedCount() - before, c.said == nullptr ? 1 : 0) << c.bone;
+        if (c.said != nullptr)
+            EXPECT_EQ(capture.Count(std::string("Refusing markup record 0 (id 43, type 1) of yard_block: ") + c.said),
+                      1);
+    }
+    manager->RemoveInstanceMarkup(&owner);
+    MARKUP_FreeList(&owner);
+    heap->Free(table);
+    heap->Free(bones);
+    heap->Free(box);
 }
 
 TEST_F(MarkupTest, AttachedItemsFollowTheirOwnerEachFrame) {

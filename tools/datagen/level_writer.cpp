@@ -1522,6 +1522,11 @@ LevelSpec DemoStartLevel() {
     platform.introUniqueId = 101;
     spec.terrainGroups.push_back(platform);
     spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh(), DemoWallMesh()};
+    // The block the corner ledge and its joined ledge run round.
+    LevelCollisionMeshSpec probeBlock;
+    YardBlock(probeBlock, kDemoProbeBlock[0], kDemoProbeBlock[1], kDemoProbeBlock[2], kDemoProbeBlock[3],
+              kDemoProbeBlockHeight);
+    spec.collisionMeshes.push_back(YardLeaf(probeBlock));
     // The yard around the probes: its wall, platform, step and ramp.
     for (LevelCollisionMeshSpec& mesh : DemoYardMeshes()) spec.collisionMeshes.push_back(mesh);
     // On the hero's route past the platform: the ledge wall with its
@@ -1547,7 +1552,9 @@ void AddDemoMarkup(LevelSpec& spec) {
         return r;
     };
     // A ledge of three points (two segments, counted as one), a record of an
-    // unknown type, an oriented box and a two-point pole.
+    // unknown type, an oriented box and a two-point pole; the ledge and the
+    // pole lie on the face of the probes' wall (y = -260), as markup must lie
+    // on its unit's collision meshes.
     MarkupRecordSpec box = record(10, 7, {});
     const float centre[3] = {0.0f, 100.0f, 50.0f};
     for (int k = 0; k < 3; ++k) {
@@ -1555,24 +1562,26 @@ void AddDemoMarkup(LevelSpec& spec) {
         box.record.minOffset[k] = -10.0f;
         box.record.maxOffset[k] = 10.0f;
     }
-    spec.markup = {record(4, 1, {{0, 0, 100}, {50, 0, 100}, {100, 0, 100}}), record(25, 25, {}), box,
-                   record(9, 3, {{200, 0, 0}, {200, 0, 200}})};
+    spec.markup = {record(4, 1, {{-150, -260, 100}, {-100, -260, 100}, {-50, -260, 100}}), record(25, 25, {}), box,
+                   record(9, 3, {{150, -260, 0}, {150, -260, 200}})};
     // A ledge the player gathers (kind 0x10000) along the wall's face, 150 up.
     MarkupRecordSpec wallLedge = record(1, 12, {{-200, -260, 150}, {0, -260, 150}, {200, -260, 150}});
-    wallLedge.record.flags = 0x10000 | 0x1;   // the kind and the polyline bit
+    wallLedge.record.flags = kDemoLedgeFlags;
     spec.markup.push_back(wallLedge);
-    // Beside it, out of the player's reach from the start: a ledge of three
-    // segments that turns a right angle at its third point, whose far end
-    // joins the start of a second, straight ledge.
-    MarkupRecordSpec cornerLedge =
-        record(1, kDemoCornerLedgeMarkupId, {{600, -260, 150}, {800, -260, 150}, {1000, -260, 150}, {1000, -60, 150}});
-    cornerLedge.record.flags = 0x10000 | 0x1;
+    // Off the hero's route, out of the player's reach from the start: a ledge
+    // of three segments round the top of the probe block's south-east corner
+    // (it turns a right angle at its third point), whose far end joins the
+    // start of a second, straight ledge on the block's east edge.
+    const float bx = kDemoProbeBlock[2], by = kDemoProbeBlock[1], bh = kDemoProbeBlockHeight;
+    MarkupRecordSpec cornerLedge = record(
+        1, kDemoCornerLedgeMarkupId, {{bx - 400, by, bh}, {bx - 200, by, bh}, {bx, by, bh}, {bx, by + 200, bh}});
+    cornerLedge.record.flags = kDemoLedgeFlags;
     cornerLedge.record.connection.ends = kMarkupConnectForward;
     cornerLedge.record.connection.markupId = kDemoJoinedLedgeMarkupId;
     cornerLedge.record.connection.position = 0.0f;
     spec.markup.push_back(cornerLedge);
-    MarkupRecordSpec joinedLedge = record(1, kDemoJoinedLedgeMarkupId, {{1000, -40, 150}, {1000, 160, 150}});
-    joinedLedge.record.flags = 0x10000 | 0x1;
+    MarkupRecordSpec joinedLedge = record(1, kDemoJoinedLedgeMarkupId, {{bx, by + 220, bh}, {bx, by + 420, bh}});
+    joinedLedge.record.flags = kDemoLedgeFlags;
     spec.markup.push_back(joinedLedge);
     // A mirrored ledge source (its x axis turned round).
     MarkupSourceSpec source;

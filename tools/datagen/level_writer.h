@@ -311,6 +311,15 @@ LevelUnitEnvironment DemoUnitEnvironment();
 // point) and the ledge its connection record joins past its far end.
 inline constexpr int16_t kDemoCornerLedgeMarkupId = 13;
 inline constexpr int16_t kDemoJoinedLedgeMarkupId = 14;
+// The block they lie on, in the yard's west, off the hero's route: from
+// (x0, y0) to (x1, y1), its top at the ledges' height.
+inline constexpr float kDemoProbeBlock[4] = {-1200.0f, -260.0f, -800.0f, 160.0f};
+inline constexpr float kDemoProbeBlockHeight = 150.0f;
+// A ledge's own flag word: the ledge type's bit (a record with flags of its
+// own takes nothing from its type, and without the bit the item is no
+// horizontal kind a jump can attach to), the player's gathered kind and the
+// polyline bit.
+inline constexpr uint32_t kDemoLedgeFlags = 0x40000000u | 0x10000u | 0x1u;
 void AddDemoMarkup(LevelSpec& spec);
 
 // A demo unit's navigation image: one graph on layer 0 covering its floor

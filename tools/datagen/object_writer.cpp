@@ -7,6 +7,7 @@
 #include "anim/anim_node_factory.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
+#include "datagen/level_writer.h"
 #include "anim/expr_evaluator.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_matrices.h"
@@ -2007,7 +2008,7 @@ ObjectDefinitionSpec DemoLedgeCrateDefinition() {
     ObjectModelSpec::Markup ledge;
     ledge.record.type = 1;
     ledge.record.markupId = kDemoLedgeCrateMarkupId;
-    ledge.record.flags = 0x10000 | 0x1;   // the kind and the polyline bit
+    ledge.record.flags = kDemoLedgeFlags;
     ledge.record.centre[1] = -30.0f;
     ledge.record.centre[2] = 30.0f;
     ledge.record.minOffset[0] = -30.0f;

@@ -9,11 +9,7 @@ namespace datagen {
 
 namespace {
 
-// A ledge's own flag word: the ledge type's bit (a record with flags of its
-// own takes nothing from its type, and without the bit the item is no
-// horizontal kind a jump can attach to), the player's gathered kind and the
-// polyline bit.
-constexpr uint32_t kYardLedgeFlags = 0x40000000u | 0x10000u | 0x1u;
+constexpr uint32_t kYardLedgeFlags = kDemoLedgeFlags;
 
 MarkupRecordSpec Polyline(int8_t type, int16_t id, uint32_t flags, const std::vector<std::vector<float>>& points) {
     MarkupRecordSpec r;

@@ -369,7 +369,14 @@ void AddUnitMarkup(StreamUnit* unit) {
     const SectionSpan span(level, unit->levelSize);
     const int32_t records = static_cast<int32_t>(level->markupBoxes.count);
     QEL_DPRINTF(g_dcStream, "Adding %d markup items for %s\n", records, unit->name);
-    markup->AddMarkupRecords(level->markupBoxes.first.Get(), records, 0xFFFFFFFFu, nullptr, &span, unit->name);
+    // Its lines must lie on its own collision meshes (a unit without any
+    // has nothing to check them against).
+    const LevelCollisionMeshBlock* block = level->collisionMeshes.Get();
+    std::vector<const CollisionMesh*> meshes;
+    for (uint32_t i = 0; block != nullptr && i < block->count; ++i) meshes.push_back(&block->meshes[i].mesh);
+    const MarkupSurfaces surfaces{meshes.data(), static_cast<int32_t>(meshes.size())};
+    markup->AddMarkupRecords(level->markupBoxes.first.Get(), records, 0xFFFFFFFFu, nullptr, &span, unit->name,
+                             &surfaces);
     const int32_t sources = static_cast<int32_t>(level->markupPolylines.count);
     QEL_DPRINTF(g_dcStream, "Adding %d markup2 items for %s\n", sources, unit->name);
     for (int32_t i = 0; i < sources; ++i)

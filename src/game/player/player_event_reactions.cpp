@@ -361,7 +361,13 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
 void Player::HandleEventAlways(const PlayerEvent* event) {
     if (event == nullptr) return;
     if (event->id == kEventReleaseMarkup) {
-        ReleaseMarkup();
+        // The same message is the post-physics notice of every frame (and the
+        // tick of the push-pull follow); without data it only tells, and a
+        // hang must outlast it. A release names the held item: a request for
+        // some other item leaves the hold alone. Leaving a markup state lets
+        // go on its own (the state's release activity).
+        const auto* named = reinterpret_cast<const MarkupItem*>(event->data);
+        if (named != nullptr && named == m_support) ReleaseMarkup();
         return;
     }
     if (event->id != kEventReleaseList3 && event->id != kEventReleaseList6) return;

@@ -512,8 +512,11 @@ void AddModelMarkup(Instance* instance, bool piece) {
     // The records' polylines are read only where they lie inside the object.
     const SectionSpan span(instance->object->objectData, instance->object->dataSize);
     const auto count = static_cast<int32_t>(std::min<uint32_t>(table->recordCount, INT32_MAX));
+    // Lines must lie on the boxes of the bone they ride on.
+    MarkupSurfaces surfaces;
+    surfaces.bones = ObjectModel::GetBones(def->models.Get()[m].Get());
     manager->AddInstanceMarkup(instance, reinterpret_cast<MarkupRecord*>(table->records.Get()), count, 0xFFFFFFFFu,
-                               &span, instance->object->name);
+                               &span, instance->object->name, &surfaces);
     if ((instance->flags & kInstanceFlagPlayer) != 0) INSTANCE_MarkPlayerCarriedMarkup(instance);
 }
 }  // namespace

@@ -71,6 +71,23 @@ bool PolylineInside(const SectionSpan& span, const MarkupRecord& record) {
                                     kMarkupPolylinePointSize, 4);
 }
 
+// Every point of the record's polyline on the surfaces; else a line naming
+// the record and its first point off them.
+bool PolylineOnSurfaces(const MarkupSurfaces& surfaces, const MarkupRecord& record, int32_t index,
+                        const char* unitName) {
+    const MarkupPolyline* polyline = record.polyline.Get();
+    for (int32_t k = 0; polyline != nullptr && k < polyline->count; ++k) {
+        const qel::Vector3 p = MARKUP_PolylinePoint(polyline, k);
+        if (MARKUP_PointOnSurfaces(surfaces, p, record.boneIndex)) continue;
+        QEL_DPRINTF(g_dcMarkup,
+                    "Refusing markup record %d (id %d, type %d) of %s: point %d (%g %g %g) lies off its collision mesh\n",
+                    index, record.markupId, record.type, unitName != nullptr ? unitName : "an instance", k, p.x, p.y,
+                    p.z);
+        return false;
+    }
+    return true;
+}
+
 const char* SourceProblem(const SectionSpan& span, const MarkupSource& source) {
     if (source.pointCount < 1) return "no points";
     if (!span.Holds(source.points.Offset(), static_cast<uint32_t>(source.pointCount), sizeof(MarkupSourcePoint), 4))
@@ -377,7 +394,8 @@ void VQMarkupManager::UpdateItemBounds(MarkupItem* item) {
 }
 
 int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, uint32_t mask, Instance* owner,
-                                          const SectionSpan* bounds, const char* unitName) {
+                                          const SectionSpan* bounds, const char* unitName,
+                                          const MarkupSurfaces* surfaces) {
     if (records == nullptr || count <= 0) return 0;
     MarkupList* list = owner != nullptr ? owner->markup : nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -406,6 +424,9 @@ int32_t VQMarkupManager::AddMarkupRecords(MarkupRecord* records, int32_t count, 
                             record->polyline->count);
                 continue;
             }
+            if (surfaces != nullptr && MARKUP_HasSurfaces(*surfaces, record->boneIndex) &&
+                !PolylineOnSurfaces(*surfaces, *record, i, unitName))
+                continue;
             if (FirstEqualsLast(record->polyline.Get())) flags |= kMarkupFlagClosed;
         }
         if ((mask & flags) == 0) continue;
@@ -554,10 +575,11 @@ MarkupItem* VQMarkupManager::AddMarkupSource(StreamUnit* unit, const MarkupSourc
 }
 
 int32_t VQMarkupManager::AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
-                                           const SectionSpan* bounds, const char* objectName) {
+                                           const SectionSpan* bounds, const char* objectName,
+                                           const MarkupSurfaces* surfaces) {
     if (instance == nullptr || records == nullptr || count <= 0) return 0;
     MARKUP_GetOrCreateList(instance);
-    return AddMarkupRecords(records, count, mask, instance, bounds, objectName);
+    return AddMarkupRecords(records, count, mask, instance, bounds, objectName, surfaces);
 }
 
 void VQMarkupManager::RemoveInstanceMarkup(Instance* instance) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "instance/markup/markup_item.h"
+#include "instance/markup/markup_surface.h"
 
 class SweepAndPrune;
 struct SectionSpan;
@@ -114,8 +115,11 @@ public:
     // the count processed. With `bounds`, records are outside data: a record
     // whose polyline does not lie inside is skipped with a line on "Markup"
     // naming `unitName` and its index.
+    // With `surfaces`, a polyline any of whose points lies off them is
+    // refused with a line naming the record, so nothing attaches to it.
     int32_t AddMarkupRecords(MarkupRecord* records, int32_t count, uint32_t mask, Instance* owner,
-                             const SectionSpan* bounds = nullptr, const char* unitName = nullptr);
+                             const SectionSpan* bounds = nullptr, const char* unitName = nullptr,
+                             const MarkupSurfaces* surfaces = nullptr);
     // Makes one item from a unit's markup source (checked against `bounds` when
     // given, like AddMarkupRecords). Null when it made none.
     MarkupItem* AddMarkupSource(StreamUnit* unit, const MarkupSource* source, const SectionSpan* bounds = nullptr,
@@ -123,7 +127,8 @@ public:
     // The instance's own markup records (its model's), owner = the instance;
     // checked against `bounds` (the object's section) when given.
     int32_t AddInstanceMarkup(Instance* instance, MarkupRecord* records, int32_t count, uint32_t mask,
-                              const SectionSpan* bounds = nullptr, const char* objectName = nullptr);
+                              const SectionSpan* bounds = nullptr, const char* objectName = nullptr,
+                              const MarkupSurfaces* surfaces = nullptr);
     // Releases every item the instance owns through its markup list.
     void RemoveInstanceMarkup(Instance* instance);
     // Releases the items made from these records (only those of owner when not

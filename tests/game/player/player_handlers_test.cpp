@@ -29,6 +29,7 @@
 #include "game/player/player_progress.h"
 #include "game/player/player_query.h"
 #include "game/player/player_setup.h"
+#include "instance/markup/markup_item.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/messages/instance_query.h"
@@ -267,6 +268,26 @@ TEST_F(PlayerHandlersTest, MessageRoads) {
     player->m_flags3 |= Player::kFlags3Event456;
     Message(456);
     EXPECT_EQ(player->motionRecords[0].values[0].x, 0.0f);
+}
+
+// Message 169 is also what the post-physics step posts every frame: a hang
+// outlasts it. Only a 169 that names the held item lets go of it, keeping
+// the place along it.
+TEST_F(PlayerHandlersTest, TheFrameNoticeKeepsTheHangAndANamedReleaseLetsGo) {
+    MarkupRecord ledge{};
+    ledge.type = 1;
+    MarkupItem held{}, other{};
+    held.shape = &ledge;
+    other.shape = &ledge;
+    player->m_support = &held;
+    player->supportPosition = 1.25f;
+    for (int frame = 0; frame < 3; ++frame) Message(169);
+    EXPECT_EQ(player->m_support, &held) << "the frame's notice is no release";
+    Message(169, reinterpret_cast<uintptr_t>(&other));
+    EXPECT_EQ(player->m_support, &held) << "another item's release leaves the hold";
+    Message(169, reinterpret_cast<uintptr_t>(&held));
+    EXPECT_EQ(player->m_support, nullptr);
+    EXPECT_FLOAT_EQ(player->supportPosition, 1.25f);
 }
 
 TEST_F(PlayerHandlersTest, SuspendRestoreAndInvulnerability) {

@@ -788,7 +788,7 @@ TEST_F(MovesAlong, TheDemoCornerLedgeTurnsARightAngleAndJoinsTheSecondLedge) {
     ASSERT_NE(corner, nullptr);
     ASSERT_NE(joined, nullptr);
     ASSERT_EQ(corner->segmentCount, 3);
-    EXPECT_EQ(corner->flags & 0xFFFF0000u, 0x10000u) << "a ledge the player hangs from";
+    EXPECT_EQ(corner->flags & 0xFFFF0000u, 0x40010000u) << "a ledge (its type's bit) the player hangs from";
     Vector3 a[3], b[3];
     for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(MarkupItem::GetSegment(corner, i, a[i], b[i]));
     EXPECT_FLOAT_EQ(qel::Vector3Dot(b[0] - a[0], b[1] - a[1]), 200.0f * 200.0f) << "the first two run straight on";
