@@ -77,7 +77,8 @@ struct RenderViewHooks {
     bool (*waterVolumeHasSurface)(Instance* volume) = nullptr;
     // The instance's player holds the item that turns the sample pass on.
     bool (*sampleItemHeld)(const Instance* instance) = nullptr;
-    // The stream unit id of the cinematic that plays, -1 without one.
+    // The stream unit id of the cinematic that plays (the current cinematic
+    // handler's), -1 when none plays.
     int32_t (*cinematicUnitId)() = nullptr;
     // The unit the camera viewing the instance looks into across a unit
     // boundary between it and its target, or null.

@@ -167,7 +167,7 @@ EnvironmentCallback GetEnvironmentCallback() { return s_callback; }
 
 StreamUnit* ChooseEnvironmentUnit(const GameTracker* tracker, const Instance* instance) {
     const RenderViewHooks& hooks = RENDER_GetViewHooks();
-    if (tracker != nullptr && tracker->currentCinematic != nullptr && hooks.cinematicUnitId != nullptr) {
+    if (hooks.cinematicUnitId != nullptr) {
         if (StreamUnit* unit = STREAM_GetStreamUnitWithID(hooks.cinematicUnitId())) return unit;
     }
     const int32_t current = tracker != nullptr ? tracker->currentUnitId : -1;

@@ -202,6 +202,7 @@ TEST_F(UnitEnvironmentTest, AreaBlendSlotsShareTheWeightTheirPositionalSlotsLeav
 
 // What the chooser's hooks answer in the next case.
 struct ChooserAnswers {
+    bool cinematicPlays = false;
     int32_t cinematicUnit = -1;
     Instance* firstPlayer = nullptr;
     int32_t towardsUnit = 0;   // 0: the camera finds none
@@ -214,15 +215,14 @@ TEST_F(UnitEnvironmentTest, TheEnvironmentUnitIsTheCinematicsThenTheFirstPlayers
     RenderViewHooks hooks;
     hooks.player = [](int32_t index) { return index == 0 && s_answers.firstPlayer ? reinterpret_cast<Player*>(1) : nullptr; };
     hooks.instanceOf = [](const Player*) { return s_answers.firstPlayer; };
-    hooks.cinematicUnitId = [] { return s_answers.cinematicUnit; };
+    hooks.cinematicUnitId = [] { return s_answers.cinematicPlays ? s_answers.cinematicUnit : -1; };
     hooks.unitTowardsInstance = [](const Instance*) { return STREAM_GetStreamUnitWithID(s_answers.towardsUnit); };
     RENDER_SetViewHooks(hooks);
     Instance player;
     player.streamUnitID = 1;
-    int32_t cinematic = 0;
     struct Case {
         const char* what;
-        bool cinematicCurrent;
+        bool cinematicPlays;
         int32_t cinematicUnit;
         bool debugCamera;
         bool players;
@@ -235,14 +235,13 @@ TEST_F(UnitEnvironmentTest, TheEnvironmentUnitIsTheCinematicsThenTheFirstPlayers
         {"the playing cinematic's unit", true, 2, false, true, 1, 0, 2},
         {"the cinematic's unit wins over the debug camera", true, 2, true, true, 1, 0, 2},
         {"a cinematic in an unloaded unit", true, 9, false, true, 2, 0, 1},
-        {"a cinematic's unit but none current", false, 2, false, true, 1, 0, 1},
+        {"a cinematic's unit but none plays", false, 2, false, true, 1, 0, 1},
         {"the unit the camera looks into", false, -1, false, true, 1, 2, 2},
         {"the debug camera takes the tracker's", false, -1, true, true, 2, 2, 1},
         {"an unloaded unit: the tracker's", false, -1, false, false, 9, 0, 1},
     };
     for (const Case& c : cases) {
-        s_answers = ChooserAnswers{c.cinematicUnit, c.players ? &player : nullptr, c.towardsUnit};
-        gGT.currentCinematic = c.cinematicCurrent ? &cinematic : nullptr;
+        s_answers = ChooserAnswers{c.cinematicPlays, c.cinematicUnit, c.players ? &player : nullptr, c.towardsUnit};
         gGT.stateFlags = c.debugCamera ? kStateFlagDebugCamera : 0u;
         gGT.currentUnitId = 1;
         m_instance.streamUnitID = c.viewUnit;
