@@ -465,9 +465,11 @@ void LimbLockData::SolveSegmentCCD3(int32_t a, LimbIKLimb& limb, int32_t n) {
             float turn = wanted - a0;
             if (negate) turn = -turn;
             if (qel::Vector3CanNormalize(axis)) {
-                // The axis is in the world; the next segment's local rotation
-                // turns in its parent's frame, that is this segment's.
-                correction = FromAxisAngle(axis, turn);
+                // The axis is in the world as the chain stands now; the next
+                // segment's local rotation turns in its parent's frame, this
+                // segment's, which the turn below carries along with the joint.
+                const Vector3 localAxis = qel::QuatRotated(qel::QuatConjugated(s.worldRotation), axis);
+                correction = FromAxisAngle(localAxis, turn);
                 bend = true;
             }
         }
@@ -478,15 +480,15 @@ void LimbLockData::SolveSegmentCCD3(int32_t a, LimbIKLimb& limb, int32_t n) {
     TurnToward(s, limb, h * sharedFactor * limb.definition->weight);
     if (bend) {
         LimbIKSegment& next = segments[static_cast<size_t>(entries[nextPos].bone)];
-        // The world axis seen from this segment's new frame.
-        const Vector3 localAxis = qel::QuatRotated(qel::QuatConjugated(s.worldRotation),
-                                                   Vector3(correction.x, correction.y, correction.z));
-        const Quat local = Normalized(Quat(localAxis.x, localAxis.y, localAxis.z, correction.w));
-        const Quat part = Normalized(Slerp(qel::kQuatIdentity, local, entries[nextPos].weight * limb.definition->weight));
+        const Quat part =
+            Normalized(Slerp(qel::kQuatIdentity, correction, entries[nextPos].weight * limb.definition->weight));
         next.localRotation = Normalized(qel::QuatProduct(part, next.localRotation));
         next.worldRotation = Normalized(qel::QuatProduct(s.worldRotation, next.localRotation));
     }
     ApplyJointLimit(limb, a + 1);
+    // In a tip-to-root pass the bend turns the next segment after its own step
+    // limited it: its joint's limit holds again, so a pass that ends here never
+    // leaves a hinge bent backward.
     if (bend) ApplyJointLimit(limb, a + 2);
     PoseChainFrom(bone, limb.effectorSegment);
 }

@@ -427,6 +427,20 @@ bool InputRemapDevice::AddVirtualStick(uint32_t axisX, uint32_t axisY, uint16_t 
     return true;
 }
 
+void InputRemapDevice::ApplyScriptedPadSticks() {
+    // The scripted device's sticks, named as the pad names them, reach the
+    // controller's axes as a pad's do, so a script steers the player as a pad
+    // would.
+    const char* name = GetName();
+    if (!INPUT_HasScriptedInput() || (name != nullptr && strcasecmp(name, kNoPadDeviceName) != 0)) return;
+    for (uint32_t a = 0; a < 4; ++a) {
+        const auto source = static_cast<int32_t>(kPadAxisSource + a);
+        bool listed = false;
+        for (int32_t code : axisMap[a]) listed = listed || code == source;
+        if (!listed) MapAxis(a, source);
+    }
+}
+
 void InputRemapDevice::ApplyDefaultMapping(bool padOnly) {
     if (!padOnly) {
         AddVirtualStick(0, 1, 16, 17, 18, 19, 20);
@@ -436,11 +450,7 @@ void InputRemapDevice::ApplyDefaultMapping(bool padOnly) {
     if (name == nullptr) name = kNoPadDeviceName;
     QEL_DPRINTF(g_dcRoot, "Remapping for device: %s\n", name);
     if (strcasecmp(name, kNoPadDeviceName) == 0) {
-        // The scripted device plays a standard pad: its sticks, named as the
-        // pad names them (player device axes 8-11), reach the controller's
-        // axes as a pad's do, so a script steers the player as a pad would.
-        if (!INPUT_HasScriptedInput()) return;
-        for (uint32_t a = 0; a < 4; ++a) MapAxis(a, static_cast<int32_t>(kPadAxisSource + a));
+        ApplyScriptedPadSticks();
         return;
     }
     MapAxis(0, 8);

@@ -105,6 +105,12 @@ public:
     // Player 1's keyboard and mouse bindings (unless padOnly), then the pad
     // layout chosen by the wrapped device's name.
     void ApplyDefaultMapping(bool padOnly);
+    // With no pad present and a script running, the scripted device plays a
+    // standard pad: its sticks (player device axes 8-11) reach axes 0-3 as a
+    // pad's do. A source an axis already lists is not added again. Stored
+    // settings loaded after the defaults call it again, since they replace
+    // the axes' real sources.
+    void ApplyScriptedPadSticks();
     // Removes the button's entries with the given flags (before the terminator).
     void RemoveButtonMappings(uint32_t button, bool pad, bool fixed);
     // A virtual stick whose x and y drive axisX and axisY; false when two exist.

@@ -316,6 +316,53 @@ TEST(LimbIK, ThreeSegmentSolverBendsTheMiddleJointToReach) {
     for (int b = 1; b < 4; ++b) EXPECT_NEAR(Distance(arm.At(b), arm.At(b - 1)), 10.0f, 1e-3f) << b;
 }
 
+// The middle joint's bend turns about the joint's own axis, in the frame the
+// segment above had when the axis was measured: one step of the root toward a
+// target out of the arm's plane (the bend runs in the normal solve mode)
+// leaves the effector exactly as far from the root as the target, however
+// the root itself turned.
+TEST(LimbIK, TheThreeSegmentBendOpensTheMiddleJointAboutItsOwnAxis) {
+    const Vector3 targets[] = {{0, 6, 16}, {-5, 2, 16}, {3, 15, -4}};
+    for (const Vector3& target : targets) {
+        Blob blob;
+        Skeleton arm({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {-1, 0, 1});   // bent a quarter turn at bone 1
+        LimbLockData ik(MakeData(blob, {{{0, 1, 2}, kLimbChainThreeSegment, -1, 1.0f, {0, 1, 0}}}, {}, 8, 0.01f),
+                        arm.Count(), arm.parents.data(), arm.bones.data(), arm.root, "test_arm");
+        ik.ActivateLimbNow(0);
+        Target(ik, 0, target);
+        ik.LoadSegmentsFromPose(arm.bones.data(), arm.root);
+        ik.solveMode = 0;
+        ik.SolveSegmentCCD3(0, *ik.GetLimb(0), 0);
+        const Vector3 root(ik.segments[0].worldPosition), effector(ik.segments[2].worldPosition);
+        EXPECT_NEAR(Distance(effector, root), qel::Vector3Length(target), 1e-3f) << target.x << " " << target.y;
+        EXPECT_NEAR(Distance(Vector3(ik.segments[1].worldPosition), effector), 10.0f, 1e-3f);
+    }
+}
+
+// The bend turns the middle segment after the step that limited it: its
+// joint's limit holds again once the bend is done.
+TEST(LimbIK, TheThreeSegmentBendKeepsTheBentJointWithinItsLimit) {
+    const Vector3 targets[] = {{15, 8, 0}, {5, 16, 0}, {-3, 17, 0}, {0, 6, 16}};
+    for (const Vector3& target : targets) {
+        Blob blob;
+        Skeleton arm({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {-1, 0, 1});   // bent a quarter turn at bone 1
+        LimbLockData ik(MakeData(blob, {{{0, 1, 2}, kLimbChainThreeSegment, 0, 1.0f, {0, 1, 0}}},
+                                 {{2, kJointLimitHinge, Vector3(0, 0, 1), {0.0f, 45.0f}}}, 8, 0.01f),
+                        arm.Count(), arm.parents.data(), arm.bones.data(), arm.root, "test_arm");
+        ik.ActivateLimbNow(0);
+        Target(ik, 0, target);
+        ik.LoadSegmentsFromPose(arm.bones.data(), arm.root);
+        ik.solveMode = 0;
+        ik.SolveSegmentCCD3(0, *ik.GetLimb(0), 0);
+        Vector3 rv;
+        qel::QuatToRotationVector(rv, ik.segments[1].localRotation);
+        EXPECT_GE(rv.z, -1e-3f) << target.x << " " << target.y;
+        EXPECT_LE(rv.z, kPi / 4 + 1e-3f) << target.x << " " << target.y;
+        EXPECT_NEAR(rv.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(rv.y, 0.0f, 1e-3f);
+    }
+}
+
 TEST(LimbIK, BlendsMoveTheWeightAndExclusionKeepsOneLimb) {
     Blob blob;
     Skeleton spine = Spine();

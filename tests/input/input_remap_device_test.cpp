@@ -292,6 +292,38 @@ TEST_F(RemapTest, BindingsOutsideTheDeviceAreRefusedOrIgnored) {
 
 // The inversion options act on logical axes 2 and 3 of each player; the
 // right-stick choice maps its pair and takes the inversion from the options.
+// A device that always fills the batch it is asked for: the poll reads it at
+// most eight times, and reports no more events than it is given room for.
+class FloodDevice : public RawDevice {
+public:
+    int32_t PollEvents(InputEvent* out, int32_t max, bool) override {
+        ++reads;
+        for (int32_t i = 0; i < max; ++i) out[i] = {kInputEventButton, 64 + i % 16, 1, 1.0f, 0};
+        return max;
+    }
+    int32_t reads = 0;
+};
+
+TEST(RemapPoll, AFloodingDeviceIsReadEightTimesAndTheOutputKeepsToItsRoom) {
+    FloodDevice flood;
+    InputRemapDevice remap(&flood);
+    struct Case {
+        int32_t max;
+        int32_t most;   // events reported at most
+    } cases[] = {{1, 1}, {10, 10}, {1024, 384 + 36}};
+    for (const Case& c : cases) {
+        flood.reads = 0;
+        std::vector<InputEvent> out(static_cast<size_t>(c.max));
+        const int32_t n = remap.PollEvents(out.data(), c.max, false);
+        EXPECT_EQ(flood.reads, 8) << c.max;
+        EXPECT_GT(n, 0) << c.max;
+        EXPECT_LE(n, c.most) << c.max;
+    }
+    EXPECT_EQ(remap.PollEvents(nullptr, 4, false), 0);
+    InputEvent one;
+    EXPECT_EQ(remap.PollEvents(&one, 0, false), 0);
+}
+
 TEST(RemapOptions, InversionOptionsAndTheRightStickChoice) {
     ASSERT_TRUE(INPUT_Init());
     INPUT_RegisterGameOptions();

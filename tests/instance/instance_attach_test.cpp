@@ -12,6 +12,7 @@
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
 #include "instance/messages/instance_message.h"
+#include "instance/model/instance_model_parts.h"
 #include "instance/record/instance_physics_hooks.h"
 #include "instance/record/instance_pool.h"
 #include "instance/birth/instance_relocate.h"
@@ -443,6 +444,36 @@ TEST_F(Attach, PiecedObjectsShowAndHidePartsOnTheirPieces) {
         DestroyAll();
         qel::GetDefaultAllocator()->Free(header);
     }
+}
+
+// Parts are keyed by the bone they hang on: hiding a key switches its parts
+// off, and the instance shows no part once none stays on (or all were hidden).
+TEST_F(Attach, HidingModelPartsSwitchesOffTheKeyedPartsAndMarksWhenNoneIsLeft) {
+    TestObject parts(0, 0, 4, {{2, 7, 8, Vector3()}}, 1);   // a sphere on bone 1, a marker on bone 2
+    TestObject bare;
+    auto state = [](const Instance* i) {
+        std::string s;
+        for (int32_t k = 0; k < i->modelState[0].primitiveCount; ++k) s += i->modelState[0].primitives[k].disabled ? 'x' : 'o';
+        return s + ((i->flags3 & kInstanceFlag3NoPartVisible) ? " none" : "");
+    };
+    Instance* i = Spawn(1, parts);
+    ASSERT_NE(i->modelState, nullptr);
+    ASSERT_EQ(state(i), "oo");
+    Instance_HideModelParts(i, 3);
+    EXPECT_EQ(state(i), "oo") << "no part on bone 3";
+    Instance_HideModelParts(i, 1);
+    EXPECT_EQ(state(i), "xo");
+    Instance_HideModelParts(i, 2);
+    EXPECT_EQ(state(i), "xx none");
+    Instance* j = Spawn(2, parts);
+    Instance_HideModelParts(j, -1);
+    EXPECT_EQ(state(j), "xx none");
+    Instance* k = Spawn(3, bare);
+    ASSERT_EQ(k->modelState, nullptr);
+    Instance_HideModelParts(k, -1);
+    EXPECT_EQ(k->flags3 & kInstanceFlag3NoPartVisible, 0u) << "no model records: nothing to hide";
+    Instance_HideModelParts(nullptr, -1);
+    DestroyAll();
 }
 
 TEST_F(Attach, ModelAccessorsFollowTheModelIndicesAndAnEmptySlotGivesTheDefaultModel) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/math/matrix.h"
 #include "data/objects/loaded_section.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -114,6 +115,35 @@ TEST_F(InstanceGeometries, PrimitivesBecomeStaticClassThreeGeometriesAndGoWithTh
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(gMultibodySystem->GetGeometryCount(), 0);
     EXPECT_EQ(gMultibodySystem->GetBroadPhase()->BoxCount(), 0);
+}
+
+// The demo turntable collides as a ball resting on the floor at its root and
+// a sphere on its turning bone, which the update carries with the bone.
+TEST_F(InstanceGeometries, TheDemoTurntableHasABallOnItsRootAndASphereOnItsTurningBone) {
+    Instance* i = Birth(datagen::DemoTurntableDefinition(), Vector3(-80, 40, 0));
+    ASSERT_NE(i, nullptr);
+    ASSERT_NE(i->geometryTable, nullptr);
+    const InstanceGeometryTable& t = *i->geometryTable;
+    ASSERT_EQ(t.count, 2);
+    const Geometry* ball = t.geometries[0];
+    EXPECT_EQ(ball->GetType(), Geometry::kTypeShape);
+    EXPECT_EQ(t.segments[0], 0);
+    ASSERT_NE(ball->box, nullptr);
+    EXPECT_NEAR(ball->box->min.z, 0.0f, 1e-3f) << "standing on the floor";
+    EXPECT_NEAR(ball->box->max.z, 40.0f, 1e-3f);
+    EXPECT_NEAR(0.5f * (ball->box->min.x + ball->box->max.x), -80.0f, 1e-3f);
+    const Geometry* top = t.geometries[1];
+    EXPECT_EQ(top->GetType(), Geometry::kTypeSphere);
+    EXPECT_EQ(t.segments[1], 1);
+    // The bone stands where its animation puts it: 40 up.
+    ASSERT_NE(i->boneMatrices, nullptr);
+    ASSERT_EQ(INSTANCE_GetBoneCount(i), 2);
+    qel::Matrix4SetTranslation(i->boneMatrices[1], Vector3(-80, 40, 40));
+    UpdateInstanceGeometries(i->geometryTable, i);
+    EXPECT_NEAR(top->worldPosition.x, -80.0f, 1e-3f);
+    EXPECT_NEAR(top->worldPosition.y, 40.0f, 1e-3f);
+    EXPECT_NEAR(top->worldPosition.z, 40.0f, 1e-3f) << "with bone 1";
+    EXPECT_EQ(INSTANCE_CountGeometries(), 2);
 }
 
 TEST_F(InstanceGeometries, PastEightyTheRestAreSkippedWithALine) {

@@ -498,6 +498,7 @@ ObjectDefinitionSpec DemoShakerDefinition() {
     // The turntable's skeleton and program, playing its 70 frames once; the
     // command fires at frame 62.
     ObjectDefinitionSpec shaker = DemoTurntableDefinition();
+    shaker.modelRecords[0].primitives.clear();   // the skeleton only
     shaker.animIds = {kDemoShakerAnimationId};
     shaker.animRequests[0].record.playMode = kAnimPlayOnce;
     AnimEventSpec shake;

@@ -1598,6 +1598,20 @@ ObjectDefinitionSpec DemoTurntableDefinition() {
     ObjectModelSpec model;
     model.segmentCount = 2;
     model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}}, ObjectModelSegment{0, 0, {0.0f, 0.0f, 40.0f}}};
+    // What it collides as: a shape on the root, a ball of radius 20 standing
+    // on the floor, and a sphere of radius 10 on bone 1, which turns with it.
+    ObjectShapePrimitive base{};
+    base.position[2] = 20.0f;
+    base.orientation[3] = 1.0f;
+    ShapeNodeRecord ball{};
+    ball.kind = kShapeNodeSphere;
+    ball.first[0] = 20.0f;
+    ObjectSpherePrimitive top{};
+    top.radius = 10;
+    std::vector<uint8_t> baseBytes(sizeof base), topBytes(sizeof top);
+    std::memcpy(baseBytes.data(), &base, sizeof base);
+    std::memcpy(topBytes.data(), &top, sizeof top);
+    model.primitives = {{kObjectPrimitiveShape, 0, baseBytes, {ball}, 1}, {kObjectPrimitiveSphere, 1, topBytes, {}, 1}};
     table.modelRecords = {model};
     table.modelSlots = {0};
     table.animCount = 1;
@@ -1616,6 +1630,7 @@ ObjectDefinitionSpec DemoTurntableDefinition() {
 
 ObjectDefinitionSpec DemoLeverDefinition() {
     ObjectDefinitionSpec lever = DemoTurntableDefinition();
+    lever.modelRecords[0].primitives.clear();   // the skeleton only
     lever.flags = kObjectClassPhysical | kObjectClassNeverCulled;
     lever.animRequests.clear();
     lever.animFlags = 0;
@@ -1678,6 +1693,7 @@ ObjectDefinitionSpec DemoLeverDefinition() {
 
 ObjectDefinitionSpec DemoGraphPropDefinition() {
     ObjectDefinitionSpec prop = DemoTurntableDefinition();
+    prop.modelRecords[0].primitives.clear();   // the skeleton only
     prop.animRequests.clear();
     prop.animPrograms.clear();
     prop.birthProgram = 0;

@@ -597,7 +597,9 @@ ObjectDefinitionSpec DemoSwingDefinition();
 // and one spring chain of one link (no gravity, no drag) at its tip.
 ObjectDefinitionSpec DemoArmDefinition();
 // "demo_turntable": a two-bone skeleton through the model's segment table
-// (bone 1 40 above the root), no drawn model, animation-list entry 0 the
+// (bone 1 40 above the root), no drawn model, two collision primitives (a
+// shape on the root: a ball of radius 20 resting on the floor; a sphere of
+// radius 10 on bone 1), animation-list entry 0 the
 // stored "demo_turn", one looping request of it and default animation 0, and
 // program 0 run from birth (DemoTurntableProgram).
 ObjectDefinitionSpec DemoTurntableDefinition();

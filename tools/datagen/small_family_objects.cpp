@@ -46,6 +46,7 @@ ObjectDefinitionSpec DemoFadeDefinition() {
 
 ObjectDefinitionSpec DemoPropDefinition() {
     ObjectDefinitionSpec spec = DemoTurntableDefinition();
+    spec.modelRecords[0].primitives.clear();   // the skeleton only
     spec.flags = kObjectClassPhysical | kObjectClassNeverCulled;
     spec.animRequests.clear();
     spec.animPrograms.clear();

@@ -158,6 +158,8 @@ void LoadRemapSettings(InputRemapDevice& device, qel::SettingsStore& store, cons
             case ValueKind::Other: break;
         }
     }
+    // The stored axes replaced the defaults' real sources.
+    device.ApplyScriptedPadSticks();
 }
 
 void SaveRemapSettings(InputRemapDevice& device, qel::SettingsStore& store, const std::string& baseKey) {

@@ -39,6 +39,7 @@
 #include "camera/camera_control.h"
 #include "game/player/player_manager.h"
 #include "instance/record/handle_record_table.h"
+#include "instance/record/instance_geometries.h"
 #include "instance/record/render_items.h"
 #include "camera/camera_manager.h"
 #include "camera/player_camera.h"
@@ -812,6 +813,10 @@ int MainLoop() {
         // The movie frames the movie player showed since start.
         const size_t movieAt = std::strlen(line);
         std::snprintf(line + movieAt, sizeof line - movieAt, ", movie frames %d", MOVIE_FramesShown());
+        // The collision geometries placed objects hold at the last pass.
+        const size_t geometriesAt = std::strlen(line);
+        std::snprintf(line + geometriesAt, sizeof line - geometriesAt, ", object geometries %d",
+                      INSTANCE_CountGeometries());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -47,6 +47,10 @@ const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* even
 const PlayerEvent* PLAYER_HandleStateControlEvent(Player* player, const PlayerEvent* event);
 void PLAYER_HandleEventAlways(Player* player, const PlayerEvent* event);
 
+// Hands the frame's render-model value to the current render model instance
+// of the instance and of every instance attached to it, as their own value.
+void PLAYER_HandOverModelValue(Instance* instance, float value);
+
 // The frame's ground probe step: Player::UpdateGroundProbe.
 void PLAYER_UpdateGroundProbe(Player* player);
 // 85 Start and Process: the head aims at the player's aim point.

@@ -34,6 +34,8 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "objects/family/object_anim.h"
+#include "render/backend/render_model_instance.h"
+#include "render/layer/instance_drawable.h"
 
 namespace {
 
@@ -123,6 +125,17 @@ float RenderModelValue(const Player* player) {
     }
     return 0.0f;
 }
+
+}  // namespace
+
+void PLAYER_HandOverModelValue(Instance* instance, float value) {
+    if (instance == nullptr) return;
+    if (qel::CommonRenderModelInstance* render = qel::GetInstanceRenderModel(instance)) render->SetInstanceValue(value);
+    for (Instance* child = instance->attachment.firstChild; child != nullptr; child = child->attachment.nextSibling)
+        if (qel::CommonRenderModelInstance* render = qel::GetInstanceRenderModel(child)) render->SetInstanceValue(value);
+}
+
+namespace {
 
 qel::Vector3 WorldTranslation(const qel::Matrix4* m) {
     return m != nullptr ? qel::Vector3(m->m[3][0], m->m[3][1], m->m[3][2]) : qel::Vector3(0.0f, 0.0f, 0.0f);
@@ -435,6 +448,7 @@ void PLAYER_Process(Instance* instance) {
     INSTANCE_UpdateAnimation(instance);
     AdvanceTrackTimes(instance);
     player->renderModelValue = RenderModelValue(player);
+    PLAYER_HandOverModelValue(instance, player->renderModelValue);
     INSTANCE_ClearPushVector(instance);
     player->moveRecordFlags &= ~0x40u;
     PLAYER_UpdateLinkedMove(player);

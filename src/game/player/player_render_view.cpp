@@ -12,6 +12,7 @@
 #include "objects/water/water_volume.h"
 #include "render/layer/render_view.h"
 #include "render/layer/rope_ribbon.h"
+#include "sound/cinematic_handler.h"
 
 void PLAYER_InstallRenderViewHooks() {
     RenderViewHooks hooks;
@@ -67,5 +68,10 @@ void PLAYER_InstallRenderViewHooks() {
     hooks.counterFraction = [](const Player* player) {
         return player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f;
     };
+    hooks.cinematicUnitId = [] {
+        const qel::CinematicHandlerImpl* handler = qel::CINE_GetCurrentHandler();
+        return handler != nullptr ? handler->streamUnitID : -1;
+    };
+    hooks.unitTowardsInstance = &CAMERA_GetUnitBetweenCameraAndTarget;
     RENDER_SetViewHooks(hooks);
 }

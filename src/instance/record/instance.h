@@ -88,6 +88,10 @@ constexpr uint32_t kInstanceFlag3Intro112Bit1 = 0x40;
 // Set by its drawable when it is drawn in a view; the render layer clears it
 // before each view.
 constexpr uint32_t kInstanceFlag3DrawnThisView = 0x80;
+// Set once hiding model parts leaves none of the current model's parts
+// visible. A bit of its own: the first word's 0x400 already says that the
+// instance's body is its parent's.
+constexpr uint32_t kInstanceFlag3NoPartVisible = 0x400;
 // Instance::matrixFlags, the transform state: 0x2 once a rebuild has filled
 // the current bone matrices, 0x4 once a flip after that has made the previous
 // ones valid too (what velocities from the two frames, such as the cloth's,

@@ -9,6 +9,7 @@
 #include "data/objects/object_tracker.h"
 #include "instance/record/instance.h"
 #include "instance/birth/instance_birth.h"
+#include "instance/messages/instance_message.h"
 #include "physics/geom.h"
 #include "physics/multibody_system.h"
 #include "physics/shape_node.h"
@@ -190,6 +191,13 @@ void CreateInstanceGeometries(Instance* instance, int32_t modelIndex, bool onlyF
         g->SetFlags(material == 0 ? kFlagsPlain : (e.kind == kObjectPrimitiveBox ? kFlagsMaterialBox : kFlagsMaterial));
         table->Add(g, e.segment);
     }
+}
+
+int32_t INSTANCE_CountGeometries() {
+    int32_t count = 0;
+    for (const Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
+        if (i->geometryTable != nullptr) count += i->geometryTable->count;
+    return count;
 }
 
 void UpdateInstanceGeometries(InstanceGeometryTable* table, Instance* instance) {

@@ -38,5 +38,7 @@ void CreateInstanceGeometries(Instance* instance, int32_t modelIndex, bool onlyF
 // Moves the table's spheres, boxes and capsules with the current (and last)
 // matrices of their segments; nothing while the instance has flag 0x100.
 void UpdateInstanceGeometries(InstanceGeometryTable* table, Instance* instance);
+// The geometries the active instances' tables hold.
+int32_t INSTANCE_CountGeometries();
 // Gives every geometry back to the world and frees the table.
 void INSTANCE_DestroyGeometries(Instance* instance);

@@ -356,6 +356,11 @@ void PCRenderModelInstance::SetParam(uint32_t index, const float value[4]) {
     if (ModelInstanceParams* p = MutableParams()) std::copy(value, value + 4, p->params[index]);
 }
 
+void PCRenderModelInstance::SetInstanceValue(float value) {
+    if (value == 0.0f && !m_ownParams && !m_activeParams) return;
+    if (ModelInstanceParams* p = MutableParams()) p->instanceValue = value;
+}
+
 void PCRenderModelInstance::GetParam(uint32_t index, float value[4]) const {
     if (index > 7 || !m_activeParams) {
         std::fill(value, value + 4, 0.0f);

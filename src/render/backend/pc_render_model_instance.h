@@ -28,6 +28,7 @@ struct ModelInstanceParams {
     float params[8][4] = {};
     float depthScale = 0.0f;  // 0 = none
     float fade = 1.0f;
+    float instanceValue = 0.0f;
 };
 
 constexpr uint32_t kStencilRecordWords = 11;
@@ -217,6 +218,9 @@ public:
     }
     void SetParam(uint32_t index, const float value[4]) override;
     void GetParam(uint32_t index, float value[4]) const override;
+    // A value of 0 on an instance that never had one makes no block.
+    void SetInstanceValue(float value) override;
+    float GetInstanceValue() const override { return m_activeParams ? m_activeParams->instanceValue : 0.0f; }
     void Draw(const ModelDrawContext& context) override;
     void DrawWithMatrices(const float* matrices) override;
     // Every row's groups that are not hidden nor kept out of the colour

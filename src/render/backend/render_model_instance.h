@@ -75,6 +75,10 @@ public:
     // Indices outside 0-7 are ignored (GetParam then gives zeros).
     virtual void SetParam(uint32_t index, const float value[4]) = 0;
     virtual void GetParam(uint32_t index, float value[4]) const = 0;
+    // The one float the game hands this drawn copy for itself (the player's
+    // model value), kept in its parameter block; 0 until set.
+    virtual void SetInstanceValue(float value) = 0;
+    virtual float GetInstanceValue() const = 0;
     // Draw with the device's scratch matrix state, loaded with the model's
     // matrix count from `matrices` (16 floats each).
     virtual void DrawWithMatrices(const float* matrices) = 0;

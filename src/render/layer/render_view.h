@@ -14,6 +14,7 @@
 class CameraManager;
 class Player;
 struct Instance;
+struct StreamUnit;
 
 struct RenderView {
     Player* viewedPlayer = nullptr;    // whose camera the view looks through; null in the shared view
@@ -76,6 +77,12 @@ struct RenderViewHooks {
     bool (*waterVolumeHasSurface)(Instance* volume) = nullptr;
     // The instance's player holds the item that turns the sample pass on.
     bool (*sampleItemHeld)(const Instance* instance) = nullptr;
+    // The stream unit id of the cinematic that plays (the current cinematic
+    // handler's), -1 when none plays.
+    int32_t (*cinematicUnitId)() = nullptr;
+    // The unit the camera viewing the instance looks into across a unit
+    // boundary between it and its target, or null.
+    StreamUnit* (*unitTowardsInstance)(const Instance* instance) = nullptr;
 };
 void RENDER_SetViewHooks(const RenderViewHooks& hooks);
 const RenderViewHooks& RENDER_GetViewHooks();

@@ -166,11 +166,21 @@ void SetEnvironmentCallback(EnvironmentCallback callback) { s_callback = callbac
 EnvironmentCallback GetEnvironmentCallback() { return s_callback; }
 
 StreamUnit* ChooseEnvironmentUnit(const GameTracker* tracker, const Instance* instance) {
-    const int32_t current = tracker != nullptr ? tracker->currentUnitId : -1;
-    if (!RENDER_IsDebugCamera() && instance != nullptr) {
-        if (StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID)) return unit;
+    const RenderViewHooks& hooks = RENDER_GetViewHooks();
+    if (hooks.cinematicUnitId != nullptr) {
+        if (StreamUnit* unit = STREAM_GetStreamUnitWithID(hooks.cinematicUnitId())) return unit;
     }
-    return STREAM_GetStreamUnitWithID(current);
+    const int32_t current = tracker != nullptr ? tracker->currentUnitId : -1;
+    if (RENDER_IsDebugCamera()) return STREAM_GetStreamUnitWithID(current);
+    // The first player's instance chooses for every view; the view's own
+    // stands in when there are no players.
+    if (const Instance* first = RENDER_PlayerInstance(RENDER_GetPlayer(0))) instance = first;
+    StreamUnit* unit = instance != nullptr ? STREAM_GetStreamUnitWithID(instance->streamUnitID) : nullptr;
+    if (unit == nullptr) unit = STREAM_GetStreamUnitWithID(current);
+    if (instance != nullptr && hooks.unitTowardsInstance != nullptr) {
+        if (StreamUnit* towards = hooks.unitTowardsInstance(instance)) unit = towards;
+    }
+    return unit;
 }
 
 void BlendEnvironment(const Instance* instance) {

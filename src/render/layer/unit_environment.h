@@ -56,9 +56,11 @@ using EnvironmentCallback = void (*)(EnvironmentBlendResult& result);
 void SetEnvironmentCallback(EnvironmentCallback callback);
 EnvironmentCallback GetEnvironmentCallback();
 
-// The unit whose environment the view uses: in debug-camera mode the
-// tracker's current unit; otherwise the instance's unit when loaded, else the
-// tracker's current unit. Null when none is loaded.
+// The unit whose environment the view uses: the playing cinematic's unit
+// when it is loaded; else in debug-camera mode the tracker's current unit;
+// otherwise the first player's instance's unit (the given instance's without
+// players) when loaded, else the tracker's current unit, either replaced by
+// the unit the camera finds toward that instance. Null when none is loaded.
 StreamUnit* ChooseEnvironmentUnit(const GameTracker* tracker, const Instance* instance);
 
 // The per-view blend around the instance's position (nothing for null): every

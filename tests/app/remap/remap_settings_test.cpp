@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/remap/remap_settings.h"
+#include "input/scripted_input.h"
 #include "support/input_mapping.h"
 
 namespace {
@@ -146,4 +147,28 @@ TEST(RemapNumbers, OnlyPlainDecimalNumbersThatFitParse) {
             EXPECT_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// A run driven by a script without a pad keeps the script's pad sticks on the
+// controller's stick axes when the stored settings name those axes: stored
+// axes replace the real sources, the script's among them, so they are added
+// again (once) after the load.
+TEST_F(RemapSettingsTest, StoredAxesKeepTheScriptsPadSticksWithoutAPad) {
+    store.CreateKey(kBase);
+    store.CreateKey(kDevice);
+    store.WriteDword(kDevice, "PatchVersion", 1);
+    for (const char* axis : {"A0", "A1", "A2", "A3"}) store.WriteString(kDevice, axis, "");
+    Load();
+    EXPECT_EQ(AxisSources(*device, 0), (std::vector<int32_t>{0x8000})) << "no script: the keyboard's stick only";
+    EXPECT_TRUE(AxisSources(*device, 2).empty());
+    std::vector<ScriptedInputLine> lines;
+    std::string error;
+    ASSERT_TRUE(INPUT_ParseScriptedInput("1 Left_Stick_X 1\n", "s", &lines, &error)) << error;
+    INPUT_SetScriptedInput(lines);
+    Load();
+    EXPECT_EQ(AxisSources(*device, 0), (std::vector<int32_t>{0x8000, 8}));
+    EXPECT_EQ(AxisSources(*device, 1), (std::vector<int32_t>{0xC000, 9}));
+    EXPECT_EQ(AxisSources(*device, 2), (std::vector<int32_t>{10}));
+    EXPECT_EQ(AxisSources(*device, 3), (std::vector<int32_t>{11}));
+    INPUT_ClearScriptedInput();
 }

@@ -197,6 +197,8 @@ public:
     void GetParam(uint32_t index, float value[4]) const override {
         for (int32_t k = 0; k < 4; ++k) value[k] = index < 8 ? params[index][k] : 0.0f;
     }
+    void SetInstanceValue(float) override {}
+    float GetInstanceValue() const override { return 0.0f; }
     void DrawWithMatrices(const float*) override {}
     void Draw(const qel::ModelDrawContext&) override {}
     void CaptureTriangles(qel::ITriangleCapture*, const qel::ModelDrawContext&) const override {}

@@ -396,6 +396,21 @@ TEST_F(ModelInstanceTest, TheCommonInterfaceReachesTheBackendInstance) {
     EXPECT_EQ(DrawOnce(i), (std::vector<int32_t>{0, 0, 0, 1, 0, 0}));
 }
 
+// The instance's own value makes no parameter block while it stays 0 and
+// one was never needed; once set it is kept, back to 0 included.
+TEST_F(ModelInstanceTest, TheInstanceValueLivesInTheParameterBlock) {
+    PCRenderModelInstance* i = Instance(Spec({1}, {0}), {Material(100)});
+    i->SetInstanceValue(0.0f);
+    EXPECT_EQ(i->ActiveParams(), nullptr);
+    EXPECT_EQ(i->GetInstanceValue(), 0.0f);
+    i->SetInstanceValue(-0.5f);
+    ASSERT_NE(i->ActiveParams(), nullptr);
+    EXPECT_EQ(i->GetInstanceValue(), -0.5f);
+    EXPECT_EQ(i->ActiveParams()->fade, 1.0f) << "the block's other values as a new one has them";
+    i->SetInstanceValue(0.0f);
+    EXPECT_EQ(i->GetInstanceValue(), 0.0f);
+}
+
 TEST_F(ModelInstanceTest, ATranslucentReplacementKeepsThePassesOfTheRowsMaterial) {
     PCMaterial* opaque = Material(100);
     PCMaterial* glass = Material(101, kPassOpaque, 5);

@@ -200,6 +200,61 @@ TEST_F(UnitEnvironmentTest, AreaBlendSlotsShareTheWeightTheirPositionalSlotsLeav
     EXPECT_EQ(slots[0].key, 0);
 }
 
+// What the chooser's hooks answer in the next case.
+struct ChooserAnswers {
+    bool cinematicPlays = false;
+    int32_t cinematicUnit = -1;
+    Instance* firstPlayer = nullptr;
+    int32_t towardsUnit = 0;   // 0: the camera finds none
+};
+ChooserAnswers s_answers;
+
+TEST_F(UnitEnvironmentTest, TheEnvironmentUnitIsTheCinematicsThenTheFirstPlayersOrWhatTheCameraSees) {
+    const RenderViewHooks savedHooks = RENDER_GetViewHooks();
+    const GameTracker savedGT = gGT;
+    RenderViewHooks hooks;
+    hooks.player = [](int32_t index) { return index == 0 && s_answers.firstPlayer ? reinterpret_cast<Player*>(1) : nullptr; };
+    hooks.instanceOf = [](const Player*) { return s_answers.firstPlayer; };
+    hooks.cinematicUnitId = [] { return s_answers.cinematicPlays ? s_answers.cinematicUnit : -1; };
+    hooks.unitTowardsInstance = [](const Instance*) { return STREAM_GetStreamUnitWithID(s_answers.towardsUnit); };
+    RENDER_SetViewHooks(hooks);
+    Instance player;
+    player.streamUnitID = 1;
+    struct Case {
+        const char* what;
+        bool cinematicPlays;
+        int32_t cinematicUnit;
+        bool debugCamera;
+        bool players;
+        int32_t viewUnit;
+        int32_t towardsUnit;
+        int32_t chosen;
+    } cases[] = {
+        {"the view's instance without players", false, -1, false, false, 2, 0, 2},
+        {"the first player's, not the view's", false, -1, false, true, 2, 0, 1},
+        {"the playing cinematic's unit", true, 2, false, true, 1, 0, 2},
+        {"the cinematic's unit wins over the debug camera", true, 2, true, true, 1, 0, 2},
+        {"a cinematic in an unloaded unit", true, 9, false, true, 2, 0, 1},
+        {"a cinematic's unit but none plays", false, 2, false, true, 1, 0, 1},
+        {"the unit the camera looks into", false, -1, false, true, 1, 2, 2},
+        {"the debug camera takes the tracker's", false, -1, true, true, 2, 2, 1},
+        {"an unloaded unit: the tracker's", false, -1, false, false, 9, 0, 1},
+    };
+    for (const Case& c : cases) {
+        s_answers = ChooserAnswers{c.cinematicPlays, c.cinematicUnit, c.players ? &player : nullptr, c.towardsUnit};
+        gGT.stateFlags = c.debugCamera ? kStateFlagDebugCamera : 0u;
+        gGT.currentUnitId = 1;
+        m_instance.streamUnitID = c.viewUnit;
+        player.streamUnitID = c.viewUnit == 2 ? 1 : c.viewUnit;
+        const StreamUnit* unit = ChooseEnvironmentUnit(&gGT, &m_instance);
+        ASSERT_NE(unit, nullptr) << c.what;
+        EXPECT_EQ(unit->unitId, c.chosen) << c.what;
+    }
+    s_answers = ChooserAnswers{};
+    gGT = savedGT;
+    RENDER_SetViewHooks(savedHooks);
+}
+
 TEST(WeightedRenderQueue, HoldsFiveNonZeroEntriesAndSubmitsANegativeOneAsItsShare) {
     static qel::EnvironmentRecord sets[6];
     ClearWeightedRenderQueue();
