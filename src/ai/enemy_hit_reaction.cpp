@@ -186,6 +186,17 @@ bool MayReact(const Instance* enemy, const EnemyDataBlock& block) {
     return !ENEMY_IsDying(enemy) && !ENEMY_IsFalling(enemy);
 }
 
+// The damage as every holder of message 285 reads it: the hit point, the
+// hit direction and the source's position where given.
+DamageMessageData* HitMessage(const EnemyHitRecord& hit, const qel::DamageCallbackData& damage) {
+    const float point[4] = {hit.point.x, hit.point.y, hit.point.z, 0.0f};
+    const float direction[4] = {hit.direction.x, hit.direction.y, hit.direction.z, 0.0f};
+    const float from[4] = {hit.sourcePosition.x, hit.sourcePosition.y, hit.sourcePosition.z, 0.0f};
+    return DamageMessageData_Create(hit.pointValid ? point : nullptr, hit.directionValid ? direction : nullptr,
+                                    hit.hasSource ? from : nullptr, hit.source.Get(), damage.second,
+                                    damage.damageType, nullptr, nullptr, hit.amount, nullptr, nullptr);
+}
+
 bool LeftWithoutHealth(const Instance* enemy, uint32_t data) {
     return (data & kHitDataDeathFlag) != 0 && enemy->health != nullptr && enemy->health->m_health < 1;
 }
@@ -318,13 +329,13 @@ bool ENEMY_HandleDamage(Instance* enemy, const qel::DamageCallbackData& damage, 
     record.damageType = damage.damageType;
     block->combat.damageHistory.Record(EnemyGameTime(), record, &block->targeting);
     EnemyBehaviorTreeContext& context = block->behaviorContext;
-    context.SendMessageToAllBehaviors(enemy, source, kEnemyMessageHit, reinterpret_cast<uintptr_t>(&hit));
+    const auto message = reinterpret_cast<uintptr_t>(HitMessage(hit, damage));
+    context.SendMessageToAllBehaviors(enemy, source, kEnemyMessageHit, message);
     // 2
     const EnemyHitReactionSet* set = GetHitReactionSet(enemy);
     const bool ambush = AlertToSource(enemy, *block, set, source);
     // 3: the states hear of the damage.
-    block->stateMachine.HandleMessage(enemy, context,
-                                      EnemyMessage{source, kEnemyMessageHit, reinterpret_cast<uintptr_t>(&damage)});
+    block->stateMachine.HandleMessage(enemy, context, EnemyMessage{source, kEnemyMessageHit, message});
     // 4, 5
     INSTANCE_PlaySoundSetSound(enemy, ENEMY_HitBarkName(hit.damageKind));
     if (ScriptIsEnemy(enemy)) qel::ScriptObjectHandle(enemy->scriptObject).Call(0);

@@ -20,8 +20,9 @@ inline constexpr uint32_t kHitDataDeathCheck = 0x1;
 inline constexpr uint32_t kHitDataDeathFlag = 0x2;
 inline constexpr uint32_t kHitDataDefault = kHitDataDeathCheck | kHitDataDeathFlag;
 
-// The messages of the reaction: the hit to the behaviours and states, the
-// ambush to the other enemies ({enemy, player}) and the enemy that was hit.
+// The messages of the reaction: the hit to the behaviours and states (a
+// DamageMessageData, as every sender of 285 gives it), the ambush to the
+// other enemies ({enemy, player}) and the enemy that was hit.
 inline constexpr int32_t kEnemyMessageHit = 285;
 inline constexpr int32_t kEnemyMessageAmbush = 222;
 inline constexpr int32_t kEnemyMessageEnemyHit = 245;
