@@ -91,9 +91,6 @@ Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3
     return child;
 }
 
-bool ENEMY_TryPanicDive(float, Instance* enemy, Instance*, const void* component, const qel::Vector3*, float) {
-    if (enemy == nullptr || component == nullptr) return false;
-    return false;
-}
+bool ENEMY_TryPanicDive(float, Instance*, Instance*, const void*, const qel::Vector3*, float) { return false; }
 
 bool ENEMY_StartPhysicalFall(Instance*, int32_t, float, float) { return false; }
