@@ -4,6 +4,8 @@
 // (the health definition with its multipliers, the sense parameters the nap
 // and investigate data name, the idle animation entries, the posture
 // record, the puppet's movement definitions with the records they name),
+// the reaction parameters and their alternative, the hit reactions with
+// their entries, bone groups and bone table, the hit filter's keys,
 // the damage ranges, hurt lists and their shapes,
 // the attached shapes and the model setup list, so a count or reference the
 // check lets past the section, or a chain that never ends, is found.
@@ -35,6 +37,22 @@ void ReadMoveDef(const void* bytes) {
     if (const EnemyMoveAttackRecord* attacks = def->moveAttacks.Get()) Touch(attacks, sizeof *attacks);
 }
 
+// A hit reaction entry and its bone groups.
+void ReadHitEntry(const EnemyHitReactionEntry& entry) {
+    Touch(&entry, sizeof entry);
+    Touch(entry.boneGroups.Get(), entry.boneGroupCount);
+}
+
+// The hit reactions as the damage reaction walks them.
+void ReadHitReactions(const EnemyHitReactionSet* set) {
+    Touch(set, sizeof *set);
+    ReadHitEntry(set->defaultEntry);
+    for (uint32_t i = 0; i < set->boneSpecificCount; ++i) ReadHitEntry(set->boneSpecific.Get()[i]);
+    for (uint32_t i = 0; i < set->genericCount; ++i) ReadHitEntry(set->generic.Get()[i]);
+    Touch(set->boneTable.Get(), set->boneTableCount);
+    for (uint32_t i = 0; i < set->gravityCount && i < 4; ++i) Touch(&set->gravities[i], sizeof set->gravities[i]);
+}
+
 void ReadSet(const EnemyComponentSet* set) {
     for (uint32_t slot = kEnemyFirstSlot; slot <= kEnemyLastSlot; slot += 4) {
         const void* component = ENEMY_FindComponent(set, slot);
@@ -62,6 +80,17 @@ void ReadSet(const EnemyComponentSet* set) {
             ReadMoveDef(puppet->walkMoveDef.Get());
         }
         if (slot == kEnemySlotTargeting) Touch(component, sizeof(EnemyTargetingParams));
+        if (slot == kEnemySlotReaction) {
+            const auto* params = static_cast<const EnemyReactionParams*>(component);
+            Touch(params, sizeof *params);
+            if (const EnemyReactionParams* alternative = params->alternative.Get()) Touch(alternative, sizeof *alternative);
+        }
+        if (slot == kEnemySlotHitReactions) ReadHitReactions(static_cast<const EnemyHitReactionSet*>(component));
+        if (slot == kEnemySlotHitFilter) {
+            const auto* filter = static_cast<const EnemyHitFilter*>(component);
+            Touch(filter, sizeof *filter);
+            Touch(filter->keys.Get(), 4 * size_t{filter->count});
+        }
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
             if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);
     }

@@ -1,7 +1,8 @@
 // Seeds of the enemy-data target: the demo enemy's data, and data with a set
 // reached only through a next link, a null array entry, damage ranges, a hurt
 // list over hurt and hit shapes, a health definition, the nap behaviour's
-// sense parameters, idle animations and a posture record.
+// sense parameters, idle animations and a posture record, and data with
+// reaction parameters, hit reactions and a hit filter.
 #include <vector>
 
 #include "../objectdef/objectdef_input.h"
@@ -39,6 +40,22 @@ VEMRA_FUZZ_SEEDS(enemydata) {
     full.sets.push_back(hit);
     full.array = {0, -1, 2};
     seeds.Input("chains", Encode(full));
+    datagen::EnemyDataSpec reacting = datagen::DemoEnemyData();
+    datagen::EnemyComponentSetSpec::Reaction reaction;
+    reaction.params.evadeSize = 40;
+    reaction.alternative = reaction.params;
+    reacting.sets[0].reaction = reaction;
+    datagen::EnemyComponentSetSpec::HitReactions hits;
+    datagen::EnemyComponentSetSpec::HitReactionEntry front;
+    front.entry.farAngle = 90.0f;
+    front.boneGroups = {1, 2};
+    hits.boneSpecific = {front};
+    hits.generic = {datagen::EnemyComponentSetSpec::HitReactionEntry{}};
+    hits.boneTable = {0, 1, 2, 255};
+    hits.gravities = {EnemyLaunchGravity{3, 2.0f}};
+    reacting.sets[0].hitReactions = hits;
+    reacting.sets[0].hitFilter = datagen::EnemyComponentSetSpec::HitFilter{true, {3, 7}};
+    seeds.Input("reactions", Encode(reacting));
     seeds.Word32("magic", kEnemyObjectDataMagic);
     seeds.Word32("set-size", sizeof(EnemyComponentSet));
 }

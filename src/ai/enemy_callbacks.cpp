@@ -1,6 +1,8 @@
 #include "ai/enemy_callbacks.h"
 
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_hit_reaction.h"
+#include "ai/enemy_reactions.h"
 #include "ai/enemy_senses.h"
 
 #include "game/player/player_manager.h"
@@ -15,6 +17,10 @@ constexpr int32_t kPlayerStateBlocksEnemies = 8;
 // The patrol mode becomes the message's data; the guard nodes are cleared.
 constexpr int32_t kEnemyMessageSetPatrolMode = 228;
 constexpr int32_t kEnemyMessageClearGuardNodes = 282;
+// An attack announced at the enemy (EnemyAttackAnnouncement) / a grapple
+// caught it (EnemyGrappleNotice).
+constexpr int32_t kEnemyMessageAnnouncedAttack = 325;
+constexpr int32_t kEnemyMessageGrappled = 354;
 }  // namespace
 
 void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
@@ -25,12 +31,24 @@ void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
     if (block == nullptr) return;
     if (message.id == kEnemyMessageSetPatrolMode) block->patrolPath.SetMode(static_cast<int32_t>(message.data));
     if (message.id == kEnemyMessageClearGuardNodes) block->combat.ClearGuardNodes();
+    if (message.id == kEnemyMessageAnnouncedAttack && message.data != 0)
+        ENEMY_ReactToIncomingAttack(instance, *reinterpret_cast<const EnemyAttackAnnouncement*>(message.data));
+    if (message.id == kEnemyMessageGrappled && message.data != 0) {
+        const auto& notice = *reinterpret_cast<const EnemyGrappleNotice*>(message.data);
+        ENEMY_OnGrappled(instance, notice.grappler, notice.value);
+    }
 }
 
 uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query) { return INSTANCE_DefaultQuery(instance, query); }
 
 bool ENEMY_DamageCallback(Instance*, qel::DamageCallbackData*) { return false; }
-void ENEMY_PostDamageCallback(Instance*, qel::DamageCallbackData*) {}
+// The damage reaction runs here; the rest of the post-damage work (rewards,
+// threat, the death notice) is not built yet.
+void ENEMY_PostDamageCallback(Instance* owner, qel::DamageCallbackData* data) {
+    EnemyDataBlock* block = ENEMY_GetData(owner);
+    if (block == nullptr || data == nullptr) return;
+    ENEMY_HandleDamage(owner, *data, !block->flags.Test(kEnemyFlagGrapplePull), kHitDataDefault);
+}
 
 uint32_t ENEMY_HeadLookBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) { return 0; }
 uint32_t ENEMY_AimBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) { return 0; }

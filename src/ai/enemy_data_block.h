@@ -14,6 +14,7 @@
 #include "ai/enemy_combat.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_grounding.h"
+#include "ai/enemy_hit_record.h"
 #include "ai/enemy_motion_history.h"
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
@@ -325,6 +326,10 @@ public:
     EnemyLastHit lastHit;
     GameTime stunUntil{};
     EnemyDespawnRequest despawn;
+    // The hit reactions' cooldowns and last entry, and the flag the hit
+    // filter raises for a hit it removes.
+    EnemyHitReactionState hitReaction;
+    uint8_t hitFiltered = 0;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

@@ -40,6 +40,9 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
+    case kEnemySlotReaction: return sizeof(EnemyReactionParams);
+    case kEnemySlotHitReactions: return sizeof(EnemyHitReactionSet);
+    case kEnemySlotHitFilter: return sizeof(EnemyHitFilter);
     default: return 4;
     }
 }
@@ -139,6 +142,18 @@ private:
             if (!params->IsNull() && !Holds(*params, 1, sizeof(SenseParams)))
                 return Fail(m_why, "sense parameters outside the object");
         }
+        if (slot == kEnemySlotReaction) {
+            // Only the one alternative is read; its own alternative is not.
+            const auto* params = static_cast<const EnemyReactionParams*>(component);
+            if (!params->alternative.IsNull() && !Holds(params->alternative, 1, sizeof(EnemyReactionParams)))
+                return Fail(m_why, "alternative reaction parameters outside the object");
+        }
+        if (slot == kEnemySlotHitReactions && !HitReactions(*static_cast<const EnemyHitReactionSet*>(component)))
+            return false;
+        if (slot == kEnemySlotHitFilter) {
+            const auto* filter = static_cast<const EnemyHitFilter*>(component);
+            if (!Holds(filter->keys, filter->count, 4)) return Fail(m_why, "hit filter keys outside the object");
+        }
         if (slot == kEnemySlotPuppetBehavior) {
             const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
             if (!MoveDef(puppet->runMoveDef) || !MoveDef(puppet->walkMoveDef)) return false;
@@ -150,6 +165,26 @@ private:
                               sizeof(SenseCategoryEntry), 4))
                 return Fail(m_why, "sense category list B outside the object");
         }
+        return true;
+    }
+
+    bool HitReactionEntry(const EnemyHitReactionEntry& entry) const {
+        if (!Holds(entry.boneGroups, entry.boneGroupCount, 1))
+            return Fail(m_why, "hit reaction bone groups outside the object");
+        return true;
+    }
+
+    bool HitReactions(const EnemyHitReactionSet& set) const {
+        if (!HitReactionEntry(set.defaultEntry)) return false;
+        if (!Holds(set.boneSpecific, set.boneSpecificCount, sizeof(EnemyHitReactionEntry)) ||
+            !Holds(set.generic, set.genericCount, sizeof(EnemyHitReactionEntry)))
+            return Fail(m_why, "hit reaction entries outside the object");
+        for (uint32_t i = 0; i < set.boneSpecificCount; ++i)
+            if (!HitReactionEntry(set.boneSpecific.Get()[i])) return false;
+        for (uint32_t i = 0; i < set.genericCount; ++i)
+            if (!HitReactionEntry(set.generic.Get()[i])) return false;
+        if (!Holds(set.boneTable, set.boneTableCount, 1)) return Fail(m_why, "hit reaction bone table outside the object");
+        if (set.gravityCount > 4) return Fail(m_why, "more than four launch gravities");
         return true;
     }
 

@@ -411,6 +411,108 @@ struct EnemyLaunchEntry {
 };
 static_assert(sizeof(EnemyLaunchEntry) == 16);
 
+// +160: how the enemy meets an attack announced at it. The chances are
+// percent; `alternative` (may be null) names the parameters used once the
+// enemy's guard was broken.
+struct EnemyReactionParams {
+    float arc;                      // 0: degrees around the facing, 0 = any direction
+    int32_t attackLock;             // 4: negative: no reaction while attacking
+    int16_t range;                  // 8: guard-break path: the attacker must be closer
+    int16_t dodgeChance;            // 10: guard-break path
+    int16_t sidestepChance;         // 12: guard-break path
+    uint16_t pad14;
+    int32_t guardResponseValue;     // 16: positive: a guard response instead of a dive
+    int16_t chances[6];             // 20: a, b, c for attack kinds 2 and 6; then a, b, c for kind 1
+    int32_t guardResponseCount;     // 32: attack kind 2: positive, a guard response instead of a dive
+    int16_t evadeSize;              // 36: below 1: no evade move
+    int16_t evadeLimits[2];         // 38
+    uint16_t pad42;
+    qel::Ref32<EnemyReactionParams> alternative;   // 44
+};
+static_assert(sizeof(EnemyReactionParams) == 48);
+static_assert(offsetof(EnemyReactionParams, range) == 8 && offsetof(EnemyReactionParams, guardResponseValue) == 16);
+static_assert(offsetof(EnemyReactionParams, chances) == 20 && offsetof(EnemyReactionParams, guardResponseCount) == 32);
+static_assert(offsetof(EnemyReactionParams, evadeSize) == 36 && offsetof(EnemyReactionParams, alternative) == 44);
+
+// One hit reaction (120 bytes). A bone-specific entry lists the bone groups
+// it answers; the band angles bound the angle between the facing and the
+// reversed hit direction (degrees); a damage range applies when its minimum
+// lies below its maximum.
+inline constexpr uint32_t kHitReactionInterrupts = 0x1;
+inline constexpr uint32_t kHitReactionThreshold = 0x2;     // reacts once the kind's damage reaches `threshold`
+inline constexpr uint32_t kHitReactionLaunches = 0x10;
+inline constexpr uint32_t kHitReactionLaunchesDead = 0x20;
+inline constexpr int32_t kHitReactionAnimEvent = 3;       // `kind`: the entry runs `animEvent` on the enemy
+struct EnemyHitReactionEntry {
+    int32_t damageKind;             // 0: 0 = any
+    int32_t kind;                   // 4
+    int32_t animEvent;              // 8: the event key of a kind-3 entry
+    uint32_t flags;                 // 12: kHitReaction...
+    uint32_t boneGroupCount;        // 16
+    qel::Ref32<uint8_t> boneGroups; // 20: [boneGroupCount]
+    float nearAngle;                // 24: degrees
+    float farAngle;                 // 28: degrees
+    int32_t threshold;              // 32
+    float thresholdWindow;          // 36: clock units the kind's damage is summed over
+    int32_t ragdollChance;          // 40: percent
+    float minDamage;                // 44
+    float maxDamage;                // 48
+    float launchDistance;           // 52: used when the hit names none
+    float launchMinAngle;           // 56: elevation limits, degrees
+    float launchMaxAngle;           // 60
+    float cooldown;                 // 64: clock units before the kind's next hit request
+    AnimRef anim;                   // 68: what the hit states play
+    uint8_t reserved72[48];
+};
+static_assert(sizeof(EnemyHitReactionEntry) == 120);
+static_assert(offsetof(EnemyHitReactionEntry, boneGroups) == 20 && offsetof(EnemyHitReactionEntry, nearAngle) == 24);
+static_assert(offsetof(EnemyHitReactionEntry, ragdollChance) == 40 && offsetof(EnemyHitReactionEntry, minDamage) == 44);
+static_assert(offsetof(EnemyHitReactionEntry, launchDistance) == 52 && offsetof(EnemyHitReactionEntry, cooldown) == 64);
+static_assert(offsetof(EnemyHitReactionEntry, anim) == 68);
+
+// The launch gravity of a damage kind (3 for a kind not listed).
+struct EnemyLaunchGravity {
+    int32_t damageKind;
+    float gravity;
+};
+static_assert(sizeof(EnemyLaunchGravity) == 8);
+
+// +236: the hit reactions: the default entry, the bone-specific and generic
+// lists, the reach of an ambush and how long its window lasts, the group of
+// each model bone (a bone past the table has none), the ragdoll's tilt limit
+// and blocking flag, and the launch gravities.
+inline constexpr uint8_t kHitBoneNoGroup = 255;
+struct EnemyHitReactionSet {
+    EnemyHitReactionEntry defaultEntry;               // 0
+    uint32_t boneSpecificCount;                       // 120
+    qel::Ref32<EnemyHitReactionEntry> boneSpecific;   // 124: [boneSpecificCount]
+    uint32_t genericCount;                            // 128
+    qel::Ref32<EnemyHitReactionEntry> generic;        // 132: [genericCount]
+    float ambushDistance;                             // 136
+    uint32_t boneTableCount;                          // 140
+    qel::Ref32<uint8_t> boneTable;                    // 144: [boneTableCount] groups, 255 none
+    float ragdollTiltLimit;                           // 148: degrees from upright
+    uint8_t ragdollBlocked;                           // 152: non-zero: no ragdoll
+    uint8_t pad153[3];
+    float ambushDuration;                             // 156: clock units an ambush window lasts
+    uint32_t gravityCount;                            // 160: at most 4
+    EnemyLaunchGravity gravities[4];                  // 164
+};
+static_assert(sizeof(EnemyHitReactionSet) == 196);
+static_assert(offsetof(EnemyHitReactionSet, boneSpecificCount) == 120 && offsetof(EnemyHitReactionSet, generic) == 132);
+static_assert(offsetof(EnemyHitReactionSet, ambushDistance) == 136 && offsetof(EnemyHitReactionSet, boneTable) == 144);
+static_assert(offsetof(EnemyHitReactionSet, ragdollTiltLimit) == 148 && offsetof(EnemyHitReactionSet, gravities) == 164);
+
+// +168: the hit filter: an allow list (a key not on it is filtered) or a
+// deny list (a key on it is).
+struct EnemyHitFilter {
+    uint8_t allowList;              // 0
+    uint8_t pad1[3];
+    uint32_t count;                 // 4
+    qel::Ref32<int32_t> keys;       // 8: [count]
+};
+static_assert(sizeof(EnemyHitFilter) == 12);
+
 // ---- component sets ----
 
 // Slot offsets inside a component set (+44 to +256, one Ref32 each; null
@@ -436,9 +538,9 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotCombatMove = 112,
     kEnemySlotForgetDelay = 152,
     kEnemySlotThreatReaction = 156,
-    kEnemySlotReaction = 160,
+    kEnemySlotReaction = 160,        // EnemyReactionParams
     kEnemySlotSidestep = 164,
-    kEnemySlotHitFilter = 168,
+    kEnemySlotHitFilter = 168,       // EnemyHitFilter
     kEnemySlotPuppetBehavior = 172,
     kEnemySlotMeter = 176,
     kEnemySlotSpawnChildren = 180,   // EnemyKeyedTable of EnemySpawnChildEntry
@@ -452,6 +554,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPlayerDeathReaction = 220,
     kEnemySlotTactic = 224,
     kEnemySlotLaunch = 232,          // EnemyKeyedTable of EnemyLaunchEntry
+    kEnemySlotHitReactions = 236,    // EnemyHitReactionSet
     kEnemySlotVault = 240,
     kEnemySlotMover3D = 244,
     kEnemySlotPartMask = 248,

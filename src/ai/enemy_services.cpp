@@ -90,3 +90,7 @@ Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3
     INSTANCE_PostMessage(child, kMessageSpawnerSpawned, reinterpret_cast<uintptr_t>(&s_record));
     return child;
 }
+
+bool ENEMY_TryPanicDive(float, Instance*, Instance*, const void*, const qel::Vector3*, float) { return false; }
+
+bool ENEMY_StartPhysicalFall(Instance*, int32_t, float, float) { return false; }

@@ -57,3 +57,14 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);
 // Least form: a spawn that the network partner shares is not told to it, and
 // an enemy a remote peer drives spawns nothing.
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position);
+
+// A panic dive away from `threat` (`path`, may be null, the threat's course)
+// with the threat-reaction component (+156): true when "PanicDive" was
+// requested. Least form: the dive's landing search is not built, so no dive
+// starts; without a component it is false as the full form is.
+bool ENEMY_TryPanicDive(float value, Instance* enemy, Instance* threat, const void* component,
+                        const qel::Vector3* path, float unused);
+// The enemy falls as a body of its fall data (`variant`, `strength`; a
+// negative strength is the default) with `value`: true when the fall
+// started. Least form: enemies have no physical fall yet, so none starts.
+bool ENEMY_StartPhysicalFall(Instance* enemy, int32_t variant, float value, float strength);

@@ -9,6 +9,54 @@ namespace {
 
 uint32_t SlotPatch(uint32_t setAt, uint32_t slot) { return setAt + slot; }
 
+using HitReactions = EnemyComponentSetSpec::HitReactions;
+using HitReactionEntry = EnemyComponentSetSpec::HitReactionEntry;
+
+EnemyHitReactionEntry EntryRecord(const HitReactionEntry& e) {
+    EnemyHitReactionEntry entry = e.entry;
+    entry.boneGroups = qel::Ref32<uint8_t>{};
+    entry.boneGroupCount = e.groupCount ? *e.groupCount : static_cast<uint32_t>(e.boneGroups.size());
+    return entry;
+}
+
+// The bone groups of the entry written at `entryAt`.
+void LayoutBoneGroups(SectionLayout& layout, uint32_t entryAt, const HitReactionEntry& e) {
+    if (!e.boneGroups.empty())
+        layout.Ref(entryAt + offsetof(EnemyHitReactionEntry, boneGroups), layout.AddArray(e.boneGroups));
+}
+
+uint32_t LayoutEntryList(SectionLayout& layout, const std::vector<HitReactionEntry>& list) {
+    std::vector<EnemyHitReactionEntry> records;
+    for (const HitReactionEntry& e : list) records.push_back(EntryRecord(e));
+    const uint32_t at = layout.AddArray(records);
+    for (size_t k = 0; k < list.size(); ++k)
+        LayoutBoneGroups(layout, at + static_cast<uint32_t>(k * sizeof(EnemyHitReactionEntry)), list[k]);
+    return at;
+}
+
+uint32_t LayoutHitReactions(SectionLayout& layout, const HitReactions& h) {
+    EnemyHitReactionSet set{};
+    set.defaultEntry = EntryRecord(h.defaultEntry);
+    set.boneSpecificCount = static_cast<uint32_t>(h.boneSpecific.size());
+    set.genericCount = static_cast<uint32_t>(h.generic.size());
+    set.ambushDistance = h.ambushDistance;
+    set.ambushDuration = h.ambushDuration;
+    set.boneTableCount = h.boneTableCount ? *h.boneTableCount : static_cast<uint32_t>(h.boneTable.size());
+    set.ragdollTiltLimit = h.ragdollTiltLimit;
+    set.ragdollBlocked = h.ragdollBlocked;
+    for (const EnemyLaunchGravity& g : h.gravities) {
+        if (set.gravityCount == 4) break;
+        set.gravities[set.gravityCount++] = g;
+    }
+    const uint32_t at = layout.AddRecord(set);
+    LayoutBoneGroups(layout, at + offsetof(EnemyHitReactionSet, defaultEntry), h.defaultEntry);
+    if (!h.boneSpecific.empty())
+        layout.Ref(at + offsetof(EnemyHitReactionSet, boneSpecific), LayoutEntryList(layout, h.boneSpecific));
+    if (!h.generic.empty()) layout.Ref(at + offsetof(EnemyHitReactionSet, generic), LayoutEntryList(layout, h.generic));
+    if (!h.boneTable.empty()) layout.Ref(at + offsetof(EnemyHitReactionSet, boneTable), layout.AddArray(h.boneTable));
+    return at;
+}
+
 }  // namespace
 
 uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec) {
@@ -124,6 +172,23 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
                                layout.AddArray(v.volumes));
             }
             table(kEnemySlotHitVolumes, s.hitVolumes.size(), entriesAt);
+        }
+        if (s.reaction) {
+            const uint32_t paramsAt = layout.AddRecord(s.reaction->params);
+            if (s.reaction->alternative)
+                layout.Ref(paramsAt + offsetof(EnemyReactionParams, alternative),
+                           layout.AddRecord(*s.reaction->alternative));
+            component(set, kEnemySlotReaction, paramsAt);
+        }
+        if (s.hitReactions) component(set, kEnemySlotHitReactions, LayoutHitReactions(layout, *s.hitReactions));
+        if (s.hitFilter) {
+            EnemyHitFilter filter{};
+            filter.allowList = s.hitFilter->allowList ? 1 : 0;
+            filter.count = static_cast<uint32_t>(s.hitFilter->keys.size());
+            const uint32_t filterAt = layout.AddRecord(filter);
+            if (!s.hitFilter->keys.empty())
+                layout.Ref(filterAt + offsetof(EnemyHitFilter, keys), layout.AddArray(s.hitFilter->keys));
+            component(set, kEnemySlotHitFilter, filterAt);
         }
         for (const auto& [slot, bytes] : s.otherSlots) {
             const std::vector<uint8_t> data = bytes.empty() ? std::vector<uint8_t>(4, 0) : bytes;

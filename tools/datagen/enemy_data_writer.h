@@ -56,6 +56,39 @@ struct EnemyComponentSetSpec {
     std::vector<HitVolumes> hitVolumes;
     std::vector<EnemyLaunchEntry> launches;
     std::optional<uint32_t> tableCount;
+    // The reaction to announced attacks, with the parameters used after a
+    // guard break when given.
+    struct Reaction {
+        EnemyReactionParams params{};
+        std::optional<EnemyReactionParams> alternative;
+    };
+    std::optional<Reaction> reaction;
+    // The hit reactions: each entry with the bone groups it answers; the
+    // counts of the lists and tables are those of the vectors unless
+    // `boneTableCount` or an entry's `groupCount` claims another.
+    struct HitReactionEntry {
+        EnemyHitReactionEntry entry{};
+        std::vector<uint8_t> boneGroups;
+        std::optional<uint32_t> groupCount;
+    };
+    struct HitReactions {
+        HitReactionEntry defaultEntry;
+        std::vector<HitReactionEntry> boneSpecific;
+        std::vector<HitReactionEntry> generic;
+        float ambushDistance = 0.0f;
+        float ambushDuration = 0.0f;
+        std::vector<uint8_t> boneTable;
+        std::optional<uint32_t> boneTableCount;
+        float ragdollTiltLimit = 0.0f;
+        uint8_t ragdollBlocked = 0;
+        std::vector<EnemyLaunchGravity> gravities;   // at most four are written
+    };
+    std::optional<HitReactions> hitReactions;
+    struct HitFilter {
+        bool allowList = false;
+        std::vector<int32_t> keys;
+    };
+    std::optional<HitFilter> hitFilter;
     // Components of other slots, by slot offset, written as given.
     std::map<uint32_t, std::vector<uint8_t>> otherSlots;
     // Hurt shapes taking damage while the set is current: indices into

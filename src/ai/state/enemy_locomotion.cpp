@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_requests.h"
 #include "ai/enemy_route_follow.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_machine.h"
@@ -267,7 +268,7 @@ void ENEMY_StartJumpLink(Instance* instance, int32_t layer, const void* moveDef,
     payload.fromState = fromState != nullptr ? 1 : 0;
     const int32_t mode = ENEMY_IsInJumpSequence(instance) ? EnemyStateMachine::kReplace : EnemyStateMachine::kPush;
     const char* next = std::fabs(yaw) > AlignmentAngle(entry) ? "JumpAlign" : "JumpStart";
-    RequestWith(instance, layer, EnemyStateRegistry::FindState(next), payload, mode);
+    ENEMY_RequestSpecialMove(instance, layer, next, payload, mode);
 }
 
 void ENEMY_StartCornerLink(Instance* instance, int32_t layer, const EnemyMoveData& data,
@@ -301,7 +302,7 @@ void ENEMY_StartCornerLink(Instance* instance, int32_t layer, const EnemyMoveDat
         next = jump ? "CornerJumpStart" : (payload.anim.IsSet() ? "CornerWalkStart" : "CornerWalk");
     }
     payload.jump = jump ? 1 : 0;
-    RequestWith(instance, layer, EnemyStateRegistry::FindState(next), payload, mode);
+    ENEMY_RequestCornerMove(instance, layer, next, payload, mode);
 }
 
 // ---- the contact step ----

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ai/enemy_anim_driver.h"
+#include "ai/enemy_hit_record.h"
 #include "ai/enemy_object_data.h"
 #include "ai/game_time.h"
 #include "core/math/vector.h"
@@ -88,8 +89,16 @@ struct EnemyHostAnimationSwitchData {
 struct EnemyFallData {
     static constexpr char kTypeName[] = "EnemyFallData";
 };
+// A fall or launch: the velocity it starts with (w: the vertical
+// acceleration), whether the enemy turns to face it, the variant, the speed
+// and the animation (null: the state's own).
 struct EnemyFallSwitchData {
     static constexpr char kTypeName[] = "EnemyFallSwitchData";
+    qel::Vector4 target;
+    int32_t face = 0;
+    int32_t value = 0;
+    float speed = 0.0f;
+    const void* anim = nullptr;
 };
 struct EnemyFallDeadData {
     static constexpr char kTypeName[] = "EnemyFallDeadData";
@@ -102,6 +111,7 @@ struct EnemySplatSwitchData {
 };
 struct EnemyLandSwitchData {
     static constexpr char kTypeName[] = "EnemyLandSwitchData";
+    uint8_t variant = 0;
 };
 struct EnemyGetupSwitchData {
     static constexpr char kTypeName[] = "EnemyGetupSwitchData";
@@ -109,8 +119,13 @@ struct EnemyGetupSwitchData {
 struct EnemyHitData {
     static constexpr char kTypeName[] = "EnemyHitData";
 };
+// A hit reaction to play: the chosen entry (null: none), the definition it
+// came from and the hit.
 struct EnemyHitSwitchData {
     static constexpr char kTypeName[] = "EnemyHitSwitchData";
+    const EnemyHitReactionEntry* entry = nullptr;
+    const EnemyHitReactionSet* definition = nullptr;
+    EnemyHitRecord hit;
 };
 struct EnemyStunnedData {
     static constexpr char kTypeName[] = "EnemyStunnedData";
@@ -141,6 +156,8 @@ struct EnemyGrappledTuggedData {
 };
 struct EnemyGrappledTuggedSwitchData {
     static constexpr char kTypeName[] = "EnemyGrappledTuggedSwitchData";
+    qel::InstanceHandle grappler;
+    uintptr_t value = 0;
 };
 struct EnemyDeathData {
     static constexpr char kTypeName[] = "EnemyDeathData";
@@ -208,8 +225,14 @@ struct EnemyMoveAttackSwitchData {
 struct EnemyMoveHitData {
     static constexpr char kTypeName[] = "EnemyMoveHitData";
 };
+// A hit taken on the move: the source's offset from the enemy, the
+// definition, the damage kind and the hit.
 struct EnemyMoveHitSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHitSwitchData";
+    qel::Vector3 sourceOffset;
+    const EnemyHitReactionSet* definition = nullptr;
+    int32_t kind = 0;
+    EnemyHitRecord hit;
 };
 struct EnemySearchIdleData {
     static constexpr char kTypeName[] = "EnemySearchIdleData";

@@ -22,6 +22,9 @@ DamageCallbackData DamageCallbackData::From(const DamageInfo& damage) {
     data.extra = damage.extra;
     data.word = damage.word;
     std::memcpy(data.carried, damage.carried, sizeof data.carried);
+    data.hitBone = damage.hitBone;
+    data.forcedHit = damage.forcedHit;
+    data.launchDistance = damage.launchDistance;
     return data;
 }
 

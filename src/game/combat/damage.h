@@ -33,6 +33,12 @@ struct DamageInfo {
     uint32_t word = 0;
     uint32_t carried[3] = {0, 0, 0};
     int32_t result = 0;             // health left after the apply step
+    // Read by the victim's hit reaction: the bone hit (negative: the bone
+    // group -hitBone given directly), a hit that must take the default
+    // reaction, and how far it throws the victim (0: the victim's own).
+    int8_t hitBone = 0;
+    uint8_t forcedHit = 0;
+    float launchDistance = 0.0f;
 };
 
 // What the damage callbacks see; they may change amount and kind.
@@ -51,6 +57,9 @@ struct DamageCallbackData {
     Vector4 extra;
     uint32_t word = 0;
     uint32_t carried[3] = {0, 0, 0};
+    int8_t hitBone = 0;
+    uint8_t forcedHit = 0;
+    float launchDistance = 0.0f;
 
     static DamageCallbackData From(const DamageInfo& damage);
 };

@@ -456,7 +456,8 @@ int32_t VehicleWarnEnemies(Instance* caller, const Vector3& position, const Vect
         const float miss = qel::Vector3Length(off);
         if (!(0.0f < t && t < limits.timeWindow && miss < limits.distanceLimit && miss / along < limits.ratioLimit))
             continue;
-        VehicleWarning warning{caller};
+        VehicleWarning warning;
+        warning.attacker = caller;
         INSTANCE_PostMessage(enemy, 325, reinterpret_cast<uintptr_t>(&warning));
         ++warned;
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/enemy_attack_announcement.h"
 #include "core/math/vector.h"
 #include "instance/record/family_data.h"
 #include "objects/family/looping_sound.h"
@@ -89,10 +90,9 @@ void VEHICLE_InstallRiderHooks();
 // for mode 0.
 bool VEHICLE_PlayerVehicleModeIs(const Player* player, int32_t mode);
 
-// Message 325's payload to a warned enemy.
-struct VehicleWarning {
-    Instance* caller = nullptr;
-};
+// Message 325's payload to a warned enemy: the announcement with the caller
+// as attacker and no reaction flags, so the enemy's reaction lets it pass.
+using VehicleWarning = EnemyAttackAnnouncement;
 // The block query 349 hands an enemy (it may change the values).
 struct VehicleWarningLimits {
     float timeWindow = 30.0f;

@@ -1,0 +1,69 @@
+#include "ai/enemy_requests.h"
+
+#include "ai/enemy_data_block.h"
+
+namespace {
+
+template <class T>
+bool RequestOnLayer(Instance* enemy, int32_t layer, const char* state, const T& payload, int32_t mode) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return false;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+    return block->stateMachine.RequestNamedState(enemy, block->behaviorContext, layer, state, &request, mode);
+}
+
+template <class T>
+bool RequestMain(Instance* enemy, const char* state, const T& payload, int32_t mode) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return false;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+    return block->stateMachine.RequestStateByName(enemy, block->behaviorContext, state, &request, mode);
+}
+
+}  // namespace
+
+bool ENEMY_RequestMoveHit(Instance* enemy, const EnemyMoveHitSwitchData& payload, int32_t mode) {
+    return RequestMain(enemy, "MoveHit", payload, mode);
+}
+
+bool ENEMY_RequestLand(Instance* enemy, const char* state, uint8_t variant, int32_t mode) {
+    EnemyLandSwitchData payload;
+    payload.variant = variant;
+    return RequestMain(enemy, state, payload, mode);
+}
+
+bool ENEMY_RequestGrappledTugged(Instance* enemy, Instance* grappler, uintptr_t value) {
+    EnemyGrappledTuggedSwitchData payload;
+    payload.grappler.Set(grappler);
+    payload.value = value;
+    return RequestMain(enemy, "GrappledTugged", payload, EnemyStateMachine::kReplace);
+}
+
+bool ENEMY_RequestCornerMove(Instance* enemy, int32_t layer, const char* state,
+                             const EnemyMoveCornerMoveSwitchData& payload, int32_t mode) {
+    return RequestOnLayer(enemy, layer, state, payload, mode);
+}
+
+bool ENEMY_RequestSpecialMove(Instance* enemy, int32_t layer, const char* state,
+                              const EnemyMoveSpecialMoveSwitchData& payload, int32_t mode) {
+    return RequestOnLayer(enemy, layer, state, payload, mode);
+}
+
+const char* ENEMY_AttackStateName(int32_t attackKind, const char* state) {
+    if (attackKind == 1 || attackKind == 3) return "MeleeWindup";
+    if (attackKind == 2) return "Attack";
+    return state;
+}
+
+bool ENEMY_RequestAttack(Instance* enemy, int32_t attackKind, const char* state,
+                         const EnemyAttackSwitchData& payload, int32_t mode) {
+    return RequestMain(enemy, ENEMY_AttackStateName(attackKind, state), payload, mode);
+}
+
+bool ENEMY_RequestHit(Instance* enemy, const EnemyHitSwitchData& payload, int32_t mode) {
+    return RequestMain(enemy, "Hit", payload, mode);
+}
+
+bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& payload, int32_t mode) {
+    return RequestMain(enemy, "SearchIdle", payload, mode);
+}

@@ -1,0 +1,28 @@
+// The typed state requests of the enemy's reactions and moves: each packs
+// its payload {record, type name, size} and asks the enemy's state machine
+// for a state by name, on the main layer unless a layer is given. `mode` is
+// the request's data mode (EnemyStateMachine::kReplace, kPush, kPop). The
+// records live in memory only, so their sizes are those of this build's
+// structs, not the 32-bit originals. All return whether the request was
+// taken; false without enemy data. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "ai/state/enemy_state_records.h"
+
+struct Instance;
+
+bool ENEMY_RequestMoveHit(Instance* enemy, const EnemyMoveHitSwitchData& payload, int32_t mode);
+bool ENEMY_RequestLand(Instance* enemy, const char* state, uint8_t variant, int32_t mode);
+bool ENEMY_RequestGrappledTugged(Instance* enemy, Instance* grappler, uintptr_t value);
+bool ENEMY_RequestCornerMove(Instance* enemy, int32_t layer, const char* state,
+                             const EnemyMoveCornerMoveSwitchData& payload, int32_t mode);
+bool ENEMY_RequestSpecialMove(Instance* enemy, int32_t layer, const char* state,
+                              const EnemyMoveSpecialMoveSwitchData& payload, int32_t mode);
+// "MeleeWindup" for attack kinds 1 and 3, "Attack" for kind 2, else `state`.
+bool ENEMY_RequestAttack(Instance* enemy, int32_t attackKind, const char* state,
+                         const EnemyAttackSwitchData& payload, int32_t mode);
+bool ENEMY_RequestHit(Instance* enemy, const EnemyHitSwitchData& payload, int32_t mode);
+bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& payload, int32_t mode);
+// The state an attack request of that kind asks for.
+const char* ENEMY_AttackStateName(int32_t attackKind, const char* state);

@@ -1,0 +1,37 @@
+#include "ai/state/enemy_hit_services.h"
+
+#include <cmath>
+
+#include "ai/enemy_data_block.h"
+#include "ai/state/enemy_state_records.h"
+#include "instance/record/instance_motion.h"
+
+int32_t ENEMY_MatchHitFilter(Instance* enemy, int32_t key, const EnemyHitFilter* filter) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || filter == nullptr) return -1;
+    const int32_t* keys = filter->keys.Get();
+    const int32_t count = static_cast<int32_t>(filter->count);
+    int32_t found = count;
+    for (int32_t i = 0; i < count && keys != nullptr; ++i)
+        if (keys[i] == key) {
+            found = i;
+            break;
+        }
+    const bool listed = found < count;
+    if (filter->allowList ? !listed : listed) block->hitFiltered = 1;
+    return found;
+}
+
+bool ENEMY_Launch(Instance* enemy, const qel::Vector3& velocity, int32_t variant, bool face, float gravity) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return false;
+    INSTANCE_SetVelocity(enemy, velocity);
+    EnemyFallSwitchData payload;
+    payload.target = qel::Vector4(velocity.x, velocity.y, velocity.z, gravity);
+    payload.face = face ? 1 : 0;
+    payload.value = variant;
+    payload.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+    return block->stateMachine.RequestStateByName(enemy, block->behaviorContext, "Fall", &request,
+                                                  EnemyStateMachine::kReplace);
+}
