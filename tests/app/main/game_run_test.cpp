@@ -623,16 +623,16 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
         // The demo crates stand about 700 before the following camera (900
-        // from the hero), in the hero's yard behind the demo square: their
-        // fountains rise over its top edge left of the middle, within half
-        // the square's height above it (not judged), and the right eighth
-        // at mid-height, where they used to add their soft spots, is clear
-        // (judged after the loop).
+        // from the hero), on the yard's floor below the view's axis: their
+        // fountains rise from below the demo square up to its bottom edge,
+        // left of the middle, within half the square's height of it (not
+        // judged), and the right eighth at mid-height, where they used to
+        // add their soft spots, is clear (judged after the loop).
         auto inFountain = [&](size_t x, size_t y) {
             const double px = x + 0.5, py = y + 0.5;
-            const bool aboveSquare = px > cx - squareHalf && px < cx && py > cy - 1.5 * squareHalf &&
-                                     py < cy - squareHalf + 2.0;
-            return aboveSquare || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
+            const bool belowSquare = px > cx - squareHalf && px < cx && py > cy + squareHalf - 2.0 &&
+                                     py < cy + 1.5 * squareHalf;
+            return belowSquare || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
         };
         int yellow = 0, strip = 0;
         for (size_t i = 0; i < size_t{width} * height; i += 997) {
