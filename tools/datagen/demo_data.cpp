@@ -17,6 +17,7 @@
 #include "datagen/terrain_writer.h"
 
 #include "datagen/level_writer.h"
+#include "datagen/yard_render.h"
 #include "datagen/yard_traversal.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
@@ -163,6 +164,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     // before any unit (the start unit's cell "main" names the terrain by id).
     std::vector<ResSectionSpec> shaderLibSections = DemoTerrainSections();
     for (ResSectionSpec& section : DemoUnitObjectSections()) shaderLibSections.push_back(std::move(section));
+    for (ResSectionSpec& section : YardModelSections()) shaderLibSections.push_back(std::move(section));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res",
                     BuildDemoShaderLibResFile(shaderLibSections));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,

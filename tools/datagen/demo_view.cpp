@@ -1,5 +1,6 @@
 #include "datagen/demo_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,13 @@ namespace datagen {
 namespace {
 
 const qel::Matrix4& View() {
-    static const qel::Matrix4 view = demo_render::DemoViewFrame();
+    static const qel::Matrix4 view = demo_render::DemoViewDeviceFrame();
     return view;
+}
+
+const qel::Matrix4& Camera() {
+    static const qel::Matrix4 camera = demo_render::DemoViewFrame();
+    return camera;
 }
 
 // A direction of the view's axes in the world.
@@ -25,6 +31,14 @@ std::array<float, 3> Direction(const std::array<float, 3>& d) {
 }
 
 }  // namespace
+
+bool DemoViewMirrors() {
+    const qel::Matrix4& m = View();
+    const float det = m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
+                      m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0]) +
+                      m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
+    return det < 0.0f;
+}
 
 std::array<float, 3> DemoViewPoint(const std::array<float, 3>& p, const std::array<float, 3>& unitOffset) {
     const std::array<float, 3> d = Direction(p);
@@ -57,6 +71,10 @@ void DemoViewBox(std::array<float, 4>& centre, std::array<float, 4>& halfExtents
 ScenePortalSpec DemoViewPortal(ScenePortalSpec portal, const std::array<float, 3>& unitOffset) {
     portal.plane = DemoViewPlane(portal.plane, unitOffset);
     for (std::array<float, 3>& v : portal.vertices) v = DemoViewPoint(v, unitOffset);
+    // A polygon clockwise as seen from its cell in the mirrored axes runs the
+    // other way in the world, and the views clip through a portal only when
+    // it runs clockwise there.
+    if (DemoViewMirrors()) std::reverse(portal.vertices.begin(), portal.vertices.end());
     return portal;
 }
 
@@ -80,8 +98,11 @@ void DemoViewLight(LevelLight& light) {
 
 std::array<float, 3> DemoViewRotation() {
     // Rz(pi) Rx(x) gives rows (-1, 0, 0), (0, -cos x, -sin x), (0, -sin x,
-    // cos x): the view of a camera looking along -y, which the demo's is.
-    const qel::Matrix4& m = View();
+    // cos x): the game camera looking along -y, which the demo's is. An
+    // instance turns by a rotation, so it takes the game camera's axes (the
+    // device's mirror its up row): the pieces placed so are symmetric about
+    // the view's horizontal axis.
+    const qel::Matrix4& m = Camera();
     if (std::fabs(m.m[0][0] + 1.0f) > 1e-4f || std::fabs(m.m[0][1]) > 1e-4f || std::fabs(m.m[0][2]) > 1e-4f) {
         std::fprintf(stderr, "vemra-datagen: the demo view must look along -y\n");
         std::abort();

@@ -1,7 +1,8 @@
 // The render demo's pieces (the demo square and its cells, the lights, the
-// terrain strips) are laid out in the demo view's own axes (x right, y down,
-// z forward, the eye at the origin: where they stood before the identity
-// camera) and written into the world through the demo view's matrix
+// terrain strips) are laid out in the demo view's axes as the graphics
+// device sees them (x right, y up on the screen, z forward, the eye at the
+// origin: where they stood before the identity camera) and written into
+// the world through the device's form of the demo camera
 // (render/layer/demo_render_items.h), so the view shows them as before. A
 // unit moved by an offset when it loads writes them less that offset.
 #pragma once
@@ -15,6 +16,10 @@ struct LevelLight;
 
 namespace datagen {
 
+// Whether the device's axes are a mirror of the world's (they are for a
+// game camera): what is laid out in them and drawn keeps its winding on the
+// screen only turned round, since a mirrored view culls the other winding.
+bool DemoViewMirrors();
 // A point of the view's axes in the world, less `unitOffset`.
 std::array<float, 3> DemoViewPoint(const std::array<float, 3>& p, const std::array<float, 3>& unitOffset = {0, 0, 0});
 // A plane {a, b, c, d} (a x + b y + c z - d the signed distance) likewise.

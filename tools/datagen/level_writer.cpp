@@ -1,4 +1,5 @@
 #include "datagen/level_writer.h"
+#include "datagen/yard_render.h"
 #include "datagen/yard_traversal.h"
 #include "datagen/sound_definition_writer.h"
 
@@ -1187,7 +1188,8 @@ LevelSpec DemoStartLevel() {
     model.matrix[14] = -50000.0f;
     model.renderModelId = kDemoUnitObjectModelId;
     model.viewMask = 1;
-    spec.unitObjects = {model};
+    // The yard's own model, where its collision meshes stand.
+    spec.unitObjects = {model, YardUnitObject()};
     // One under-water ray with its own mesh from a 4 x 4 grid (a ring of
     // solid cells), far below the start view with the unit object.
     LevelSpec::UnderWaterRay ray;

@@ -164,6 +164,8 @@ TerrainSpec InDemoView(TerrainSpec spec) {
                 hi[k] = v == 0 ? w[k] : std::fmax(hi[k], w[k]);
             }
         }
+    if (DemoViewMirrors())
+        for (size_t t = 0; t + 2 < spec.indices.size(); t += 3) std::swap(spec.indices[t + 1], spec.indices[t + 2]);
     for (int k = 0; k < 3; ++k) {
         spec.boundsMin[k] = lo[k];
         spec.boundsMax[k] = hi[k];

@@ -24,9 +24,10 @@ inline constexpr uint32_t kCasterModel = 0x0725;
 // settled 900 behind and above the hero standing at its start (the distance
 // its settings' mode entry gives it on foot), looking at the point 150 above
 // the hero's root. The demo's pieces (the square and its
-// cells, the lights, the terrain, the caster) are laid out in this camera's
-// own axes (x right, y down, z forward, the eye at the origin) and placed in
-// the world through its matrix.
+// cells, the lights, the terrain, the caster) are laid out in the axes the
+// graphics device sees from this camera (x right, y up on the screen, z
+// forward, the eye at the origin) and placed in the world through
+// DemoViewDeviceFrame, so each stands where the picture shows it.
 inline constexpr float kViewPosition[3] = {0.0f, 678.3178f, 346.3613f};
 inline constexpr float kViewTarget[3] = {0.0f, -200.0f, 150.0f};
 // That camera's matrix: rows right, down, forward (toward the target, world
@@ -53,6 +54,15 @@ inline qel::Matrix4 DemoViewFrame() {
         m.m[2][k] = f[k];
         m.m[3][k] = kViewPosition[k];
     }
+    return m;
+}
+
+// The same camera as the graphics device takes it: rows right, up,
+// forward and position (the game camera's down row turned round, as the
+// views hand every game camera to the device).
+inline qel::Matrix4 DemoViewDeviceFrame() {
+    qel::Matrix4 m = DemoViewFrame();
+    for (int k = 0; k < 3; ++k) m.m[1][k] = -m.m[1][k];
     return m;
 }
 

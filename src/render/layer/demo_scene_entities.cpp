@@ -75,9 +75,11 @@ void DemoSceneEntities::PlaceCaster(qel::Scene* scene, qel::PCRenderDevice* devi
         }
         qel::Matrix4 place;
         place.m[0][0] = place.m[1][1] = place.m[2][2] = kCasterScale;
-        place.m[3][1] = 0.5f * demo_render::kSquareHeight;
+        // Half the square's height above the view's axis: the game camera's
+        // axes (y down) turn the model by a rotation, so its faces keep the
+        // winding the mirrored view draws.
+        place.m[3][1] = -0.5f * demo_render::kSquareHeight;
         place.m[3][2] = 0.5f * demo_render::kSquareDepth - kCasterScale * demo_render::kSquareDepth;
-        // Laid out in the demo view's axes, placed through its matrix.
         qel::Matrix4 world;
         qel::Matrix4Multiply(world, demo_render::DemoViewFrame(), place);
         m_caster->SetName("demo caster");

@@ -102,13 +102,16 @@ void RENDER_LayoutViewport(qel::RenderViewDesc& desc, int32_t viewIndex, bool on
     desc.viewport[3] = height;
 }
 
+qel::Matrix4 RENDER_DeviceCameraFromGame(const qel::Matrix4& camera) {
+    qel::Matrix4 device = camera;
+    for (int k = 0; k < 3; ++k) device.m[1][k] = -camera.m[1][k];
+    return device;
+}
+
 void FillViewDesc(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView, const qel::Matrix4& camera,
                   float fieldOfView, float aspect) {
     RENDER_LayoutViewport(desc, viewIndex, onlyFirstView);
-    // The camera transforms of this engine already are what the device takes
-    // (rows right, up, forward, position; up is +y on the screen): no row is
-    // flipped on the way.
-    desc.camera = camera;
+    desc.camera = RENDER_DeviceCameraFromGame(camera);
     desc.nearPlane = s_state.nearDistance;
     desc.farPlane = s_state.farDistance;
     desc.fieldOfView = fieldOfView;

@@ -134,9 +134,15 @@ void RENDER_SetViewportLayout(const float* table, uint32_t count);
 // `viewIndex` (1 view with only-first-view, else the player count); the
 // rest of the description is left as it is.
 void RENDER_LayoutViewport(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView);
+// The game's cameras give their matrix as rows right, down, forward and
+// position (a right-handed frame in the z-up world); the device takes
+// right, up, forward, position, with up +y on the screen. Row 1 turns round
+// and nothing else changes, so handing a game camera straight to the
+// device shows its picture upside down.
+qel::Matrix4 RENDER_DeviceCameraFromGame(const qel::Matrix4& camera);
 // Fills `desc` for one view: viewport from the layout table (1 view with
-// only-first-view, else the player count), the view matrix (the camera
-// matrix), near, far, field of view, aspect,
+// only-first-view, else the player count), the view matrix (the game
+// camera matrix as the device takes it), near, far, field of view, aspect,
 // colour; sets the device's fog and drops the queued 2D items.
 void FillViewDesc(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView, const qel::Matrix4& camera,
                   float fieldOfView, float aspect);

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "datagen/yard_render.h"
 #include "platform/os/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -623,18 +624,45 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
         // The demo crates stand about 700 before the following camera (900
-        // from the hero), in the hero's yard behind the demo square: their
-        // fountains rise over its top edge left of the middle, within half
-        // the square's height above it (not judged), and the right eighth
-        // at mid-height, where they used to add their soft spots, is clear
-        // (judged after the loop).
+        // from the hero), on the yard's floor below the view's axis: their
+        // fountains rise from below the demo square up to its bottom edge,
+        // left of the middle, within half the square's height of it (not
+        // judged), and the right eighth at mid-height, where they used to
+        // add their soft spots, is clear (judged after the loop).
         auto inFountain = [&](size_t x, size_t y) {
             const double px = x + 0.5, py = y + 0.5;
-            const bool aboveSquare = px > cx - squareHalf && px < cx && py > cy - 1.5 * squareHalf &&
-                                     py < cy - squareHalf + 2.0;
-            return aboveSquare || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
+            const bool belowSquare = px > cx - squareHalf && px < cx && py > cy + squareHalf - 2.0 &&
+                                     py < cy + 1.5 * squareHalf;
+            return belowSquare || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
         };
-        int yellow = 0, strip = 0;
+        // The yard's model draws unlit in its own colours: its floor fills the
+        // lower half but for what stands on it (the platform at the left, the
+        // ledge wall at the right), its enclosing wall stands along the
+        // horizon under the sky, which keeps the clear colour above it.
+        auto rgb = [&](uint32_t argb) {
+            const int r = static_cast<int>(argb >> 16 & 0xFF), g = static_cast<int>(argb >> 8 & 0xFF),
+                      b = static_cast<int>(argb & 0xFF);
+            return effects ? std::array<int, 3>{b, g, r} : std::array<int, 3>{r, g, b};
+        };
+        const std::array<int, 3> floor = rgb(datagen::kYardFloorColour);
+        const std::array<std::array<int, 3>, 4> yard{floor, rgb(datagen::kYardWallColour),
+                                                     rgb(datagen::kYardStructureColour), clear};
+        auto inYard = [&](const std::array<int, 3>& c) { return std::find(yard.begin(), yard.end(), c) != yard.end(); };
+        auto pixel = [&](size_t x, size_t y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (y * width + x));
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        // Where two of the yard's pieces (or the yard and the sky) meet, the
+        // full-screen effects' filtering blends their colours: pixels within
+        // two of a change are not judged.
+        auto atEdge = [&](size_t x, size_t y) {
+            const std::array<int, 3> c = pixel(x, y);
+            for (size_t v = y >= 2 ? y - 2 : 0; v <= y + 2 && v < height; ++v)
+                for (size_t u = x >= 2 ? x - 2 : 0; u <= x + 2 && u < width; ++u)
+                    if (pixel(u, v) != c) return true;
+            return false;
+        };
+        int yellow = 0, strip = 0, lower = 0, floorSamples = 0;
         for (size_t i = 0; i < size_t{width} * height; i += 997) {
             const size_t x = i % width, y = i / width;
             if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16) || near(y, height - height / 8))
@@ -651,25 +679,32 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
             const bool inBand = x > width / 4 && x < 3 * width / 4 && y < height / 16;
             const bool inStrip = x > width / 4 && x < 3 * width / 4 && y > height - height / 8;
             const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * i);
-            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), inBand ? band : inStrip ? green : clear)
-                << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
+            const std::array<int, 3> c{p[0], p[1], p[2]};
+            if (inBand || inStrip || y < height / 4)
+                ASSERT_EQ(c, inBand ? band : inStrip ? green : clear)
+                    << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
+            else
+                ASSERT_TRUE(inYard(c) || atEdge(x, y))
+                    << "pixel " << x << ", " << y << ": " << c[0] << " " << c[1] << " " << c[2]
+                    << (effects ? " (effects on)" : " (effects off)");
+            if (!inBand && !inStrip && y >= height / 2) {
+                ++lower;
+                floorSamples += c == floor;
+            }
             yellow += inBand;
             strip += inStrip;
         }
         EXPECT_GT(yellow, 0);
         EXPECT_GT(strip, 0);
-        // Nothing brightens the right eighth any more: the fountains rise
-        // behind the square.
-        int lighter = 0;
+        EXPECT_GT(floorSamples * 4, lower * 3) << "the floor fills most of the lower half: " << floorSamples << " of "
+                                               << lower;
+        // Nothing brightens the right eighth at mid-height, where the crates'
+        // fountains used to add their soft spots: only the sky and the yard.
         for (size_t y = height / 3; y <= 2 * size_t{height} / 3; ++y)
             for (size_t x = 7 * size_t{width} / 8; x < width; ++x) {
-                const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (y * width + x));
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_GE(p[c], clear[c]) << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
-                lighter += std::array<int, 3>{p[0], p[1], p[2]} != clear;
+                ASSERT_TRUE(inYard(pixel(x, y)) || atEdge(x, y))
+                    << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
             }
-        EXPECT_EQ(lighter, 0) << "the crates' fountains stay behind the square"
-                              << (effects ? " (effects on)" : " (effects off)");
         const auto* casterCentre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)
@@ -678,12 +713,11 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
             image.data() + start + 3 * (size_t{height - 1} * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{bottom[0], bottom[1], bottom[2]}), green) << "the demo terrain at the bottom centre";
         const auto* corner = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{width} * height - 1));
-        EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), clear);
+        EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), floor) << "the yard's floor at the corner";
         // The world scene's second demo square stands in "side", which no
-        // portal reaches: the left eighth at mid-height stays clear.
+        // portal reaches: the left eighth at mid-height shows the yard only.
         for (size_t x = 2; x + 2 < width / 8; x += 3) {
-            const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (size_t{height / 2} * width + x));
-            ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), clear) << "pixel " << x << " at mid-height";
+            ASSERT_TRUE(inYard(pixel(x, height / 2)) || atEdge(x, height / 2)) << "pixel " << x << " at mid-height";
         }
         // Every frame renders the scene once and draws the square in the corridor.
         unsigned long long renders = 0, drawn = 0;
@@ -819,12 +853,18 @@ TEST_F(GameRunTest, TheDemoSquaresInstanceIsDrawnLitInTheMiddleOfEveryView) {
     EXPECT_NEAR(centre[0], 128, 3);
     EXPECT_EQ(centre[1], 0);
     EXPECT_EQ(centre[2], 0);
+    // The sky in the top corners; the yard's floor in the bottom ones, and
+    // what stands on it (not the square's red) where the square of "side"
+    // would be.
     const std::array<int, 3> clear{63, 127, 191};
+    const std::array<int, 3> floor{static_cast<int>(datagen::kYardFloorColour >> 16 & 0xFF),
+                                   static_cast<int>(datagen::kYardFloorColour >> 8 & 0xFF),
+                                   static_cast<int>(datagen::kYardFloorColour & 0xFF)};
     EXPECT_EQ(at(1, 1), clear);
     EXPECT_EQ(at(width - 2, 1), clear);
-    EXPECT_EQ(at(1, height - 2), clear);
-    EXPECT_EQ(at(width - 2, height - 2), clear);
-    EXPECT_EQ(at(width / 16, height / 2), clear) << "the square of \"side\" is not in view";
+    EXPECT_EQ(at(1, height - 2), floor);
+    EXPECT_EQ(at(width - 2, height - 2), floor);
+    EXPECT_NE(at(width / 16, height / 2)[1], 0) << "the square of \"side\" is not in view";
     unsigned long long frames = 0, views = 0, drawn = 0;
     const size_t exitAt = errors.find(", rendered frames ");
     ASSERT_NE(exitAt, std::string::npos) << errors;
@@ -1281,9 +1321,9 @@ TEST_F(GameRunTest, EveryViewAfterTheFirstReflectsTheStartUnitsWaterPlane) {
     EXPECT_LE(reflections, views) << "one reflection a view at most";
 }
 
-// The start unit's unit object finds its model in (the shader library
-// carries it) when the unit streams in, so it gets its scene entity then and
-// keeps it while the unit stays.
+// The start unit's unit objects (the demo model's and the yard's) find their
+// models in (the shader library carries them) when the unit streams in, so
+// each gets its scene entity then and keeps it while the unit stays.
 TEST_F(GameRunTest, TheStartUnitsUnitObjectHoldsItsSceneEntity) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
@@ -1291,7 +1331,7 @@ TEST_F(GameRunTest, TheStartUnitsUnitObjectHoldsItsSceneEntity) {
     const size_t at = errors.find(", unit objects ");
     ASSERT_NE(at, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", unit objects %d", &unitObjects), 1) << errors;
-    EXPECT_EQ(unitObjects, 1);
+    EXPECT_EQ(unitObjects, 2);
 }
 
 // Both demo units hand their floor graph to the path-finding kit as their

@@ -275,10 +275,10 @@ TEST_F(FrameLightingTest, TheStartUnitsSpotIsAUnitLightThatLightsAndShadowsEvery
     // the demo square and the caster ask for.
     EXPECT_EQ(spot->GetMaskA() & 0xFFFFu, 0xFFFFu);
     EXPECT_EQ(spot->GetMaskB() & 0xFFFFu, 0xFFFFu);
-    // In the demo view's axes (the demo's pieces stand in front of the
-    // settled game camera): above the camera by the square's height, aimed
-    // down at the square.
-    const qel::Matrix4 view = demo_render::DemoViewFrame();
+    // In the demo view's axes as the device sees them (the demo's pieces
+    // stand in front of the settled game camera, y up): above the camera by
+    // the square's height, aimed down at the square.
+    const qel::Matrix4 view = demo_render::DemoViewDeviceFrame();
     qel::Matrix4 toView, m;
     qel::Matrix4InvertRigid(toView, view);
     qel::Matrix4Multiply(m, toView, *spot->GetMatrix());

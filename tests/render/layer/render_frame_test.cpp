@@ -265,12 +265,14 @@ TEST_F(RenderFrameTest, SetupViewFillsTheDescriptionFromTheCamera) {
     SetupView(&fakes[0].view, true, true);
     const qel::RenderViewDesc& d = fakes[0].view.desc;
     EXPECT_NEAR(d.aspect, 0.6667f, 1e-4f) << "a half-wide view on a 4:3 display";
-    EXPECT_EQ(d.camera.m[1][0], 0.25f) << "the camera as the device takes it";
-    EXPECT_EQ(d.camera.m[1][1], 1.0f);
+    EXPECT_EQ(d.camera.m[1][0], -0.25f) << "the camera as the device takes it: its down row turned round";
+    EXPECT_EQ(d.camera.m[1][1], -1.0f);
+    EXPECT_EQ(d.camera.m[0][0], 1.0f);
+    EXPECT_EQ(d.camera.m[2][2], 1.0f);
     EXPECT_EQ(d.camera.m[3][2], 7.0f);
     EXPECT_FLOAT_EQ(d.fieldOfView, 1.0471976f);
     EXPECT_EQ(state.queuedItems, 0) << "2D items queued before the set-up are dropped";
-    EXPECT_EQ(state.currentViewMatrix.m[1][0], 0.25f);
+    EXPECT_EQ(state.currentViewMatrix.m[1][0], -0.25f);
     EXPECT_EQ(state.previousViewMatrix.m[3][0], 5.0f);
     // The next view begins with this one as its previous view; the default
     // view looks through the default camera.
@@ -278,6 +280,44 @@ TEST_F(RenderFrameTest, SetupViewFillsTheDescriptionFromTheCamera) {
     EXPECT_EQ(RENDER_GetDefaultView().desc.camera.m[3][0], 0.0f);
     EXPECT_EQ(state.previousViewMatrix.m[3][0], 0.0f);
     state = saved;
+}
+
+TEST(DeviceCameraFromGame, PointsAboveAndRightOfAGameCameraLandUpAndRightOnTheScreen) {
+    // A game camera 100 above the floor looking along +y (rows right, down,
+    // forward, position, as the game cameras build them), and one turned a
+    // quarter turn to look along -x: what stands above the eye in the world
+    // must come out with a positive device y (the top of the screen), what
+    // stands to its right with a positive x, and depth along forward stays.
+    struct Case {
+        const char* what;
+        qel::Vector3 right, down, forward;
+    } cases[] = {{"looking along +y", {1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}},
+                 {"looking along -x", {0, 1, 0, 0}, {0, 0, -1, 0}, {-1, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qel::Vector3 eye(0.0f, 0.0f, 100.0f, 0.0f);
+        qel::Matrix4 game;
+        qel::Matrix4FromAxesAndPosition(game, c.right, c.down, c.forward, eye);
+        const qel::Matrix4 device = RENDER_DeviceCameraFromGame(game);
+        qel::Matrix4 view;
+        qel::Matrix4Invert(view, device);
+        const qel::Vector3 ahead = eye + c.forward * 500.0f;
+        qel::Vector3 above, right;
+        qel::Matrix4TransformPoint(above, view, ahead + qel::Vector3(0.0f, 0.0f, 50.0f, 0.0f));
+        qel::Matrix4TransformPoint(right, view, ahead + c.right * 30.0f);
+        EXPECT_NEAR(above.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(above.y, 50.0f, 1e-3f) << "up in the world is up on the screen";
+        EXPECT_NEAR(above.z, 500.0f, 1e-3f);
+        EXPECT_NEAR(right.x, 30.0f, 1e-3f);
+        EXPECT_NEAR(right.y, 0.0f, 1e-3f);
+        // The position and the other rows pass unchanged; row 1 only turns.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(device.m[0][k], game.m[0][k]);
+            EXPECT_EQ(device.m[1][k], -game.m[1][k]);
+            EXPECT_EQ(device.m[2][k], game.m[2][k]);
+            EXPECT_EQ(device.m[3][k], game.m[3][k]);
+        }
+    }
 }
 
 TEST_F(RenderFrameTest, ViewMatrixQueriesFollowTheSharedCamera) {
