@@ -27,16 +27,9 @@ void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
     if (message.id == kEnemyMessageClearGuardNodes) block->combat.ClearGuardNodes();
 }
 
-uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query) { return INSTANCE_DefaultQuery(instance, query); }
-
 bool ENEMY_DamageCallback(Instance*, qel::DamageCallbackData*) { return false; }
 void ENEMY_PostDamageCallback(Instance*, qel::DamageCallbackData*) {}
 
-uint32_t ENEMY_HeadLookBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) { return 0; }
-uint32_t ENEMY_AimBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) { return 0; }
-uint32_t ENEMY_GroundTiltBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) {
-    return 0;
-}
 
 bool ENEMY_ProxyContactFilter(const Geometry* proxy, const Geometry* other) {
     if (proxy == nullptr || other == nullptr) return true;

@@ -29,7 +29,10 @@ uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query);
 bool ENEMY_DamageCallback(Instance* owner, qel::DamageCallbackData* data);
 void ENEMY_PostDamageCallback(Instance* owner, qel::DamageCallbackData* data);
 
-// Kind-128 bone-controller callbacks; 0: the pose is not written.
+// Kind-128 bone-controller callbacks (ai/enemy_bone_controllers.cpp), `data`
+// the enemy instance. The aim and head look write the whole bone matrix
+// (result 8); the ground tilt turns the root bone and leaves the rest of the
+// build to the animation (result 7).
 uint32_t ENEMY_HeadLookBoneCallback(BoneController* controller, AnimLocalPose& pose, qel::Matrix4& parent,
                                     qel::Matrix4& bone, uintptr_t data);
 uint32_t ENEMY_AimBoneCallback(BoneController* controller, AnimLocalPose& pose, qel::Matrix4& parent,

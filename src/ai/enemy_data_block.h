@@ -212,7 +212,18 @@ struct EnemyTargetSlots {
     int32_t count = 0;
 };
 
+// What the aim bone turns toward: kind 1 an instance (its aim bone's
+// position when it answers query 11), 2 a fixed point, 3 a direction given as
+// it is; the direction starts at the owner's bone `bone`.
 struct EnemyAimTarget {
+    static constexpr int32_t kInstance = 1;
+    static constexpr int32_t kPoint = 2;
+    static constexpr int32_t kDirection = 3;
+    // The normalised direction (stored), or null: another kind, a target
+    // instance that is gone, an owner bone that does not exist, or a point
+    // at the bone itself.
+    const qel::Vector3* GetDirection();
+
     Instance* owner = nullptr;
     qel::InstanceHandle target;
     int32_t kind = 0;
@@ -325,6 +336,8 @@ public:
     EnemyLastHit lastHit;
     GameTime stunUntil{};
     EnemyDespawnRequest despawn;
+    // 1 after a remote copy snapped back, 0 while it flies a replicated jump.
+    uint8_t snapped = 1;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

@@ -122,6 +122,7 @@ void ENEMY_Process(Instance* instance) {
         // A remote copy mirrors its partner's enemy: the replicated state
         // change and its snap belong to the remote controller.
         block->animDriver.Update(instance, factor);
+        if (AIRemoteController* remote = AIRemoteController::Cast(instance->netController)) remote->SnapWhenDue();
         if (instance->flags & kInstanceFlagHidden) block->spawnData.CheckNotice();
         block->stateMachine.UpdateRemote();
         return;
