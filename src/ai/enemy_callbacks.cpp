@@ -12,20 +12,7 @@
 
 namespace {
 constexpr int32_t kPlayerStateBlocksEnemies = 8;
-// The patrol mode becomes the message's data; the guard nodes are cleared.
-constexpr int32_t kEnemyMessageSetPatrolMode = 228;
-constexpr int32_t kEnemyMessageClearGuardNodes = 282;
 }  // namespace
-
-void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
-    // A sense event carries its record; other users of the id send none.
-    if (message.id == kEnemyMessageSenseEvent && message.data != 0)
-        ENEMY_HandleSenseEvent(instance, *reinterpret_cast<const InstanceEventData*>(message.data));
-    EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr) return;
-    if (message.id == kEnemyMessageSetPatrolMode) block->patrolPath.SetMode(static_cast<int32_t>(message.data));
-    if (message.id == kEnemyMessageClearGuardNodes) block->combat.ClearGuardNodes();
-}
 
 bool ENEMY_DamageCallback(Instance*, qel::DamageCallbackData*) { return false; }
 void ENEMY_PostDamageCallback(Instance*, qel::DamageCallbackData*) {}

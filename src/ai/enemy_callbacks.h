@@ -20,9 +20,11 @@ struct DamageCallbackData;
 class Geometry;
 
 // The block's callbacks.
-using EnemyMessageCallback = void (*)(Instance* instance, const EnemyMessage& message);
+// The message callback answers false only for a killed instance or one
+// without a block (ai/enemy_message_callback.cpp).
+using EnemyMessageCallback = bool (*)(Instance* instance, const EnemyMessage& message);
 using EnemyQueryCallback = uintptr_t (*)(Instance* instance, int32_t query);
-void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message);
+bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message);
 uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query);
 
 // The health component's callbacks.

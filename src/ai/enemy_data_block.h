@@ -163,16 +163,33 @@ struct EnemyNapRecord {
     float threshold = 0.0f;
 };
 
-// Pushes gathered in a frame (at most 9 in each list).
+// Pushes gathered in one enemy-clock tick: list A {point, impulse}, list B
+// {vector, factor, length}, at most 9 each; an add at another tick empties
+// both first, an add to a full list is dropped.
 struct EnemyPushAccumulator {
     static constexpr int32_t kEntries = 9;
-    struct Entry {
+    // The global factor of message 43's impulses.
+    static float s_pushFactor;
+    struct Push {
+        qel::Vector3 point;
         qel::Vector3 impulse;
-        qel::InstanceHandle source;
     };
+    struct Impulse {
+        qel::Vector3 vector;
+        float factor;
+        float length;
+    };
+    void AddPush(const qel::Vector3& point, const qel::Vector3& impulse);
+    void AddImpulse(const qel::Vector3& vector, float factor, float length);
+
     GameTime stamp{};
-    Entry lists[2][kEntries];
-    int32_t counts[2] = {0, 0};
+    Push listA[kEntries];
+    Impulse listB[kEntries];
+    int32_t countA = 0;
+    int32_t countB = 0;
+
+private:
+    void Renew();
 };
 
 // Words the behaviours and states keep beside their own records.
@@ -192,8 +209,10 @@ struct EnemyAreaBlock {
     uint8_t surfaceAligned = 0;
 };
 
+// The last four hits: where each landed in the enemy's frame and who hit.
 struct EnemyRecentHits {
     static constexpr int32_t kEntries = 4;
+    void Add(Instance* hitter, const qel::Vector3& localPoint);
     struct Entry {
         qel::Vector3 localPoint;
         qel::InstanceHandle hitter;

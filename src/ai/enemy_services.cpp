@@ -97,6 +97,9 @@ void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record) {
 }
 
 void ENEMY_CallPuppetEvent(Instance*) {}
+void ENEMY_CallScriptHitEvent(Instance*, int32_t) {}
+void ENEMY_CallContactEvents(Instance*, Instance*, uintptr_t, uintptr_t) {}
+void ENEMY_CallImpactEvents(Instance*, Instance*) {}
 
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
     if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;

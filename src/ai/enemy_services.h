@@ -67,6 +67,12 @@ void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record);
 // The enemy script's puppet event (an animation of a puppet ended). The
 // enemy script types are not bound yet: nothing is called.
 void ENEMY_CallPuppetEvent(Instance* enemy);
+// The enemy script's hit event with the hit kind (0 to 6), both sides'
+// contact events with their query-249 answers, and both sides' damage and
+// instance events of a body impact: not bound yet either, nothing is called.
+void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind);
+void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer);
+void ENEMY_CallImpactEvents(Instance* enemy, Instance* other);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a
