@@ -177,7 +177,9 @@ uint32_t ENEMY_HeadLookBoneCallback(BoneController*, AnimLocalPose& pose, Matrix
     if (target != nullptr) {
         const float facingYaw = instance->rotation.z;
         const Vector3 toTarget(target->x - headAt.x, target->y - headAt.y, target->z - headAt.z, 0.0f);
-        float yaw = qel::AngleWrapPi(YawOf(toTarget) - facingYaw);
+        // A target straight above or below the head has no yaw of its own.
+        const bool overhead = toTarget.x == 0.0f && toTarget.y == 0.0f;
+        float yaw = overhead ? 0.0f : qel::AngleWrapPi(YawOf(toTarget) - facingYaw);
         yaw = std::fmax(-kLookYawLimit, std::fmin(kLookYawLimit, yaw));
         float pitch = qel::AngleWrapPi(std::atan2(toTarget.z, qel::Vector3LengthXY(toTarget)));
         pitch = std::fmax(kLookPitchDown, std::fmin(kLookPitchUp, pitch));
