@@ -88,10 +88,11 @@ const Vector3* EnemyAimTarget::GetDirection() {
     }
     const Matrix4* from = ENEMY_GetBoneMatrix(owner, bone);
     if (from == nullptr) return nullptr;
-    Vector3 d(at.x - from->m[3][0], at.y - from->m[3][1], at.z - from->m[3][2], 0.0f);
-    if (!qel::Vector3CanNormalize(d)) return nullptr;
-    qel::Vector3Normalize(d);
-    direction = d;
+    const Vector3 d(at.x - from->m[3][0], at.y - from->m[3][1], at.z - from->m[3][2], 0.0f);
+    const float length = qel::Vector4Length(d);
+    // A point at the bone itself has no direction.
+    if (!(length > 0.0f) || !std::isfinite(length)) return nullptr;
+    direction = d * (1.0f / length);
     return &direction;
 }
 

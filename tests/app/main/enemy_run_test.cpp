@@ -96,7 +96,7 @@ private:
 // hidden flag); before the first and after the second none is.
 TEST_F(EnemyRunTest, TheGlobalsSwitchTheEnemyAiOffAndOnAndTheEnemiesHideMeanwhile) {
     std::string errors;
-    ASSERT_EQ(Run({{"VEMRA_FRAMES", "40"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
+    ASSERT_EQ(Run({{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
     const std::vector<EnemyFrame> frames = EnemyFrames(errors);
     ASSERT_FALSE(frames.empty()) << errors;
     constexpr uint64_t kOff = 1ull << 0 | 1ull << 36;
