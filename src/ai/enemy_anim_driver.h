@@ -112,7 +112,24 @@ public:
     Processor processors[kProcessors];
     RootAlignment root;
     float aimWeight = 0.0f;
-    float aimSpeed = 0.0f;
+    float aimSpeed = 0.0f;   // per time unit; negative while fading out
+    // The head look: bits 5-7 of `flags` choose the target (5 alone: A; 7
+    // with 6, or 7 without 5: B; else none, the last target rotation kept).
+    static constexpr uint32_t kFlagLookA = 0x20;
+    static constexpr uint32_t kFlagLook6 = 0x40;
+    static constexpr uint32_t kFlagLookB = 0x80;
+    struct HeadLook {
+        qel::Vector3 targetA;
+        float yawOffsetA = 0.0f;
+        qel::Vector3 targetB;
+        float yawOffsetB = 0.0f;
+        qel::Vector3 headPosition;   // written at every evaluation
+        qel::Quat targetRotation = qel::kQuatIdentity;
+        qel::Quat currentRotation = qel::kQuatIdentity;
+        float blend = 0.0f;          // 0 to 1
+        float blendRate = 0.0f;
+    };
+    HeadLook headLook;
     uint8_t warnedProcessors = 0;   // said once that processors past the fifth are not driven
     Instance* owner = nullptr;
 };

@@ -14,32 +14,7 @@
 
 namespace {
 constexpr int32_t kPlayerStateBlocksEnemies = 8;
-// The patrol mode becomes the message's data; the guard nodes are cleared.
-constexpr int32_t kEnemyMessageSetPatrolMode = 228;
-constexpr int32_t kEnemyMessageClearGuardNodes = 282;
-// An attack announced at the enemy (EnemyAttackAnnouncement) / a grapple
-// caught it (EnemyGrappleNotice).
-constexpr int32_t kEnemyMessageAnnouncedAttack = 325;
-constexpr int32_t kEnemyMessageGrappled = 354;
 }  // namespace
-
-void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
-    // A sense event carries its record; other users of the id send none.
-    if (message.id == kEnemyMessageSenseEvent && message.data != 0)
-        ENEMY_HandleSenseEvent(instance, *reinterpret_cast<const InstanceEventData*>(message.data));
-    EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr) return;
-    if (message.id == kEnemyMessageSetPatrolMode) block->patrolPath.SetMode(static_cast<int32_t>(message.data));
-    if (message.id == kEnemyMessageClearGuardNodes) block->combat.ClearGuardNodes();
-    if (message.id == kEnemyMessageAnnouncedAttack && message.data != 0)
-        ENEMY_ReactToIncomingAttack(instance, *reinterpret_cast<const EnemyAttackAnnouncement*>(message.data));
-    if (message.id == kEnemyMessageGrappled && message.data != 0) {
-        const auto& notice = *reinterpret_cast<const EnemyGrappleNotice*>(message.data);
-        ENEMY_OnGrappled(instance, notice.grappler, notice.value);
-    }
-}
-
-uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query) { return INSTANCE_DefaultQuery(instance, query); }
 
 bool ENEMY_DamageCallback(Instance*, qel::DamageCallbackData*) { return false; }
 // The damage reaction runs here; the rest of the post-damage work (rewards,
@@ -50,11 +25,6 @@ void ENEMY_PostDamageCallback(Instance* owner, qel::DamageCallbackData* data) {
     ENEMY_HandleDamage(owner, *data, !block->flags.Test(kEnemyFlagGrapplePull), kHitDataDefault);
 }
 
-uint32_t ENEMY_HeadLookBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) { return 0; }
-uint32_t ENEMY_AimBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) { return 0; }
-uint32_t ENEMY_GroundTiltBoneCallback(BoneController*, AnimLocalPose&, qel::Matrix4&, qel::Matrix4&, uintptr_t) {
-    return 0;
-}
 
 bool ENEMY_ProxyContactFilter(const Geometry* proxy, const Geometry* other) {
     if (proxy == nullptr || other == nullptr) return true;

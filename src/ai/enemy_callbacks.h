@@ -20,16 +20,21 @@ struct DamageCallbackData;
 class Geometry;
 
 // The block's callbacks.
-using EnemyMessageCallback = void (*)(Instance* instance, const EnemyMessage& message);
+// The message callback answers false only for a killed instance or one
+// without a block (ai/enemy_message_callback.cpp).
+using EnemyMessageCallback = bool (*)(Instance* instance, const EnemyMessage& message);
 using EnemyQueryCallback = uintptr_t (*)(Instance* instance, int32_t query);
-void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message);
+bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message);
 uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query);
 
 // The health component's callbacks.
 bool ENEMY_DamageCallback(Instance* owner, qel::DamageCallbackData* data);
 void ENEMY_PostDamageCallback(Instance* owner, qel::DamageCallbackData* data);
 
-// Kind-128 bone-controller callbacks; 0: the pose is not written.
+// Kind-128 bone-controller callbacks (ai/enemy_bone_controllers.cpp), `data`
+// the enemy instance. The aim and head look write the whole bone matrix
+// (result 8); the ground tilt turns the root bone and leaves the rest of the
+// build to the animation (result 7).
 uint32_t ENEMY_HeadLookBoneCallback(BoneController* controller, AnimLocalPose& pose, qel::Matrix4& parent,
                                     qel::Matrix4& bone, uintptr_t data);
 uint32_t ENEMY_AimBoneCallback(BoneController* controller, AnimLocalPose& pose, qel::Matrix4& parent,

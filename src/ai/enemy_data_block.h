@@ -164,16 +164,33 @@ struct EnemyNapRecord {
     float threshold = 0.0f;
 };
 
-// Pushes gathered in a frame (at most 9 in each list).
+// Pushes gathered in one enemy-clock tick: list A {point, impulse}, list B
+// {vector, factor, length}, at most 9 each; an add at another tick empties
+// both first, an add to a full list is dropped.
 struct EnemyPushAccumulator {
     static constexpr int32_t kEntries = 9;
-    struct Entry {
+    // The global factor of message 43's impulses.
+    static float s_pushFactor;
+    struct Push {
+        qel::Vector3 point;
         qel::Vector3 impulse;
-        qel::InstanceHandle source;
     };
+    struct Impulse {
+        qel::Vector3 vector;
+        float factor;
+        float length;
+    };
+    void AddPush(const qel::Vector3& point, const qel::Vector3& impulse);
+    void AddImpulse(const qel::Vector3& vector, float factor, float length);
+
     GameTime stamp{};
-    Entry lists[2][kEntries];
-    int32_t counts[2] = {0, 0};
+    Push listA[kEntries];
+    Impulse listB[kEntries];
+    int32_t countA = 0;
+    int32_t countB = 0;
+
+private:
+    void Renew();
 };
 
 // Words the behaviours and states keep beside their own records.
@@ -193,8 +210,10 @@ struct EnemyAreaBlock {
     uint8_t surfaceAligned = 0;
 };
 
+// The last four hits: where each landed in the enemy's frame and who hit.
 struct EnemyRecentHits {
     static constexpr int32_t kEntries = 4;
+    void Add(Instance* hitter, const qel::Vector3& localPoint);
     struct Entry {
         qel::Vector3 localPoint;
         qel::InstanceHandle hitter;
@@ -213,7 +232,18 @@ struct EnemyTargetSlots {
     int32_t count = 0;
 };
 
+// What the aim bone turns toward: kind 1 an instance (its aim bone's
+// position when it answers query 11), 2 a fixed point, 3 a direction given as
+// it is; the direction starts at the owner's bone `bone`.
 struct EnemyAimTarget {
+    static constexpr int32_t kInstance = 1;
+    static constexpr int32_t kPoint = 2;
+    static constexpr int32_t kDirection = 3;
+    // The normalised direction (stored), or null: another kind, a target
+    // instance that is gone, an owner bone that does not exist, or a point
+    // at the bone itself.
+    const qel::Vector3* GetDirection();
+
     Instance* owner = nullptr;
     qel::InstanceHandle target;
     int32_t kind = 0;
@@ -330,6 +360,8 @@ public:
     // filter raises for a hit it removes.
     EnemyHitReactionState hitReaction;
     uint8_t hitFiltered = 0;
+    // 1 after a remote copy snapped back, 0 while it flies a replicated jump.
+    uint8_t snapped = 1;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

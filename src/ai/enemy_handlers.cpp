@@ -122,6 +122,7 @@ void ENEMY_Process(Instance* instance) {
         // A remote copy mirrors its partner's enemy: the replicated state
         // change and its snap belong to the remote controller.
         block->animDriver.Update(instance, factor);
+        if (AIRemoteController* remote = AIRemoteController::Cast(instance->netController)) remote->SnapWhenDue();
         if (instance->flags & kInstanceFlagHidden) block->spawnData.CheckNotice();
         block->stateMachine.UpdateRemote();
         return;
@@ -317,13 +318,14 @@ void ENEMY_TraceFrame() {
         const PhysicsProxy* proxy = instance->physicsProxy;
         qel::TracePrint("enemy",
                         "frame %d %s%02u flags %" PRIx64 " pos %.9g %.9g %.9g key %d health %d/%d procs %d"
-                        " onscreen %d weapon %d ground %x proxy %g %g nav %d %d",
+                        " onscreen %d weapon %d ground %x proxy %g %g nav %d %d hidden %d",
                         gGT.gameplayFrameCounter, name, instance->nameNumber, block->flags.Value(), instance->position.x,
                         instance->position.y, instance->position.z, block->selector.currentKey,
                         health != nullptr ? health->m_health : 0, health != nullptr ? health->m_maximum : 0,
                         block->CountListedProcesses(), (block->statusFlags & kEnemyStatusOnScreen) ? 1 : 0,
                         block->weapons[0].held.Get() != nullptr ? 1 : 0, block->grounding.flags,
                         proxy != nullptr ? proxy->currentRadius : 0.0f, proxy != nullptr ? proxy->currentLength : 0.0f,
-                        block->routing.offNavState, block->routing.navPosition.valid);
+                        block->routing.offNavState, block->routing.navPosition.valid,
+                        (instance->flags & kInstanceFlagHidden) ? 1 : 0);
     }
 }

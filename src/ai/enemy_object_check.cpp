@@ -37,6 +37,11 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSenseMode2: return sizeof(SenseParams);
     case kEnemySlotSenseCategories: return sizeof(SenseCategoryLists);
     case kEnemySlotForgetDelay: return sizeof(EnemyForgetComponent);
+    case kEnemySlotQuery: return sizeof(EnemyQueryComponent);
+    case kEnemySlotCombatMove: return sizeof(EnemyCombatMoveComponent);
+    case kEnemySlotThreatReaction: return sizeof(EnemyThreatReactionComponent);
+    case kEnemySlotReactionTable: return sizeof(EnemyReactionComponent);
+    case kEnemySlotVault: return sizeof(EnemyVaultComponent);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
@@ -164,6 +169,11 @@ private:
             if (!m_span.Holds(qel::ArenaOffsetOf(component) + sizeof(SenseCategoryLists), lists->countB,
                               sizeof(SenseCategoryEntry), 4))
                 return Fail(m_why, "sense category list B outside the object");
+        }
+        if (slot == kEnemySlotReactionTable) {
+            const auto* table = static_cast<const EnemyReactionComponent*>(component);
+            if (table->count != 0 && !Holds(table->entries, table->count, sizeof(EnemyReactionEntry)))
+                return Fail(m_why, "reaction entries outside the object");
         }
         return true;
     }

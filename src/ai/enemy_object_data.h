@@ -142,16 +142,19 @@ static_assert(sizeof(EnemyWeaponComponent) == 20);
 static_assert(offsetof(EnemyWeaponComponent, objectIds) == 4 && offsetof(EnemyWeaponComponent, bones) == 10);
 static_assert(offsetof(EnemyWeaponComponent, throwSpeed) == 16);
 
-// +56: the head, aim and look bones.
+// +56: the head, aim and look bones, and how far the aim may bend the aim
+// bone about each of its axes (degrees, minimum then maximum).
 struct EnemyHeadBoneComponent {
     int16_t headBone;            // 0: its kind-76 controller is released at teardown
     int16_t reserved2[2];
     int16_t aimBone;             // 6
     int16_t lookBone;            // 8
     uint16_t pad10;
+    int16_t aimLimits[3][2];     // 12: about x, y and z
 };
-static_assert(sizeof(EnemyHeadBoneComponent) == 12);
+static_assert(sizeof(EnemyHeadBoneComponent) == 24);
 static_assert(offsetof(EnemyHeadBoneComponent, aimBone) == 6 && offsetof(EnemyHeadBoneComponent, lookBone) == 8);
+static_assert(offsetof(EnemyHeadBoneComponent, aimLimits) == 12);
 
 // +72: health. The definition is an object health record (maximum at +4).
 struct EnemyHealthComponent {
@@ -512,6 +515,87 @@ struct EnemyHitFilter {
     qel::Ref32<int32_t> keys;       // 8: [count]
 };
 static_assert(sizeof(EnemyHitFilter) == 12);
+
+// +212: what the enemy answers about itself: four floats for query 333 and
+// the damage type its attack contacts deal (0: none).
+struct EnemyQueryComponent {
+    float values[4];             // 0
+    uint32_t reserved16;
+    uint32_t contactDamageType;  // 20
+};
+static_assert(sizeof(EnemyQueryComponent) == 24 && offsetof(EnemyQueryComponent, contactDamageType) == 20);
+
+// +112: the combat move: the body-impact threshold and speed limit, its
+// flags (0x2: a dying enemy cannot be pushed), a value for query 218 and one
+// for query 394.
+struct EnemyCombatMoveComponent {
+    float impactThreshold;       // 0
+    float impactSpeedLimit;      // 4
+    uint32_t flags;              // 8
+    uint8_t reserved12[48];
+    uint32_t query218;           // 60
+    uint8_t reserved64[6];
+    int16_t query394;            // 70
+};
+static_assert(sizeof(EnemyCombatMoveComponent) == 72);
+static_assert(offsetof(EnemyCombatMoveComponent, query218) == 60 && offsetof(EnemyCombatMoveComponent, query394) == 70);
+
+// +156: the threat reaction: the chance (percent, -1 never) that a hit goes
+// to the hit-reaction behaviours, the distance and frames of the ambush
+// window, and three floats for query 349.
+struct EnemyThreatReactionComponent {
+    int32_t reactionChance;      // 0
+    uint32_t reserved4;
+    float distance;              // 8
+    uint16_t reserved12;
+    int16_t ambushFrames;        // 14
+    uint8_t reserved16[148];
+    float query349[3];           // 164
+};
+static_assert(sizeof(EnemyThreatReactionComponent) == 176);
+static_assert(offsetof(EnemyThreatReactionComponent, ambushFrames) == 14 &&
+              offsetof(EnemyThreatReactionComponent, query349) == 164);
+
+// +96: the reaction table: the component's own id and two floats, a default
+// entry, and entries keyed by instance (48 bytes each; the last match wins).
+struct EnemyReactionEntry {
+    uint16_t reserved0[3];
+    int16_t id;                  // 6: -1 no reaction
+    float values[2];             // 8
+    uint32_t keyIntro;           // 16: the intro unique id of the instance it is for
+    int16_t value;               // 20
+    uint8_t reserved22[14];
+    int32_t last;                // 36
+    uint8_t reserved40[8];
+};
+static_assert(sizeof(EnemyReactionEntry) == 48);
+static_assert(offsetof(EnemyReactionEntry, keyIntro) == 16 && offsetof(EnemyReactionEntry, last) == 36);
+struct EnemyReactionComponent {
+    uint16_t reserved0;
+    int16_t id;                  // 2: -1 none
+    float values[2];             // 4
+    uint16_t reserved12;
+    int16_t defaultId;           // 14: -1 no default reaction
+    float defaultValues[2];      // 16
+    qel::Ref32<EnemyReactionEntry> entries;   // 24: [count]
+    uint32_t count;              // 28
+};
+static_assert(sizeof(EnemyReactionComponent) == 32);
+static_assert(offsetof(EnemyReactionComponent, entries) == 24 && offsetof(EnemyReactionComponent, count) == 28);
+
+// +240: the vault: the arc in which a point can be vaulted over (half-angle
+// and range, degrees and units) and the tilt band (degrees; an upper angle
+// that is not positive asks only that the lower one lies below the limit).
+struct EnemyVaultComponent {
+    uint32_t reserved0[2];
+    float arcHalfDegrees;        // 8
+    float arcRange;              // 12
+    uint32_t reserved16;
+    float upperDegrees;          // 20
+    float lowerDegrees;          // 24
+};
+static_assert(sizeof(EnemyVaultComponent) == 28);
+static_assert(offsetof(EnemyVaultComponent, arcHalfDegrees) == 8 && offsetof(EnemyVaultComponent, upperDegrees) == 20);
 
 // ---- component sets ----
 

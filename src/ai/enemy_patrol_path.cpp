@@ -183,6 +183,22 @@ bool EnemyPatrolPath::SelectPoint(int32_t index) {
     return m_current != kNone;
 }
 
+void EnemyPatrolPath::ResetPoints() {
+    m_count = 0;
+    m_current = kNone;
+    m_previous = kNone;
+    SelectPoint(kNone);
+}
+
+void EnemyPatrolPath::Relocate(const qel::Vector3& delta) {
+    for (int32_t i = 0; i < m_count && i < kMaxPoints; ++i) {
+        m_points[i] = m_points[i] + delta;
+        frames[i].m[3][0] += delta.x;
+        frames[i].m[3][1] += delta.y;
+        frames[i].m[3][2] += delta.z;
+    }
+}
+
 void EnemyPatrolPath::Update() {
     Instance* enemy = m_owner;
     EnemyDataBlock* block = ENEMY_GetData(enemy);

@@ -116,6 +116,10 @@ public:
     // current one included) and stops, with no point, when none is left.
     bool SelectNextPoint(int32_t mode);
     void SetMode(int32_t mode) { m_mode = mode; }
+    // No waypoints, none current or pending, then no point selected.
+    void ResetPoints();
+    // After the world was re-centred: the waypoints move by `delta`.
+    void Relocate(const qel::Vector3& delta);
     int32_t Mode() const { return m_mode; }
     Instance* Owner() const { return m_owner; }
     // Members of the "PatrolPath" list.

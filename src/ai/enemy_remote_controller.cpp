@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/enemy_data_block.h"
+#include "ai/state/enemy_launch.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
@@ -11,7 +12,8 @@
 namespace {
 constexpr float kTwoPi = 6.28319f;
 constexpr float kPi = 3.14159f;
-constexpr uint32_t kEnemyStatusRemoteJumping = 0x40;
+constexpr float kRemoteFallFrames = 60.0f;
+constexpr float kRemoteLaunchGravity = -3.0f;
 
 float HeadingOf(uint8_t heading) { return static_cast<float>(heading) / 255.0f * kTwoPi - kPi; }
 
@@ -25,9 +27,20 @@ float WrapPi(float a) {
 uint32_t ENEMY_RemoteClockMs() { return gGT.gameTimeMs; }
 
 AIRemoteController* AIRemoteController::Of(const Instance* instance) {
-    NetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    return Cast(instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr);
+}
+
+AIRemoteController* AIRemoteController::Cast(NetworkController* controller) {
     if (controller == nullptr || !(controller->stateBits & kStateAIRemote)) return nullptr;
     return static_cast<AIRemoteController*>(controller);
+}
+
+void ENEMY_SetRemoteJumping(Instance* instance, bool on) {
+    // The block exists only for an instance whose object is of the enemy class.
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return;
+    if (on) block->statusFlags |= kEnemyStatusRemoteJumping;
+    else block->statusFlags &= ~kEnemyStatusRemoteJumping;
 }
 
 void AIRemoteController::Update() {
@@ -111,11 +124,66 @@ void AIRemoteController::ExtrapolatePosition(uint32_t dtMs) {
 void AIRemoteController::Snap() {
     const bool wasHeld = hold != 0;
     hold = 1;
-    if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->statusFlags &= ~kEnemyStatusRemoteJumping;
+    ENEMY_SetRemoteJumping(instance, false);
+    if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->snapped = 1;
     if (wasHeld || instance == nullptr) return;
     stateReceivedPosition = instance->position;
     blendPosition = instance->position;
     blendVelocity = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     receivedTimeMs = lastUpdateMs = ENEMY_RemoteClockMs();
     angularSpeed = 0.0f;
+}
+
+void AIRemoteController::SnapWhenDue() {
+    if (hold != 0) return;
+    GameTime due;
+    due.whole = dueWhole;
+    due.fraction = dueFraction;
+    if (!g_enemyTime.Less(due)) Snap();
+}
+
+namespace {
+bool Finite(const qel::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The grounding lets go of the copy for the flight: no fall handling.
+void LeaveGround(Instance* instance) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return;
+    block->grounding.Reset();
+    block->grounding.flags |= EnemyGrounding::kFlagNoGroundTest;
+}
+}  // namespace
+
+void AIRemoteController::OnJumpPacketC(const qel::Vector3& velocity) {
+    // The packet comes from the peer: a velocity that is not finite would
+    // carry NaN into the pose.
+    if (instance == nullptr || !Finite(velocity)) return;
+    Instance* self = instance;
+    LeaveGround(self);
+    ENEMY_Launch(self, velocity, 0, true, kRemoteLaunchGravity);
+    hold = 0;
+    ENEMY_SetRemoteJumping(self, true);
+}
+
+void AIRemoteController::OnJumpPacketAI(const qel::Vector3& target, float apexHeight, float gravity) {
+    if (instance == nullptr || !Finite(target) || !std::isfinite(apexHeight) || !std::isfinite(gravity)) return;
+    Instance* self = instance;
+    qel::Vector3 velocity(0.0f, 0.0f, 0.0f, 0.0f);
+    float airTime = kRemoteFallFrames;
+    if (apexHeight > 0.0f) {
+        // Without gravity there is no flight to solve: the copy stays held.
+        const qel::Vector3 offset(target.x - self->position.x, target.y - self->position.y,
+                                  target.z - self->position.z, 0.0f);
+        if (!ENEMY_SolveBallistic(offset, apexHeight, std::fabs(gravity), velocity, airTime)) return;
+    }
+    ENEMY_Launch(self, velocity, 0, false, gravity);
+    GameTime due = g_enemyTime;
+    due.Add(airTime);
+    dueWhole = due.whole;
+    dueFraction = due.fraction;
+    LeaveGround(self);
+    if (EnemyDataBlock* block = ENEMY_GetData(self)) block->snapped = 0;
+    keptGravity = gravity;
+    hold = 0;
+    ENEMY_SetRemoteJumping(self, true);
 }

@@ -8,3 +8,10 @@
 
 // The millisecond clock the remote controllers measure their states by.
 uint32_t ENEMY_RemoteClockMs();
+
+struct Instance;
+
+// The block's status bit of a remote copy flying a replicated jump.
+inline constexpr uint32_t kEnemyStatusRemoteJumping = 0x40;
+// Sets or clears that bit; nothing for an instance without an enemy block.
+void ENEMY_SetRemoteJumping(Instance* instance, bool on);

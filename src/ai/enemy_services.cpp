@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "ai/enemy_components.h"
+#include <new>
+
+#include "core/containers/scratch.h"
 #include "core/math/quat.h"
 #include "game/combat/health_component.h"
 #include "instance/birth/instance_kill.h"
@@ -50,14 +53,14 @@ void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
 }
 
-void ENEMY_SuspendPhysicsProxy(Instance* enemy) {
+void ENEMY_DisableProxy(Instance* enemy) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || block->flags.Test(kEnemyFlagProxyOff)) return;
     if (enemy->physicsProxy != nullptr) enemy->physicsProxy->DisableGeometry();
     block->flags.Set(kEnemyFlagProxyOff);
 }
 
-void ENEMY_RestorePhysicsProxy(Instance* enemy) {
+void ENEMY_EnableProxy(Instance* enemy) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || !block->flags.Test(kEnemyFlagProxyOff)) return;
     if (PhysicsProxy* proxy = enemy->physicsProxy) {
@@ -68,7 +71,35 @@ void ENEMY_RestorePhysicsProxy(Instance* enemy) {
     block->flags.Clear(kEnemyFlagProxyOff);
 }
 
+EnemySavedRecord* ENEMY_SaveState(Instance* enemy, EnemySavedRecord* record) {
+    if (record == nullptr) record = new (qel::ScratchRing_Alloc(sizeof(EnemySavedRecord))) EnemySavedRecord;
+    *record = EnemySavedRecord{};
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return record;
+    if (const Instance* spawner = block->spawnData.spawner.Get()) record->spawnerIntro = static_cast<int32_t>(spawner->introUniqueID);
+    record->componentKey = block->selector.currentKey;
+    const qel::HealthComponent* health = enemy->health;
+    if (health != nullptr && GetHealthDataComponent(enemy) != nullptr && health->m_maximum > 0)
+        record->healthFraction = static_cast<float>(health->m_health) / static_cast<float>(health->m_maximum);
+    record->dying = (enemy->flags & kInstanceFlagDying) != 0 ? 1 : 0;
+    record->hidden = (enemy->flags & kInstanceFlagHidden) != 0 ? 1 : 0;
+    return record;
+}
+
+void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || record.kind != EnemySavedRecord::kKind) return;
+    block->selector.SelectByKey(enemy, record.componentKey, false);
+    if (enemy->health != nullptr && GetHealthDataComponent(enemy) != nullptr && std::isfinite(record.healthFraction))
+        enemy->health->SetHealthPercentage(record.healthFraction);
+    if (record.dying != 0) ENEMY_Kill(enemy, nullptr, false);
+    enemy->flags &= ~kInstanceFlagHidden;
+}
+
 void ENEMY_CallPuppetEvent(Instance*) {}
+void ENEMY_CallScriptHitEvent(Instance*, int32_t) {}
+void ENEMY_CallContactEvents(Instance*, Instance*, uintptr_t, uintptr_t) {}
+void ENEMY_CallImpactEvents(Instance*, Instance*) {}
 
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
     if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;

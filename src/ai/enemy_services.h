@@ -38,13 +38,41 @@ void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false
 // `source`: true when it started the enemy's death. Least form: an enemy
 // whose health component is spent is killed; nothing else starts a death.
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
-// The physics proxy is put aside (out of the world, flag 13 set) unless it
-// already is / put back at the instance's position once (flag 13 cleared).
-void ENEMY_SuspendPhysicsProxy(Instance* enemy);
-void ENEMY_RestorePhysicsProxy(Instance* enemy);
+// The physics proxy's collision is switched off (flag 13 set) unless it
+// already is / switched back on at the instance's position, its body put
+// there too (flag 13 cleared).
+void ENEMY_DisableProxy(Instance* enemy);
+void ENEMY_EnableProxy(Instance* enemy);
+
+// The enemy's saved record (kind 6): what a restored level gives back to it.
+struct EnemySavedRecord {
+    static constexpr int32_t kKind = 6;
+    int32_t kind = kKind;
+    int32_t spawnerIntro = 0;       // 0: none
+    int32_t componentKey = 0;
+    float healthFraction = 1.0f;
+    uint8_t dying = 0;              // the instance's dying flag
+    uint8_t hidden = 0;             // the instance's hidden flag
+    uint8_t pad[2] = {0, 0};
+};
+static_assert(sizeof(EnemySavedRecord) == 20);
+// Fills `record` (a record in the scratch ring when null, returned). The
+// health fraction only with a health component. Least form of the enemy
+// operations: the spawner's pending id is not handed back on restore, and a
+// restored dying enemy is killed rather than posed dead.
+EnemySavedRecord* ENEMY_SaveState(Instance* enemy, EnemySavedRecord* record = nullptr);
+// Message 35: the record's component key, health fraction and dying state
+// come back, and the instance is shown. A record of another kind is ignored.
+void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record);
 // The enemy script's puppet event (an animation of a puppet ended). The
 // enemy script types are not bound yet: nothing is called.
 void ENEMY_CallPuppetEvent(Instance* enemy);
+// The enemy script's hit event with the hit kind (0 to 6), both sides'
+// contact events with their query-249 answers, and both sides' damage and
+// instance events of a body impact: not bound yet either, nothing is called.
+void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind);
+void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer);
+void ENEMY_CallImpactEvents(Instance* enemy, Instance* other);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a

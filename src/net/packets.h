@@ -913,6 +913,8 @@ public:
 
     // The instance's controller when it is one of these, else null.
     static AIRemoteController* Of(const Instance* instance);
+    // The controller when its flag word marks it as one of these, else null.
+    static AIRemoteController* Cast(NetworkController* controller);
     // Once per frame after the physics step (the enemy's post-move handler):
     // the time since the last update, then, while active, the new state and
     // in extrapolation the heading and the position.
@@ -926,10 +928,19 @@ public:
     // The copy holds where it stands: the smoothing state starts again from
     // the instance's position unless it held already.
     void Snap();
+    // A flying jump whose due stamp the enemy clock has reached snaps.
+    void SnapWhenDue();
+    // The partner's jumps: a launch at `velocity` (the due stamp kept), or a
+    // flight to `target` with the apex height over it and the gravity (a
+    // ballistic solve; an apex of 0 or less falls in place for 60 frames).
+    // Values that are not finite, or a gravity of 0 for the solve, are
+    // ignored: the copy stays as it is.
+    void OnJumpPacketC(const qel::Vector3& velocity);
+    void OnJumpPacketAI(const qel::Vector3& target, float apexHeight, float gravity);
 
     int32_t mode = 0;
     uint8_t active = 0;
-    uint8_t hold = 0;
+    uint8_t hold = 1;                   // 1 held on the replicated position, 0 flying a jump
     uint32_t lastUpdateMs = 0;
     qel::Vector3 stateReceivedPosition;
     uint8_t receivedHeading = 0;        // 0-255 over a full turn, 0 at -pi
@@ -937,6 +948,10 @@ public:
     float angularSpeed = 0.0f;          // radians per millisecond
     qel::Vector3 blendPosition;
     qel::Vector3 blendVelocity;         // units per second
+    // When the flying jump ends: an enemy-clock stamp {fraction, whole}.
+    uint32_t dueFraction = 0;
+    uint32_t dueWhole = 0;
+    float keptGravity = 0.0f;           // the last JumpPacketAI's, for the replicated state change
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

@@ -25,9 +25,10 @@ std::vector<int32_t> g_heard;
 std::vector<uintptr_t> g_data;
 std::vector<std::string> g_hooks;
 
-void Hear(Instance*, const EnemyMessage& message) {
+bool Hear(Instance*, const EnemyMessage& message) {
     g_heard.push_back(message.id);
     g_data.push_back(message.data);
+    return true;
 }
 
 // One event entry of an animation's list: the 8-byte header, then its class

@@ -42,11 +42,12 @@ struct Heard {
 };
 std::vector<Heard> g_heard;
 
-void Hear(Instance* instance, const EnemyMessage& message) {
+bool Hear(Instance* instance, const EnemyMessage& message) {
     Heard h{instance, message.id, Vector3(), message.data};
     if (message.id == kEnemyMessageContact)
         h.direction = reinterpret_cast<const EnemyContactMessage*>(message.data)->direction;
     g_heard.push_back(h);
+    return true;
 }
 
 std::vector<int32_t> Ids() {

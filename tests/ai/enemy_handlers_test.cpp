@@ -31,7 +31,10 @@ std::vector<int32_t> g_heard;
 int32_t g_stateOffers = 0;
 bool g_stateConsumes = false;
 
-void Hear(Instance*, const EnemyMessage& message) { g_heard.push_back(message.id); }
+bool Hear(Instance*, const EnemyMessage& message) {
+    g_heard.push_back(message.id);
+    return true;
+}
 
 struct ListeningState final : EnemyState {
     ListeningState() : EnemyState("Listening", 0) {}

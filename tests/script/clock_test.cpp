@@ -344,6 +344,7 @@ struct ListedEnemy {
             EXPECT_EQ(message.sender, nullptr);
             s_flagsAtBroadcast = gGT.stateFlags;
             s_enemyData.push_back(message.data);
+            return true;
         };
         InstanceProximityList::Set(&list);
         list.Add(instance, instance->position);

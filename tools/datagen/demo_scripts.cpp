@@ -179,6 +179,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     game.Function(NativeRow({I, F}));
     game.Function(NativeRow({I}, ScriptSpec::Kind(I)));
     for (int i = 0; i < 3; ++i) game.Function(NativeRow({I, I}));
+    // Rows 8-32 are not called by the demo; row 33 switches the enemy AI.
+    for (int i = 8; i < 33; ++i) game.Function(NativeRow({}));
+    game.Function(NativeRow({B}));
     const std::string gameN = "@" + std::to_string(kGameBaseId);
 
     // clock: Start, Stop, Pause, Resume, IsRunning, the elapsed and period
@@ -687,6 +690,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         instanceValueLines + effectLines +
         "loop:\n"
         "lda.s 4\nlds.w 4\npushi 1\nadd.i\nst.w\n"
+        "lds.w 4\npushi " + std::to_string(kDemoEnemyAiOffPass) + "\neq.i\njf @aioff\npushi 0\ncall entry:33" + gameN + "\naioff:\n"
+        "lds.w 4\npushi " + std::to_string(kDemoEnemyAiOnPass) + "\neq.i\njf @aion\npushi 1\ncall entry:33" + gameN + "\naion:\n"
         "lds.w 4\npushi 120\neq.i\njf @nomusic\n" + musicLines + "nomusic:\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
         "lds.r 12\nlds.w 52\nmap.w\npop\n"

@@ -30,6 +30,12 @@ namespace datagen {
 // Resource ids of the demo's script types (script sections).
 constexpr uint32_t kDemoCoreBaseScriptId = 9001;
 constexpr uint32_t kDemoGlobalsScriptId = 9020;
+// The demo globals' loop switches the enemy AI off (the game-base native
+// behind message 12) at its pass kDemoEnemyAiOffPass and on again at
+// kDemoEnemyAiOnPass, once the level's enemies are born and after the
+// 30 frames the other enemy checks of the running game watch.
+constexpr int32_t kDemoEnemyAiOffPass = 40;
+constexpr int32_t kDemoEnemyAiOnPass = 43;
 constexpr uint32_t kDemoListenerScriptId = 9021;
 // The "instance" class (the general bank's default instance class) and the
 // demo's "spinner", an instance class: its entry prints "demo: spinner

@@ -133,6 +133,15 @@ bool EnemyBehaviorTreeContext::SendMessageToActiveChain(Instance* instance, Inst
     return false;
 }
 
+uint32_t EnemyBehaviorTreeContext::Query(Instance* instance, int32_t queryId, uintptr_t data) {
+    int32_t n = 0;
+    for (EnemyBehavior* at = activeLeaf; at != nullptr && at != root && n < kMaxCollectedChain; at = at->Parent(), ++n) {
+        uint32_t answer = 0;
+        if (at->HandleQuery(&answer, instance, queryId, data)) return answer;
+    }
+    return 0;
+}
+
 bool EnemyBehaviorTreeContext::IsTypeInChain(const EnemyBehavior* node, int32_t typeId) const {
     const int32_t limit = nodeCount > 0 ? nodeCount : kMaxCollectedChain;
     for (int32_t n = 0; node != nullptr && node != root && n < limit; node = node->Parent(), ++n)

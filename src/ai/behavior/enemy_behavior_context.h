@@ -40,6 +40,9 @@ public:
     // down to the leaf; true at the first that handles it. False for an empty
     // chain and for one that does not reach the root within 10 nodes.
     bool SendMessageToActiveChain(Instance* instance, Instance* sender, int32_t messageId, uintptr_t data);
+    // The answer of the first node of the active chain, from the leaf up,
+    // that answers the query; 0 when none does.
+    uint32_t Query(Instance* instance, int32_t queryId, uintptr_t data = 0);
     // Whether a node from `node` up to the root is of class `typeId`.
     bool IsTypeInChain(const EnemyBehavior* node, int32_t typeId) const;
     bool IsBehaviorActive(int32_t typeId) const { return IsTypeInChain(activeLeaf, typeId); }

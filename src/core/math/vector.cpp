@@ -51,6 +51,8 @@ float Vector3Length(const Vector3& v) { return std::sqrt(SquaredLength3(v)); }
 
 float Vector3LengthXY(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
+float Vector4Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w); }
+
 float Vector3Distance(const Vector3& a, const Vector3& b) { return Vector3Length(a - b); }
 
 bool Vector3Equal(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }

@@ -57,6 +57,8 @@ inline float Vector3DotXY(const Vector3& a, const Vector3& b) { return a.x * b.x
 inline float Vector3LengthSquared(const Vector3& v) { return v.x * v.x + (v.y * v.y + v.z * v.z); }
 float Vector3Length(const Vector3& v);
 float Vector3LengthXY(const Vector3& v);
+// The length over all four lanes (w included).
+float Vector4Length(const Vector3& v);
 float Vector3Distance(const Vector3& a, const Vector3& b);
 // a x b with out.w = 0; out may alias either input.
 inline void Vector3Cross(Vector3& out, const Vector3& a, const Vector3& b) {

@@ -4391,7 +4391,10 @@ TEST_F(GameRunTest, TheFrontEnemySeesThePlayerAndThePlannerObstacleComesBack) {
                   7)
             << line;
         if (std::string(target) != "demo_player00") continue;
-        EXPECT_STRNE(enemy, "demo_enemy01") << "the one behind never follows the player: " << line;
+        // Every enemy is given the player's stimulus at its birth; the one
+        // behind holds it without ever detecting the player.
+        if (std::string(enemy) == "demo_enemy01")
+            EXPECT_EQ(flags & 0x1u, 0u) << "the one behind never detects the player: " << line;
         if (firstDetection < 0 && (flags & 0x41u) == 0x41u) firstDetection = frame;
     }
     EXPECT_GE(firstDetection, 0) << errors;
@@ -4442,7 +4445,9 @@ TEST_F(GameRunTest, TheFrontEnemyTargetsThePlayerFromItsDetectionOn) {
             EXPECT_STREQ(target, "-") << line;
             continue;
         }
-        if (detected >= 0 && frame > detected) {
+        // The senses hold the player from the enemy's birth on, so the
+        // targeting takes a detection in the frame it is made.
+        if (detected >= 0 && frame >= detected) {
             EXPECT_STREQ(target, "demo_player00") << line;
             EXPECT_GT(score, 85.0f) << line;
             EXPECT_LT(score, 87.0f) << line;
@@ -4456,5 +4461,5 @@ TEST_F(GameRunTest, TheFrontEnemyTargetsThePlayerFromItsDetectionOn) {
     }
     EXPECT_GE(lines, 2 * 29);
     ASSERT_GE(detected, 0) << errors;
-    EXPECT_EQ(targeted, detected + 1);
+    EXPECT_EQ(targeted, detected);
 }

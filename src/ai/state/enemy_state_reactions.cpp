@@ -1,0 +1,29 @@
+#include "ai/state/enemy_state_reactions.h"
+
+#include "ai/enemy_data_block.h"
+#include "ai/state/enemy_state_records.h"
+#include "instance/record/instance.h"
+
+void ENEMY_AttachedPush(Instance*, const qel::Vector3&, const qel::Vector3&) {}
+void ENEMY_AttachedImpulse(Instance*, const qel::Vector3&, const qel::Vector3&, float) {}
+void ENEMY_StartStaggerReaction(Instance*, Instance*, const EnemyThreatReactionComponent*) {}
+void ENEMY_StartPanicReaction(Instance*, float) {}
+bool ENEMY_CombatMoveTest(Instance*, const void*) { return false; }
+void ENEMY_StartCombatMove(Instance*, const qel::Vector3&, const void*, bool) {}
+
+bool ENEMY_RequestFall(Instance* instance, const qel::Vector3&, int32_t, int32_t, float) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    const EnemyFallSwitchData payload{};
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+    return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Fall", &request, 0);
+}
+
+bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr || instance->netController != nullptr) return false;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(record);
+    return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Vaulted", &request, 0);
+}
+
+bool ENEMY_HandleAttackWarning(Instance*, uintptr_t) { return false; }

@@ -1,0 +1,28 @@
+// The state code's reactions the enemy's message callback starts: the
+// attached push and impulse, the stagger and panic reactions, the combat
+// move's test and start, and the fall and vault requests. Least forms: the
+// reactions are not built yet, so each does the least that is sound (the
+// pushes reach no parent, no stagger, panic or combat move starts, the
+// requests ask for their state with an empty payload). Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+struct Instance;
+struct EnemyThreatReactionComponent;
+struct EnemyVaultedSwitchData;
+
+void ENEMY_AttachedPush(Instance* instance, const qel::Vector3& point, const qel::Vector3& impulse);
+void ENEMY_AttachedImpulse(Instance* instance, const qel::Vector3& vector, const qel::Vector3& direction, float length);
+void ENEMY_StartStaggerReaction(Instance* instance, Instance* hitter, const EnemyThreatReactionComponent* component);
+// The panic reaction, with the heading toward the threat (radians).
+void ENEMY_StartPanicReaction(Instance* instance, float heading);
+bool ENEMY_CombatMoveTest(Instance* instance, const void* combatMove);
+void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const void* combatMove, bool remote);
+// "Fall" toward `direction`; true when the request was taken.
+bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed);
+// "Vaulted", unless the instance has a network controller.
+bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t callerFlag);
+// Message 232: the enemy's answer to an attack warning; false in this form.
+bool ENEMY_HandleAttackWarning(Instance* instance, uintptr_t warning);
