@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/enemy_data_block.h"
+#include "ai/state/enemy_hit_services.h"
 #include "ai/state/enemy_launch.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/record/instance.h"

@@ -4,6 +4,7 @@
 
 #include "ai/enemy_data_block.h"
 #include "ai/state/enemy_state_records.h"
+#include "instance/record/instance.h"
 #include "instance/record/instance_motion.h"
 
 int32_t ENEMY_MatchHitFilter(Instance* enemy, int32_t key, const EnemyHitFilter* filter) {
@@ -26,8 +27,14 @@ bool ENEMY_Launch(Instance* enemy, const qel::Vector3& velocity, int32_t variant
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr) return false;
     INSTANCE_SetVelocity(enemy, velocity);
+    // The flight falls under its gravity from the launch on, whichever sign
+    // the caller gives it (a hit gives the magnitude, a replicated jump the
+    // downward acceleration); the enemy turns to its course at once.
+    const float magnitude = std::fabs(gravity);
+    INSTANCE_SetAcceleration(enemy, qel::Vector3(0.0f, 0.0f, -magnitude, 0.0f));
+    if (face && (velocity.x != 0.0f || velocity.y != 0.0f)) enemy->rotation.z = std::atan2(velocity.x, -velocity.y);
     EnemyFallSwitchData payload;
-    payload.target = qel::Vector4(velocity.x, velocity.y, velocity.z, gravity);
+    payload.target = qel::Vector4(velocity.x, velocity.y, velocity.z, magnitude);
     payload.face = face ? 1 : 0;
     payload.value = variant;
     payload.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);

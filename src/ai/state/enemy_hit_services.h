@@ -15,7 +15,8 @@ struct Instance;
 // enemy data.
 int32_t ENEMY_MatchHitFilter(Instance* enemy, int32_t key, const EnemyHitFilter* filter);
 
-// The launch: the instance takes `velocity`, and "Fall" is requested with
-// it, the variant, whether the enemy turns to face its course and the
-// vertical acceleration. True when the fall was requested.
+// The launch: the instance takes `velocity` and falls under `gravity`
+// (either sign: the downward acceleration is its magnitude), turning to face
+// its course with `face`, and "Fall" is requested with them and the variant.
+// True when the fall was requested.
 bool ENEMY_Launch(Instance* enemy, const qel::Vector3& velocity, int32_t variant, bool face, float gravity);

@@ -1,6 +1,5 @@
-// The state code's launch of an enemy into the air and the ballistic solve
-// that gives a launch to a target point. Velocities are per enemy-clock frame,
-// accelerations per frame squared. Main thread only.
+// The ballistic solve that gives an enemy's launch to a target point.
+// Velocities are per enemy-clock frame, accelerations per frame squared.
 #pragma once
 #include <cstdint>
 
@@ -8,11 +7,7 @@
 
 struct Instance;
 
-// Sets the instance's stored velocity and its vertical acceleration; with
-// `turnToFace` it turns to face its horizontal motion (none: it keeps its
-// heading). `variant` names the launch's animation set; 0: none.
-void ENEMY_Launch(Instance* instance, const qel::Vector3& velocity, int32_t variant, bool turnToFace,
-                  float verticalAcceleration);
+// The launch itself is ENEMY_Launch (ai/state/enemy_hit_services.h).
 
 // The launch velocity and air time (frames) of a flight over `offset` that
 // rises `apexHeight` above the higher of its two ends under a downward
