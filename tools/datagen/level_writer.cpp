@@ -62,6 +62,7 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     PutList(layout, base, offsetof(LevelRecord, navLinkGroups), spec.navLinkGroups);
     layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
     PutList(layout, base, offsetof(LevelRecord, plannerVolumes), spec.plannerVolumes);
+    PutList(layout, base, offsetof(LevelRecord, waypointSets), spec.waypointSets);
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -288,6 +289,18 @@ void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const Lev
                    layout.AddRecord(*o.partMask));
 }
 
+// A trigger's overrides block: kind 18 and its shape.
+void WriteIntroTriggerShape(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.triggerShape || s.water || s.spawner || s.modelOverrides) return;
+    struct Block {
+        int32_t kind;
+        IntroTriggerShape shape;
+    } block{kIntroOverrideTriggerShape, *s.triggerShape};
+    block.shape.zero44 = 0;
+    static_assert(offsetof(Block, shape) == 4);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), layout.AddRecord(block));
+}
+
 // A water volume's overrides block: kind 11 and its record.
 void WriteIntroWater(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
     if (!s.water || s.spawner || s.modelOverrides) return;
@@ -456,6 +469,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         WriteIntroSpawner(layout, at, spec.intros[i]);
         WriteIntroModelOverrides(layout, at, spec.intros[i]);
         WriteIntroWater(layout, at, spec.intros[i]);
+        WriteIntroTriggerShape(layout, at, spec.intros[i]);
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));

@@ -1,8 +1,11 @@
 #include "game/markup/placed_scripts.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "ai/sensors.h"
 #include "core/containers/scratch.h"
+#include "game/markup/trigger_processing.h"
 #include "core/debug/debug_channels.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -232,7 +235,26 @@ NsTriggerPlaneBase::~NsTriggerPlaneBase() {
     WATCHERS_ReleaseAll(&m_watched);
 }
 
+TriggerShape TRIGGER_ShapeOf(const Instance* instance) {
+    TriggerShape shape;
+    if (instance == nullptr) return shape;
+    const auto* block = static_cast<const IntroOverrides*>(instance->overrides);
+    if (block != nullptr && block->kind == kIntroOverrideTriggerShape) {
+        const auto* data = reinterpret_cast<const IntroTriggerShape*>(&block->payload);
+        shape.kind = data->kind;
+        shape.gate = data->gate;
+        for (int k = 0; k < 3; ++k) shape.halfExtents[k] = std::fabs(data->halfExtents[k]);
+        shape.radius = std::fabs(data->radius);
+        return shape;
+    }
+    shape.halfExtents[0] = std::fabs(instance->scale.x);
+    shape.halfExtents[1] = std::fabs(instance->scale.y);
+    shape.halfExtents[2] = std::fabs(instance->scale.z);
+    return shape;
+}
+
 void NsTriggerPlaneBase::StartObject() {
+    m_shape = TRIGGER_ShapeOf(m_instance);
     if (m_instance != nullptr) m_instance->queryHandler = &INSTANCE_DefaultQueryWithTag;
     Register(s_planes, s_planeCount, this);
     NsInstance::StartObject();
@@ -250,6 +272,7 @@ NsTriggerVolumeBase::~NsTriggerVolumeBase() {
 }
 
 void NsTriggerVolumeBase::StartObject() {
+    m_shape = TRIGGER_ShapeOf(m_instance);
     if (m_instance != nullptr) {
         m_instance->queryHandler = &INSTANCE_DefaultQueryWithTag;
         m_instance->messageHandler = &TRIGGER_VolumeMessageFilter;
@@ -468,6 +491,7 @@ void PLACED_RegisterNativeClasses() {
     RegisterNativeClassFactory("NsGeneratorBase", &Make<NsGeneratorBaseType>);
     SPAWNER_SetSpawnedHook(&GENERATOR_NotifySpawned);
     INSTANCE_SetOccupancyValuesHook(&SetOccupancyValues);
+    SENSORS_SetTriggerPass(&ProcessTriggers);
 }
 
 const ScriptEventCache& NsTriggerPlaneBase_Events() { return s_planeEvents; }
