@@ -204,8 +204,10 @@ void UsesAlternateComponents(ScriptObject* self, int32_t, const uint32_t*, Ref32
 class NsEnemyBaseType : public qel::NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
+    // Its own rows only: the instance and game-base rows and events stay
+    // their types'.
     bool Bind(qel::ScriptType* type) override {
-        NsInstanceType::Bind(type);
+        NativeScriptType::Bind(type);
         BindNatives(Natives());
         s_enemyEvents.Cache(type, {0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 17, 20});
         return true;
@@ -249,7 +251,7 @@ class NsEnemyThrallBaseType : public NsEnemyBaseType {
 public:
     using NsEnemyBaseType::NsEnemyBaseType;
     bool Bind(qel::ScriptType* type) override {
-        NsEnemyBaseType::Bind(type);
+        NativeScriptType::Bind(type);
         BindNatives({{1, qel::RegisterNativeFunction(SetAlternateComponents)},
                      {2, qel::RegisterNativeFunction(UsesAlternateComponents)}});
         s_thrallEvents.Cache(type, {0});

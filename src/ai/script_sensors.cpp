@@ -14,6 +14,7 @@
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "instance/values/instance_natives.h"
+#include "instance/values/instance_values.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "net/session_clock_packets.h"
@@ -352,6 +353,13 @@ NtPlayerSensorInst* PlayerSensorOf(ScriptObject* self) {
     return self != nullptr ? reinterpret_cast<NtPlayerSensor*>(self)->inst.Get() : nullptr;
 }
 
+// An "anchor" argument: the value's address; null when it holds none.
+qel::IAnchor* AnchorArg(int32_t argc, const uint32_t* args, int32_t i) {
+    const auto* value = qel::ArgRef<NtAnchor>(argc, args, i);
+    const AnchorRef* holder = value != nullptr ? value->Get() : nullptr;
+    return holder != nullptr ? holder->m_anchor : nullptr;
+}
+
 void SensorSetEnabled(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (ScriptInstanceSensorInst* s = SensorOf(self)) s->enabled = qel::ArgB(argc, args, 0) ? 1 : 0;
 }
@@ -368,9 +376,9 @@ void SensorAttach(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
                     Printable(s->name));
         return;
     }
-    const auto* given = qel::ArgRef<AnchorRef>(argc, args, 0);
-    if (given == nullptr || given->m_anchor == nullptr || given->m_anchor == s->anchor) return;
-    qel::IAnchor* clone = given->m_anchor->Clone();
+    qel::IAnchor* given = AnchorArg(argc, args, 0);
+    if (given == nullptr || given == s->anchor) return;
+    qel::IAnchor* clone = given->Clone();
     delete s->anchor;
     s->anchor = clone;
 }
@@ -392,9 +400,10 @@ void PlayerIsEnabled(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> r
 }
 void PlayerAttach(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     NtPlayerSensorInst* s = PlayerSensorOf(self);
-    const auto* given = qel::ArgRef<AnchorRef>(argc, args, 0);
-    if (s == nullptr || given == nullptr || given->m_anchor == s->anchor) return;
-    qel::IAnchor* clone = given->m_anchor != nullptr ? given->m_anchor->Clone() : nullptr;
+    if (s == nullptr) return;
+    qel::IAnchor* given = AnchorArg(argc, args, 0);
+    if (given == s->anchor) return;
+    qel::IAnchor* clone = given != nullptr ? given->Clone() : nullptr;
     delete s->anchor;
     s->anchor = clone;
 }

@@ -1316,6 +1316,19 @@ LevelSpec DemoStartLevel() {
     playerStart.position[1] = -200.0f;
     playerStart.position[2] = 200.0f;   // falls onto the floor with its proxy
     spec.intros.push_back(playerStart);
+    // Intro 9550: a sphere trigger volume of radius 300 around the player
+    // start, on the floor, whose script says when a player comes in.
+    LevelIntroSpec playerTrigger;
+    playerTrigger.objectId = kDemoSpawnedObjectId;
+    playerTrigger.uniqueId = 9550;
+    playerTrigger.name = "player_trigger";
+    playerTrigger.position[1] = playerStart.position[1];
+    playerTrigger.scriptId = kDemoPlayerTriggerScriptId;
+    IntroTriggerShape sphere{};
+    sphere.kind = 2;
+    sphere.radius = 300.0f;
+    playerTrigger.triggerShape = sphere;
+    spec.intros.push_back(playerTrigger);
     // The enemies (datagen/demo_enemy.h), placed around the player start.
     AddDemoEnemies(spec, playerStart.position);
     spec.plannerObstacles = {DemoPlannerObstacle(playerStart.position)};

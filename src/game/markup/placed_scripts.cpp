@@ -126,7 +126,9 @@ class NsTriggerPlaneBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives(TriggerNatives());
         s_planeEvents.Cache(type, {6, 7});
         return true;
@@ -148,7 +150,9 @@ class NsTriggerVolumeBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives(NsTriggerPlaneBaseType::TriggerNatives());
         s_volumeEvents.Cache(type, {6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 23});
         return true;
@@ -162,7 +166,9 @@ class NsCheckpointBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives({{3, RegisterNativeFunction(NsCheckpointBase_CheckpointReached)}});
         s_checkpointEvents.Cache(type, {0, 1, 2});
         return true;
@@ -176,7 +182,9 @@ class NsGeneratorBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives({{1, RegisterNativeFunction(NsGeneratorBase_Spawn)},
                      {2, RegisterNativeFunction(NsGeneratorBase_SpawnByKey)},
                      {3, RegisterNativeFunction(NsGeneratorBase_Enable)},
@@ -207,7 +215,9 @@ class NsWaterVolumeBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives({{0, RegisterNativeFunction(NsWaterVolumeBase_SetWaterCurrent)},
                      {1, RegisterNativeFunction(NsWaterVolumeBase_SetWaterDepth)},
                      {2, RegisterNativeFunction(NsWaterVolumeBase_SetWaterLevelToMarker)},
