@@ -501,6 +501,13 @@ void ApplyEnableFromPacket(uint16_t networkId, bool enable) { PLAYERSENSORS_Appl
 
 }  // namespace
 
+const qel::NativeRows* SENSORS_ScriptTypeRows(const char* className) {
+    const std::string name = className != nullptr ? className : "";
+    if (name == "NtRangeSensor" || name == "NtSightSensor") return &SensorRows();
+    if (name == "NtPlayerSensor") return &PlayerSensorRows();
+    return nullptr;
+}
+
 void SENSORS_RegisterScriptTypes() {
     qel::RegisterNativeClassFactory("NtRangeSensor", &Make<SensorType<false>>);
     qel::RegisterNativeClassFactory("NtSightSensor", &Make<SensorType<true>>);

@@ -18,6 +18,7 @@
 #include "core/memory/ref32.h"
 #include "script/gc_handle.h"
 #include "script/script_sequence.h"
+#include "script/script_values.h"
 
 struct Instance;
 
@@ -153,6 +154,10 @@ struct PlayerSensorRadiusOverride {
     float radius;
 };
 void PLAYERSENSORS_SetRadiusOverrides(const PlayerSensorRadiusOverride* rows, int32_t count);
+
+// The (row, registered native) pairs of "NtRangeSensor", "NtSightSensor" or
+// "NtPlayerSensor"; null for any other class.
+const qel::NativeRows* SENSORS_ScriptTypeRows(const char* className);
 
 // Registers the three value types' classes with the native class registry;
 // call before the native types are registered.
