@@ -365,16 +365,6 @@ qel::NativeScriptType* MakeValueType(const qel::NativeTypeRow& row) {
 const qel::ScriptEventCache& ENEMY_ScriptEvents() { return s_enemyEvents; }
 const qel::ScriptEventCache& ENEMY_ThrallScriptEvents() { return s_thrallEvents; }
 
-bool ENEMY_IsEnemyScript(const ScriptObject* object) {
-    return object != nullptr && dynamic_cast<const qel::NsEnemyBase*>(object) != nullptr;
-}
-
-void ENEMY_FireScriptEvent(Instance* enemy, uint32_t function, int32_t argc, const uint32_t* args) {
-    auto* object = enemy != nullptr ? static_cast<ScriptObject*>(enemy->scriptObject) : nullptr;
-    if (!ENEMY_IsEnemyScript(object)) return;
-    qel::RaiseScriptEvent(object, s_enemyEvents, function, argc, args);
-}
-
 bool ENEMY_ScriptForceTarget(Instance* enemy, Instance* target, float score) {
     EnemyDataBlock* data = ENEMY_GetData(enemy);
     if (data == nullptr) return false;

@@ -31,11 +31,6 @@ public:
 // The events "enemybase" cached (0-4, 7-11, 17, 20) and "enemythrallbase" (0).
 const qel::ScriptEventCache& ENEMY_ScriptEvents();
 const qel::ScriptEventCache& ENEMY_ThrallScriptEvents();
-// Whether the script object is of "enemybase" or derives from it.
-bool ENEMY_IsEnemyScript(const qel::ScriptObject* object);
-// Fires event `function` of the enemy's script with the argument words;
-// nothing unless the enemy's script is an enemy script.
-void ENEMY_FireScriptEvent(Instance* enemy, uint32_t function, int32_t argc = 0, const uint32_t* args = nullptr);
 
 // "waypointnode": two keys (-1 when empty) and the owning script object.
 struct NtWaypointNode {

@@ -375,6 +375,11 @@ TEST_F(ScriptSensors, PlayerSensorSwitchingBelongsToTheMachineControllingItsAnch
     EXPECT_EQ(s->enabled, 0);
     EXPECT_TRUE(PLAYERSENSORS_ApplyEnable(42, true));
     EXPECT_EQ(s->enabled, 1);
+    // The packet's arrival applies it the same way.
+    SensorEnablePacket(42, false).Receive(nullptr);
+    EXPECT_EQ(s->enabled, 0);
+    SensorEnablePacket(7, true).Receive(nullptr);
+    EXPECT_EQ(s->enabled, 0);
     anchorInstance->localController = nullptr;
     s->Release();
 }
