@@ -1319,7 +1319,7 @@ LevelSpec DemoStartLevel() {
     // Intro 9550: a sphere trigger volume of radius 300 around the player
     // start, on the floor, whose script says when a player comes in.
     LevelIntroSpec playerTrigger;
-    playerTrigger.objectId = kDemoSpawnedObjectId;
+    playerTrigger.objectId = kDemoTriggerVolumeObjectId;
     playerTrigger.uniqueId = 9550;
     playerTrigger.name = "player_trigger";
     playerTrigger.position[1] = playerStart.position[1];
