@@ -1,7 +1,10 @@
 // The sensor entry points used by the shell. Main thread only.
 #pragma once
 
-// Player-sensor event dispatch (run only while the game mode is 0).
+// The player-sensor step (run only while the game mode is 0): the player
+// sensors' every-other-frame scan.
 void DispatchPlayerSensorEvents();
-// Sensor enter and leave notifications.
+// The sensor enter-and-leave step: the trigger pass the trigger classes
+// install (nothing before they do).
 void UpdateSensorNotifications();
+void SENSORS_SetTriggerPass(void (*pass)());

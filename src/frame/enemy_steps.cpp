@@ -16,7 +16,6 @@
 #include "frame/damage_over_time.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
-#include "game/markup/trigger_processing.h"
 
 void ENEMY_CompactRegistries() {
     GetCombatantList().Compact();
@@ -39,7 +38,6 @@ void ENEMY_RunPhase1() {
     // The route service's step starts with the managed links.
     GetRouteService().Run();
     GetDamageOverTimeList().Update();
-    TRIGGER_ProcessAll();
 }
 
 void ENEMY_RunPhases01() {

@@ -9,6 +9,7 @@
 
 #include "net/controller_announce_packets.h"
 #include "net/packets.h"
+#include "net/sensor_packets.h"
 
 // A kind of `Base` with record `Data` and identifier `WireId`.
 template <uint8_t WireId, class Base, class Data>
@@ -93,7 +94,6 @@ using FinishedReceivingSaveBuffersPacket = TLeastKind<58, Packet, FinishedReceiv
 // ---- combat, health and sensors --------------------------------------------------------
 using LandMinePacket = TLeastKind<61, Packet, LandMineData>;
 using DeathPacket = TLeastKind<65, Packet, DamageResponsePacketData>;
-using SensorEnablePacket = TLeastKind<92, Packet, SensorEnablePacketData>;
 using AITargetChangedPacket = TLeastKind<99, Packet, AITargetChangedData>;
 
 // ---- spears and inventory --------------------------------------------------------------

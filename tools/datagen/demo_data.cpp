@@ -301,6 +301,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_generator", BuildObjectSection(kDemoGeneratorObjectId, generator)},
         {"demo_spawned", BuildObjectSection(kDemoSpawnedObjectId, crate)},
         {"demo_splinebox", BuildObjectSection(kDemoSplineObjectId, crate)},
+        {"demo_triggervolume", BuildObjectSection(kDemoTriggerVolumeObjectId, crate)},
         {"demo_inert", BuildObjectSection(kDemoInertObjectId, inert)},
         {"demo_stateonly", BuildObjectSection(kDemoStateOnlyObjectId, stateOnly)},
         {"demo_uber", BuildObjectSection(kDemoUberObjectId, uber)},

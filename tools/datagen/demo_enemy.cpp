@@ -1,5 +1,7 @@
 #include "datagen/demo_enemy.h"
 
+#include "datagen/demo_scripts.h"
+
 #include <string>
 
 #include "datagen/animation_writer.h"
@@ -131,6 +133,7 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         // down.
         enemy.position[2] = k == 0 ? kDemoEnemyFrontLift : 0.0f;
         enemy.rotation[2] = facePositiveY;
+        enemy.scriptId = kDemoEnemyScriptId;
         spec.intros.push_back(enemy);
     }
 }

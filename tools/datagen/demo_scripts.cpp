@@ -179,8 +179,19 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     game.Function(NativeRow({I, F}));
     game.Function(NativeRow({I}, ScriptSpec::Kind(I)));
     for (int i = 0; i < 3; ++i) game.Function(NativeRow({I, I}));
-    // Rows 8-32 are not called by the demo; row 33 switches the enemy AI.
-    for (int i = 8; i < 33; ++i) game.Function(NativeRow({}));
+    // Rows 8-11 stand for natives; row 12 is the range sensors' event (on
+    // slot 12): {sensor, instance, entered}. Rows 13-32 are not called by
+    // the demo; row 33 switches the enemy AI.
+    for (int i = 8; i < 12; ++i) game.Function(NativeRow({}));
+    {
+        ScriptFunctionSpec sensed;
+        if (!ScriptRow(&sensed, "ret", 16, 1, &why)) return fail();
+        sensed.slot = 12;
+        sensed.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}},
+                         ScriptMember{ScriptSpec::Kind(I), 12, {}}};
+        game.Function(sensed);
+    }
+    for (int i = 13; i < 33; ++i) game.Function(NativeRow({}));
     game.Function(NativeRow({B}));
     const std::string gameN = "@" + std::to_string(kGameBaseId);
 
@@ -843,6 +854,69 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         return fail();
     trigger.StateEntry(0, trigger.Function(watch));
 
+    // enemybase: natives 5, 6, 12-16, 18, 19, 21-37 and the events 0-4, 7-11,
+    // 17 and 20 as empty script functions on their own slots. demoenemy
+    // prints "demo: enemy saw player" (its text at 4) from event 3.
+    ScriptTypeBuilder enemyBase = Stub(kDemoEnemyBaseScriptId, 2, 220, "enemybase", kGamePath, kInstanceId);
+    for (uint32_t row = 0; row <= 37; ++row) {
+        ScriptFunctionSpec f;
+        const ScriptSpec b = ScriptSpec::Kind(B);
+        switch (row) {
+            case 0: case 1: case 2: case 3: case 4: case 7: case 8: case 9: case 10: case 11: case 17: case 20:
+                if (!ScriptRow(&f, "ret", 16, 1, &why)) return fail();
+                f.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+                f.slot = static_cast<uint16_t>(row);
+                break;
+            case 5: f = NativeRow({I, I}); break;
+            case 12: case 13: case 14: case 23: f = NativeRow({I}, b); break;
+            case 15: case 16: case 22: f = NativeRow({B}); break;
+            case 18: case 19: case 25: case 27: case 37: f = NativeRow({I}); break;
+            case 21: f = NativeRow({}, ScriptSpec::Kind(I)); break;
+            case 24: f = NativeRow({I, F}); break;
+            case 26: f = NativeRow({}, b); break;
+            case 29: f = NativeRow({I, I}); break;
+            case 30: f = NativeRow({S, I, I}); break;
+            case 31: f = NativeRow({S, I, I, I}); break;
+            default: f = NativeRow({}); break;
+        }
+        const uint32_t at = enemyBase.Function(f);
+        if (!f.native) enemyBase.Slot(row, {static_cast<int32_t>(at)});
+    }
+    ScriptTypeBuilder demoEnemy(kDemoEnemyScriptId, 3, 220);
+    demoEnemy.Name("demoenemy").PackagePath(kDemoPath).Base(kDemoEnemyBaseScriptId).States({0}).DataSize(8);
+    demoEnemy.Dependency(kDemoEnemyBaseScriptId).Dependency(kDemoCoreBaseScriptId);
+    demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: enemy saw player")});
+    {
+        ScriptFunctionSpec saw;
+        if (!ScriptRow(&saw, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        saw.slot = 3;
+        saw.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+        demoEnemy.Slot(3, {static_cast<int32_t>(demoEnemy.Function(saw))});
+    }
+    // demoplayertrigger: function 6 (a player came in) prints "demo: player
+    // inside" (its text at 4).
+    ScriptTypeBuilder playerTrigger(kDemoPlayerTriggerScriptId, 3, 221);
+    playerTrigger.Name("demoplayertrigger").PackagePath(kDemoPath).Base(kDemoTriggerVolumeBaseScriptId);
+    playerTrigger.States({0}).DataSize(8).Dependency(kDemoTriggerVolumeBaseScriptId).Dependency(kDemoCoreBaseScriptId);
+    playerTrigger.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: player inside")});
+    {
+        ScriptFunctionSpec inside;
+        if (!ScriptRow(&inside, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        inside.slot = 6;
+        inside.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+        playerTrigger.Slot(6, {static_cast<int32_t>(playerTrigger.Function(inside))});
+    }
+    // rangesensor: SetEnabled, IsEnabled, Attach (an anchor, by address),
+    // IsSame, Init and the no-op row 5.
+    ScriptTypeBuilder rangeSensor(kDemoRangeSensorScriptId, 2, 221);
+    rangeSensor.Name("rangesensor").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
+    rangeSensor.Function(NativeRow({B}));
+    rangeSensor.Function(NativeRow({}, ScriptSpec::Kind(B)));
+    rangeSensor.Function(NativeRow({I}));
+    rangeSensor.Function(NativeRow({I}, ScriptSpec::Kind(B)));
+    rangeSensor.Function(NativeRow({B}));
+    rangeSensor.Function(NativeRow({F, B}));
+
     // multiplayerdata: the value type's 173 native rows (result and argument
     // shapes of the rows the demo calls). demoplayers, held by demoglobals at
     // 700, prints the character count, the name of weapon 7, the object id of
@@ -1149,8 +1223,30 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // Its camera spline 0 at 16 and focus point 0 at 24, bound to the unit
     // that runs the script, and the texts of its two start lines from 32.
     ScriptTypeBuilder demoUnit = Stub(kDemoUnitClassScriptId, 3, 102, "demounit", kDemoPath, kUnitId);
-    demoUnit.DataSize(52).Dependency(kPlannerObstacleId).Dependency(kCameraSplineId).Dependency(kFocusPointId);
+    demoUnit.DataSize(68).Dependency(kPlannerObstacleId).Dependency(kCameraSplineId).Dependency(kFocusPointId);
     demoUnit.Dependency(kDemoCoreBaseScriptId);
+    // A one-shot range sensor of radius 500 that triggers on enter at 52
+    // ({shape 0, enter, no exit, one shot, enabled, radius, name}), the
+    // first spinner's instance reference at 60 and the sensor's text at 64.
+    // The start unit's script attaches the sensor to the spinner after its
+    // first wait; the sensor's event (game-base function 12) prints the text.
+    for (uint32_t dep : {kDemoRangeSensorScriptId, kInstanceRefId, kInstanceId, kAnchorId}) demoUnit.Dependency(dep);
+    demoUnit.Member(ScriptMember{ScriptSpec::Native(kDemoRangeSensorScriptId), 52,
+                                 ScriptInitial::Record({ScriptInitial::Word(0), ScriptInitial::Word(0x01010001),
+                                                        ScriptInitial::Float(500.0f),
+                                                        ScriptInitial::Text("demo_sensor")})});
+    demoUnit.NativeMember(kDemoRangeSensorScriptId, 52);
+    demoUnit.Member(ScriptMember{ScriptSpec::Native(kInstanceRefId), 60, ScriptInitial::Record({ScriptInitial::Word(101)})});
+    demoUnit.NativeMember(kInstanceRefId, 60);
+    demoUnit.Member(ScriptMember{ScriptSpec::Kind(S), 64, ScriptInitial::Text("demo: sensor entered")});
+    {
+        ScriptFunctionSpec entered;
+        if (!ScriptRow(&entered, "lds.w 64\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        entered.slot = 12;
+        entered.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}},
+                          ScriptMember{ScriptSpec::Kind(I), 12, {}}};
+        demoUnit.Slot(12, {static_cast<int32_t>(demoUnit.Function(entered))});
+    }
     demoUnit.Member(
         ScriptMember{ScriptSpec::Native(kPlannerObstacleId), 4, ScriptInitial::Record({ScriptInitial::Word(0)})});
     demoUnit.NativeMember(kPlannerObstacleId, 4);
@@ -1183,25 +1279,35 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                   "lda.s 24\ncallm entry:3" + focusN + "\n" + enabled() +
                                   "lds.w 44\npushi 0\ncall entry:7" + coreN + "\nquiet:\n";
         const std::string wait = "push 0x3FC00000\nwait\n";   // 1.5 seconds
+        // In the start unit only: the spinner, once born, bound into frame
+        // word 16, its anchor into 20, handed to the sensor.
+        const std::string attach = "lda.f 4\nlda.s 16\ncallm entry:1" + splineN + "\npush 0\nldf.w 4\nlt.f\njf @alone\n" +
+                                   "lda.s 60\nchild.n entry:6" + refN + "\n" +
+                                   "lda.f 16\nlda.s 60\ncallm entry:7" + refN + "\n" +
+                                   "lda.f 20\nldf.r 16\ncallo entry:4" + instanceN + "\n" +
+                                   "lda.f 20\nlda.s 52\ncallm entry:2@" + std::to_string(kDemoRangeSensorScriptId) +
+                                   "\nalone:\n";
         ScriptFunctionSpec toggle;
         toggle.kind = qel::kFunctionLatentTop;
-        toggle.locals = {ScriptMember{ScriptSpec::Kind(F), 4, {}}, ScriptMember{ScriptSpec::Kind(B), 8, {}}};
+        toggle.locals = {ScriptMember{ScriptSpec::Kind(F), 4, {}}, ScriptMember{ScriptSpec::Kind(B), 8, {}},
+                         ScriptMember{ScriptSpec::Object(kInstanceId), 16, {}},
+                         ScriptMember{ScriptSpec::Native(kAnchorId), 20, {}}};
         if (!ScriptRow(&toggle,
-                       lines + wait + "lda.s 4\ncallm entry:1" + obstacleN + "\n" + wait +
+                       lines + wait + "lda.s 4\ncallm entry:1" + obstacleN + "\n" + attach + wait +
                        "lda.s 4\ncallm entry:0" + obstacleN + "\nret",
-                       16, 8, &why))
+                       32, 8, &why))
             return fail();
         demoUnit.StateEntry(0, demoUnit.Function(toggle));
     }
 
     std::vector<const ScriptTypeBuilder*> types = {
-        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &cameraSpline, &focusPoint, &demoUnit, &anchor, &instance,
+        &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &cameraSpline, &focusPoint, &anchor, &instance,
         &stickyInt, &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty,
-        &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
+        &levelInfo, &objective, &marker, &markup, &instanceRef, &rangeSensor, &demoUnit, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
-        &volumeBase, &trigger, &splineBox, &uberBase, &demoUber};
+        &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger};
     for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen}) types.push_back(ui);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);

@@ -83,6 +83,18 @@ constexpr uint32_t kDemoScenarioManagerScriptId = 9026;
 constexpr uint32_t kDemoTriggerVolumeBaseScriptId = 9050;
 constexpr uint32_t kDemoTriggerScriptId = 9051;
 
+// Sensors and enemies: "enemybase" (the enemy script class of
+// "game/script/game/game"), "demoenemy", the demo enemies' class, whose
+// function 3 (first sight of a player) prints "demo: enemy saw player";
+// "demoplayertrigger", a sphere trigger volume around the player start whose
+// function 6 (a player came in) prints "demo: player inside"; "rangesensor",
+// the value type of the demo unit's one-shot range sensor on the first
+// spinner, whose firing (game-base function 12) prints "demo: sensor entered".
+constexpr uint32_t kDemoEnemyBaseScriptId = 9550;
+constexpr uint32_t kDemoEnemyScriptId = 9551;
+constexpr uint32_t kDemoPlayerTriggerScriptId = 9552;
+constexpr uint32_t kDemoRangeSensorScriptId = 9553;
+
 // "demoplayers", held by demoglobals: prints "demo: characters <n>", "demo:
 // weapon <name of weapon 7>", "demo: object id <id of playerweaponsbank>",
 // "demo: artifacts <GetArtifactCount(0)>" and "demo: next byte <NextByte(255)>"

@@ -63,6 +63,7 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     PutList(layout, base, offsetof(LevelRecord, navLinkGroups), spec.navLinkGroups);
     layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
     PutList(layout, base, offsetof(LevelRecord, plannerVolumes), spec.plannerVolumes);
+    PutList(layout, base, offsetof(LevelRecord, waypointSets), spec.waypointSets);
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -289,6 +290,18 @@ void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const Lev
                    layout.AddRecord(*o.partMask));
 }
 
+// A trigger's overrides block: kind 18 and its shape.
+void WriteIntroTriggerShape(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.triggerShape || s.water || s.spawner || s.modelOverrides) return;
+    struct Block {
+        int32_t kind;
+        IntroTriggerShape shape;
+    } block{kIntroOverrideTriggerShape, *s.triggerShape};
+    block.shape.zero44 = 0;
+    static_assert(offsetof(Block, shape) == 4);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), layout.AddRecord(block));
+}
+
 // A water volume's overrides block: kind 11 and its record.
 void WriteIntroWater(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
     if (!s.water || s.spawner || s.modelOverrides) return;
@@ -457,6 +470,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         WriteIntroSpawner(layout, at, spec.intros[i]);
         WriteIntroModelOverrides(layout, at, spec.intros[i]);
         WriteIntroWater(layout, at, spec.intros[i]);
+        WriteIntroTriggerShape(layout, at, spec.intros[i]);
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
@@ -1304,6 +1318,19 @@ LevelSpec DemoStartLevel() {
     playerStart.position[1] = -200.0f;
     playerStart.position[2] = 200.0f;   // falls onto the floor with its proxy
     spec.intros.push_back(playerStart);
+    // Intro 9550: a sphere trigger volume of radius 300 around the player
+    // start, on the floor, whose script says when a player comes in.
+    LevelIntroSpec playerTrigger;
+    playerTrigger.objectId = kDemoTriggerVolumeObjectId;
+    playerTrigger.uniqueId = 9550;
+    playerTrigger.name = "player_trigger";
+    playerTrigger.position[1] = playerStart.position[1];
+    playerTrigger.scriptId = kDemoPlayerTriggerScriptId;
+    IntroTriggerShape sphere{};
+    sphere.kind = 2;
+    sphere.radius = 300.0f;
+    playerTrigger.triggerShape = sphere;
+    spec.intros.push_back(playerTrigger);
     // The enemies (datagen/demo_enemy.h), placed around the player start.
     AddDemoEnemies(spec, playerStart.position);
     spec.plannerObstacles = {DemoPlannerObstacle(playerStart.position)};

@@ -71,6 +71,8 @@ struct LevelIntroSpec {
     uint16_t nameNumber = 0;
     // A water volume's overrides block (kind 11).
     std::optional<IntroWaterRecord> water = {};
+    // A trigger's shape (overrides kind 18).
+    std::optional<IntroTriggerShape> triggerShape = {};
     // The translation keys' times (empty: key k at frame k) and the set's
     // mode byte; with times the set's length is the last key's time.
     std::vector<float> splineKeyTimes = {};
@@ -254,6 +256,7 @@ struct LevelSpec {
     std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
     std::vector<LevelPlannerObstacle> plannerObstacles;
     std::vector<LevelPlannerVolume> plannerVolumes;
+    std::vector<LevelWaypointSet> waypointSets;
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.

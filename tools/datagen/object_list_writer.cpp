@@ -102,6 +102,7 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},
         {kDemoSpawnedObjectId, {"demo_spawned", {}}},
         {kDemoSplineObjectId, {"demo_splinebox", {}}},
+        {kDemoTriggerVolumeObjectId, {"demo_triggervolume", {}}},
         // The player character placed at the start unit's player start.
         {kDemoPlayerObjectId, {"demo_player", {}}},
         // A checkpoint at the player start.

@@ -75,6 +75,9 @@ inline constexpr uint16_t kDemoEventProbeObjectId = 70;
 inline constexpr uint16_t kDemoGeneratorObjectId = 71;
 inline constexpr uint16_t kDemoSpawnedObjectId = 72;
 inline constexpr uint16_t kDemoSplineObjectId = 73;
+// "demo_triggervolume": the player trigger's object (no family, nothing drawn
+// of its own).
+inline constexpr uint16_t kDemoTriggerVolumeObjectId = 9554;
 // "demo_uber": an uber object (family 79) of two sections without bodies,
 // placed in the start unit; section 0 toggles between states 0 and 1 every
 // second (each entry into state 1 spawns "demo_spawned" at its root frame),

@@ -88,7 +88,9 @@
 #include "ai/instance_proximity_list.h"
 #include "ai/nav_obstacles.h"
 #include "ai/nav_adapter.h"
+#include "ai/enemy_script_types.h"
 #include "ai/planner_obstacles.h"
+#include "ai/script_sensors.h"
 #include "ai/sensors.h"
 #include "sound/cinematic_handler.h"
 #include "sound/sound_natives.h"
@@ -399,6 +401,8 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterLimitNatives();
     STREAM_RegisterUnitRefClass();
     PLANNER_RegisterScriptTypes();
+    SENSORS_RegisterScriptTypes();
+    ENEMY_RegisterScriptTypes();
     STREAM_RegisterScenarioClasses();
     FRAME_RegisterUnlockableMovieNatives();
     SAVE_RegisterUnlockableClasses();

@@ -22,7 +22,7 @@ enum RecordKind : uint32_t {
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
     kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraSplines, kCameraFollowPaths, kCameraFollowPoints,
-    kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes,
+    kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes, kWaypointSets,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -462,6 +462,10 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     const LevelList<LevelPlannerVolume> volumes = LevelRecord_PlannerVolumes(level, size);
     if (!Take(span, records, volumes.first.Offset(), volumes.count, sizeof(LevelPlannerVolume), 4, kPlannerVolumes))
         return fail("planner volumes outside the level");
+    const LevelList<LevelWaypointSet> waypointSets = LevelRecord_WaypointSets(level, size);
+    if (!Take(span, records, waypointSets.first.Offset(), waypointSets.count, sizeof(LevelWaypointSet), 4,
+              kWaypointSets))
+        return fail("waypoint sets outside the level");
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -535,6 +539,10 @@ bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size) {
 
 LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<LevelPlannerVolume>(level, size, offsetof(LevelRecord, plannerVolumes));
+}
+
+LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<LevelWaypointSet>(level, size, offsetof(LevelRecord, waypointSets));
 }
 
 LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size) {

@@ -91,6 +91,24 @@ struct IntroCommandRows {
 static_assert(sizeof(IntroCommandRows) == 56);
 static_assert(offsetof(IntroCommandRows, rowCount) == 4 + offsetof(IntroOverridePayload, partMask));
 
+// The overrides payload of kind 18, a trigger's shape: kind 1 a box of the
+// half-extents, 2 a sphere of the radius (planes use the x and z half-extents
+// as their rectangle); gate 1 makes a volume a gate (every player inside).
+// The word at 44 stands where the generic payload keeps its part mask and is
+// always 0, so the intro check reads the block as any other.
+inline constexpr int32_t kIntroOverrideTriggerShape = 18;
+struct IntroTriggerShape {
+    uint8_t kind;                // 0
+    uint8_t gate;                // 1
+    uint8_t reserved2[2];
+    float halfExtents[3];        // 4
+    float radius;                // 16
+    uint8_t reserved20[24];
+    uint32_t zero44;             // 44
+};
+static_assert(sizeof(IntroTriggerShape) == sizeof(IntroOverridePayload));
+static_assert(offsetof(IntroTriggerShape, radius) == 16 && offsetof(IntroTriggerShape, zero44) == 44);
+
 // A placed object of the level (an intro); 160 bytes. Only the members the
 // streaming and introduction code read are named; the rest is kept as read.
 struct LevelIntro {
@@ -1007,6 +1025,17 @@ struct LevelPlannerObstacle {
 static_assert(sizeof(LevelPlannerObstacle) == 96);
 static_assert(offsetof(LevelPlannerObstacle, halfExtents) == 64 && offsetof(LevelPlannerObstacle, flags) == 76);
 inline constexpr uint32_t kLevelPlannerObstacleActive = 0x2;
+// A waypoint set: 96 bytes, read by the "waypointset" script value, which
+// writes the word at 72 and reads the word at 68; the rest is kept as read.
+struct LevelWaypointSet {
+    uint8_t reserved0[68];
+    int32_t word68;      // 68
+    int32_t word72;      // 72
+    uint8_t reserved76[20];
+};
+static_assert(sizeof(LevelWaypointSet) == 96);
+static_assert(offsetof(LevelWaypointSet, word68) == 68 && offsetof(LevelWaypointSet, word72) == 72);
+
 // A planner volume: a volume of the unit's second navigation resource that
 // scripts switch on and off, named by its index in the list.
 struct LevelPlannerVolume {
@@ -1579,8 +1608,12 @@ struct LevelRecord {
     // 416: the planner volumes. A record that ends before 424 has none
     // (LevelRecord_PlannerVolumes).
     LevelList<LevelPlannerVolume> plannerVolumes;
+    // 424: the unit's waypoint sets, which enemy scripts name by index. A
+    // record that ends before 432 has none (LevelRecord_WaypointSets).
+    LevelList<LevelWaypointSet> waypointSets;
 };
-static_assert(sizeof(LevelRecord) == 424);
+static_assert(sizeof(LevelRecord) == 432);
+static_assert(offsetof(LevelRecord, waypointSets) == 424);
 static_assert(offsetof(LevelRecord, plannerVolumes) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
               offsetof(LevelRecord, cameraPositionPaths) == 316 &&
@@ -1663,6 +1696,7 @@ bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);
 // The planner volumes of a level record of `size` bytes: none when the record
 // ends before the list.
 LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size);
+LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size);
 // The cinematic value of a level record of `size` bytes; 0 when the record
 // ends before it.
 uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size);

@@ -1,8 +1,11 @@
 #include "game/markup/placed_scripts.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "ai/sensors.h"
 #include "core/containers/scratch.h"
+#include "game/markup/trigger_processing.h"
 #include "core/debug/debug_channels.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -123,7 +126,9 @@ class NsTriggerPlaneBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives(TriggerNatives());
         s_planeEvents.Cache(type, {6, 7});
         return true;
@@ -145,7 +150,9 @@ class NsTriggerVolumeBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives(NsTriggerPlaneBaseType::TriggerNatives());
         s_volumeEvents.Cache(type, {6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 23});
         return true;
@@ -159,7 +166,9 @@ class NsCheckpointBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives({{3, RegisterNativeFunction(NsCheckpointBase_CheckpointReached)}});
         s_checkpointEvents.Cache(type, {0, 1, 2});
         return true;
@@ -173,7 +182,9 @@ class NsGeneratorBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives({{1, RegisterNativeFunction(NsGeneratorBase_Spawn)},
                      {2, RegisterNativeFunction(NsGeneratorBase_SpawnByKey)},
                      {3, RegisterNativeFunction(NsGeneratorBase_Enable)},
@@ -204,7 +215,9 @@ class NsWaterVolumeBaseType : public NsInstanceType {
 public:
     using NsInstanceType::NsInstanceType;
     bool Bind(ScriptType* type) override {
-        NsGameBaseType::Bind(type);
+        // Its own rows only: the game-base rows and events stay the
+        // game-base type's.
+        NativeScriptType::Bind(type);
         BindNatives({{0, RegisterNativeFunction(NsWaterVolumeBase_SetWaterCurrent)},
                      {1, RegisterNativeFunction(NsWaterVolumeBase_SetWaterDepth)},
                      {2, RegisterNativeFunction(NsWaterVolumeBase_SetWaterLevelToMarker)},
@@ -232,7 +245,26 @@ NsTriggerPlaneBase::~NsTriggerPlaneBase() {
     WATCHERS_ReleaseAll(&m_watched);
 }
 
+TriggerShape TRIGGER_ShapeOf(const Instance* instance) {
+    TriggerShape shape;
+    if (instance == nullptr) return shape;
+    const auto* block = static_cast<const IntroOverrides*>(instance->overrides);
+    if (block != nullptr && block->kind == kIntroOverrideTriggerShape) {
+        const auto* data = reinterpret_cast<const IntroTriggerShape*>(&block->payload);
+        shape.kind = data->kind;
+        shape.gate = data->gate;
+        for (int k = 0; k < 3; ++k) shape.halfExtents[k] = std::fabs(data->halfExtents[k]);
+        shape.radius = std::fabs(data->radius);
+        return shape;
+    }
+    shape.halfExtents[0] = std::fabs(instance->scale.x);
+    shape.halfExtents[1] = std::fabs(instance->scale.y);
+    shape.halfExtents[2] = std::fabs(instance->scale.z);
+    return shape;
+}
+
 void NsTriggerPlaneBase::StartObject() {
+    m_shape = TRIGGER_ShapeOf(m_instance);
     if (m_instance != nullptr) m_instance->queryHandler = &INSTANCE_DefaultQueryWithTag;
     Register(s_planes, s_planeCount, this);
     NsInstance::StartObject();
@@ -250,6 +282,7 @@ NsTriggerVolumeBase::~NsTriggerVolumeBase() {
 }
 
 void NsTriggerVolumeBase::StartObject() {
+    m_shape = TRIGGER_ShapeOf(m_instance);
     if (m_instance != nullptr) {
         m_instance->queryHandler = &INSTANCE_DefaultQueryWithTag;
         m_instance->messageHandler = &TRIGGER_VolumeMessageFilter;
@@ -468,6 +501,7 @@ void PLACED_RegisterNativeClasses() {
     RegisterNativeClassFactory("NsGeneratorBase", &Make<NsGeneratorBaseType>);
     SPAWNER_SetSpawnedHook(&GENERATOR_NotifySpawned);
     INSTANCE_SetOccupancyValuesHook(&SetOccupancyValues);
+    SENSORS_SetTriggerPass(&ProcessTriggers);
 }
 
 const ScriptEventCache& NsTriggerPlaneBase_Events() { return s_planeEvents; }

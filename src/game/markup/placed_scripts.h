@@ -17,6 +17,19 @@ inline constexpr uint32_t kTriggerEnabled = 0x80000000u;
 inline constexpr uint32_t kTriggerPlayers = 0x40000000u;
 inline constexpr int32_t kTriggerRegistryCapacity = 512;
 
+// The shape of a trigger's instance, from its intro's trigger-shape block
+// (IntroTriggerShape); without one, a box of half sizes the instance's scale.
+inline constexpr uint8_t kTriggerShapeBox = 1;
+inline constexpr uint8_t kTriggerShapeSphere = 2;
+struct TriggerShape {
+    uint8_t kind = kTriggerShapeBox;
+    uint8_t gate = 0;                      // a gate volume: every player must be inside
+    float halfExtents[3] = {0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+};
+// Takes the instance's shape: its intro's block, else its scale as a box.
+TriggerShape TRIGGER_ShapeOf(const Instance* instance);
+
 class NsTriggerPlaneBase : public NsInstance {
 public:
     explicit NsTriggerPlaneBase(ScriptType* type) : NsInstance(type) {}
@@ -30,6 +43,7 @@ public:
 
     uint32_t m_flags = kTriggerEnabled | kTriggerPlayers;
     InstanceWatcherNode* m_watched = nullptr;
+    TriggerShape m_shape;
 };
 
 class NsTriggerVolumeBase : public NsInstance {
@@ -42,9 +56,22 @@ public:
     void StopObject() override;
 
     uint8_t m_refresh = 0;        // set when the instance hears message 41 or 42
-    uint8_t m_state[4] = {};      // the trigger processing's
     uint32_t m_flags = kTriggerEnabled | kTriggerPlayers;
     InstanceWatcherNode* m_watched = nullptr;
+    TriggerShape m_shape;
+    // The trigger pass's volume state.
+    uint8_t m_resetRequested = 0;
+    uint8_t m_outsideMode = 0;    // 1: act when every player is outside or dead
+    uint8_t m_gateMode = 0;       // 0: every player inside; 1: all accounted for, one outside
+    uint8_t m_allPlayersInside = 0;
+    uint8_t m_anyPlayerInside = 0;
+    uint8_t m_aliveInside = 0;    // one bit per player
+    uint8_t m_deadInside = 0;
+    // What the volume's instance and its gate component were told; the
+    // trigger classes give them no further meaning yet.
+    int32_t m_firstNotifications = 0;
+    int32_t m_secondNotifications = 0;
+    int32_t m_gateNotifications = 0;
 };
 
 class NsCheckpointBase : public NsInstance {

@@ -46,6 +46,7 @@ void Free(InstanceWatcherNode* node) {
     node->prevInInstance = nullptr;
     node->owner = nullptr;
     node->state = 0;
+    node->inside = 0;
     node->nextInTrigger = s_free;
     s_free = node;
     ++s_freeCount;
@@ -108,6 +109,7 @@ bool WATCHERS_Track(InstanceWatcherNode** head, qel::ScriptObject* object) {
     --s_freeCount;
     node->root.Assign(object);
     node->state = instance != nullptr ? 2 : 0;
+    node->inside = 0;
     node->prevInInstance = nullptr;
     node->next = nullptr;
     if (instance != nullptr) {

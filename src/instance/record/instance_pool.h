@@ -68,10 +68,13 @@ void INSTANCE_RunParticleChainSteps(Instance* instance, int32_t steps);
 
 // A trigger's watch on an instance (instance/trigger_watchers.h): a node of
 // the trigger's list and of the watched instance's component-28 list at once.
-// A move of the instance sets every node's state to 4.
+// A move of the instance sets every node's state to 4. The state is the
+// trigger pass's watch state (TriggerWatch): 0 idle, 1 watching, 2 just added,
+// 3 removal pending, 4 reset; `inside` what the pass last found.
 struct InstanceWatcherNode {
     InstanceWatcherNode* next = nullptr;             // next in the instance's watcher list
     int32_t state = 0;                               // 2 when the script object has an instance, else 0
+    uint8_t inside = 0;
     InstanceWatcherNode* nextInTrigger = nullptr;    // next in the owning trigger's list
     InstanceWatcherNode* prevInInstance = nullptr;   // previous in the instance's watcher list
     qel::GCRoot root;                                // keeps the watched script object

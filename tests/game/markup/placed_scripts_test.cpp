@@ -72,24 +72,27 @@ ScriptTypeBuilder GeneratorScript() {
     return b;
 }
 
-// A trigger script counting events 6 (at 4) and 7 (at 8), keeping the last
-// event's argument at 12.
-ScriptTypeBuilder CountingTrigger(uint32_t id, uint16_t scriptId, const char* name, uint32_t base) {
+// A trigger script counting calls of each function 6-23 (at 4 + 4 x (f - 6))
+// and keeping the last call's two arguments at 76 and 80.
+ScriptTypeBuilder CountingTrigger(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t last) {
     ScriptTypeBuilder b = Derived(id, scriptId, name, base);
-    b.DataSize(16);
-    for (uint16_t off = 4; off <= 12; off += 4)
+    b.DataSize(84);
+    for (uint16_t off = 4; off <= 80; off += 4)
         b.Member(datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), off, {}});
-    for (uint16_t event : {6, 7}) {
+    for (uint16_t event = 6; event <= last; ++event) {
         ScriptFunctionSpec f;
-        const std::string at = event == 6 ? "4" : "8";
+        const std::string at = std::to_string(4 + 4 * (event - 6));
         std::string error;
-        EXPECT_TRUE(datagen::AssembleFunction("lda.s " + at + "\nlds.w " + at + "\npushi 1\nadd.i\nst.w\nlda.s 12\nldf.w 4\nst.w\nret",
+        EXPECT_TRUE(datagen::AssembleFunction("lda.s " + at + "\nlds.w " + at +
+                                                  "\npushi 1\nadd.i\nst.w\nlda.s 76\nldf.w 4\nst.w\n"
+                                                  "lda.s 80\nldf.w 8\nst.w\nret",
                                               &f.code, &error))
             << error;
-        f.frameSize = 8;
+        f.frameSize = 12;
         f.stackDepth = 3;
         f.slot = event;
-        f.params = {datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+        f.params = {datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), 4, {}},
+                    datagen::ScriptMember{datagen::ScriptSpec::Kind(qel::kKindInt), 8, {}}};
         b.Slot(event, {static_cast<int32_t>(b.Function(f))});
     }
     return b;
@@ -127,8 +130,8 @@ protected:
               Build(Derived(kPlaneScript, 1, "plane", kPlaneClass)), Build(Derived(kVolumeScript, 2, "volume", kVolumeClass)),
               Build(Derived(kWatchedScript, 3, "watched", kInstanceClass)),
               Build(Class(kGeneratorClass, 4, "generatorbase", kInstanceClass, 9)), Build(GeneratorScript()),
-              Build(CountingTrigger(kCountingPlane, 5, "countingplane", kPlaneClass)),
-              Build(CountingTrigger(kCountingVolume, 6, "countingvolume", kVolumeClass))});
+              Build(CountingTrigger(kCountingPlane, 5, "countingplane", kPlaneClass, 7)),
+              Build(CountingTrigger(kCountingVolume, 6, "countingvolume", kVolumeClass, 23))});
     }
     void TearDown() override {
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {
@@ -409,74 +412,223 @@ TEST_F(PlacedScripts, SpawnedEventCarriesTheNewScriptObject) {
 
 namespace {
 
-int32_t DataWord(qel::ScriptObject* o, uint32_t offset) {
+// A counting trigger's count of calls of function `f` (6-23).
+int32_t Count(qel::ScriptObject* o, uint32_t f) {
     int32_t v;
-    std::memcpy(&v, o->GetData() + offset, 4);
+    std::memcpy(&v, o->GetData() + 4 + 4 * (f - 6), 4);
     return v;
+}
+// Its last call's first and second arguments.
+uint32_t LastArg(qel::ScriptObject* o, int which) {
+    uint32_t v;
+    std::memcpy(&v, o->GetData() + (which == 0 ? 76 : 80), 4);
+    return v;
+}
+
+uintptr_t Alive(Instance*, int32_t query) { return query == 30 ? 1 : 0; }
+uintptr_t Dead(Instance*, int32_t) { return 0; }
+
+// Moves an instance over one frame: from `from` to `to`.
+void Step(Instance* i, float fromX, float toX, float y = 0.0f) {
+    i->prevPosition = qel::Vector3(fromX, y, 0, 0);
+    i->position = qel::Vector3(toX, y, 0, 0);
 }
 
 }  // namespace
 
-TEST_F(PlacedScripts, PlanesTellCrossingsAndVolumesEntriesOfWatchedInstancesAndPlayers) {
-    TRIGGER_ResetProcessing();
-    Instance* plane = Spawn(kCountingPlane);
-    Instance* volume = Spawn(kCountingVolume);
-    Instance* watched = Spawn(kWatchedScript);
-    ASSERT_NE(plane->scriptObject, nullptr);
-    volume->position = qel::Vector3(100, 0, 0, 0);
-    volume->scale = qel::Vector3(10, 10, 10, 0);
-    qel::NsTriggerBase_SetPlayersTrigger(plane->scriptObject, 1, std::vector<uint32_t>{0}.data(), {});
-    Track(plane->scriptObject, watched->scriptObject);
-    Track(volume->scriptObject, watched->scriptObject);
-    qel::ScriptObject* p = plane->scriptObject;
-    qel::ScriptObject* v = volume->scriptObject;
-
-    const auto moveTo = [&](float x) {
-        watched->position = qel::Vector3(x, 0, 0, 0);
-        TRIGGER_ProcessAll();
+TEST_F(PlacedScripts, VolumeTestComparesTheFrameEndsOfSphereAndBox) {
+    Instance* trigger = Spawn(kCountingVolume);
+    Instance* mover = Spawn(kWatchedScript);
+    auto* volume = static_cast<qel::NsTriggerVolumeBase*>(trigger->scriptObject);
+    trigger->position = trigger->prevPosition = qel::Vector3(100, 0, 20, 0);   // the mover is raised by 20
+    struct Case {
+        uint8_t kind;
+        float from, to;
+        int32_t result;
+        const char* what;
     };
-    moveTo(-5);   // first sighting: no side known yet
-    EXPECT_EQ(DataWord(p, 4) + DataWord(p, 8), 0);
-    moveTo(5);
-    EXPECT_EQ(DataWord(p, 4), 1) << "crossed along the normal";
-    EXPECT_EQ(static_cast<uint32_t>(DataWord(p, 12)), Word(watched->scriptObject));
-    moveTo(6);
-    EXPECT_EQ(DataWord(p, 4), 1) << "same side: nothing";
-    moveTo(-1);
-    EXPECT_EQ(DataWord(p, 8), 1) << "crossed back";
-    EXPECT_EQ(DataWord(v, 4) + DataWord(v, 8), 0);
-    moveTo(95);
-    EXPECT_EQ(DataWord(v, 4), 1) << "entered the volume";
-    EXPECT_EQ(DataWord(p, 4), 2);
-    moveTo(111);
-    EXPECT_EQ(DataWord(v, 8), 1) << "left it";
+    const Case cases[] = {
+        {qel::kTriggerShapeSphere, 0, 95, kTriggerEntered, "sphere: entered"},
+        {qel::kTriggerShapeSphere, 95, 105, kTriggerStayedInside, "sphere: stayed"},
+        {qel::kTriggerShapeSphere, 105, 300, kTriggerLeft, "sphere: left"},
+        {qel::kTriggerShapeSphere, 0, 300, kTriggerOutside, "sphere: jumped through between frames"},
+        {qel::kTriggerShapeSphere, 95, 90, kTriggerLeft, "sphere: on the radius is outside"},
+        {qel::kTriggerShapeBox, 0, 95, kTriggerEntered, "box: entered"},
+        {qel::kTriggerShapeBox, 0, 300, kTriggerOutside, "box: jumped through"},
+        {qel::kTriggerShapeBox, 110, 111, kTriggerStayedInside, "box: stayed"},
+        {3, 100, 100, kTriggerOutside, "other kinds: never inside"},
+    };
+    for (const Case& c : cases) {
+        volume->m_shape = qel::TriggerShape{};
+        volume->m_shape.kind = c.kind;
+        volume->m_shape.radius = 10.0f;
+        volume->m_shape.halfExtents[0] = volume->m_shape.halfExtents[1] = volume->m_shape.halfExtents[2] = 12.0f;
+        Step(mover, c.from, c.to);
+        EXPECT_EQ(TriggerVolumeTest(mover, volume), c.result) << c.what;
+    }
+    // A turned box: 30 wide along the world's y once turned by 90 degrees.
+    volume->m_shape.kind = qel::kTriggerShapeBox;
+    volume->m_shape.halfExtents[0] = 30.0f;
+    volume->m_shape.halfExtents[1] = 5.0f;
+    volume->m_shape.halfExtents[2] = 5.0f;
+    Step(mover, 100, 100, 20.0f);
+    EXPECT_EQ(TriggerVolumeTest(mover, volume), kTriggerOutside);
+    trigger->rotation = trigger->prevRotation = qel::Vector3(0, 0, 1.5707964f, 0);
+    EXPECT_EQ(TriggerVolumeTest(mover, volume), kTriggerStayedInside);
+    // An installed filter refuses the shape.
+    TRIGGER_SetFilter([](const qel::NsTriggerVolumeBase*) { return false; });
+    EXPECT_EQ(TriggerVolumeTest(mover, volume), kTriggerOutside);
+    TRIGGER_SetFilter(nullptr);
+}
 
-    // A disabled plane sees nothing, and forgets the side it knew.
-    const uint32_t off = 0;
-    qel::NsTriggerBase_SetEnabled(p, 1, &off, {});
-    moveTo(-5);
-    const uint32_t on = 1;
-    qel::NsTriggerBase_SetEnabled(p, 1, &on, {});
-    moveTo(5);
-    EXPECT_EQ(DataWord(p, 8), 1);
-    EXPECT_EQ(DataWord(p, 4), 2);
+TEST_F(PlacedScripts, PlanesTellWatchedAndPlayerCrossingsOfTheirRectangle) {
+    Instance* trigger = Spawn(kCountingPlane);
+    Instance* watched = Spawn(kWatchedScript);
+    auto* plane = static_cast<qel::NsTriggerPlaneBase*>(trigger->scriptObject);
+    plane->m_shape.halfExtents[0] = 50.0f;
+    plane->m_shape.halfExtents[1] = 0.0f;
+    plane->m_shape.halfExtents[2] = 50.0f;
+    Track(plane, watched->scriptObject);
+    // The rectangle spans x and z at y 0: moving along y crosses it.
+    auto along = [](Instance* i, float fromY, float toY, float x = 0.0f) {
+        i->prevPosition = qel::Vector3(x, fromY, 0, 0);
+        i->position = qel::Vector3(x, toY, 0, 0);
+    };
+    along(watched, -10, 10);
+    EXPECT_TRUE(TriggerPlaneCrossed(watched, plane));
+    along(watched, 10, 20);
+    EXPECT_FALSE(TriggerPlaneCrossed(watched, plane)) << "same side";
+    along(watched, -10, 10, 60.0f);
+    EXPECT_FALSE(TriggerPlaneCrossed(watched, plane)) << "beside the rectangle";
+    along(watched, -10, 10);
+    ProcessTriggers();
+    EXPECT_EQ(Count(plane, kPlaneCrossed), 1);
+    EXPECT_EQ(LastArg(plane, 0), Word(watched->scriptObject));
 
-    // The players' characters count while the players bit is set.
     test_players::SetPlayers(1);
     Instance* character = Spawn(kWatchedScript);
     PlayerManager::GetPlayer(0)->m_instance = character;
-    character->position = qel::Vector3(0, 0, 0, 0);
-    TRIGGER_ProcessAll();
-    character->position = qel::Vector3(100, 0, 0, 0);
-    TRIGGER_ProcessAll();
-    EXPECT_EQ(DataWord(v, 4), 2) << "the volume's players bit is set from construction";
-    EXPECT_EQ(static_cast<uint32_t>(DataWord(v, 12)), Word(character->scriptObject));
-    EXPECT_EQ(DataWord(p, 4), 2) << "the plane's players bit was cleared";
-    // An untracked instance is no longer looked at.
-    const uint32_t arg = Word(watched->scriptObject);
-    qel::NsTriggerBase_StopTrackingInstance(v, 1, &arg, {});
-    moveTo(100);
-    EXPECT_EQ(DataWord(v, 4), 2);
+    along(watched, 10, 20);
+    along(character, 10, -10);
+    ProcessTriggers();
+    EXPECT_EQ(Count(plane, kPlanePlayerCrossed), 1) << "the player's own function";
+    EXPECT_EQ(Count(plane, kPlaneCrossed), 1);
+    qel::NsTriggerBase_SetPlayersTrigger(plane, 1, std::vector<uint32_t>{0}.data(), {});
+    ProcessTriggers();
+    EXPECT_EQ(Count(plane, kPlanePlayerCrossed), 1) << "players not allowed";
     PlayerManager::Destroy();
-    TRIGGER_ResetProcessing();
+}
+
+TEST_F(PlacedScripts, VolumesKeepPlayersAliveOrDeadInsideAndTheAllInsideFlag) {
+    Instance* trigger = Spawn(kCountingVolume);
+    auto* volume = static_cast<qel::NsTriggerVolumeBase*>(trigger->scriptObject);
+    volume->m_shape = qel::TriggerShape{};
+    volume->m_shape.kind = qel::kTriggerShapeSphere;
+    volume->m_shape.radius = 100.0f;
+    trigger->position = trigger->prevPosition = qel::Vector3(0, 0, 20, 0);
+    test_players::SetPlayers(2);
+    Instance* a = Spawn(kWatchedScript);
+    Instance* b = Spawn(kWatchedScript);
+    PlayerManager::GetPlayer(0)->m_instance = a;
+    PlayerManager::GetPlayer(1)->m_instance = b;
+    a->queryHandler = b->queryHandler = &Alive;
+
+    Step(a, 500, 10);
+    Step(b, 500, 600);
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumePlayerEntered), 1);
+    EXPECT_EQ(LastArg(volume, 0), Word(a->scriptObject));
+    EXPECT_EQ(volume->m_aliveInside, 1);
+    EXPECT_EQ(volume->m_anyPlayerInside, 1);
+    EXPECT_EQ(volume->m_allPlayersInside, 0);
+
+    Step(a, 10, 10);
+    Step(b, 600, 20);
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumePlayerEntered), 2) << "only the one that came in";
+    EXPECT_EQ(volume->m_allPlayersInside, 1) << "two players inside";
+
+    // b dies inside: function 16 once, and it no longer counts as inside.
+    b->queryHandler = &Dead;
+    for (int frame = 0; frame < 3; ++frame) {
+        Step(a, 10, 10);
+        Step(b, 20, 20);
+        ProcessTriggers();
+    }
+    EXPECT_EQ(Count(volume, kVolumePlayerDied), 1);
+    EXPECT_EQ(LastArg(volume, 0), Word(b->scriptObject));
+    EXPECT_EQ(volume->m_deadInside, 2);
+    EXPECT_EQ(volume->m_aliveInside, 1);
+    EXPECT_EQ(volume->m_allPlayersInside, 0) << "one inside, one dead";
+    EXPECT_EQ(volume->m_anyPlayerInside, 1);
+
+    // Back in play and still inside: it is entered again; leaving clears it.
+    b->queryHandler = &Alive;
+    Step(b, 20, 20);
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumePlayerEntered), 3);
+    EXPECT_EQ(volume->m_deadInside, 0);
+    Step(a, 10, 900);
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumePlayerLeft), 1);
+    EXPECT_EQ(volume->m_aliveInside, 2);
+
+    // Every player away with the outside mode: the second notification.
+    volume->m_outsideMode = 1;
+    Step(a, 900, 900);
+    Step(b, 20, 900);
+    ProcessTriggers();
+    EXPECT_EQ(volume->m_secondNotifications, 1);
+    EXPECT_EQ(volume->m_anyPlayerInside, 0);
+    PlayerManager::Destroy();
+}
+
+TEST_F(PlacedScripts, WatchedInstancesFireVolumeEventsAndAdvanceTheirWatch) {
+    Instance* trigger = Spawn(kCountingVolume);
+    Instance* watched = Spawn(kWatchedScript);
+    auto* volume = static_cast<qel::NsTriggerVolumeBase*>(trigger->scriptObject);
+    volume->m_shape = qel::TriggerShape{};
+    volume->m_shape.kind = qel::kTriggerShapeSphere;
+    volume->m_shape.radius = 100.0f;
+    trigger->position = trigger->prevPosition = qel::Vector3(0, 0, 20, 0);
+    watched->queryHandler = &Alive;
+    Track(volume, watched->scriptObject);
+    InstanceWatcherNode* node = volume->m_watched;
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->state, 2);
+
+    // First test, already inside: enter with kind 2.
+    Step(watched, 10, 10);
+    ProcessTriggers();
+    EXPECT_EQ(node->state, 1);
+    EXPECT_EQ(Count(volume, kVolumeWatchEnter), 1);
+    EXPECT_EQ(LastArg(volume, 0), 2u);
+    EXPECT_EQ(LastArg(volume, 1), Word(watched->scriptObject));
+    EXPECT_EQ(Count(volume, kVolumeStayedInside), 0) << "stayed, but in play";
+    // No change: nothing; leaving: function 9 and exit with kind 1.
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumeWatchEnter), 1);
+    Step(watched, 10, 500);
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumeLeft), 1);
+    EXPECT_EQ(Count(volume, kVolumeWatchExit), 1);
+    EXPECT_EQ(LastArg(volume, 0), 1u);
+    // A reset while inside: enter and its extra with kind 3.
+    Step(watched, 500, 10);
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumeEntered), 1);
+    node->state = kInstanceWatcherMoved;
+    Step(watched, 10, 10);
+    watched->queryHandler = &Dead;
+    ProcessTriggers();
+    EXPECT_EQ(Count(volume, kVolumeStayedInside), 1) << "stayed while out of play";
+    EXPECT_EQ(Count(volume, kVolumeWatchEnterExtra), 1);
+    EXPECT_EQ(Count(volume, kVolumeWatchExitExtra), 1) << "it was inside before the reset too";
+    EXPECT_EQ(node->state, 1);
+    // Removal pending: state 0 and an exit with kind 2.
+    node->state = 3;
+    ProcessTriggers();
+    EXPECT_EQ(node->state, 0);
+    EXPECT_EQ(Count(volume, kVolumeWatchExit), 3);
+    EXPECT_EQ(LastArg(volume, 0), 2u);
 }

@@ -1,0 +1,39 @@
+#include "ai/enemy_script_controls.h"
+
+#include "ai/enemy_data_block.h"
+#include "instance/messages/instance_message.h"
+
+void ENEMY_ScriptSetActive(Instance* enemy, bool active) {
+    if (ENEMY_GetData(enemy) == nullptr) return;
+    INSTANCE_PostMessage(enemy, kEnemyMessageScriptControl, active ? 0u : 1u);
+}
+
+void ENEMY_ScriptSetEnabled(Instance* enemy, bool enabled) {
+    if (ENEMY_GetData(enemy) == nullptr) return;
+    INSTANCE_PostMessage(enemy, kEnemyMessageScriptControl, enabled ? 0u : 2u);
+}
+
+void ENEMY_ScriptSendValue(Instance* enemy, uintptr_t value) {
+    if (ENEMY_GetData(enemy) == nullptr) return;
+    INSTANCE_PostMessage(enemy, kEnemyMessageScriptValue, value);
+}
+
+void ENEMY_ScriptSelectComponentKey(Instance* enemy, int32_t key) {
+    if (EnemyDataBlock* data = ENEMY_GetData(enemy)) data->selector.SelectByKey(enemy, key, false);
+}
+
+void ENEMY_ScriptSetAlternateComponents(Instance* enemy, bool alternate) {
+    ENEMY_ScriptSelectComponentKey(enemy, alternate ? 1 : 2);
+}
+
+bool ENEMY_ScriptIsRegenerating(Instance*) { return false; }
+
+void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index) {
+    EnemyDataBlock* data = ENEMY_GetData(enemy);
+    if (data == nullptr) return;
+    data->patrolPath.SelectPath(index);
+    data->patrolPath.StartPatrol();
+    INSTANCE_PostMessage(enemy, kEnemyMessagePatrolPathChanged, 0);
+}
+
+bool ENEMY_MoveToNode(Instance*, const StreamUnit*, const NtWaypointNode*, int32_t) { return false; }

@@ -1,0 +1,33 @@
+// What enemy scripts ask of an enemy through their natives: activation,
+// enabling, values, component sets, patrol paths and moves to nodes. Each does
+// nothing for an instance without an enemy data block. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct Instance;
+struct NtWaypointNode;
+struct StreamUnit;
+
+inline constexpr int32_t kEnemyMessageScriptControl = 12;
+inline constexpr int32_t kEnemyMessageScriptValue = 136;
+inline constexpr int32_t kEnemyMessageScriptPing = 202;
+inline constexpr int32_t kEnemyMessagePatrolPathChanged = 224;
+
+// Message 12 with 0 (active) or 1.
+void ENEMY_ScriptSetActive(Instance* enemy, bool active);
+// Message 12 with 0 (enabled) or 2.
+void ENEMY_ScriptSetEnabled(Instance* enemy, bool enabled);
+// Message 136 with the value's inner reference.
+void ENEMY_ScriptSendValue(Instance* enemy, uintptr_t value);
+// The data-component set with that key becomes current.
+void ENEMY_ScriptSelectComponentKey(Instance* enemy, int32_t key);
+// Component set key 1 (true) or 2 (false).
+void ENEMY_ScriptSetAlternateComponents(Instance* enemy, bool alternate);
+// Whether the enemy is regenerating; nothing regenerates yet.
+bool ENEMY_ScriptIsRegenerating(Instance* enemy);
+// Selects patrol path `index` (0 the default, 1 to n the alternatives),
+// starts it and posts message 224.
+void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index);
+// A move of the enemy to the node in the unit; the route that carries it
+// there belongs to the behaviours, which do not take it yet: false.
+bool ENEMY_MoveToNode(Instance* enemy, const StreamUnit* unit, const NtWaypointNode* node, int32_t value);
