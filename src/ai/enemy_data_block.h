@@ -325,6 +325,11 @@ public:
     EnemyLastHit lastHit;
     GameTime stunUntil{};
     EnemyDespawnRequest despawn;
+    // The head's look-at: whom it looks at, its mode (1 looking, 3 stopping)
+    // and the look-at tuning's look mode.
+    qel::InstanceHandle lookAtTarget;
+    int32_t lookAtMode = 0;
+    int32_t lookAtParam = 0;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

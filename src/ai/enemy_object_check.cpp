@@ -30,6 +30,8 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
     case kEnemySlotTactic: return sizeof(EnemyTacticComponent);
     case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
+    case kEnemySlotPatrol: return sizeof(EnemyPatrolTuning);
+    case kEnemySlotLookAt: return sizeof(EnemyLookAtTuning);
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
     case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);
     case kEnemySlotSenseMode0:
@@ -142,6 +144,21 @@ private:
         if (slot == kEnemySlotPuppetBehavior) {
             const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
             if (!MoveDef(puppet->runMoveDef) || !MoveDef(puppet->walkMoveDef)) return false;
+        }
+        if (slot == kEnemySlotPatrol) {
+            const auto* patrol = static_cast<const EnemyPatrolTuning*>(component);
+            if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveDef.Offset()))) return false;
+            if (!patrol->animList.IsNull()) {
+                if (!Holds(patrol->animList, 1, sizeof(EnemyWeightedAnimList)))
+                    return Fail(m_why, "patrol animation list outside the object");
+                if (!m_span.Holds(patrol->animList.Offset() + sizeof(EnemyWeightedAnimList), patrol->animList->count,
+                                  sizeof(EnemyWeightedAnimEntry), 4))
+                    return Fail(m_why, "patrol animation entries outside the object");
+            }
+            if (!Holds(patrol->moveEntries, patrol->moveEntryCount, sizeof(EnemyPatrolMoveEntry)))
+                return Fail(m_why, "patrol movement entries outside the object");
+            for (uint32_t i = 0; i < patrol->moveEntryCount; ++i)
+                if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveEntries.Get()[i].moveDef.Offset()))) return false;
         }
         if (slot == kEnemySlotSenseCategories) {
             // List B's entries follow the fixed part.

@@ -411,6 +411,53 @@ struct EnemyLaunchEntry {
 };
 static_assert(sizeof(EnemyLaunchEntry) == 16);
 
+// +116: the patrol tuning. The default movement definition walks the path
+// (its stop distance at +424 is the arrival distance); a path whose key (the
+// path record's third word) matches an entry's key walks with that entry's
+// definition instead. The weighted animation list (null: none) is played at
+// a waypoint that names no animation of its own. The look limits hold the
+// head turn towards a target the patroller sees; attack waypoints (kinds 2
+// and 3) strike with their attack records. A seen target keeps ordinary
+// patrol away for `resumeDelay` units after it was last seen (negative:
+// until it is no longer seen).
+struct EnemyLookLimits {
+    uint32_t header;        // 0
+    int16_t range;          // 4
+    int16_t yawDegrees;     // 6
+    int16_t pitchDegrees;   // 8
+    uint16_t pad10;
+};
+static_assert(sizeof(EnemyLookLimits) == 12);
+static_assert(offsetof(EnemyLookLimits, range) == 4 && offsetof(EnemyLookLimits, pitchDegrees) == 8);
+
+struct EnemyPatrolMoveEntry {
+    uint32_t key;                      // 0
+    qel::Ref32<const void> moveDef;    // 4: an EnemyMoveDef
+};
+static_assert(sizeof(EnemyPatrolMoveEntry) == 8);
+
+struct EnemyPatrolTuning {
+    qel::Ref32<const void> moveDef;                     // 0: the default EnemyMoveDef
+    qel::Ref32<const EnemyWeightedAnimList> animList;   // 4: count, then its entries
+    EnemyLookLimits look;                               // 8
+    qel::Ref32<const void> attackKind2;                 // 20: attack records of the attack waypoints
+    qel::Ref32<const void> attackKind3;                 // 24
+    float resumeDelay;                                  // 28: units
+    uint32_t moveEntryCount;                            // 32
+    qel::Ref32<const EnemyPatrolMoveEntry> moveEntries; // 36: [moveEntryCount]
+};
+static_assert(sizeof(EnemyPatrolTuning) == 40);
+static_assert(offsetof(EnemyPatrolTuning, look) == 8 && offsetof(EnemyPatrolTuning, attackKind2) == 20);
+static_assert(offsetof(EnemyPatrolTuning, resumeDelay) == 28 && offsetof(EnemyPatrolTuning, moveEntries) == 36);
+
+// +120: the look-at tuning: the head controller's look mode and the blend
+// time (units) in and out of looking.
+struct EnemyLookAtTuning {
+    int16_t lookMode;    // 0
+    int16_t blendTime;   // 2
+};
+static_assert(sizeof(EnemyLookAtTuning) == 4);
+
 // ---- component sets ----
 
 // Slot offsets inside a component set (+44 to +256, one Ref32 each; null
@@ -434,6 +481,8 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPosture = 104,         // EnemyPostureRecord
     kEnemySlotSenseData = 108,
     kEnemySlotCombatMove = 112,
+    kEnemySlotPatrol = 116,          // EnemyPatrolTuning
+    kEnemySlotLookAt = 120,          // EnemyLookAtTuning
     kEnemySlotForgetDelay = 152,
     kEnemySlotThreatReaction = 156,
     kEnemySlotReaction = 160,

@@ -71,6 +71,16 @@ public:
     static constexpr int32_t kPatrolSuspendingBehavior = -1;
     static constexpr uint32_t kScriptPatrolStarted = 8;
     static constexpr uint32_t kScriptPatrolStopped = 9;
+    // The patrol behaviours' events: a selection ended the patrol (with the
+    // path's end code: its loaded path index as a byte, 255 for the default
+    // path); a move to a waypoint ended (with the path's key, group key and
+    // the waypoint's key). Only an enemy-type script hears them.
+    static constexpr uint32_t kScriptPatrolEnded = 7;
+    static constexpr uint32_t kScriptWaypointReached = 10;
+    void RaisePatrolEnded() const;
+    void RaiseWaypointReached(uint32_t waypointKey) const;
+    uint8_t EndCode() const { return static_cast<uint8_t>(loadedPathIndex); }
+    uint16_t GroupKey() const { return m_groupKey; }
 
     // Places `count` points (at most kMaxPoints are kept) in the unit's world:
     // each by the path matrix (rows 0-2 the axes, row 3 the translation), then

@@ -176,6 +176,22 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
     // in the arena names the path.
     enemy->patrolPath.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count,
                             MARKUP_GetUnitOffset(unit), instance->streamUnitID, static_cast<int32_t>(ref.Offset()));
+    // A path without values names no waypoint animation of its own.
+    EnemyPatrolPath& p = enemy->patrolPath;
+    for (uint32_t i = 0; i < count; ++i) p.valuesB[i] = -1;
+    if (const auto* values = reinterpret_cast<const LevelPatrolWaypointValues*>(
+            LevelBytesAt(reinterpret_cast<const uint8_t*>(&path->values), sizeof(LevelPatrolWaypointValues)))) {
+        p.moveKind = values->defaultKind;
+        p.pathParam = static_cast<int32_t>(values->key);
+        for (uint32_t i = 0; i < count; ++i) {
+            const LevelPatrolPointValues& v = values->points[i];
+            p.valuesA[i] = v.valueA;
+            p.valuesB[i] = v.valueB;
+            p.valuesC[i] = v.valueC;
+            p.waypointMoveKinds[i] = v.kind;
+            if (v.flag != 0) p.waypointFlags |= 1u << i;
+        }
+    }
     enemy->patrolPath.SelectPoint(path->startIndex);
     EnemyWaypoint waypoint;
     if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint))
