@@ -32,6 +32,7 @@
 
 struct Instance;
 struct MarkupItem;
+class NavMover3D;
 
 // Bits of the 64-bit enemy flag set.
 enum EnemyFlagBit : int32_t {
@@ -301,7 +302,7 @@ public:
     uint32_t slowMotionStamp = 0;      // ms: when the time-scale exemption began
     float savedFrameTime = 0.0f;       // the frame time while the process handler runs
     qel::DynArray<EnemyAttachedShape> attachedShapes;
-    EnemyMover* mover = nullptr;       // what moves a flying enemy, null when none
+    NavMover3D* mover = nullptr;       // the path-finding kit's 3D mover of a flying enemy, null when none
     int32_t stateWord = 0;
     qel::InstanceHandle linkedInstance;   // a second instance that dies with the enemy
 

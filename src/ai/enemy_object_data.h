@@ -458,6 +458,43 @@ struct EnemyLookAtTuning {
 };
 static_assert(sizeof(EnemyLookAtTuning) == 4);
 
+// +124: the behaviour movement tuning: how a creature circles a centre (the
+// circle definition: its movement definition, the pause bounds between
+// moves, the orbit radius, the radius taken when it starts close to the
+// centre, the distance that counts as close and the angle each move steps
+// round), the band of heights a flyer takes above its target, whether a
+// flyer sweeps the space around its orbit point, the two fallbacks of that
+// sweep (a preferred clearance, below 0 none, and an alternative ratio) and
+// the route radius of its moves (0 or less: the request's default).
+struct EnemyCircleDefinition {
+    qel::Ref32<const void> moveDef;   // 0: an EnemyMoveDef
+    int16_t pauseMin;                 // 4
+    int16_t pauseMax;                 // 6
+    float orbitRadius;                // 8
+    float closeRadius;                // 12
+    float enterThreshold;             // 16
+    float stepDegrees;                // 20
+};
+static_assert(sizeof(EnemyCircleDefinition) == 24);
+static_assert(offsetof(EnemyCircleDefinition, orbitRadius) == 8 && offsetof(EnemyCircleDefinition, stepDegrees) == 20);
+
+struct EnemyBehaviorMoveTuning {
+    EnemyCircleDefinition circle;   // 0
+    float flyHeightMin;             // 24
+    float flyHeightMax;             // 28
+    uint8_t sweep;                  // 32
+    uint8_t pad33[3];
+    float preferredClearance;       // 36
+    float alternativeRatio;         // 40
+    float routeRadius;              // 44
+};
+static_assert(sizeof(EnemyBehaviorMoveTuning) == 48);
+static_assert(offsetof(EnemyBehaviorMoveTuning, sweep) == 32 && offsetof(EnemyBehaviorMoveTuning, routeRadius) == 44);
+
+// +244: a flying enemy's 3D mover settings: the path-finding kit's sixteen
+// setting words, copied over its defaults.
+inline constexpr uint32_t kEnemyMover3DSettingsBytes = 64;
+
 // ---- component sets ----
 
 // Slot offsets inside a component set (+44 to +256, one Ref32 each; null
@@ -483,6 +520,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotCombatMove = 112,
     kEnemySlotPatrol = 116,          // EnemyPatrolTuning
     kEnemySlotLookAt = 120,          // EnemyLookAtTuning
+    kEnemySlotBehaviorMove = 124,    // EnemyBehaviorMoveTuning
     kEnemySlotForgetDelay = 152,
     kEnemySlotThreatReaction = 156,
     kEnemySlotReaction = 160,
@@ -705,6 +743,10 @@ struct EnemyMoveAreaFilter {
     uint8_t reserved12[56];
 };
 static_assert(sizeof(EnemyMoveAreaFilter) == 68);
+
+// What the flyer reads of a movement definition's flyer record: up to its
+// arrival distance, the float at +64.
+inline constexpr uint32_t kEnemyFlyerRecordBytes = 68;
 
 // What the locomotion code reads of a corner record: up to its word at +392
 // (also read as a tilted animation set).

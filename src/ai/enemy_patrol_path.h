@@ -1,9 +1,7 @@
-// An enemy's patrol path and its mover as the intro override handlers set them
-// up. The path keeps its placed points, the selected path and the current
-// point, and claims the point its owner heads for in one list shared by every
-// patroller, so patrollers on one path never pick the same free point. The
-// mover keeps where it was placed. The enemy code grows both (walking the
-// path, steering the mover).
+// An enemy's patrol path as the intro override handlers set it up. The path
+// keeps its placed points, the selected path and the current point, and
+// claims the point its owner heads for in one list shared by every
+// patroller, so patrollers on one path never pick the same free point.
 #pragma once
 #include <cstdint>
 
@@ -168,15 +166,3 @@ private:
     bool Claimed(int32_t index) const;
 };
 
-// What moves an enemy along the ground; placed at a waypoint when a path is
-// set up.
-struct EnemyMover {
-    qel::Vector3 position;
-    qel::Quat orientation;   // a flying mover's, in its own axes
-    bool placed = false;
-
-    void PlaceAt(const qel::Vector3& at) {
-        position = at;
-        placed = true;
-    }
-};

@@ -27,7 +27,7 @@ inline constexpr AnimRef kDemoEnemyIdleAnim{1, 0};
 // Its walk: request 1 of its table, a loop whose root moves 290 along its
 // facing over 30 keys of 100 (the patrol's movement
 // definition walks with it).
-inline constexpr int16_t kDemoEnemyWalkAnimationId = 0x0B30;
+inline constexpr int16_t kDemoEnemyWalkAnimationId = 0x0B56;
 inline constexpr AnimRef kDemoEnemyWalkAnim{1, 1};
 // The back enemy's patrol: three waypoints around where it stands (cyclic,
 // plain kind 4); the third plays request 0 of its table for 20 units.

@@ -30,6 +30,7 @@
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
 #include "instance/record/instance_services.h"
+#include "platform/nav/nav_mover.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "game/markup/water_volume_override.h"
 #include "instance/markup/markup_manager.h"
@@ -194,8 +195,12 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
     }
     enemy->patrolPath.SelectPoint(path->startIndex);
     EnemyWaypoint waypoint;
-    if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint))
-        enemy->mover->PlaceAt(waypoint.position);
+    if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint)) {
+        const float at[3] = {waypoint.position.x, waypoint.position.y, waypoint.position.z};
+        float wxyz[4];
+        enemy->mover->GetOrientation(wxyz);
+        enemy->mover->Place(at, wxyz);
+    }
 }
 
 // The primitives of the current model take the checkpoint's collision again:
