@@ -6,6 +6,8 @@
 // record, the puppet's movement definitions with the records they name),
 // the reaction parameters and their alternative, the hit reactions with
 // their entries, bone groups and bone table, the hit filter's keys,
+// the patrol tuning with its movement definitions and animation list, the
+// look-at and behaviour movement tunings and the 3D mover settings,
 // the damage ranges, hurt lists and their shapes,
 // the attached shapes and the model setup list, so a count or reference the
 // check lets past the section, or a chain that never ends, is found.
@@ -33,7 +35,7 @@ void ReadMoveDef(const void* bytes) {
     Touch(def, sizeof *def);
     if (const MoveAnimSet* set = def->NormalAnimSet()) Touch(set, sizeof *set);
     if (const uint8_t* corner = def->cornerRecord.Get()) Touch(corner, kEnemyCornerRecordBytes);
-    if (const void* flyer = def->flyerRecord.Get()) Touch(flyer, 4);
+    if (const void* flyer = def->flyerRecord.Get()) Touch(flyer, kEnemyFlyerRecordBytes);
     if (const EnemyMoveAttackRecord* attacks = def->moveAttacks.Get()) Touch(attacks, sizeof *attacks);
 }
 
@@ -72,6 +74,26 @@ void ReadSet(const EnemyComponentSet* set) {
             Touch(idle->list.Entries(), idle->list.count * sizeof(EnemyWeightedAnimEntry));
         }
         if (slot == kEnemySlotPosture) Touch(component, sizeof(EnemyPostureRecord));
+        if (slot == kEnemySlotPatrol) {
+            const auto* patrol = static_cast<const EnemyPatrolTuning*>(component);
+            Touch(patrol, sizeof *patrol);
+            ReadMoveDef(patrol->moveDef.Get());
+            if (const EnemyWeightedAnimList* list = patrol->animList.Get()) {
+                Touch(list, sizeof *list);
+                Touch(list->Entries(), list->count * sizeof(EnemyWeightedAnimEntry));
+            }
+            for (uint32_t i = 0; i < patrol->moveEntryCount; ++i) {
+                Touch(&patrol->moveEntries.Get()[i], sizeof(EnemyPatrolMoveEntry));
+                ReadMoveDef(patrol->moveEntries.Get()[i].moveDef.Get());
+            }
+        }
+        if (slot == kEnemySlotLookAt) Touch(component, sizeof(EnemyLookAtTuning));
+        if (slot == kEnemySlotBehaviorMove) {
+            const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
+            Touch(tuning, sizeof *tuning);
+            ReadMoveDef(tuning->circle.moveDef.Get());
+        }
+        if (slot == kEnemySlotMover3D) Touch(component, kEnemyMover3DSettingsBytes);
         if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
         if (slot == kEnemySlotPuppetBehavior) {
             const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);

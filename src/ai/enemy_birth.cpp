@@ -1,5 +1,7 @@
 #include "ai/enemy_birth.h"
 
+#include "platform/nav/nav_mover.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -444,6 +446,9 @@ void ENEMY_Teardown(Instance* instance) {
 }
 
 EnemyDataBlock::~EnemyDataBlock() {
+    // The 3D mover goes back to the path-finding kit.
+    NAVKIT_DestroyMover3D(mover);
+    mover = nullptr;
     // The attached shapes' geometries go back to the world.
     for (int32_t i = 0; i < attachedShapes.Count(); ++i) {
         EnemyAttachedShape& shape = attachedShapes[i];

@@ -33,6 +33,7 @@
 
 struct Instance;
 struct MarkupItem;
+class NavMover3D;
 
 // Bits of the 64-bit enemy flag set.
 enum EnemyFlagBit : int32_t {
@@ -332,7 +333,7 @@ public:
     uint32_t slowMotionStamp = 0;      // ms: when the time-scale exemption began
     float savedFrameTime = 0.0f;       // the frame time while the process handler runs
     qel::DynArray<EnemyAttachedShape> attachedShapes;
-    EnemyMover* mover = nullptr;       // what moves a flying enemy, null when none
+    NavMover3D* mover = nullptr;       // the path-finding kit's 3D mover of a flying enemy, null when none
     int32_t stateWord = 0;
     qel::InstanceHandle linkedInstance;   // a second instance that dies with the enemy
 
@@ -362,6 +363,11 @@ public:
     uint8_t hitFiltered = 0;
     // 1 after a remote copy snapped back, 0 while it flies a replicated jump.
     uint8_t snapped = 1;
+    // The head's look-at: whom it looks at, its mode (1 looking, 3 stopping)
+    // and the look-at tuning's look mode.
+    qel::InstanceHandle lookAtTarget;
+    int32_t lookAtMode = 0;
+    int32_t lookAtParam = 0;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

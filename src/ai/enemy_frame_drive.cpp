@@ -9,6 +9,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "instance/record/instance.h"
+#include "platform/nav/nav_mover.h"
 #include "render/backend/debug_text.h"
 #include "render/layer/view_queries.h"
 
@@ -34,13 +35,17 @@ const qel::Matrix4& MoverFrame() {
 
 void ENEMY_UpdateMover3D(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
-    EnemyMover* mover = block != nullptr ? block->mover : nullptr;
+    NavMover3D* mover = block != nullptr ? block->mover : nullptr;
     if (mover == nullptr) return;
     const qel::Matrix4& frame = MoverFrame();
     if (block->moverDrives != 0) {
-        instance->position = mover->position;
+        mover->Update(0);
+        float at[3], wxyz[4];
+        mover->GetPosition(at);
+        mover->GetOrientation(wxyz);
+        instance->position = qel::Vector3(at[0], at[1], at[2], instance->position.w);
         qel::Matrix4 orientation, back, turned;
-        qel::Matrix4FromQuat(orientation, mover->orientation);
+        qel::Matrix4FromQuat(orientation, qel::Quat(wxyz[1], wxyz[2], wxyz[3], wxyz[0]));
         qel::Matrix4TransposeRotation(back, frame);
         qel::Matrix4Multiply3x3(turned, back, orientation);   // orientation, then the frame back
         qel::Vector3 angles;
@@ -51,8 +56,11 @@ void ENEMY_UpdateMover3D(Instance* instance) {
     qel::Matrix4 rotation, turned;
     qel::Matrix4BuildRotationZYX(rotation, instance->rotation);
     qel::Matrix4Multiply3x3(turned, frame, rotation);   // the rotation, then the frame
-    qel::QuatFromMatrix4(mover->orientation, turned);
-    mover->PlaceAt(instance->position);
+    qel::Quat q;
+    qel::QuatFromMatrix4(q, turned);
+    const float at[3] = {instance->position.x, instance->position.y, instance->position.z};
+    const float wxyz[4] = {q.w, q.x, q.y, q.z};
+    mover->Place(at, wxyz);
 }
 
 void ENEMY_DebugPrintAt(Instance* instance, const qel::Vector3* offset, float x, float y, const char* format, ...) {

@@ -30,6 +30,10 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
     case kEnemySlotTactic: return sizeof(EnemyTacticComponent);
     case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
+    case kEnemySlotPatrol: return sizeof(EnemyPatrolTuning);
+    case kEnemySlotLookAt: return sizeof(EnemyLookAtTuning);
+    case kEnemySlotBehaviorMove: return sizeof(EnemyBehaviorMoveTuning);
+    case kEnemySlotMover3D: return kEnemyMover3DSettingsBytes;
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
     case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);
     case kEnemySlotSenseMode0:
@@ -163,6 +167,25 @@ private:
             const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
             if (!MoveDef(puppet->runMoveDef) || !MoveDef(puppet->walkMoveDef)) return false;
         }
+        if (slot == kEnemySlotPatrol) {
+            const auto* patrol = static_cast<const EnemyPatrolTuning*>(component);
+            if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveDef.Offset()))) return false;
+            if (!patrol->animList.IsNull()) {
+                if (!Holds(patrol->animList, 1, sizeof(EnemyWeightedAnimList)))
+                    return Fail(m_why, "patrol animation list outside the object");
+                if (!m_span.Holds(patrol->animList.Offset() + sizeof(EnemyWeightedAnimList), patrol->animList->count,
+                                  sizeof(EnemyWeightedAnimEntry), 4))
+                    return Fail(m_why, "patrol animation entries outside the object");
+            }
+            if (!Holds(patrol->moveEntries, patrol->moveEntryCount, sizeof(EnemyPatrolMoveEntry)))
+                return Fail(m_why, "patrol movement entries outside the object");
+            for (uint32_t i = 0; i < patrol->moveEntryCount; ++i)
+                if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveEntries.Get()[i].moveDef.Offset()))) return false;
+        }
+        if (slot == kEnemySlotBehaviorMove) {
+            const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
+            if (!MoveDef(qel::Ref32<void>::FromOffset(tuning->circle.moveDef.Offset()))) return false;
+        }
         if (slot == kEnemySlotSenseCategories) {
             // List B's entries follow the fixed part.
             const auto* lists = static_cast<const SenseCategoryLists*>(component);
@@ -208,7 +231,7 @@ private:
             return Fail(m_why, "movement animation set outside the object");
         if (!def.cornerRecord.IsNull() && !Holds(def.cornerRecord, 1, kEnemyCornerRecordBytes))
             return Fail(m_why, "movement corner record outside the object");
-        if (!def.flyerRecord.IsNull() && !Holds(def.flyerRecord, 1, 4))
+        if (!def.flyerRecord.IsNull() && !Holds(def.flyerRecord, 1, kEnemyFlyerRecordBytes))
             return Fail(m_why, "movement flyer record outside the object");
         if (!def.moveAttacks.IsNull() && !Holds(def.moveAttacks, 1, sizeof(EnemyMoveAttackRecord)))
             return Fail(m_why, "moving-attack record outside the object");

@@ -596,6 +596,89 @@ struct EnemyVaultComponent {
 };
 static_assert(sizeof(EnemyVaultComponent) == 28);
 static_assert(offsetof(EnemyVaultComponent, arcHalfDegrees) == 8 && offsetof(EnemyVaultComponent, upperDegrees) == 20);
+// +116: the patrol tuning. The default movement definition walks the path
+// (its stop distance at +424 is the arrival distance); a path whose key (the
+// path record's third word) matches an entry's key walks with that entry's
+// definition instead. The weighted animation list (null: none) is played at
+// a waypoint that names no animation of its own. The look limits hold the
+// head turn towards a target the patroller sees; attack waypoints (kinds 2
+// and 3) strike with their attack records. A seen target keeps ordinary
+// patrol away for `resumeDelay` units after it was last seen (negative:
+// until it is no longer seen).
+struct EnemyLookLimits {
+    uint32_t header;        // 0
+    int16_t range;          // 4
+    int16_t yawDegrees;     // 6
+    int16_t pitchDegrees;   // 8
+    uint16_t pad10;
+};
+static_assert(sizeof(EnemyLookLimits) == 12);
+static_assert(offsetof(EnemyLookLimits, range) == 4 && offsetof(EnemyLookLimits, pitchDegrees) == 8);
+
+struct EnemyPatrolMoveEntry {
+    uint32_t key;                      // 0
+    qel::Ref32<const void> moveDef;    // 4: an EnemyMoveDef
+};
+static_assert(sizeof(EnemyPatrolMoveEntry) == 8);
+
+struct EnemyPatrolTuning {
+    qel::Ref32<const void> moveDef;                     // 0: the default EnemyMoveDef
+    qel::Ref32<const EnemyWeightedAnimList> animList;   // 4: count, then its entries
+    EnemyLookLimits look;                               // 8
+    qel::Ref32<const void> attackKind2;                 // 20: attack records of the attack waypoints
+    qel::Ref32<const void> attackKind3;                 // 24
+    float resumeDelay;                                  // 28: units
+    uint32_t moveEntryCount;                            // 32
+    qel::Ref32<const EnemyPatrolMoveEntry> moveEntries; // 36: [moveEntryCount]
+};
+static_assert(sizeof(EnemyPatrolTuning) == 40);
+static_assert(offsetof(EnemyPatrolTuning, look) == 8 && offsetof(EnemyPatrolTuning, attackKind2) == 20);
+static_assert(offsetof(EnemyPatrolTuning, resumeDelay) == 28 && offsetof(EnemyPatrolTuning, moveEntries) == 36);
+
+// +120: the look-at tuning: the head controller's look mode and the blend
+// time (units) in and out of looking.
+struct EnemyLookAtTuning {
+    int16_t lookMode;    // 0
+    int16_t blendTime;   // 2
+};
+static_assert(sizeof(EnemyLookAtTuning) == 4);
+
+// +124: the behaviour movement tuning: how a creature circles a centre (the
+// circle definition: its movement definition, the pause bounds between
+// moves, the orbit radius, the radius taken when it starts close to the
+// centre, the distance that counts as close and the angle each move steps
+// round), the band of heights a flyer takes above its target, whether a
+// flyer sweeps the space around its orbit point, the two fallbacks of that
+// sweep (a preferred clearance, below 0 none, and an alternative ratio) and
+// the route radius of its moves (0 or less: the request's default).
+struct EnemyCircleDefinition {
+    qel::Ref32<const void> moveDef;   // 0: an EnemyMoveDef
+    int16_t pauseMin;                 // 4
+    int16_t pauseMax;                 // 6
+    float orbitRadius;                // 8
+    float closeRadius;                // 12
+    float enterThreshold;             // 16
+    float stepDegrees;                // 20
+};
+static_assert(sizeof(EnemyCircleDefinition) == 24);
+static_assert(offsetof(EnemyCircleDefinition, orbitRadius) == 8 && offsetof(EnemyCircleDefinition, stepDegrees) == 20);
+
+struct EnemyBehaviorMoveTuning {
+    EnemyCircleDefinition circle;   // 0
+    float flyHeightMin;             // 24
+    float flyHeightMax;             // 28
+    uint8_t sweep;                  // 32
+    uint8_t pad33[3];
+    float preferredClearance;       // 36
+    float alternativeRatio;         // 40
+    float routeRadius;              // 44
+};
+static_assert(sizeof(EnemyBehaviorMoveTuning) == 48);
+static_assert(offsetof(EnemyBehaviorMoveTuning, sweep) == 32 && offsetof(EnemyBehaviorMoveTuning, routeRadius) == 44);
+
+// +244: a flying enemy's 3D mover settings: the path-finding kit's sixteen
+// setting words, copied over its defaults.
+inline constexpr uint32_t kEnemyMover3DSettingsBytes = 64;
 
 // ---- component sets ----
 
@@ -620,6 +703,9 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPosture = 104,         // EnemyPostureRecord
     kEnemySlotSenseData = 108,
     kEnemySlotCombatMove = 112,
+    kEnemySlotPatrol = 116,          // EnemyPatrolTuning
+    kEnemySlotLookAt = 120,          // EnemyLookAtTuning
+    kEnemySlotBehaviorMove = 124,    // EnemyBehaviorMoveTuning
     kEnemySlotForgetDelay = 152,
     kEnemySlotThreatReaction = 156,
     kEnemySlotReaction = 160,        // EnemyReactionParams
@@ -843,6 +929,10 @@ struct EnemyMoveAreaFilter {
     uint8_t reserved12[56];
 };
 static_assert(sizeof(EnemyMoveAreaFilter) == 68);
+
+// What the flyer reads of a movement definition's flyer record: up to its
+// arrival distance, the float at +64.
+inline constexpr uint32_t kEnemyFlyerRecordBytes = 68;
 
 // What the locomotion code reads of a corner record: up to its word at +392
 // (also read as a tilted animation set).

@@ -213,6 +213,17 @@ void EnemyPatrolPath::Update() {
     patrolling = now ? 1 : 0;
 }
 
+void EnemyPatrolPath::RaisePatrolEnded() const {
+    if (!ScriptIsEnemy(m_owner)) return;
+    qel::ScriptObjectHandle(m_owner->scriptObject).Call(kScriptPatrolEnded, EndCode());
+}
+
+void EnemyPatrolPath::RaiseWaypointReached(uint32_t waypointKey) const {
+    if (!ScriptIsEnemy(m_owner)) return;
+    qel::ScriptObjectHandle(m_owner->scriptObject)
+        .Call(kScriptWaypointReached, static_cast<uint32_t>(m_pathKey), m_groupKey, waypointKey);
+}
+
 bool EnemyPatrolPath::GetWaypoint(int32_t index, EnemyWaypoint& out) const {
     if (index < 0 || index >= m_count) return false;
     out.position = m_points[index];

@@ -1,9 +1,7 @@
-// An enemy's patrol path and its mover as the intro override handlers set them
-// up. The path keeps its placed points, the selected path and the current
-// point, and claims the point its owner heads for in one list shared by every
-// patroller, so patrollers on one path never pick the same free point. The
-// mover keeps where it was placed. The enemy code grows both (walking the
-// path, steering the mover).
+// An enemy's patrol path as the intro override handlers set it up. The path
+// keeps its placed points, the selected path and the current point, and
+// claims the point its owner heads for in one list shared by every
+// patroller, so patrollers on one path never pick the same free point.
 #pragma once
 #include <cstdint>
 
@@ -71,6 +69,16 @@ public:
     static constexpr int32_t kPatrolSuspendingBehavior = -1;
     static constexpr uint32_t kScriptPatrolStarted = 8;
     static constexpr uint32_t kScriptPatrolStopped = 9;
+    // The patrol behaviours' events: a selection ended the patrol (with the
+    // path's end code: its loaded path index as a byte, 255 for the default
+    // path); a move to a waypoint ended (with the path's key, group key and
+    // the waypoint's key). Only an enemy-type script hears them.
+    static constexpr uint32_t kScriptPatrolEnded = 7;
+    static constexpr uint32_t kScriptWaypointReached = 10;
+    void RaisePatrolEnded() const;
+    void RaiseWaypointReached(uint32_t waypointKey) const;
+    uint8_t EndCode() const { return static_cast<uint8_t>(loadedPathIndex); }
+    uint16_t GroupKey() const { return m_groupKey; }
 
     // Places `count` points (at most kMaxPoints are kept) in the unit's world:
     // each by the path matrix (rows 0-2 the axes, row 3 the translation), then
@@ -162,15 +170,3 @@ private:
     bool Claimed(int32_t index) const;
 };
 
-// What moves an enemy along the ground; placed at a waypoint when a path is
-// set up.
-struct EnemyMover {
-    qel::Vector3 position;
-    qel::Quat orientation;   // a flying mover's, in its own axes
-    bool placed = false;
-
-    void PlaceAt(const qel::Vector3& at) {
-        position = at;
-        placed = true;
-    }
-};

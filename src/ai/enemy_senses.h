@@ -149,6 +149,16 @@ struct EnemySenseHandle {
 // Sense modes: 0 relaxed, 1 and 2 alert levels, 3 napping, 4 investigating.
 inline constexpr int32_t kEnemySenseModes = 5;
 
+// The blend of the head's look-at in and out: running while it blends or
+// holds, fading while it blends out; progress moves by `rate` per unit.
+struct EnemyLookAtBlend {
+    static constexpr uint32_t kRunning = 0x1;
+    static constexpr uint32_t kFading = 0x2;
+    uint32_t flags = 0;
+    float progress = 0.0f;
+    float rate = 0.0f;
+};
+
 class EnemySensesControl : public EnemyProcess {
 public:
     static constexpr int32_t kRecords = 12;
@@ -185,6 +195,7 @@ public:
     uint8_t forceAlertMode = 0;
     uint32_t flags = 0;             // 0x100: no grounding while attached
     uint32_t timers[2] = {0, 0};
+    EnemyLookAtBlend lookAtBlend;
 };
 
 // Keeps the believed positions of hostile targets current ("FirstThings",

@@ -274,6 +274,11 @@ void ScriptObjectHandle::Call(uint32_t slot, uint32_t arg0, uint32_t arg1) const
     if (ScriptFunctionEntry* e = Lookup(slot)) m_object->CallFunction(e, 2, args, Ref32<void>());
 }
 
+void ScriptObjectHandle::Call(uint32_t slot, uint32_t arg0, uint32_t arg1, uint32_t arg2) const {
+    const uint32_t args[3] = {arg0, arg1, arg2};
+    if (ScriptFunctionEntry* e = Lookup(slot)) m_object->CallFunction(e, 3, args, Ref32<void>());
+}
+
 bool ScriptObjectHandle::CallBool(uint32_t slot) const {
     ScriptFunctionEntry* e = Lookup(slot);
     if (!e) return false;

@@ -86,6 +86,7 @@ public:
     void Call(uint32_t slot) const;
     void Call(uint32_t slot, uint32_t arg0) const;
     void Call(uint32_t slot, uint32_t arg0, uint32_t arg1) const;
+    void Call(uint32_t slot, uint32_t arg0, uint32_t arg1, uint32_t arg2) const;
     // No arguments and a bool result; false when the function does not set it.
     bool CallBool(uint32_t slot) const;
     // The screen event of a screen object: its no-argument screen function

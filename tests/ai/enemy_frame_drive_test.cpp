@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/nav/nav_mover.h"
+
 #include <string>
 #include <vector>
 
@@ -93,12 +95,16 @@ TEST_F(EnemyFrameDrive, AFrameAppliesTheSwitchThenRunsBothPassesWithTheMarksSet)
 TEST(EnemyMover3D, ThePoseCrossesTheQuarterTurnBothWays) {
     EnemyTestObject object{datagen::DemoEnemyData()};
     EnemyTestInstance enemy{(INSTANCE_InitPool(), object)};
-    EnemyMover mover;
-    enemy.block->mover = &mover;
+    NavMover3D* mover = NAVKIT_CreateMover3D(nullptr, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    ASSERT_NE(mover, nullptr);
+    enemy.block->mover = mover;
     enemy.instance->rotation = qel::Vector3(0.0f, 0.0f, 0.5f);
     enemy.instance->position = qel::Vector3(1.0f, 2.0f, 3.0f);
     ENEMY_UpdateMover3D(enemy.instance);
-    EXPECT_FLOAT_EQ(mover.position.x, 1.0f);
+    float at[3];
+    mover->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 1.0f);
+    EXPECT_TRUE(mover->IsIdle()) << "placed where the enemy stands";
     // Handed back while the mover drives: the rotation it came with.
     enemy.instance->rotation = qel::Vector3();
     enemy.instance->position = qel::Vector3();
@@ -108,6 +114,7 @@ TEST(EnemyMover3D, ThePoseCrossesTheQuarterTurnBothWays) {
     EXPECT_NEAR(enemy.instance->rotation.x, 0.0f, 1e-5f);
     EXPECT_FLOAT_EQ(enemy.instance->position.z, 3.0f);
     enemy.block->mover = nullptr;
+    NAVKIT_DestroyMover3D(mover);
 }
 
 }  // namespace

@@ -15,6 +15,19 @@ std::vector<uint8_t> RecordBytes(const T& record) {
     const auto* p = reinterpret_cast<const uint8_t*>(&record);
     return std::vector<uint8_t>(p, p + sizeof(T));
 }
+
+AnimationSpec DemoEnemyWalkAnimation() {
+    AnimationSpec spec;
+    spec.id = kDemoEnemyWalkAnimationId;
+    spec.keyCount = 30;
+    spec.frameTime = 100;
+    spec.bones.resize(2);
+    AnimChannelSpec forward{kAnimChannelPerKey, {}, {}};
+    for (int k = 0; k < 30; ++k) forward.values.push_back(-10.0f * static_cast<float>(k + 1));
+    spec.bones[0].channels[7] = forward;
+    spec.rootTranslation[1] = forward.values.back();
+    return spec;
+}
 }  // namespace
 
 EnemyDataSpec DemoEnemyData() {
@@ -75,6 +88,36 @@ EnemyDataSpec DemoEnemyData() {
     idle.entries = {EnemyWeightedAnimEntry{kDemoEnemyIdleAnim, 1, 3, 1, 1, {}},
                     EnemyWeightedAnimEntry{kDemoEnemyIdleAnim, 3, 0, 0, 1, {}}};
     standing.idleAnims = idle;
+    // The patrol: the walk definition (stop distance 40), the head turns to
+    // a seen target within 2000 and 60 / 30 degrees, no resume delay.
+    EnemyComponentSetSpec::Patrol patrol;
+    MoveAnimSet walk{};
+    const AnimRef none{0, kAnimRefNone};
+    walk.start = walk.stop = walk.halt = none;
+    walk.loop = kDemoEnemyWalkAnim;
+    walk.stand = kDemoEnemyIdleAnim;
+    for (AnimRef* a : {&walk.step1, &walk.step2, &walk.step3, &walk.step4, &walk.step5, &walk.step6, &walk.step7,
+                       &walk.step8})
+        *a = none;
+    for (TurnAnimSet* t : {&walk.animatedTurns, &walk.turns})
+        t->left45 = t->right45 = t->left90 = t->right90 = t->left180 = t->right180 = none;
+    patrol.animSet = walk;
+    patrol.moveDef.arrivalDistance = static_cast<int16_t>(kDemoPatrolStopDistance);
+    patrol.moveDef.turnRate = 10.0f;
+    patrol.moveDef.turnThreshold = 20.0f;
+    patrol.moveDef.turnStartAngle = 30.0f;
+    patrol.moveDef.stepDistance = 100.0f;
+    patrol.moveDef.linkTriggerHorizontal = 50.0f;
+    patrol.moveDef.linkTriggerVertical = 50.0f;
+    patrol.moveDef.regoalDistance = -1;
+    patrol.moveDef.followLimit = -1;
+    patrol.moveDef.followHeightLimit = -1;
+    patrol.moveDef.firstFilter.inUse = -1;
+    patrol.moveDef.secondFilter.inUse = -1;
+    patrol.tuning.look = EnemyLookLimits{0, 2000, 60, 30, 0};
+    patrol.tuning.resumeDelay = 0.0f;
+    standing.patrol = patrol;
+    standing.otherSlots[kEnemySlotLookAt] = RecordBytes(EnemyLookAtTuning{1, 10});
     EnemyComponentSetSpec wounded;
     wounded.key = kDemoEnemyWoundedKey;
     wounded.healthBandMin = 0.0f;
@@ -87,6 +130,8 @@ EnemyDataSpec DemoEnemyData() {
     data.groundReachAbove = 100;
     data.groundReachBelow = 200;
     data.groundReachBelowOnObject = 200;
+    // Routes end within 50 of their goal, across and along the up axis.
+    data.navSettings = EnemyNavSettings{50.0f, 50.0f};
     data.onScreenBone = 2;
     data.onScreenFactor = 0.0f;
     return data;
@@ -102,14 +147,17 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
                       ObjectModelSegment{1, 0, {0.0f, 0.0f, 80.0f}}};
     enemy.modelRecords = {model};
     enemy.modelSlots = {0};
-    enemy.animCount = 1;
-    enemy.animIds = {kDemoTurnAnimationId};
+    enemy.animCount = 2;
+    enemy.animIds = {kDemoTurnAnimationId, kDemoEnemyWalkAnimationId};
     enemy.defaultAnim = 0;
     // Its animation table: request 0 loops animation entry 0.
     ObjectDefinitionSpec::AnimRequestSpec loop;
     loop.record.playMode = kAnimPlayLoop;
     loop.entries = {AnimRequestListEntry{0, 1, 0}};
-    enemy.animRequests = {loop};
+    ObjectDefinitionSpec::AnimRequestSpec walkLoop;
+    walkLoop.record.playMode = kAnimPlayLoop;
+    walkLoop.entries = {AnimRequestListEntry{1, 1, 0}};
+    enemy.animRequests = {loop, walkLoop};
     enemy.enemyData = DemoEnemyData();
     enemy.dependencies = {kDemoEnemyWeaponObjectId};
     return enemy;
@@ -134,6 +182,21 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         enemy.position[2] = k == 0 ? kDemoEnemyFrontLift : 0.0f;
         enemy.rotation[2] = facePositiveY;
         enemy.scriptId = kDemoEnemyScriptId;
+        if (k == 1) {
+            // The back one patrols where it stands; the third waypoint plays
+            // the idle request.
+            IntroPatrolPathSpec path;
+            LevelPatrolWaypointValues values{};
+            values.defaultKind = 4;
+            for (uint32_t i = 0; i < 3; ++i) {
+                path.points.push_back({enemy.position[0] + kDemoPatrolPoints[i][0],
+                                       enemy.position[1] + kDemoPatrolPoints[i][1], 0.0f});
+                values.points[i] = LevelPatrolPointValues{-1, -1, 0, 0, 0};
+            }
+            values.points[2] = LevelPatrolPointValues{20, 0, 0, 0, 0};
+            path.values = values;
+            enemy.patrolPath = path;
+        }
         spec.intros.push_back(enemy);
     }
 }
@@ -152,7 +215,7 @@ LevelPlannerObstacle DemoPlannerObstacle(const float start[3]) {
 
 void AddDemoEnemyObjects(ArchiveWriter& archive) {
     ResFileSpec file;
-    file.sections = {BuildAnimationSection(DemoTurnAnimation()),
+    file.sections = {BuildAnimationSection(DemoTurnAnimation()), BuildAnimationSection(DemoEnemyWalkAnimation()),
                      BuildObjectSection(kDemoEnemyObjectId, DemoEnemyDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemy.res", BuildResFile(file));
     ResFileSpec weapon;

@@ -24,6 +24,16 @@ inline constexpr uint16_t kDemoEnemyWeaponObjectId = 3623;
 // animation.
 inline constexpr AnimRef kDemoEnemyIdleAnim{1, 0};
 
+// Its walk: request 1 of its table, a loop whose root moves 290 along its
+// facing over 30 keys of 100 (the patrol's movement
+// definition walks with it).
+inline constexpr int16_t kDemoEnemyWalkAnimationId = 0x0B56;
+inline constexpr AnimRef kDemoEnemyWalkAnim{1, 1};
+// The back enemy's patrol: three waypoints around where it stands (cyclic,
+// plain kind 4); the third plays request 0 of its table for 20 units.
+inline constexpr float kDemoPatrolPoints[3][2] = {{-700.0f, 0.0f}, {700.0f, 0.0f}, {0.0f, 900.0f}};
+inline constexpr float kDemoPatrolStopDistance = 40.0f;
+
 EnemyDataSpec DemoEnemyData();
 ObjectDefinitionSpec DemoEnemyDefinition();
 // The demo enemies' object files.

@@ -82,6 +82,8 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     record.hitShapeCount = static_cast<uint32_t>(spec.hitShapes.size());
     const uint32_t at = layout.AddRecord(record);
 
+    if (spec.navSettings)
+        layout.Ref(at + offsetof(EnemyObjectDataRecord, navLayerSettings), layout.AddRecord(*spec.navSettings));
     const uint32_t hurtAt = layout.AddArray(spec.hurtShapes);
     if (!spec.hurtShapes.empty()) layout.Ref(at + offsetof(EnemyObjectDataRecord, hurtShapes), hurtAt);
     if (!spec.hitShapes.empty())
@@ -148,6 +150,23 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             component(set, kEnemySlotIdleAnims, layout.Add(bytes.data(), bytes.size()));
         }
         if (s.posture) component(set, kEnemySlotPosture, layout.AddRecord(*s.posture));
+        if (s.patrol) {
+            const uint32_t tuningAt = layout.AddRecord(s.patrol->tuning);
+            const uint32_t defAt = layout.AddRecord(s.patrol->moveDef);
+            std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
+            std::memcpy(animRecord.data() + 4, &s.patrol->animSet, sizeof(MoveAnimSet));
+            layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
+            layout.Ref(tuningAt + offsetof(EnemyPatrolTuning, moveDef), defAt);
+            if (!s.patrol->animList.empty()) {
+                EnemyWeightedAnimList list{static_cast<uint32_t>(s.patrol->animList.size())};
+                std::vector<uint8_t> bytes(sizeof list + sizeof(EnemyWeightedAnimEntry) * s.patrol->animList.size());
+                std::memcpy(bytes.data(), &list, sizeof list);
+                std::memcpy(bytes.data() + sizeof list, s.patrol->animList.data(),
+                            sizeof(EnemyWeightedAnimEntry) * s.patrol->animList.size());
+                layout.Ref(tuningAt + offsetof(EnemyPatrolTuning, animList), layout.Add(bytes.data(), bytes.size()));
+            }
+            component(set, kEnemySlotPatrol, tuningAt);
+        }
         if (s.partMask) component(set, kEnemySlotPartMask, layout.AddRecord(EnemyPartMaskComponent{*s.partMask}));
         auto table = [&](uint32_t slot, size_t count, uint32_t entriesAt) {
             EnemyKeyedTable header{s.tableCount ? *s.tableCount : static_cast<uint32_t>(count), {}};

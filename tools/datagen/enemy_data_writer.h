@@ -45,6 +45,16 @@ struct EnemyComponentSetSpec {
     };
     std::optional<IdleAnims> idleAnims;
     std::optional<EnemyPostureRecord> posture;
+    // The patrol tuning with its default movement definition and that
+    // definition's animation set (written after it); the weighted animation
+    // list when given. The tuning's references are filled by the writer.
+    struct Patrol {
+        EnemyPatrolTuning tuning{};
+        EnemyMoveDef moveDef{};
+        MoveAnimSet animSet{};
+        std::vector<EnemyWeightedAnimEntry> animList;
+    };
+    std::optional<Patrol> patrol;
     // The animation instructions' keyed tables; `tableCount` replaces the
     // written count of each when set (a table that claims more than it holds).
     std::vector<EnemySpawnChildEntry> spawnChildren;
@@ -110,6 +120,8 @@ struct EnemyDataSpec {
     int16_t onScreenBone = 0;
     float onScreenFactor = 0.0f;
     float fallSafetyRadius = 0.0f;
+    // The navigation settings (how near a route must end to its goal).
+    std::optional<EnemyNavSettings> navSettings;
     // Every set written, in order; the set array names them by `array`
     // (indices into sets, -1 a null entry), all of them in order when empty.
     std::vector<EnemyComponentSetSpec> sets;

@@ -313,6 +313,27 @@ void WriteIntroWater(SectionLayout& layout, uint32_t introAt, const LevelIntroSp
     layout.Ref(introAt + offsetof(LevelIntro, overrides), layout.AddRecord(block));
 }
 
+// An enemy's patrol path: a kind-1026 overrides block whose payload names the
+// path record at 44.
+void WriteIntroPatrolPath(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.patrolPath || s.water || s.spawner || s.modelOverrides) return;
+    const IntroPatrolPathSpec& p = *s.patrolPath;
+    IntroOverrides block{};
+    block.kind = 1026;
+    const uint32_t blockAt = layout.AddRecord(block);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), blockAt);
+    LevelPatrolPath path{};
+    for (int k = 0; k < 4; ++k) path.matrix[k * 5] = 1.0f;
+    path.pointCount = static_cast<uint32_t>(p.points.size());
+    path.startIndex = p.startIndex;
+    const uint32_t pathAt = layout.AddRecord(path);
+    layout.Ref(blockAt + offsetof(IntroOverrides, payload) + 44, pathAt);
+    std::vector<float> points;
+    for (const auto& q : p.points) points.insert(points.end(), {q[0], q[1], q[2], 1.0f});
+    if (!points.empty()) layout.Ref(pathAt + offsetof(LevelPatrolPath, points), layout.AddArray(points));
+    if (p.values) layout.Ref(pathAt + offsetof(LevelPatrolPath, values), layout.AddRecord(*p.values));
+}
+
 // The unit's collision-mesh block: the count, then per mesh its record, its
 // owner (the mesh's owner reference names it) and the counts the loader checks
 // the arrays by; then each mesh's vertices, faces, tree and owner flag bytes.
@@ -471,6 +492,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         WriteIntroModelOverrides(layout, at, spec.intros[i]);
         WriteIntroWater(layout, at, spec.intros[i]);
         WriteIntroTriggerShape(layout, at, spec.intros[i]);
+        WriteIntroPatrolPath(layout, at, spec.intros[i]);
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
@@ -1129,6 +1151,15 @@ void AddDemoNavigation(LevelSpec& spec) {
         floor = 0.0f;
     }
     if (!std::isfinite(lo[0])) return;
+    // Enemies patrol on the navigation mesh: it reaches 300 beyond every
+    // patrol point, also outside the floor.
+    for (const LevelIntroSpec& intro : spec.intros) {
+        if (!intro.patrolPath) continue;
+        for (const auto& q : intro.patrolPath->points) {
+            lo[0] = std::min(lo[0], q[0] - 300.0f), lo[1] = std::min(lo[1], q[1] - 300.0f);
+            hi[0] = std::max(hi[0], q[0] + 300.0f), hi[1] = std::max(hi[1], q[1] + 300.0f);
+        }
+    }
     NavImageSpec image;
     image.graphs = {DemoFloorNavGraph(lo, hi, floor)};
     spec.navImages = {BuildNavImage(image)};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/stream/level_patrol_path.h"
 #include "data/stream/level_record.h"
 #include "datagen/scene_block_writer.h"
 #include "datagen/section_layout.h"
@@ -49,6 +50,15 @@ struct IntroModelOverridesSpec {
     std::optional<uint32_t> partMask = {};
 };
 
+// An enemy's patrol path (an overrides block of kind 1026): its points in the
+// unit (an identity path matrix), the point it starts at and, when given,
+// what the patrol does at each point.
+struct IntroPatrolPathSpec {
+    std::vector<std::array<float, 3>> points;
+    int32_t startIndex = 0;
+    std::optional<LevelPatrolWaypointValues> values = {};
+};
+
 struct LevelIntroSpec {
     uint16_t objectId = 0;
     int32_t uniqueId = 0;
@@ -73,6 +83,8 @@ struct LevelIntroSpec {
     std::optional<IntroWaterRecord> water = {};
     // A trigger's shape (overrides kind 18).
     std::optional<IntroTriggerShape> triggerShape = {};
+    // An enemy's patrol path (not with another overrides block).
+    std::optional<IntroPatrolPathSpec> patrolPath = {};
     // The translation keys' times (empty: key k at frame k) and the set's
     // mode byte; with times the set's length is the last key's time.
     std::vector<float> splineKeyTimes = {};

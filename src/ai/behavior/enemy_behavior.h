@@ -113,6 +113,9 @@ constexpr uint32_t BehaviorArenaSize() {
     return static_cast<uint32_t>((sizeof(T) + 15) & ~size_t{15});
 }
 
-// Creates a flying enemy's 3D mover from its mover component through the
-// path-finding kit. The kit's 3D movers do not fly enemies yet: none is made.
+// Creates a flying enemy's 3D mover through the path-finding kit (releasing
+// the one it had): from the first component set along its chain with mover
+// settings (none: no mover), at the enemy's position, facing its rotation in
+// the mover's axes, with the kit's default settings overwritten by the
+// component's 64 bytes.
 void ENEMY_CreateMover3D(Instance* instance);

@@ -142,6 +142,36 @@ uint32_t EnemyBehaviorTreeContext::Query(Instance* instance, int32_t queryId, ui
     return 0;
 }
 
+bool EnemyBehaviorTreeContext::QueryActiveChain(uint32_t* answer, Instance* instance, int32_t queryId,
+                                                uintptr_t record) {
+    constexpr int32_t kMaxAbove = 10;
+    EnemyBehavior* const current = currentBehavior;
+    if (current == nullptr || root == nullptr) return false;
+    // The current behaviour must lie on the chain from the active leaf up.
+    bool onChain = false;
+    int32_t steps = 0;
+    for (EnemyBehavior* at = activeLeaf; at != nullptr && steps <= nodeCount; at = at->Parent(), ++steps) {
+        if (at == current) {
+            onChain = true;
+            break;
+        }
+        if (at == root) break;
+    }
+    if (!onChain && current != root) return false;
+    EnemyBehavior* above[kMaxAbove];
+    int32_t n = 0;
+    EnemyBehavior* at = current == root ? nullptr : current->Parent();
+    for (; at != nullptr; at = at->Parent()) {
+        // A longer chain is not asked at all.
+        if (n == kMaxAbove) return false;
+        above[n++] = at;
+        if (at == root) break;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (above[i]->HandleQuery(answer, instance, queryId, record)) return true;
+    return false;
+}
+
 bool EnemyBehaviorTreeContext::IsTypeInChain(const EnemyBehavior* node, int32_t typeId) const {
     const int32_t limit = nodeCount > 0 ? nodeCount : kMaxCollectedChain;
     for (int32_t n = 0; node != nullptr && node != root && n < limit; node = node->Parent(), ++n)

@@ -43,6 +43,12 @@ public:
     // The answer of the first node of the active chain, from the leaf up,
     // that answers the query; 0 when none does.
     uint32_t Query(Instance* instance, int32_t queryId, uintptr_t data = 0);
+    // Asks the behaviours above the current one on the active chain, nearest
+    // first, up to the root, for a new request (their HandleQuery with
+    // `queryId` and `record`); true at the first that answers. False when
+    // the current behaviour is not on the active chain or more than 10
+    // behaviours lie above it; the current behaviour itself is not asked.
+    bool QueryActiveChain(uint32_t* answer, Instance* instance, int32_t queryId, uintptr_t record);
     // Whether a node from `node` up to the root is of class `typeId`.
     bool IsTypeInChain(const EnemyBehavior* node, int32_t typeId) const;
     bool IsBehaviorActive(int32_t typeId) const { return IsTypeInChain(activeLeaf, typeId); }

@@ -7,11 +7,15 @@
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_nav_position.h"
 #include "ai/enemy_routing.h"
 #include "ai/state/enemy_state_anim.h"
 #include "instance/record/instance.h"
 
 namespace {
+
+// The steepest area a path probe starts on, in degrees from the enemy's up.
+constexpr float kProbeStartAreaDegrees = 70.0f;
 
 template <class T>
 bool RequestOn(Instance* instance, const char* stateName, const T& payload, int32_t layer) {
@@ -104,7 +108,11 @@ bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3&
         const auto* nav = data != nullptr ? static_cast<const EnemyNavSettings*>(data->navLayerSettings.Get()) : nullptr;
         radius = nav != nullptr ? nav->horizontalTolerance : 0.0f;
     }
-    probe.Start(AreaHandle(), AreaHandle(), from, to, ENEMY_RouteAvoidFlags(instance, moveDef), radius);
+    // The start area is the closest walkable one whose slope the enemy can
+    // stand on; the route service finds the goal's.
+    AreaHandle start;
+    ENEMY_FindClosestWalkableArea(start, instance, kProbeStartAreaDegrees);
+    probe.Start(start, AreaHandle(), from, to, ENEMY_RouteAvoidFlags(instance, moveDef), radius);
     return probe.state == EnemyRouteRequest::kPending;
 }
 

@@ -43,9 +43,10 @@ bool RequestMove(Instance* instance, const EnemyMoveSwitchData& payload);
 bool UpdatePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& goal);
 // Starts the enemy's probe from `from` to `to` with the definition's route
 // flags and `radius` (at or below -1: the object data's horizontal
-// navigation tolerance, 0 without navigation settings); both areas are left
-// for the route service to look up. Nothing while one is pending. True when
-// the probe is now queued.
+// navigation tolerance, 0 without navigation settings); the start area is
+// the closest walkable area within 70 degrees of the enemy's up (none: the
+// route service looks it up, as it does the goal's). Nothing while one is
+// pending. True when the probe is now queued.
 bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& from, const qel::Vector3& to,
                     float radius);
 

@@ -1,5 +1,8 @@
 #include "ai/state/enemy_route_requests.h"
 
+#include "ai/behavior/enemy_placement.h"
+#include "ai/state/enemy_state_flyer_move.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -59,19 +62,12 @@ bool Fail(Instance* instance, const EnemyMoveData& data) {
 
 }  // namespace
 
-bool FLYER_PickOffsetPoint(qel::Vector3& out, const Instance*, const qel::Vector3& goal, float) {
-    out = goal;
-    return true;
-}
-
-qel::Vector3 PredictInterceptPoint(const Instance*, const Instance*, const qel::Vector3& goal) { return goal; }
-
 bool ENEMY_RequestRoute(Instance* instance, EnemyMoveData& data, int32_t layer) {
     (void)layer;
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
     qel::Vector3 goal = data.request.goalPoint;
-    const Instance* goalInstance = data.request.goalInstance.Get();
+    Instance* goalInstance = data.request.goalInstance.Get();
     if (goalInstance != nullptr) {
         if (!FLYER_PickOffsetPoint(goal, instance, goalInstance->position, data.request.sideOffset)) {
             return Fail(instance, data);
@@ -84,7 +80,9 @@ bool ENEMY_RequestRoute(Instance* instance, EnemyMoveData& data, int32_t layer) 
     goal = qel::Vector3(hit.position.x, hit.position.y, hit.position.z, 0.0f);
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     if (goalInstance != nullptr && def != nullptr && (def->flags & 1u) != 0) {
-        goal = PredictInterceptPoint(instance, goalInstance, goal);
+        // The lead tuning is not among our component sets: no lead, and the
+        // pursuit speed of the definition's animation 1.
+        goal = PredictInterceptPoint(instance, goalInstance, goal, 1, false, 0.0f, 0.0f);
     }
     const int32_t flags = ENEMY_RouteAvoidFlags(instance, data.request.moveDef);
     data.flags &= ~EnemyMoveData::kFlagWithinStep;

@@ -21,8 +21,6 @@ bool ENEMY_RequestRoute(Instance* instance, EnemyMoveData& data, int32_t layer);
 // With the payload's ground check on, the goal must have ground under it
 // (the object data's probe heights); otherwise the state reports a failure.
 void ENEMY_CheckGroundAhead(Instance* instance, const EnemyMoveData& data);
-// A point `offset` beside the goal instance. Least form: below 10 units, and
-// until flyers place goals, the goal position itself.
-bool FLYER_PickOffsetPoint(qel::Vector3& out, const Instance* instance, const qel::Vector3& goal, float offset);
-// Where to meet a moving goal. Least form: the goal as given.
-qel::Vector3 PredictInterceptPoint(const Instance* instance, const Instance* goalInstance, const qel::Vector3& goal);
+// The goal beside a goal instance is FLYER_PickOffsetPoint's
+// (ai/state/enemy_state_flyer_move.h); the point where a moving goal is met
+// PredictInterceptPoint's (ai/behavior/enemy_placement.h).

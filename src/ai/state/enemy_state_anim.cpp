@@ -83,6 +83,16 @@ const AnimRequest* INSTANCE_GetAnimListEntry(const Instance* instance, int32_t i
     return OBJECT_GetAnimRequest(instance, nullptr, id);
 }
 
+const AnimationData* INSTANCE_GetAnimRecord(const Instance* instance, int32_t id) {
+    const AnimRequest* entry = INSTANCE_GetAnimListEntry(instance, id);
+    uint16_t first = 0;
+    uint8_t events = 0;
+    if (entry == nullptr || !entry->ListEntry(0, first, events)) return nullptr;
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    if (hooks.getObjectAnim == nullptr || hooks.instanceObject == nullptr) return nullptr;
+    return hooks.getObjectAnim(hooks.instanceObject(instance), first);
+}
+
 void INSTANCE_GetAnimRootMotion(qel::Vector3& out, const Instance* instance, int32_t id) {
     out = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     const AnimRequest* entry = INSTANCE_GetAnimListEntry(instance, id);

@@ -22,6 +22,10 @@ const AnimRequest* INSTANCE_GetAnimListEntry(const Instance* instance, int32_t i
 // The whole root displacement of the first animation of entry `id` (w = 0);
 // zero when the entry or its animation is missing.
 void INSTANCE_GetAnimRootMotion(qel::Vector3& out, const Instance* instance, int32_t id);
+// The first animation of entry `id`: its record, null when the entry is
+// missing or empty or its animation is not loaded.
+struct AnimationData;
+const AnimationData* INSTANCE_GetAnimRecord(const Instance* instance, int32_t id);
 // The key count and frame time of the first animation of entry `id`; false
 // (both 0) when the entry or its animation is missing.
 bool INSTANCE_GetAnimTiming(const Instance* instance, int32_t id, int32_t& outFrames, int32_t& outFrameTime);

@@ -30,10 +30,6 @@ bool EnemyState_MoveIdle::HandleMessage(Instance* instance, int32_t, const Enemy
     return ENEMY_HandleLocomotionMessage(instance, message, false);
 }
 
-bool EnemyState_FlyerMove::HandleMessage(Instance* instance, int32_t, const EnemyMessage& message) const {
-    return ENEMY_HandleLocomotionMessage(instance, message, false);
-}
-
 void EnemyState_MoveTurn::Exit(Instance* instance, int32_t, const EnemyState* next,
                                const EnemyStateSwitchRequest*) const {
     ENEMY_LocomotionExit(instance, next);

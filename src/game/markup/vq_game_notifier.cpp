@@ -30,6 +30,7 @@
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
 #include "instance/record/instance_services.h"
+#include "platform/nav/nav_mover.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "game/markup/water_volume_override.h"
 #include "instance/markup/markup_manager.h"
@@ -176,10 +177,30 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
     // in the arena names the path.
     enemy->patrolPath.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count,
                             MARKUP_GetUnitOffset(unit), instance->streamUnitID, static_cast<int32_t>(ref.Offset()));
+    // A path without values names no waypoint animation of its own.
+    EnemyPatrolPath& p = enemy->patrolPath;
+    for (uint32_t i = 0; i < count; ++i) p.valuesB[i] = -1;
+    if (const auto* values = reinterpret_cast<const LevelPatrolWaypointValues*>(
+            LevelBytesAt(reinterpret_cast<const uint8_t*>(&path->values), sizeof(LevelPatrolWaypointValues)))) {
+        p.moveKind = values->defaultKind;
+        p.pathParam = static_cast<int32_t>(values->key);
+        for (uint32_t i = 0; i < count; ++i) {
+            const LevelPatrolPointValues& v = values->points[i];
+            p.valuesA[i] = v.valueA;
+            p.valuesB[i] = v.valueB;
+            p.valuesC[i] = v.valueC;
+            p.waypointMoveKinds[i] = v.kind;
+            if (v.flag != 0) p.waypointFlags |= 1u << i;
+        }
+    }
     enemy->patrolPath.SelectPoint(path->startIndex);
     EnemyWaypoint waypoint;
-    if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint))
-        enemy->mover->PlaceAt(waypoint.position);
+    if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint)) {
+        const float at[3] = {waypoint.position.x, waypoint.position.y, waypoint.position.z};
+        float wxyz[4];
+        enemy->mover->GetOrientation(wxyz);
+        enemy->mover->Place(at, wxyz);
+    }
 }
 
 // The primitives of the current model take the checkpoint's collision again:

@@ -75,6 +75,22 @@ void NavMover3D::MoveTo(const float goal[3]) {
 void NavMover3D::GetPosition(float out[3]) const { std::memcpy(out, m_position, sizeof m_position); }
 void NavMover3D::GetOrientation(float outWXYZ[4]) const { std::memcpy(outWXYZ, m_orientation, sizeof m_orientation); }
 
+void NavMover3D::GetVelocity(float out[3]) const {
+    out[0] = out[1] = out[2] = 0.0f;
+    if (m_idle) return;
+    const float d[3] = {m_goal[0] - m_position[0], m_goal[1] - m_position[1], m_goal[2] - m_position[2]};
+    const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(distance > 0.0f)) return;
+    for (int i = 0; i < 3; ++i) out[i] = d[i] / distance * speed;
+}
+
+void NavMover3D::Place(const float position[3], const float orientationWXYZ[4]) {
+    if (position != nullptr) std::memcpy(m_position, position, sizeof m_position);
+    if (orientationWXYZ != nullptr) std::memcpy(m_orientation, orientationWXYZ, sizeof m_orientation);
+    std::memcpy(m_goal, m_position, sizeof m_goal);
+    m_idle = true;
+}
+
 void NavMover3D::Update(uint32_t) {
     if (m_idle) return;
     const float d[3] = {m_goal[0] - m_position[0], m_goal[1] - m_position[1], m_goal[2] - m_position[2]};

@@ -28,6 +28,11 @@ public:
     void MoveTo(const float goal[3]);
     void GetPosition(float out[3]) const;
     void GetOrientation(float outWXYZ[4]) const;
+    // Where it goes now: the heading times its speed, zero while idle.
+    void GetVelocity(float out[3]) const;
+    // Set down at a pose (its owner placed it); its goal becomes that point
+    // and it is idle.
+    void Place(const float position[3], const float orientationWXYZ[4]);
     // It has reached its goal (or never had one).
     bool IsIdle() const { return m_idle; }
     // One step of the kit's frame (NAVKIT_SetFrameStep); `flags` is kept for

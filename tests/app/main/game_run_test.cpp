@@ -1347,7 +1347,9 @@ TEST_F(GameRunTest, TheDemoUnitsGraphsAreWithTheKitAndThePlayerStandsOnAnArea) {
     ASSERT_NE(at, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", navigation graphs %d, areas %d", &graphs, &areas), 2) << errors;
     EXPECT_EQ(graphs, 2);
-    EXPECT_EQ(areas, 2000);
+    // The start unit's floor graph reaches out under the patrol path of the
+    // enemy behind the player.
+    EXPECT_EQ(areas, 2800);
     bool fellWithout = false, stoodOn = false;
     for (size_t from = 0; (from = errors.find("trace navigation pass ", from)) != std::string::npos; ++from) {
         unsigned pass = 0;
@@ -4018,7 +4020,10 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                 << line;
             EXPECT_STREQ(kind, "ground") << line;
             EXPECT_EQ(nodes, 46) << line;
-            EXPECT_EQ(bytes, 45 * 48 + 64 + 96) << "the root, 44 nodes of 48 bytes, Spawn's 64 and Puppet's 96: " << line;
+            EXPECT_EQ(bytes, 39 * 48 + 64 + 96 + 2 * (64 + 96 + 64))
+                << "the root, 38 nodes of 48 bytes, Spawn's 64, Puppet's 96 and two of Patrol's 64, PatrolMove's 96 "
+                   "and PatrolAnim's 64: "
+                << line;
             ++trees[name];
             continue;
         }
@@ -4030,9 +4035,16 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                       5)
                 << line;
             EXPECT_EQ(layer, 0) << line;
-            EXPECT_STREQ(from, "(none)") << line;
-            EXPECT_STREQ(to, "Idle") << line;
-            EXPECT_STREQ(leaf, "Idle") << line;
+            // Each stands in "Idle" first; the one behind then walks its
+            // patrol path.
+            if (switched[name] == 0) {
+                EXPECT_STREQ(from, "(none)") << line;
+                EXPECT_STREQ(to, "Idle") << line;
+                EXPECT_STREQ(leaf, "Idle") << line;
+            } else {
+                EXPECT_STREQ(name, "demo_enemy01") << line;
+                EXPECT_STREQ(leaf, "PatrolMove") << line;
+            }
             ++switched[name];
             continue;
         }
@@ -4050,10 +4062,11 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                               &ground, &radius, &length, &navState, &navValid),
                   17)
             << line;
-        // The one in front stands on the navigation mesh; the one behind,
-        // beyond the floor, finds no walkable area near it.
+        // Both stand on the navigation mesh: the one behind, beyond the
+        // floor, on the part laid under its patrol path (from its first
+        // frame's navmesh update on).
         EXPECT_EQ(navState, 0) << line;
-        EXPECT_EQ(navValid, std::string(name) == "demo_enemy00" ? 1 : 0) << line;
+        if (frame > 0) EXPECT_EQ(navValid, 1) << line;
         EXPECT_EQ(radius, 100.0f) << line;
         EXPECT_EQ(length, 248.0f) << line;
         if (std::string(name) == "demo_enemy00") {
@@ -4088,7 +4101,8 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
     // Each enemy's tree is evaluated whenever its behaviour process runs (every
-    // frame this near the camera); it switches once, into "Idle", and stays.
+    // frame this near the camera); the one in front switches once, into
+    // "Idle", and stays.
     long long switches = -1, evaluations = -1;
     int frames = 0;
     const size_t decided = errors.find(", enemy switches ");
@@ -4100,8 +4114,9 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     const size_t framesAt = errors.find(", gameplay frames ");
     ASSERT_NE(framesAt, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
-    EXPECT_EQ(switches, 2);
-    EXPECT_EQ(switched, (std::map<std::string, int>{{"demo_enemy00", 1}, {"demo_enemy01", 1}}));
+    EXPECT_EQ(switches, switched["demo_enemy00"] + switched["demo_enemy01"]);
+    EXPECT_EQ(switched["demo_enemy00"], 1);
+    EXPECT_GE(switched["demo_enemy01"], 3) << "Idle, then MoveIdle and MoveToPosition towards its first waypoint";
     EXPECT_GE(evaluations, frames);
     EXPECT_LE(evaluations, 2LL * frames);
 }

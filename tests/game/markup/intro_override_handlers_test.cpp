@@ -21,6 +21,7 @@
 #include "instance/birth/instance_birth.h"
 #include "game/markup/vq_game_notifier.h"
 #include "instance/record/family_data.h"
+#include "platform/nav/nav_mover.h"
 #include "render/layer/monitor_drawable.h"
 
 namespace {
@@ -163,8 +164,10 @@ TEST_F(IntroOverrideHandlers, EnemyPartMaskAndPathSelectionAndMissingData) {
 
 TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     EnemyDataBlock enemy(&instance);
-    EnemyMover mover;
-    enemy.mover = &mover;
+    const float away[3] = {-5.0f, 0.0f, 0.0f};
+    NavMover3D* mover = NAVKIT_CreateMover3D(away, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    NavMover3D* second = NAVKIT_CreateMover3D(away, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    enemy.mover = mover;
     instance.familyData = &enemy;
     uint8_t* block = Block(256, 1026);
     auto* path = reinterpret_cast<LevelPatrolPath*>(level + 512);
@@ -181,16 +184,17 @@ TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     EXPECT_EQ(enemy.patrolPath.UnitId(), 42);
     EXPECT_EQ(enemy.patrolPath.CurrentPoint(), 2);
     EXPECT_FLOAT_EQ(enemy.patrolPath.Point(15).x, 25.0f);
-    EXPECT_TRUE(mover.placed);
-    EXPECT_FLOAT_EQ(mover.position.x, 12.0f);
+    float at[3];
+    mover->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 12.0f);
 
     // A start index outside the points: no waypoint, the mover stays.
-    EnemyMover second;
-    enemy.mover = &second;
+    enemy.mover = second;
     path->startIndex = 40;
     Apply();
     EXPECT_EQ(enemy.patrolPath.CurrentPoint(), EnemyPatrolPath::kNone);
-    EXPECT_FALSE(second.placed);
+    second->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], -5.0f);
 
     // Points running past the unit's data: skipped with a line, path kept.
     path->startIndex = 0;
@@ -199,7 +203,39 @@ TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     EXPECT_TRUE(Logged("patrol path outside"));
     EXPECT_EQ(enemy.patrolPath.PointCount(), EnemyPatrolPath::kMaxPoints) << "the path built before stays";
     EXPECT_EQ(enemy.patrolPath.CurrentPoint(), EnemyPatrolPath::kNone);
-    EXPECT_FALSE(second.placed);
+    second->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], -5.0f);
+
+    // The waypoint values: the default kind, the key and per point a kind and
+    // the animation values; values running past the unit's data are ignored.
+    path->points = qel::Ref32<float>(points);
+    path->pointCount = 3;
+    auto* values = reinterpret_cast<LevelPatrolWaypointValues*>(level + 1200);
+    values->defaultKind = 4;
+    values->key = 77;
+    values->points[1] = LevelPatrolPointValues{20, 3, 5, 2, 1};
+    path->values = qel::Ref32<LevelPatrolWaypointValues>(values);
+    Apply();
+    EXPECT_EQ(enemy.patrolPath.moveKind, 4);
+    EXPECT_EQ(enemy.patrolPath.pathParam, 77);
+    EnemyWaypoint w;
+    ASSERT_TRUE(enemy.patrolPath.GetWaypoint(1, w));
+    EXPECT_EQ(w.valueA, 20);
+    EXPECT_EQ(w.valueB, 3);
+    EXPECT_EQ(w.valueC, 5);
+    EXPECT_EQ(w.moveKind, 2);
+    EXPECT_EQ(w.flag, 1);
+    path->values = qel::Ref32<LevelPatrolWaypointValues>(
+        reinterpret_cast<LevelPatrolWaypointValues*>(level + kUnitBytes - 64));
+    enemy.patrolPath.moveKind = -1;
+    Apply();
+    EXPECT_EQ(enemy.patrolPath.moveKind, -1) << "values outside the unit are not read";
+    ASSERT_TRUE(enemy.patrolPath.GetWaypoint(1, w));
+    EXPECT_EQ(w.valueB, -1) << "no values: no waypoint animation";
+    enemy.mover = nullptr;
+    instance.familyData = nullptr;
+    NAVKIT_DestroyMover3D(mover);
+    NAVKIT_DestroyMover3D(second);
 }
 
 TEST_F(IntroOverrideHandlers, CheckpointKeepsItsWordAndPutsItsModelAndPrimitivesBack) {

@@ -1,0 +1,74 @@
+// The running game's patrol: the demo enemy behind the player walks the path
+// its intro gives it, headless on the demo data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game's stderr after `frames` passes with `trace`, on fresh demo data.
+std::string RunGame(const fs::path& dir, int frames, const std::string& trace) {
+    const fs::path data = dir / "data";
+    const std::string make = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return "";
+    fs::create_directories(dir / "runtime");
+    const fs::path log = dir / "stderr.txt";
+    const std::string run = "cd '" + data.string() + "' && env -u VEMRA_DATA -u VEMRA_ONLINE VEMRA_HEADLESS=1 " +
+                            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VEMRA_GFX=null VEMRA_CONFIG_DIR='" +
+                            (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() +
+                            "' XDG_STATE_HOME='" + (dir / "state").string() + "' VEMRA_FRAMES=" +
+                            std::to_string(frames) + " VEMRA_TRACE=" + trace + " '" + VEMRA_EXE + "' >/dev/null 2>'" +
+                            log.string() + "'";
+    if (std::system(run.c_str()) != 0) return "";
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(GamePatrol, TheEnemyBehindThePlayerSetsOffForItsFirstWaypoint) {
+    const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
+    const std::string errors = RunGame(dir, 120, "enemy,route");
+    ASSERT_NE(errors.find("vemra: passes 120"), std::string::npos) << errors;
+    std::vector<std::string> moves;
+    bool routed = false;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char name[64] = {}, from[32] = {}, to[32] = {}, leaf[32] = {};
+        int layer = -1;
+        if (std::sscanf(line.c_str(), "trace enemy switch %63s layer %d %31s -> %31s leaf %31s", name, &layer, from, to,
+                        leaf) == 5 &&
+            std::string(name) == "demo_enemy01" && std::string(leaf) == "PatrolMove")
+            moves.push_back(std::string(from) + " -> " + to);
+        int frame = 0, state = -1, points = 0;
+        float start[3], goal[3];
+        if (std::sscanf(line.c_str(), "trace route frame %d demo_enemy01 state %d start %f %f %f goal %f %f %f points %d",
+                        &frame, &state, &start[0], &start[1], &start[2], &goal[0], &goal[1], &goal[2], &points) == 9 &&
+            state == 2) {
+            // Its first waypoint lies 700 to its side; the route reaches it.
+            EXPECT_FLOAT_EQ(goal[0], -700.0f) << line;
+            EXPECT_FLOAT_EQ(goal[1], 2800.0f) << line;
+            EXPECT_GE(points, 2) << line;
+            routed = true;
+        }
+    }
+    EXPECT_TRUE(routed) << errors;
+    ASSERT_GE(moves.size(), 2u) << errors;
+    EXPECT_EQ(moves[0], "Idle -> MoveIdle");
+    EXPECT_EQ(moves[1], "MoveIdle -> MoveToPosition");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
