@@ -118,7 +118,8 @@ class FollowSplineCamera : public BaseGameplayCamera {
 public:
     void Update() override;
     void Reset() override;
-    void DrawDebug() override {}
+    // The path, segment and fraction on the camera channel.
+    void DrawDebug() override;
     // The path's unit moved: the camera moves along.
     bool ShiftWithUnit(StreamUnit* unit, const qel::Vector3& delta) override;
     bool ShiftWithInstance(Instance*, const qel::Vector3&) override { return false; }
@@ -137,7 +138,8 @@ public:
     uint32_t Spline() const { return m_spline; }
     // The path record of the reference, null when it does not resolve.
     const CameraFollowPathRecord* CurrentPath() const;
-    // The settings record of the id (mode 15, the anchored camera's layout).
+    // The settings record of the id, else of the target player's default
+    // (mode 15, the anchored camera's layout).
     const AnchoredCameraSettings* Settings() const;
     // The path parameter: segment index plus fraction.
     float Parameter() const { return m_parameter; }

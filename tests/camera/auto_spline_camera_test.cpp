@@ -410,6 +410,7 @@ TEST_F(AutoSplineTest, ARequestFliesTheDemoUnitsSplineAndItsMiddleKeySendsItsEve
     entry->type = kCameraEntryAutoSpline;
     request->entries = entry;
     request->entryCount = 1;
+    hero.data->autoSplineCameraSettingsId = 77;
     const std::string traced = Traced([&] {
         manager->HandleCameraRequest(request);
         for (int32_t i = 0; i < 150; ++i) manager->Update();
@@ -419,6 +420,7 @@ TEST_F(AutoSplineTest, ARequestFliesTheDemoUnitsSplineAndItsMiddleKeySendsItsEve
     ASSERT_NE(manager->GetCurrentCamera(), nullptr);
     EXPECT_EQ(manager->GetCurrentCamera()->GetMode(), kCameraModeAutoSpline);
     EXPECT_EQ(Spline().Spline(), Ref(0));
+    EXPECT_EQ(Spline().GetSettingsId(), 77) << "the player's default auto-spline settings";
     EXPECT_EQ(Count(traced, "trace camspline event unit 9 index 0 value 1\n"), 1u) << traced;
     EXPECT_EQ(Count(traced, "done"), 1u) << "the three seconds are over" << traced;
     EXPECT_NEAR(Spline().GetEyePoint().x, 500.0f, 1e-2f);

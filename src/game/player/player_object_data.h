@@ -96,7 +96,7 @@ struct PlayerObjectData {
     uint8_t reserved576[580 - 576];
     int32_t anchoredCameraSettingsId;           // 580
     int32_t autoSplineCameraSettingsId;         // 584
-    uint8_t reserved588[592 - 588];
+    int32_t followSplineCameraSettingsId;       // 588
     int32_t freeCameraSettingsId;               // 592
     uint8_t reserved596[600 - 596];
     int32_t objectDebugCameraSettingsId;        // 600
