@@ -2,7 +2,8 @@
 // time, with easing and at a speed; the keys' and look-at points' events
 // (pause, script event, chain, field-of-view blends); the once-a-run done
 // notification; the keys' rotations and the look-at turn; the level check
-// of the splines' parts; and a request flying the demo unit's spline.
+// of the splines' parts; and requests flying the demo unit's spline and
+// placing its anchor and follow-path cameras.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +17,10 @@
 #include "core/debug/trace.h"
 #include "data/objects/loaded_section.h"
 #include "datagen/camera_level_writer.h"
+#include "datagen/camera_settings_writer.h"
 #include "game_camera_fixture.h"
 #include "loaded_camera_unit.h"
+#include "support/dtp_items.h"
 
 namespace {
 
@@ -425,6 +428,50 @@ TEST_F(AutoSplineTest, ARequestFliesTheDemoUnitsSplineAndItsMiddleKeySendsItsEve
     EXPECT_EQ(Count(traced, "done"), 1u) << "the three seconds are over" << traced;
     EXPECT_NEAR(Spline().GetEyePoint().x, 500.0f, 1e-2f);
     EXPECT_NEAR(Spline().GetFov(), 60.0f * kRad, 1e-5f);
+}
+
+TEST_F(AutoSplineTest, RequestsPlaceTheDemoUnitsAnchorAndFollowPathCameras) {
+    datagen::LevelSpec spec;
+    datagen::AddDemoCameraLists(spec);
+    unit.Load(spec);
+    // The demo's anchored settings, and a mode-15 copy as the follow default.
+    constexpr uint32_t kAnchoredId = 0x0C21, kFollowId = 0x0C22;
+    datagen::SectionLayout anchored = datagen::LayOutAnchoredCameraSettings(datagen::DemoAnchoredCameraSettings());
+    ASSERT_TRUE(testsupport::LoadDtpItem(kAnchoredId, kCameraSettingsItemSubType, anchored.Data().data(),
+                                         static_cast<uint32_t>(anchored.Data().size())));
+    anchored.Put(offsetof(AnchoredCameraSettings, header), static_cast<int32_t>(kCameraModeFollowSpline));
+    ASSERT_TRUE(testsupport::LoadDtpItem(kFollowId, kCameraSettingsItemSubType, anchored.Data().data(),
+                                         static_cast<uint32_t>(anchored.Data().size())));
+    hero.data->anchoredCameraSettingsId = static_cast<int32_t>(kAnchoredId);
+    hero.data->followSplineCameraSettingsId = static_cast<int32_t>(kFollowId);
+    hero.Stand(0.0f, 0.0f, 0.0f);
+
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
+    std::memset(block, 0, 64);
+    auto* request = reinterpret_cast<CameraRequest*>(block);
+    auto* mode = reinterpret_cast<int32_t*>(block + 32);
+    auto* entry = reinterpret_cast<CameraRequestEntry*>(block + 40);
+    *mode = kCameraModeAnchored;
+    request->kind = 1;
+    request->mode = mode;
+    request->restore = 1;
+    manager->HandleCameraRequest(request);
+    for (int32_t i = 0; i < 40; ++i) manager->Update();
+    ASSERT_NE(manager->GetCurrentCamera(), nullptr);
+    EXPECT_EQ(manager->GetCurrentCamera()->GetMode(), kCameraModeAnchored);
+    EXPECT_LT(game_camera_fixture::Distance(manager->Anchored().GetEyePoint(), Vector4(0, -1000, 400, 0)), 1e-2f);
+
+    *request = CameraRequest{};
+    entry->type = kCameraEntryFollowSpline;
+    request->entries = entry;
+    request->entryCount = 1;
+    manager->HandleCameraRequest(request);
+    for (int32_t i = 0; i < 40; ++i) manager->Update();
+    EXPECT_EQ(manager->GetCurrentCamera()->GetMode(), kCameraModeFollowSpline);
+    const ICamera* follow = manager->GetCamera(kCameraModeFollowSpline);
+    EXPECT_NEAR(follow->GetEyePoint().x, 600.0f, 1e-2f) << "on the path beside the player";
+    EXPECT_NEAR(follow->GetEyePoint().y, 0.0f, 1.0f);
+    qel::GetDefaultAllocator()->Free(block);
 }
 
 }  // namespace
