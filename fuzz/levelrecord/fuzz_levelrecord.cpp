@@ -4,14 +4,17 @@
 // scene and queried; the collision meshes are walked by face queries and ray
 // casts), then a dump, which destroys the group, and the free. A
 // damaged level must be refused with a message, never read outside its
-// section; nothing may stay loaded afterwards.
+// section; nothing may stay loaded afterwards. The camera splines that pass
+// are flown by spline players, in time and at a speed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "../container/memory_file_system.h"
+#include "camera/camera_spline_player.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_object.h"
 #include "data/res/resolve_section.h"
@@ -93,6 +96,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 qel::Vector3 point, normal;
                 mesh.RayCast(point, normal, origin + qel::Vector3(1, 1, 1000), origin - qel::Vector3(-1, -1, 1000), 0xFF);
             }
+        }
+        const LevelList<CameraSplineRecord> splines = LevelRecord_CameraSplines(unit->level, unit->levelSize);
+        for (uint32_t i = 0; i < splines.count && i < 16; ++i) {
+            const CameraSplineRecord& record = splines.first.Get()[i];
+            CameraSplinePlayer position, lookAt;
+            if (position.BuildFromPositionSpline(record)) {
+                position.SetDuration(2.0f);
+                position.Start();
+                for (int32_t step = 0; step < 200 && position.State() == CameraSplinePlayer::kActive; ++step)
+                    position.Advance(0.05f);
+            }
+            if (lookAt.BuildFromLookAtSpline(record)) {
+                lookAt.Start();
+                for (int32_t step = 0; step < 200 && lookAt.State() == CameraSplinePlayer::kActive; ++step)
+                    lookAt.Advance(0.05f);
+            }
+            // The keys' and points' event lists, which the camera runs.
+            uint32_t kinds = 0;
+            for (uint32_t k = 0; k < record.keyCount; ++k)
+                for (uint32_t e = 0; e < record.keys.Get()[k].eventCount; ++e)
+                    kinds += static_cast<uint32_t>(record.keys.Get()[k].events.Get()[e].kind);
+            for (uint32_t k = 0; k < record.lookAtCount; ++k)
+                for (uint32_t e = 0; e < record.lookAt.Get()[k].eventCount; ++e)
+                    kinds += static_cast<uint32_t>(record.lookAt.Get()[k].events.Get()[e].kind);
+            if (!record.name.IsNull()) kinds += static_cast<uint32_t>(std::strlen(record.name.Get()));
+            (void)kinds;
         }
         const float offset[3] = {3.5f, -2.5f, 1.0f};
         STREAM_RelocateUnit(unit, offset);

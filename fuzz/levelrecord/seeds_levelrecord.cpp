@@ -98,6 +98,17 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     CameraSplineRecord spline{};
     spline.blendIn = 0.5f;
     cameras.cameraSplines = {spline, spline};
+    // The first flies three keys with events (one chains to the second)
+    // and looks along two look-at points; it has a transform and a name.
+    datagen::CameraSplinePartsSpec parts;
+    parts.keys = {datagen::SplineKey(0, 0, 0, 0), datagen::SplineKey(100, 0, 0, 1), datagen::SplineKey(200, 0, 0, 3)};
+    parts.keys[0].events = {CameraSplineEvent{3, 0, 0.0f}, CameraSplineEvent{4, 7, 0.0f}};
+    parts.keys[1].events = {CameraSplineEvent{1, 1, 0.0f}};
+    parts.lookAt.resize(2);
+    parts.lookAt[1].events = {CameraSplineEvent{1, 0, 1.0f}};
+    parts.hasTransform = true;
+    parts.name = "seed";
+    cameras.cameraSplineParts = {parts};
     // A follow path of three points and one of none.
     datagen::CameraFollowPathSpec follow;
     follow.points = {datagen::CameraKey(0, 0, 0), datagen::CameraKey(100, 0, 0), datagen::CameraKey(200, 0, 0)};

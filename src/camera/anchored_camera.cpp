@@ -9,6 +9,7 @@
 #include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
 #include "camera/player_camera.h"
+#include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
@@ -22,6 +23,7 @@
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "net/packets.h"
+#include "objects/family/shared_routines.h"
 
 using qel::Matrix4;
 using qel::Vector3;
@@ -334,4 +336,24 @@ bool AnchoredCameraShouldLeave(const AnchoredCamera& camera, const CameraAnchorR
     }
     if ((anchor->flags2 & kAnchorTimeLimit) != 0 && anchor->timeLimit < camera.Elapsed()) return true;
     return false;
+}
+
+void AnchoredCamera::DrawDebug() {
+    const CameraAnchorRecord* anchor = CurrentAnchor();
+    const Instance* focus = m_focus.Get();
+    const char* name = focus != nullptr ? PHYSOBJ_ObjectName(focus) : nullptr;
+    QEL_DPRINTF(g_dcCamera, "anchored focus %s\n", name != nullptr ? name : "-");
+    if (anchor == nullptr) return;
+    if (focus != nullptr && (anchor->flags & kAnchorMovementLimit) != 0)
+        QEL_DPRINTF(g_dcCamera, "  movement %.1f of %.1f\n",
+                    std::sqrt(qel::Vector3LengthSquared(focus->position - Xyz(m_focusStart))), anchor->movementLimit);
+    if (focus != nullptr && (anchor->flags & kAnchorDistanceLimit) != 0)
+        QEL_DPRINTF(g_dcCamera, "  distance %.1f of %.1f\n",
+                    std::sqrt(qel::Vector3LengthSquared(focus->position - Xyz(m_position))), anchor->distanceLimit);
+    if ((anchor->flags & kAnchorAngleLimit) != 0) {
+        const float dot = std::clamp(qel::Vector3Dot(Xyz(m_startDirection), Xyz(m_lookDirection)), -1.0f, 1.0f);
+        QEL_DPRINTF(g_dcCamera, "  angle %.1f of %.1f\n", std::acos(dot) / kAnchorRadians, anchor->angleLimit);
+    }
+    if ((anchor->flags2 & kAnchorTimeLimit) != 0)
+        QEL_DPRINTF(g_dcCamera, "  elapsed %.2f of %.2f\n", m_elapsed, anchor->timeLimit);
 }

@@ -19,7 +19,9 @@ public:
     // since its reset advances).
     void Update() override;
     void Reset() override;
-    void DrawDebug() override {}
+    // The focus's name and each enabled limit with what it measures, on the
+    // camera channel.
+    void DrawDebug() override;
     // The anchor's unit moved: the camera moves along.
     bool ShiftWithUnit(StreamUnit* unit, const qel::Vector3& delta) override;
     bool ShiftWithInstance(Instance* instance, const qel::Vector3& delta) override;

@@ -10,10 +10,13 @@
 #include "camera/camera_shakes.h"
 #include "camera/camera_spline.h"
 #include "camera/spline_cameras.h"
+#include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "instance/markup/markup_item.h"
 #include "instance/record/instance.h"
 
@@ -70,9 +73,21 @@ Player* FollowSplineCamera::TargetPlayer() const {
 }
 
 const AnchoredCameraSettings* FollowSplineCamera::Settings() const {
+    int32_t id = m_settingsId;
+    if (id == -1) {
+        const Player* player = TargetPlayer();
+        const PlayerObjectData* data = player != nullptr ? PLAYER_GetObjectData(player->m_instance) : nullptr;
+        if (data != nullptr && data->followSplineCameraSettingsId > 0) id = data->followSplineCameraSettingsId;
+    }
     const void* data = nullptr;
     uint32_t size = 0;
-    return orb::SettingsItem(m_settingsId, data, size) ? CAMERA_CheckFollowSplineSettings(data, size) : nullptr;
+    return orb::SettingsItem(id, data, size) ? CAMERA_CheckFollowSplineSettings(data, size) : nullptr;
+}
+
+void FollowSplineCamera::DrawDebug() {
+    QEL_DPRINTF(g_dcCamera, "follow path unit %d index %d segment %d fraction %.3f\n",
+                static_cast<int16_t>(m_spline & 0xFFFFu), static_cast<int16_t>(m_spline >> 16),
+                static_cast<int32_t>(m_parameter), m_parameter - std::floor(m_parameter));
 }
 
 const CameraFollowPathRecord* FollowSplineCamera::CurrentPath() const {

@@ -622,6 +622,20 @@ TEST_F(FollowSplineTest, ProgressModesWithoutCameraMarkupKeepTheParameter) {
     EXPECT_LT(Distance(Follow().Position(), Vector4(0.0f, -500.0f, 150.0f, 0.0f)), 1e-3f);
 }
 
+TEST_F(FollowSplineTest, WithoutASettingsIdItTakesThePlayersDefaultAndWithoutEitherItHolds) {
+    hero.Stand(1200.0f, 0.0f, 0.0f);
+    Follow().SetSettingsId(-1);
+    Place(0, 0);
+    Frames(1);
+    const Vector4 held = Follow().Position();
+    Frames(3);
+    EXPECT_LT(Distance(Follow().Position(), held), 1e-3f) << "no settings: the camera stays";
+    hero.data->followSplineCameraSettingsId = static_cast<int32_t>(kFollowId);
+    Follow().Reset();
+    Frames(1);
+    EXPECT_NEAR(Follow().GetFov(), 60.0f * kRad, 1e-4f) << "the default's field of view";
+}
+
 TEST_F(FollowSplineTest, ALetGoLookBiasReturnsAtTheReturnRatesAndStopsOnTheTarget) {
     Controller();
     hero.Stand(1000.0f, 0.0f, 150.0f);

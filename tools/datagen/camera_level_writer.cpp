@@ -23,7 +23,62 @@ uint32_t PutKeys(SectionLayout& layout, uint32_t recordAt, uint32_t keysSlot, co
     return static_cast<uint32_t>(keys.size());
 }
 
+uint32_t PutEvents(SectionLayout& layout, uint32_t refSlot, const std::vector<CameraSplineEvent>& events) {
+    if (!events.empty()) layout.Ref(refSlot, layout.AddArray(events));
+    return static_cast<uint32_t>(events.size());
+}
+
+void PutSplineParts(SectionLayout& layout, uint32_t at, const CameraSplinePartsSpec& parts) {
+    if (parts.hasTransform)
+        layout.Ref(at + offsetof(CameraSplineRecord, transform), layout.Add(parts.transform, sizeof parts.transform));
+    if (!parts.name.empty())
+        layout.Ref(at + offsetof(CameraSplineRecord, name), layout.Add(parts.name.c_str(), parts.name.size() + 1, 1));
+    layout.Put(at + offsetof(CameraSplineRecord, keyCount), static_cast<uint32_t>(parts.keys.size()));
+    if (!parts.keys.empty()) {
+        std::vector<CameraSplinePositionKey> keys;
+        for (const CameraSplineKeySpec& k : parts.keys) {
+            keys.push_back(k.key);
+            keys.back().eventCount = static_cast<uint32_t>(k.events.size());
+            keys.back().events = nullptr;
+        }
+        const uint32_t keysAt = layout.AddArray(keys);
+        layout.Ref(at + offsetof(CameraSplineRecord, keys), keysAt);
+        for (size_t k = 0; k < parts.keys.size(); ++k)
+            PutEvents(layout, keysAt + static_cast<uint32_t>(k * sizeof(CameraSplinePositionKey)) +
+                                  offsetof(CameraSplinePositionKey, events),
+                      parts.keys[k].events);
+    }
+    layout.Put(at + offsetof(CameraSplineRecord, lookAtCount), static_cast<uint32_t>(parts.lookAt.size()));
+    if (!parts.lookAt.empty()) {
+        std::vector<CameraSplineLookAtPoint> points;
+        for (const CameraSplineLookAtSpec& p : parts.lookAt) {
+            points.push_back(p.point);
+            points.back().eventCount = static_cast<uint32_t>(p.events.size());
+            points.back().events = nullptr;
+        }
+        const uint32_t pointsAt = layout.AddArray(points);
+        layout.Ref(at + offsetof(CameraSplineRecord, lookAt), pointsAt);
+        for (size_t k = 0; k < parts.lookAt.size(); ++k)
+            PutEvents(layout, pointsAt + static_cast<uint32_t>(k * sizeof(CameraSplineLookAtPoint)) +
+                                  offsetof(CameraSplineLookAtPoint, events),
+                      parts.lookAt[k].events);
+    }
+}
+
 }  // namespace
+
+CameraSplineKeySpec SplineKey(float x, float y, float z, float time, float tx, float ty, float tz) {
+    CameraSplineKeySpec spec;
+    spec.key.position[0] = x;
+    spec.key.position[1] = y;
+    spec.key.position[2] = z;
+    spec.key.rotation[3] = 1.0f;
+    spec.key.tangent[0] = tx;
+    spec.key.tangent[1] = ty;
+    spec.key.tangent[2] = tz;
+    spec.key.time = time;
+    return spec;
+}
 
 CameraSplineKey CameraKey(float x, float y, float z, float tx, float ty, float tz) {
     CameraSplineKey key{};
@@ -101,9 +156,14 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
 
     layout.Put(base + offsetof(LevelRecord, cameraSplines) + offsetof(LevelList<CameraSplineRecord>, count),
                static_cast<uint32_t>(spec.cameraSplines.size()));
-    if (!spec.cameraSplines.empty())
+    if (!spec.cameraSplines.empty()) {
+        const uint32_t splinesAt = layout.AddArray(spec.cameraSplines);
         layout.Ref(base + offsetof(LevelRecord, cameraSplines) + offsetof(LevelList<CameraSplineRecord>, first),
-                   layout.AddArray(spec.cameraSplines));
+                   splinesAt);
+        for (size_t i = 0; i < spec.cameraSplineParts.size() && i < spec.cameraSplines.size(); ++i)
+            PutSplineParts(layout, splinesAt + static_cast<uint32_t>(i * sizeof(CameraSplineRecord)),
+                           spec.cameraSplineParts[i]);
+    }
 
     if (!spec.cameraFollowPaths.empty()) {
         const uint32_t pathsAt = layout.Reserve(spec.cameraFollowPaths.size() * sizeof(CameraFollowPathRecord));
@@ -198,6 +258,13 @@ void AddDemoCameraLists(LevelSpec& spec) {
     spline.blendIn = 0.75f;
     spline.blendOut = 0.25f;
     spec.cameraSplines.push_back(spline);
+    // Its keys: rising past the start's left to its right, 600 above, timed.
+    CameraSplinePartsSpec parts;
+    parts.keys = {SplineKey(-500.0f, 300.0f, 600.0f, 0.0f, 500.0f), SplineKey(0.0f, 300.0f, 600.0f, 1.0f, 500.0f),
+                  SplineKey(500.0f, 300.0f, 700.0f, 3.0f, 500.0f)};
+    parts.keys[1].events = {CameraSplineEvent{4, 1u, 0.0f}};
+    parts.name = "demo spline";
+    spec.cameraSplineParts.push_back(parts);
     // A follow path of two points beside the start, 600 to its right,
     // nearest the player, moving up to 20 an update, with a look bias.
     CameraFollowPathSpec follow;

@@ -197,6 +197,27 @@ struct CameraFollowPathSpec {
     std::vector<CameraSplineKey> points = {};
 };
 
+// A key of a camera spline's position spline and the events it runs; a
+// point of its look-at spline and its events (their refs are filled in).
+struct CameraSplineKeySpec {
+    CameraSplinePositionKey key{};
+    std::vector<CameraSplineEvent> events = {};
+};
+struct CameraSplineLookAtSpec {
+    CameraSplineLookAtPoint point{};
+    std::vector<CameraSplineEvent> events = {};
+};
+// What camera spline i of the level names besides its record: keys,
+// look-at points, a transform (when `hasTransform`) and a name. The record's
+// counts and refs are written from these.
+struct CameraSplinePartsSpec {
+    std::vector<CameraSplineKeySpec> keys = {};
+    std::vector<CameraSplineLookAtSpec> lookAt = {};
+    bool hasTransform = false;
+    float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::string name = {};
+};
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
@@ -308,6 +329,8 @@ struct LevelSpec {
     std::vector<CameraAnchorRecord> cameraAnchors;
     // The unit's camera splines.
     std::vector<CameraSplineRecord> cameraSplines;
+    // By index of cameraSplines; a spline without parts is written as its record.
+    std::vector<CameraSplinePartsSpec> cameraSplineParts;
     std::vector<CameraFollowPathSpec> cameraFollowPaths;
     // Navigation: the unit's images (platform/nav/nav_format.h; the first its
     // graphs, the second its volume graphs), its link groups (links 0 as

@@ -19,7 +19,7 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the player's engagement and water
                                          "engage",
                                          // the cameras
-                                         "camera",
+                                         "camera", "camspline",
                                          // the enemy code's
                                          "enemy", "route", "sense", "target",
                                          // the path-finding kit

@@ -22,6 +22,7 @@ enum RecordKind : uint32_t {
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
     kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraSplines, kCameraFollowPaths, kCameraFollowPoints,
+    kCameraSplinePositionKeys, kCameraSplineLookAts, kCameraSplineEvents, kCameraSplineTransform, kCameraSplineName,
     kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes, kWaypointSets,
 };
 
@@ -145,6 +146,50 @@ const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
     return nullptr;
 }
 
+// An event list of a camera spline; a chain (kind 1) names a spline of the same unit.
+const char* SplineEventsWhy(const SectionSpan& span, SectionRecords& records, qel::Ref32<const CameraSplineEvent> events,
+                            uint32_t count, uint32_t splineCount, bool chains) {
+    if (!Take(span, records, events.Offset(), count, sizeof(CameraSplineEvent), 4, kCameraSplineEvents))
+        return "camera spline events outside the level";
+    if (!chains) return nullptr;
+    for (uint32_t e = 0; e < count; ++e) {
+        const CameraSplineEvent& event = events.Get()[e];
+        if (event.kind == 1 && event.value >= splineCount) return "camera spline event chains to a spline the unit lacks";
+    }
+    return nullptr;
+}
+
+// A camera spline's transform, name, keys, look-at points and their events.
+const char* CameraSplineWhy(const SectionSpan& span, SectionRecords& records, const CameraSplineRecord& spline,
+                            uint32_t splineCount) {
+    if (!spline.transform.IsNull() && !Take(span, records, spline.transform.Offset(), 1, 16 * sizeof(float), 4, kCameraSplineTransform))
+        return "camera spline transform outside the level";
+    if (!spline.name.IsNull()) {
+        const uint32_t room = span.Remaining(spline.name.Offset());
+        const void* end = room == 0 || !span.Holds(spline.name.Offset(), 1, 1)
+                              ? nullptr
+                              : std::memchr(spline.name.Get(), 0, room);
+        if (end == nullptr) return "camera spline name outside the level";
+        records.Add(spline.name.Offset(), static_cast<const char*>(end) - spline.name.Get() + 1, kCameraSplineName);
+    }
+    if (!Take(span, records, spline.keys.Offset(), spline.keyCount, sizeof(CameraSplinePositionKey), 4,
+              kCameraSplinePositionKeys))
+        return "camera spline keys outside the level";
+    for (uint32_t k = 0; k < spline.keyCount; ++k) {
+        const CameraSplinePositionKey& key = spline.keys.Get()[k];
+        if (const char* why = SplineEventsWhy(span, records, key.events, key.eventCount, splineCount, true)) return why;
+    }
+    if (!Take(span, records, spline.lookAt.Offset(), spline.lookAtCount, sizeof(CameraSplineLookAtPoint), 4,
+              kCameraSplineLookAts))
+        return "camera spline look-at points outside the level";
+    for (uint32_t k = 0; k < spline.lookAtCount; ++k) {
+        const CameraSplineLookAtPoint& point = spline.lookAt.Get()[k];
+        if (const char* why = SplineEventsWhy(span, records, point.events, point.eventCount, splineCount, false))
+            return why;
+    }
+    return nullptr;
+}
+
 // The cameras' lists: the position paths with their keys, forces and (kind 3)
 // markup lists, the look paths with their keys and the placed focus points.
 // Keys may be shared by paths (they are only read); the focus points are
@@ -183,6 +228,8 @@ const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, con
     const LevelList<CameraSplineRecord> splines = LevelRecord_CameraSplines(level, size);
     if (!Take(span, records, splines.first.Offset(), splines.count, sizeof(CameraSplineRecord), 4, kCameraSplines))
         return "camera splines outside the level";
+    for (uint32_t i = 0; i < splines.count; ++i)
+        if (const char* why = CameraSplineWhy(span, records, splines.first.Get()[i], splines.count)) return why;
     const LevelList<CameraFollowPathRecord> follow = LevelRecord_CameraFollowPaths(level, size);
     if (!Take(span, records, follow.first.Offset(), follow.count, sizeof(CameraFollowPathRecord), 4, kCameraFollowPaths))
         return "camera follow paths outside the level";

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/fields/vector_field.h"
@@ -1426,13 +1427,77 @@ static_assert(offsetof(CameraFocusPointRecord, weight) == 20 && offsetof(CameraF
               offsetof(CameraFocusPointRecord, fadeOutMode) == 176 && offsetof(CameraFocusPointRecord, fadeOutCurveOn) == 248 &&
               offsetof(CameraFocusPointRecord, flags) == 252);
 
+// An event of a camera spline's key or look-at point: {kind, value, second
+// value}. The value word is an int (a spline index, a script value, a shake
+// key) or a float (seconds, degrees) by the kind; the second value (a float)
+// only serves the look-at blend of kind 1. 12 bytes.
+struct CameraSplineEvent {
+    int32_t kind;      // 0
+    uint32_t value;    // 4
+    float second;      // 8
+};
+static_assert(sizeof(CameraSplineEvent) == 12);
+inline float CAMERA_SplineEventSeconds(const CameraSplineEvent& event) {
+    float f;
+    std::memcpy(&f, &event.value, sizeof f);
+    return f;
+}
+
+// A key of a camera spline's position spline. 192 bytes.
+struct CameraSplinePositionKey {
+    float position[4];                          // 0: spline-local
+    float rotation[4];                          // 16: quaternion {x, y, z, w}
+    float tangent[4];                           // 32
+    float time;                                 // 48: seconds (timed modes)
+    uint16_t easing[64];                        // 52: 0..65535 meaning 0..1 (time mode 3)
+    uint32_t eventCount;                        // 180
+    qel::Ref32<const CameraSplineEvent> events; // 184
+    uint8_t pad188[4];
+};
+static_assert(sizeof(CameraSplinePositionKey) == 192);
+static_assert(offsetof(CameraSplinePositionKey, rotation) == 16 && offsetof(CameraSplinePositionKey, tangent) == 32 &&
+              offsetof(CameraSplinePositionKey, time) == 48 && offsetof(CameraSplinePositionKey, easing) == 52 &&
+              offsetof(CameraSplinePositionKey, eventCount) == 180 && offsetof(CameraSplinePositionKey, events) == 184);
+
+// A point of a camera spline's look-at spline. 176 bytes.
+struct CameraSplineLookAtPoint {
+    float position[4];                          // 0
+    float tangent[4];                           // 16
+    float time;                                 // 32
+    uint16_t easing[64];                        // 36
+    uint8_t relative;                           // 164: relative to the first player's model
+    uint8_t pad165[3];
+    uint32_t eventCount;                        // 168
+    qel::Ref32<const CameraSplineEvent> events; // 172
+};
+static_assert(sizeof(CameraSplineLookAtPoint) == 176);
+static_assert(offsetof(CameraSplineLookAtPoint, time) == 32 && offsetof(CameraSplineLookAtPoint, easing) == 36 &&
+              offsetof(CameraSplineLookAtPoint, relative) == 164 && offsetof(CameraSplineLookAtPoint, eventCount) == 168 &&
+              offsetof(CameraSplineLookAtPoint, events) == 172);
+
+// Time modes of the position spline and of the look-at spline.
+inline constexpr int32_t kSplinePositionTimed = 0;
+inline constexpr int32_t kSplinePositionSpeed = 2;
+inline constexpr int32_t kSplinePositionEased = 3;
+inline constexpr int32_t kSplineLookAtSpeed = 0;
+inline constexpr int32_t kSplineLookAtTimed = 1;
+inline constexpr int32_t kSplineLookAtEased = 2;
+
 // A camera spline of the unit, the path an auto-spline camera flies. 112
-// bytes. Its first 76 bytes (the spline's transform, its position keys, time
-// mode and speed, the look-at spline) are laid out by the auto-spline camera
-// that reads them; the level check and the script values read only the
-// fields named here.
+// bytes. Positions are relative to the spline's base position (the position
+// row of its transform; the unit's origin without one), itself unit-local.
 struct CameraSplineRecord {
-    uint8_t splineData[76];                  // 0
+    qel::Ref32<const float> transform;                  // 0: 16 floats, rows right, down, forward, position; 0 none
+    qel::Ref32<const CameraSplinePositionKey> keys;     // 4
+    uint32_t keyCount;                                  // 8
+    int32_t timeMode;                                   // 12: kSplinePosition*
+    float speed;                                        // 16: units per second (speed mode)
+    qel::Ref32<const CameraSplineLookAtPoint> lookAt;   // 20
+    uint32_t lookAtCount;                               // 24
+    int32_t lookAtTimeMode;                             // 28: kSplineLookAt*
+    float lookAtSpeed;                                  // 32
+    qel::Ref32<const char> name;                        // 36: for the debug display; 0 none
+    uint8_t reserved40[36];
     float fov;                               // 76: degrees
     float blendIn;                           // 80: seconds of the blend into the spline's camera
     float blendOut;                          // 84: seconds of the blend out of it
@@ -1442,8 +1507,18 @@ struct CameraSplineRecord {
     uint8_t reserved102[10];
 };
 static_assert(sizeof(CameraSplineRecord) == 112);
-static_assert(offsetof(CameraSplineRecord, fov) == 76 && offsetof(CameraSplineRecord, blendIn) == 80 &&
-              offsetof(CameraSplineRecord, blendOut) == 84 && offsetof(CameraSplineRecord, hasLookAt) == 100);
+static_assert(offsetof(CameraSplineRecord, keyCount) == 8 && offsetof(CameraSplineRecord, lookAt) == 20 &&
+              offsetof(CameraSplineRecord, name) == 36 && offsetof(CameraSplineRecord, fov) == 76 &&
+              offsetof(CameraSplineRecord, blendIn) == 80 && offsetof(CameraSplineRecord, blendOut) == 84 &&
+              offsetof(CameraSplineRecord, hasLookAt) == 100);
+// Where a spline's points start: the position row of its transform (the
+// transform is 4-aligned in the level data, so read by copy).
+inline qel::Vector3 CAMERA_SplineBasePosition(const CameraSplineRecord& spline) {
+    if (spline.transform.IsNull()) return qel::Vector3(0.0f, 0.0f, 0.0f);
+    float row[3];
+    std::memcpy(row, spline.transform.Get() + 12, sizeof row);
+    return qel::Vector3(row[0], row[1], row[2]);
+}
 
 // Sound geometry (soundItems): the unit's region graph for sound propagation.
 // The 48-byte items are the regions, the 64-byte items their portals, in

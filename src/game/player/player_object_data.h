@@ -95,7 +95,8 @@ struct PlayerObjectData {
     int32_t combatCameraSettingsId;             // 572
     uint8_t reserved576[580 - 576];
     int32_t anchoredCameraSettingsId;           // 580
-    uint8_t reserved584[592 - 584];
+    int32_t autoSplineCameraSettingsId;         // 584
+    int32_t followSplineCameraSettingsId;       // 588
     int32_t freeCameraSettingsId;               // 592
     uint8_t reserved596[600 - 596];
     int32_t objectDebugCameraSettingsId;        // 600
