@@ -14,6 +14,7 @@
 #include "ai/enemy_targeting.h"
 #include "core/debug/debug_channels.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
