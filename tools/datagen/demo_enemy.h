@@ -24,7 +24,7 @@ inline constexpr uint16_t kDemoEnemyWeaponObjectId = 3623;
 // animation.
 inline constexpr AnimRef kDemoEnemyIdleAnim{1, 0};
 
-// Its walk: request 1 of its table, a loop whose root moves 290 along its
+// Its walk: request 1 of its table, a loop whose root moves 300 along its
 // facing over 30 keys of 100 (the patrol's movement
 // definition walks with it).
 inline constexpr int16_t kDemoEnemyWalkAnimationId = 0x0B56;
