@@ -290,7 +290,7 @@ void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const Lev
                    layout.AddRecord(*o.partMask));
 }
 
-// A trigger's overrides block: kind 18 and its shape.
+// A trigger's overrides block: kind 19 and its shape.
 void WriteIntroTriggerShape(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
     if (!s.triggerShape || s.water || s.spawner || s.modelOverrides) return;
     struct Block {

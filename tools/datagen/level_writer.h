@@ -81,7 +81,7 @@ struct LevelIntroSpec {
     uint16_t nameNumber = 0;
     // A water volume's overrides block (kind 11).
     std::optional<IntroWaterRecord> water = {};
-    // A trigger's shape (overrides kind 18).
+    // A trigger's shape (overrides kind 19).
     std::optional<IntroTriggerShape> triggerShape = {};
     // An enemy's patrol path (not with another overrides block).
     std::optional<IntroPatrolPathSpec> patrolPath = {};

@@ -92,12 +92,13 @@ struct IntroCommandRows {
 static_assert(sizeof(IntroCommandRows) == 56);
 static_assert(offsetof(IntroCommandRows, rowCount) == 4 + offsetof(IntroOverridePayload, partMask));
 
-// The overrides payload of kind 18, a trigger's shape: kind 1 a box of the
+// The overrides payload of kind 19, a trigger's shape (18 is a monitor
+// screen's, whose handler makes the instance a monitor): kind 1 a box of the
 // half-extents, 2 a sphere of the radius (planes use the x and z half-extents
 // as their rectangle); gate 1 makes a volume a gate (every player inside).
 // The word at 44 stands where the generic payload keeps its part mask and is
 // always 0, so the intro check reads the block as any other.
-inline constexpr int32_t kIntroOverrideTriggerShape = 18;
+inline constexpr int32_t kIntroOverrideTriggerShape = 19;
 struct IntroTriggerShape {
     uint8_t kind;                // 0
     uint8_t gate;                // 1
