@@ -538,6 +538,10 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
             else ENEMY_ForgetInstance(instance, stimulus->owner);
         }
         break;
+    case 191:
+        // Scripts switch the patrol's pace: the low byte is the path's movement kind.
+        block->patrolPath.moveKind = static_cast<int8_t>(static_cast<uint8_t>(data & 0xFF));
+        break;
     case 192:
         if (const auto* vault = DataAs<EnemyVaultMessage>(data); vault != nullptr && vault->instance == instance) {
             EnemyVaultedSwitchData record;

@@ -14,6 +14,7 @@
 #include "instance/messages/anchor.h"
 #include "instance/record/instance.h"
 #include "instance/values/instance_natives.h"
+#include "instance/values/instance_values.h"
 #include "script/core_base.h"
 #include "script/native_args.h"
 #include "script/native_classes.h"
@@ -90,7 +91,9 @@ qel::Vector4 Minus(const qel::Vector4& a, const qel::Vector4& b) {
 // The spline carried to an anchor that names an instance.
 void AutoSplineToAnchor(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
-    const auto* anchor = ArgRef<AnchorRef>(argc, args, 0);
+    // The argument is the 4-byte "anchor" value; the holder it names has the anchor.
+    const auto* value = ArgRef<NtAnchor>(argc, args, 0);
+    const AnchorRef* anchor = value != nullptr ? value->Get() : nullptr;
     if (manager == nullptr || anchor == nullptr || anchor->m_anchor == nullptr ||
         anchor->m_anchor->GetInstance() == nullptr)
         return;

@@ -185,6 +185,21 @@ TEST_F(EnemyMessages, UnlistedIdsAreConsumedWithoutEffectAndAKilledEnemyRefusesA
     instance->flags &= ~kInstanceFlagKilled;
 }
 
+TEST_F(EnemyMessages, ThePatrolPathTakesOnlyTheLowByteAsItsMovementKind) {
+    struct Case {
+        uintptr_t data;
+        int8_t kind;
+    } cases[] = {{2, 2}, {3, 3}, {0x1203, 3}, {0xFF, -1}, {0, 0}};
+    for (const Case& c : cases) {
+        block->patrolPath.moveKind = 7;
+        EXPECT_TRUE(Send(191, c.data));
+        EXPECT_EQ(block->patrolPath.moveKind, c.kind) << c.data;
+    }
+    const int32_t mode = block->patrolPath.Mode();
+    Send(191, 2);
+    EXPECT_EQ(block->patrolPath.Mode(), mode) << "the mode is message 228's";
+}
+
 TEST_F(EnemyMessages, HideWeaponsAndShowWithAttachmentsKeepHiddenWeaponsHidden) {
     Instance* weapon = INSTANCE_Alloc();
     Instance* child = INSTANCE_Alloc();

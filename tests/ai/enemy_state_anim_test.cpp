@@ -14,6 +14,7 @@
 #include "ai/state/enemy_state_records.h"
 #include "ai/state/enemy_state_registry.h"
 #include "anim/animation_data.h"
+#include "core/math/quat.h"
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "physics/body.h"
@@ -263,6 +264,33 @@ TEST_F(EnemyStateAnimTest, RootMotionAndRoomOfATurn) {
     // No room test without both rooms; nothing in the world blocks.
     EXPECT_TRUE(ENEMY_HasRoomToTurn(enemy.instance, 1.0f, 0.0f, 100.0f));
     EXPECT_TRUE(ENEMY_HasRoomToTurn(enemy.instance, 1.0f, 100.0f, 100.0f));
+}
+
+TEST_F(EnemyStateAnimTest, TheRootTurnOfAnEntryComesFromItsAnimationHeader) {
+    static AnimationData turn{};
+    turn.rootRotation[1] = 0.0f;
+    turn.rootRotation[2] = 1.25f;
+    const AnimInstanceHooks saved = ANIM_GetInstanceHooks();
+    AnimInstanceHooks hooks = saved;
+    hooks.getObjectAnim = [](const void*, uint16_t entry) -> const AnimationData* { return entry == 1 ? &turn : nullptr; };
+    hooks.instanceObject = [](const Instance* i) -> const void* { return i->object->objectData; };
+    ANIM_SetInstanceHooks(hooks);
+    qel::Quat expected;
+    qel::QuatFromRotationVector(expected, qel::Vector3(0.0f, 0.0f, 1.25f, 0.0f));
+    qel::Quat q;
+    ASSERT_TRUE(INSTANCE_GetBoneListPosition(q, enemy.instance, 1));
+    EXPECT_FLOAT_EQ(q.z, expected.z);
+    EXPECT_FLOAT_EQ(q.w, expected.w);
+    EXPECT_NEAR(q.z, std::sin(0.625f), 1e-6f) << "a turn of 1.25 about z";
+    // Entries that name nothing, and an entry whose animation is not loaded,
+    // leave the answer as it was.
+    for (int32_t id : {-1, 3, 7, 2}) {
+        qel::Quat kept(0.5f, 0.5f, 0.5f, 0.5f);
+        EXPECT_FALSE(INSTANCE_GetBoneListPosition(kept, enemy.instance, id)) << id;
+        EXPECT_FLOAT_EQ(kept.x, 0.5f) << id;
+        EXPECT_FLOAT_EQ(kept.w, 0.5f) << id;
+    }
+    ANIM_SetInstanceHooks(saved);
 }
 
 TEST_F(EnemyStateAnimTest, RoomToTurnSweepsAheadAndToTheSideOfTheTurn) {

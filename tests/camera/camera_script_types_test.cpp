@@ -19,6 +19,9 @@
 #include "data/res/dtp_data_section.h"
 #include "data/stream/level_record.h"
 #include "game/player/player_manager.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance.h"
+#include "instance/values/instance_values.h"
 #include "loaded_camera_unit.h"
 #include "script/native_classes.h"
 #include "script/native_script_type.h"
@@ -26,6 +29,21 @@
 #include "support/test_players.h"
 
 namespace {
+
+// A fixed place that names an instance, or none.
+class FixedAnchor final : public qel::IAnchor {
+public:
+    FixedAnchor(const qel::Vector3& at, Instance* instance) : m_at(at), m_instance(instance) {}
+    IAnchor* Clone() const override { return new FixedAnchor(*this); }
+    void GetPosition(qel::Vector3& out) const override { out = m_at; }
+    void GetRotation(qel::Vector3& out) const override { out = qel::Vector3(); }
+    int32_t GetStreamUnitID() const override { return 0; }
+    void LinkAttach(Instance*) const override {}
+    void WarpAttach(Instance*) const override {}
+    Instance* GetInstance() const override { return m_instance; }
+    qel::Vector3 m_at;
+    Instance* m_instance;
+};
 
 uint32_t Word(const void* p) { return qel::Ref32<void>(const_cast<void*>(p)).Offset(); }
 uint32_t FloatWord(float f) {
@@ -335,6 +353,37 @@ TEST_F(CameraScriptTypes, HandlesReachThePlayersCameras) {
     auto* b = arena.New(qel::ScriptVector{10.0f, 20.0f, 30.0f, 0.0f});
     Call("NtAutoSplineCamera", 2, spline, {Word(a), Word(b)});
     EXPECT_FLOAT_EQ(manager->AutoSpline().PositionPlayerOffset().y, 22.0f);
+}
+
+TEST_F(CameraScriptTypes, AutoSplineToAnchorReadsTheFourByteAnchorValue) {
+    test_players::SetPlayers(1);
+    CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
+    ASSERT_NE(manager, nullptr);
+    AutoSplineCamera& camera = manager->AutoSpline();
+    NtCameraHandleValue* spline = arena.New(NtCameraHandleValue{0, camera.Handle()});
+    Instance named{};
+    const qel::Vector4 start = camera.PositionPlayerCurrentPoint();
+    // Four-byte values packed side by side, as script data lays them out:
+    // the second sits off any 8-byte boundary.
+    auto* values = static_cast<NtAnchor*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+    std::memset(values, 0, 16);
+    values[1].Set(new FixedAnchor(qel::Vector3(4.0f, 5.0f, 6.0f, 0.0f), &named));
+    values[2].Set(new FixedAnchor(qel::Vector3(40.0f, 50.0f, 60.0f, 0.0f), nullptr));
+    camera.SetPositionPlayerOffset(qel::Vector4(-1.0f, -1.0f, -1.0f, 0.0f));
+    Call("NtAutoSplineCamera", 1, spline, {Word(&values[1])});
+    EXPECT_FLOAT_EQ(camera.PositionPlayerOffset().x, 4.0f - start.x);
+    EXPECT_FLOAT_EQ(camera.PositionPlayerOffset().z, 6.0f - start.z);
+    struct Case {
+        const char* what;
+        uint32_t arg;
+    } cases[] = {{"an anchor without an instance", Word(&values[2])}, {"an empty value", Word(&values[3])}};
+    for (const Case& c : cases) {
+        camera.SetPositionPlayerOffset(qel::Vector4(-1.0f, -1.0f, -1.0f, 0.0f));
+        Call("NtAutoSplineCamera", 1, spline, {c.arg});
+        EXPECT_FLOAT_EQ(camera.PositionPlayerOffset().x, -1.0f) << c.what;
+    }
+    for (int i = 1; i < 3; ++i) values[i].Set(nullptr);
+    qel::GetDefaultAllocator()->Free(values);
 }
 
 TEST_F(CameraScriptTypes, TheGameBaseNativeReleasesThePlacedPointsOnlyWhileTheGameCameraIsCurrent) {

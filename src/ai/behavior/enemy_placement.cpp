@@ -306,10 +306,8 @@ bool AlignDespawnPoint(qel::Vector3& point, qel::Quat& orientation, const Instan
     const EnemySpawnComponent* spawn = GetSpawnComponent(instance);
     if (spawn == nullptr || spawn->despawnAnim.kind != 1 || !spawn->despawnAnim.IsSet()) return false;
     const AnimationData* data = INSTANCE_GetAnimRecord(instance, spawn->despawnAnim.id);
-    if (data == nullptr) return false;
     qel::Quat rootTurn;
-    qel::QuatFromRotationVector(rootTurn, qel::Vector3(data->rootRotation[0], data->rootRotation[1],
-                                                       data->rootRotation[2], 0.0f));
+    if (data == nullptr || !INSTANCE_GetBoneListPosition(rootTurn, instance, spawn->despawnAnim.id)) return false;
     qel::Matrix4 a, c, h, inverse, m, step;
     qel::Matrix4FromQuatAndPosition(
         a, rootTurn, qel::Vector3(data->rootTranslation[0], data->rootTranslation[1], data->rootTranslation[2], 0.0f));

@@ -93,6 +93,14 @@ const AnimationData* INSTANCE_GetAnimRecord(const Instance* instance, int32_t id
     return hooks.getObjectAnim(hooks.instanceObject(instance), first);
 }
 
+bool INSTANCE_GetBoneListPosition(qel::Quat& out, const Instance* instance, int32_t id) {
+    const AnimationData* data = INSTANCE_GetAnimRecord(instance, id);
+    if (data == nullptr) return false;
+    qel::QuatFromRotationVector(
+        out, qel::Vector3(data->rootRotation[0], data->rootRotation[1], data->rootRotation[2], 0.0f));
+    return true;
+}
+
 void INSTANCE_GetAnimRootMotion(qel::Vector3& out, const Instance* instance, int32_t id) {
     out = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     const AnimRequest* entry = INSTANCE_GetAnimListEntry(instance, id);

@@ -10,6 +10,10 @@
 #include "ai/enemy_object_data.h"
 #include "core/math/vector.h"
 
+namespace qel {
+struct Quat;
+}
+
 struct AnimRequest;
 struct Instance;
 class EnemyState;
@@ -26,6 +30,10 @@ void INSTANCE_GetAnimRootMotion(qel::Vector3& out, const Instance* instance, int
 // missing or empty or its animation is not loaded.
 struct AnimationData;
 const AnimationData* INSTANCE_GetAnimRecord(const Instance* instance, int32_t id);
+// The root turn of the first animation of entry `id` (its header's rotation
+// vector as a quaternion) to `out`; false, `out` untouched, when the entry
+// or its animation is missing.
+bool INSTANCE_GetBoneListPosition(qel::Quat& out, const Instance* instance, int32_t id);
 // The key count and frame time of the first animation of entry `id`; false
 // (both 0) when the entry or its animation is missing.
 bool INSTANCE_GetAnimTiming(const Instance* instance, int32_t id, int32_t& outFrames, int32_t& outFrameTime);
