@@ -156,6 +156,9 @@ void PoseEvaluator::UpdateProcessors(AnimLocalPose* bones, int32_t count) {
     // The rest pose under everything, then each processor's result as a layer
     // over what the ones before it left; a pose given from outside wins.
     component->processors[0].ComputeRestPose(bones, count);
+    AnimProcessor& first = component->processors[0];
+    const bool extracting = first.ExtractsRootTranslation();
+    qel::Vector3 advanced;
     for (int32_t p = 0; p < component->processorCount; ++p) {
         AnimProcessor& processor = component->processors[p];
         processor.Evaluate(bones);
@@ -164,13 +167,19 @@ void PoseEvaluator::UpdateProcessors(AnimLocalPose* bones, int32_t count) {
         // root stands inside the animation, not how far it went), as the bone
         // pose query reads it. The delta is taken once, so a second build in
         // the same frame moves nothing.
-        if (p == 0 && processor.ExtractsRootTranslation()) {
+        if (p == 0 && extracting) {
             bones[0].translation = processor.rootTranslationDelta;
             bones[0].translation.w = 0.0f;
             processor.rootTranslationDelta = qel::Vector3();
         }
         if (processor.poseOverride != nullptr) processor.ComputeLocalPose(bones, count);
+        if (p == 0) advanced = bones[0].translation;
     }
+    // The layers above the first sample their own root key into the root
+    // bone: where their root stands in their animation, which would move the
+    // instance by that whole offset every build. Root motion is what the
+    // first processor left there alone.
+    if (extracting && count > 0) bones[0].translation = advanced;
 }
 
 void PoseEvaluator::ApplyRagdoll(AnimLocalPose* bones, int32_t count) {

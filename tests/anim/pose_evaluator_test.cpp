@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "anim/bone_controllers.h"
+#include "anim/anim_track.h"
+#include "built_animation.h"
 #include "instance/record/instance.h"
 #include "instance/model/instance_pose.h"
 #include "physics/body.h"
@@ -309,6 +311,40 @@ TEST(PoseEvaluator, TheTracksAdvanceIsTheRootMotionAndIsTakenOnce) {
     e.Evaluate();
     EXPECT_FLOAT_EQ(processor.extractedTranslation.y, 0.0f) << "the advance was taken by the first build";
     EXPECT_TRUE(processor.flags & kAnimProcessorRootTranslationZero);
+}
+
+// A layer above the first samples its animation's root key into bone 0, where
+// its root stands inside the animation: an extracting model would be moved by
+// that whole offset on every build (a walk's 10 a key growing frame by frame).
+// Only the first processor's advance moves the root.
+TEST(PoseEvaluator, LayersAboveTheFirstAddNoRootMotion) {
+    datagen::AnimationSpec spec;
+    spec.keyCount = 10;
+    spec.frameTime = 100;
+    spec.bones.resize(1);
+    datagen::AnimChannelSpec x{kAnimChannelPerKey, {}, {}};
+    for (int i = 0; i < 10; ++i) x.values.push_back(10.0f * static_cast<float>(i + 1));
+    spec.bones[0].channels[6] = x;
+    const BuiltAnimation walk(spec);
+    for (const float delta : {-5.0f, 0.0f}) {
+        PosedInstance p;
+        AnimComponent::Destroy(p.anim);
+        p.anim = AnimComponent::Create(2);
+        p.instance.anim = p.anim;
+        for (int32_t n = 0; n < 2; ++n) {
+            p.anim->processors[n].model = &p.skeleton.model;
+            p.anim->processors[n].modelFlags = 0x80 | 0x100;
+        }
+        AnimTrack* layer = p.anim->processors[1].AddTrack(0, 3);
+        ASSERT_NE(layer, nullptr);
+        layer->SetAnimation(walk.Data(), 0, 500.0f, nullptr, {});
+        p.anim->processors[0].rootTranslationDelta = Vector3(0.0f, delta, 0.0f);
+        PoseEvaluator e = p.Evaluator();
+        e.Evaluate();
+        EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][0], 0.0f) << "the upper layer's root key moved the root";
+        EXPECT_FLOAT_EQ(p.instance.boneMatrices[-1].m[3][1], delta) << "the first processor's advance";
+        EXPECT_FLOAT_EQ(p.anim->processors[0].extractedTranslation.x, 0.0f);
+    }
 }
 
 TEST(PoseEvaluator, WritesNoMoreBonesThanTheInstanceBufferHolds) {

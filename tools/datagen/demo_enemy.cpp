@@ -112,6 +112,9 @@ EnemyDataSpec DemoEnemyData() {
     patrol.moveDef.regoalDistance = -1;
     patrol.moveDef.followLimit = -1;
     patrol.moveDef.followHeightLimit = -1;
+    // Re-routed only once it strays 150 from its route (0 would re-route
+    // every step it takes off the line).
+    patrol.moveDef.rerouteDistance = 150;
     patrol.moveDef.firstFilter.inUse = -1;
     patrol.moveDef.secondFilter.inUse = -1;
     patrol.tuning.look = EnemyLookLimits{0, 2000, 60, 30, 0};
@@ -143,6 +146,9 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     // A skeleton without a drawn model: hips 100 and head 180 above the root.
     ObjectModelSpec model;
     model.segmentCount = 3;
+    // Its root translation is taken out of the pose: the walk's root motion
+    // moves the enemy along its route.
+    model.flags = 0x80;
     model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}}, ObjectModelSegment{0, 0, {0.0f, 0.0f, 100.0f}},
                       ObjectModelSegment{1, 0, {0.0f, 0.0f, 80.0f}}};
     enemy.modelRecords = {model};

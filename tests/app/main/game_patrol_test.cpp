@@ -2,6 +2,7 @@
 // its intro gives it, headless on the demo data.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,49 @@ TEST(GamePatrol, TheEnemyBehindThePlayerSetsOffForItsFirstWaypoint) {
     ASSERT_GE(moves.size(), 2u) << errors;
     EXPECT_EQ(moves[0], "Idle -> MoveIdle");
     EXPECT_EQ(moves[1], "MoveIdle -> MoveToPosition");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// It walks on its walk's root motion: the first arrival (MoveToPosition to
+// MoveIdle) lies within its stop distance of the first waypoint, 700 to its
+// side, and the front enemy stays where it stands.
+TEST(GamePatrol, TheEnemyBehindThePlayerWalksToItsFirstWaypoint) {
+    const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
+    const std::string errors = RunGame(dir, 300, "enemy");
+    ASSERT_NE(errors.find("vemra: passes 300"), std::string::npos) << errors;
+    bool arrived = false;
+    float frontX = 0.0f, frontY = 0.0f;
+    int frontLines = 0;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char name[64] = {}, from[32] = {}, to[32] = {}, leaf[32] = {};
+        int layer = -1;
+        float at[3];
+        if (!arrived &&
+            std::sscanf(line.c_str(), "trace enemy switch %63s layer %d %31s -> %31s leaf %31s at %f %f %f", name,
+                        &layer, from, to, leaf, &at[0], &at[1], &at[2]) == 8 &&
+            std::string(name) == "demo_enemy01" && std::string(from) == "MoveToPosition" &&
+            std::string(to) == "MoveIdle") {
+            EXPECT_LT(std::hypot(at[0] + 700.0f, at[1] - 2800.0f), 40.0f + 10.0f) << line;
+            arrived = true;
+        }
+        int frame = 0;
+        float pos[3];
+        if (std::sscanf(line.c_str(), "trace enemy frame %d %63s flags %*s pos %f %f %f", &frame, name, &pos[0],
+                        &pos[1], &pos[2]) == 5 &&
+            std::string(name) == "demo_enemy00") {
+            if (frontLines++ == 0) {
+                frontX = pos[0];
+                frontY = pos[1];
+            }
+            EXPECT_FLOAT_EQ(pos[0], frontX) << line;
+            EXPECT_FLOAT_EQ(pos[1], frontY) << line;
+        }
+    }
+    EXPECT_TRUE(arrived) << errors;
+    EXPECT_GT(frontLines, 0);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
