@@ -660,3 +660,86 @@ TEST_F(GameRunTest, TheFrontEnemyTargetsThePlayerFromItsDetectionOn) {
     ASSERT_GE(detected, 0) << errors;
     EXPECT_EQ(targeted, detected);
 }
+
+// ---- The enemies' AI switch and the level scripts' sensors ----
+
+namespace {
+
+struct EnemyFrame {
+    int frame = -1;
+    std::string name;
+    uint64_t flags = 0;
+    int hidden = -1;
+};
+
+// The trace's per-frame lines: `trace enemy frame F NAME flags X ... hidden D`.
+std::vector<EnemyFrame> EnemyFrames(const std::string& errors) {
+    std::vector<EnemyFrame> frames;
+    std::istringstream in(errors);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("trace enemy frame ", 0) != 0) continue;
+        std::istringstream words(line);
+        std::string word;
+        EnemyFrame f;
+        words >> word >> word >> word >> f.frame >> f.name;
+        while (words >> word) {
+            if (word == "flags") words >> std::hex >> f.flags >> std::dec;
+            if (word == "hidden") words >> f.hidden;
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+size_t CountLines(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Between the globals' two calls of the enemy-AI switch every enemy is
+// disabled (flag bit 0) and hidden by that disable (bit 36 and the instance's
+// hidden flag); before the first and after the second none is.
+TEST_F(GameRunTest, TheGlobalsSwitchTheEnemyAiOffAndOnAndTheEnemiesHideMeanwhile) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "enemy"}, {"VEMRA_LOG", ""}}, &errors), 0) << errors;
+    const std::vector<EnemyFrame> frames = EnemyFrames(errors);
+    ASSERT_FALSE(frames.empty()) << errors;
+    constexpr uint64_t kOff = 1ull << 0 | 1ull << 36;
+    std::map<std::string, std::set<int>> offFrames;
+    std::set<int> allFrames;
+    for (const EnemyFrame& f : frames) {
+        ASSERT_NE(f.hidden, -1) << "no hidden field in frame " << f.frame;
+        allFrames.insert(f.frame);
+        const bool off = (f.flags & kOff) == kOff;
+        EXPECT_EQ(off, f.hidden == 1) << f.name << " frame " << f.frame << " flags " << std::hex << f.flags;
+        EXPECT_TRUE(off || (f.flags & kOff) == 0) << f.name << " frame " << f.frame << " carries only one of the bits";
+        if (off) offFrames[f.name].insert(f.frame);
+    }
+    ASSERT_EQ(offFrames.size(), 2u) << "both enemies are switched off";
+    const std::set<int>& first = offFrames.begin()->second;
+    EXPECT_EQ(first, offFrames.rbegin()->second) << "they are switched together";
+    // One unbroken run of frames, with frames before and after it.
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(*first.rbegin() - *first.begin() + 1, static_cast<int>(first.size()));
+    EXPECT_LT(*allFrames.begin(), *first.begin());
+    EXPECT_GT(*allFrames.rbegin(), *first.rbegin());
+}
+
+// The demo enemies' script, the trigger around the player start and the
+// unit script's range sensor each speak once.
+TEST_F(GameRunTest, EnemyTriggerAndSensorEachSpeakOnce) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "1"}, {"VEMRA_INPUT", ""}}, &errors), 0) << errors;
+    EXPECT_EQ(CountLines(errors, "[ScriptLog] demo: enemy saw player\n"), 1u) << "the back enemy never sees the player";
+    EXPECT_EQ(CountLines(errors, "[ScriptLog] demo: player inside\n"), 1u) << errors;
+    EXPECT_EQ(CountLines(errors, "[ScriptLog] demo: sensor entered\n"), 1u) << "one shot";
+    EXPECT_EQ(CountLines(errors, "[ScriptLog] demo: trigger enabled 1\n"), 1u);
+    EXPECT_EQ(CountLines(errors, "[ScriptLog] demo: trigger enabled 0\n"), 1u);
+    EXPECT_LT(errors.find("demo: trigger enabled 1"), errors.find("demo: trigger enabled 0"));
+    EXPECT_EQ(errors.find("Sensor attach failed"), std::string::npos);
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+}
