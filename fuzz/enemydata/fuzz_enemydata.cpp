@@ -6,7 +6,9 @@
 // record, the puppet's movement definitions with the records they name),
 // the reaction parameters and their alternative, the hit reactions with
 // their entries, bone groups and bone table, the hit filter's keys,
-// the patrol tuning with its movement definitions and animation list, the
+// the patrol tuning with its movement definitions, animation list and
+// attack definitions (their volume lists and follow-ups, the moving attacks
+// of every movement definition likewise), the
 // look-at and behaviour movement tunings and the 3D mover settings,
 // the damage ranges, hurt lists and their shapes,
 // the attached shapes and the model setup list, so a count or reference the
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "../objectdef/objectdef_input.h"
 #include "ai/enemy_components.h"
@@ -28,6 +32,31 @@ void Touch(const void* record, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) g_sink = g_sink + p[i];
 }
 
+// An upper-body attack and its volume lists.
+void ReadMoveAttackDef(const void* bytes) {
+    const auto* def = static_cast<const EnemyMoveAttackDef*>(bytes);
+    if (def == nullptr) return;
+    Touch(def, sizeof *def);
+    Touch(def->primitives.Get(), 4 * size_t{def->primitiveCount});
+    Touch(def->geometries.Get(), 4 * size_t{def->geometryCount});
+}
+
+// An attack, its volume lists and the follow-ups it chains into, each once.
+void ReadAttackDef(const void* bytes) {
+    std::vector<const EnemyAttackDef*> work{static_cast<const EnemyAttackDef*>(bytes)};
+    std::unordered_set<const EnemyAttackDef*> seen;
+    while (!work.empty()) {
+        const EnemyAttackDef* def = work.back();
+        work.pop_back();
+        if (def == nullptr || !seen.insert(def).second) continue;
+        Touch(def, sizeof *def);
+        Touch(def->primitives.Get(), 4 * size_t{def->primitiveCount});
+        Touch(def->geometries.Get(), 4 * size_t{def->geometryCount});
+        for (const auto& next : def->rangedFollowUps) work.push_back(next.Get());
+        work.push_back(def->meleeFollowUp.Get());
+    }
+}
+
 // A movement definition and what the locomotion states read through it.
 void ReadMoveDef(const void* bytes) {
     const EnemyMoveDef* def = EnemyMoveDef::From(bytes);
@@ -36,7 +65,12 @@ void ReadMoveDef(const void* bytes) {
     if (const MoveAnimSet* set = def->NormalAnimSet()) Touch(set, sizeof *set);
     if (const uint8_t* corner = def->cornerRecord.Get()) Touch(corner, kEnemyCornerRecordBytes);
     if (const void* flyer = def->flyerRecord.Get()) Touch(flyer, kEnemyFlyerRecordBytes);
-    if (const EnemyMoveAttackRecord* attacks = def->moveAttacks.Get()) Touch(attacks, sizeof *attacks);
+    if (const EnemyMoveAttackRecord* attacks = def->moveAttacks.Get()) {
+        Touch(attacks, sizeof *attacks);
+        ReadMoveAttackDef(attacks->firstRanged.Get());
+        ReadMoveAttackDef(attacks->secondRanged.Get());
+        ReadMoveAttackDef(attacks->melee.Get());
+    }
 }
 
 // A hit reaction entry and its bone groups.
@@ -78,6 +112,8 @@ void ReadSet(const EnemyComponentSet* set) {
             const auto* patrol = static_cast<const EnemyPatrolTuning*>(component);
             Touch(patrol, sizeof *patrol);
             ReadMoveDef(patrol->moveDef.Get());
+            ReadAttackDef(patrol->attackKind2.Get());
+            ReadAttackDef(patrol->attackKind3.Get());
             if (const EnemyWeightedAnimList* list = patrol->animList.Get()) {
                 Touch(list, sizeof *list);
                 Touch(list->Entries(), list->count * sizeof(EnemyWeightedAnimEntry));

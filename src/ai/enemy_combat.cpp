@@ -51,8 +51,7 @@ EnemyCombat::~EnemyCombat() {
         delete slotManager;
         slotManager = nullptr;
     }
-    if (TargetSlotManager* theirs = TargetSlotManager_Of(slotRequest.target.Get()))
-        theirs->CombatSlots().ReleaseSlot(slotRequest);
+    slotRequest.Release();
     reservation.Cancel();
 }
 
@@ -166,4 +165,38 @@ bool EnemyGuardZones::AddCircle(const qel::Vector3& centre, int32_t radius, int3
     circle.radius = radius;
     circle.outerRadius = outerRadius < radius ? radius : outerRadius;
     return true;
+}
+
+void EnemyCombat::SetAttackCooldown(int32_t slot, const GameTime& now, float first, float second) {
+    if (slot < 0 || slot >= kAttackSlots) return;
+    AttackCooldown& entry = cooldowns[slot];
+    entry.start = now;
+    entry.firstReady = now;
+    entry.firstReady.Add(first);
+    if (second < 0.0f) {
+        entry.secondReady = entry.firstReady;
+    } else {
+        entry.secondReady = now;
+        entry.secondReady.Add(second);
+    }
+}
+
+void EnemyCombat::StartRecovery(bool on) { recovery = on ? kDefaultRecovery : 0; }
+
+GameTime EnemyCombat::AttackTimingStamp(int32_t kind) const {
+    if (kind < 0 || kind >= kAttackKinds) return nextAttackTime;
+    const EnemyDataBlock* block = ENEMY_GetData(Owner());
+    const int32_t table = block != nullptr && block->flags.Test(kEnemyFlagSecondStance) ? 1 : 0;
+    const GameTime& stamp = kindStamps[table][kind];
+    return stamp > nextAttackTime ? stamp : nextAttackTime;
+}
+
+GameTime EnemyCombat_GetAttackCooldown(const Instance* instance, int32_t slot) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return GameTime{};
+    const EnemyCombat& combat = block->combat;
+    if (slot < 0 || slot >= EnemyCombat::kAttackSlots) return combat.nextAttackTime;
+    const EnemyCombat::AttackCooldown& entry = combat.cooldowns[slot];
+    const GameTime& ready = block->flags.Test(kEnemyFlagSecondStance) ? entry.secondReady : entry.firstReady;
+    return ready > combat.nextAttackTime ? ready : combat.nextAttackTime;
 }

@@ -96,7 +96,8 @@ public:
     // player's side cancelled it.
     TargetSlotReservation reservation;
     uint8_t slotCancelled = 0;
-    EnemySlotRequest slotRequest;
+    // Its hold on one of its target's combat slots.
+    CombatSlotReservation slotRequest;
     // Damage from `immuneTo` is ignored until `immuneUntil`.
     Instance* immuneTo = nullptr;
     GameTime immuneUntil{};
@@ -120,7 +121,40 @@ public:
         startStamp = base;
         startStamp.Add(duration);
     }
+
+    // ---- attack timing ----
+    // The cooldown table's room; a slot past it keeps no entry of its own.
+    static constexpr int32_t kAttackSlots = 128;
+    static constexpr int32_t kAttackKinds = 3;
+    // The recovery time without a data component that gives one.
+    static constexpr int32_t kDefaultRecovery = 2000;
+    struct AttackCooldown {
+        GameTime start{};
+        GameTime firstReady{};    // the first stance's
+        GameTime secondReady{};   // the second stance's
+    };
+    // Slots 0..127 only: {now, now + first, now + second (the first ready
+    // time when second is negative)}.
+    void SetAttackCooldown(int32_t slot, const GameTime& now, float first, float second);
+    // The recovery value: the data's recovery time when on, 0 when off.
+    void StartRecovery(bool on);
+    // The later of the shared next-attack time and the kind's stamp (kinds
+    // 0-2) of the stamp table the enemy's stance selects.
+    GameTime AttackTimingStamp(int32_t kind) const;
+
+    GameTime nextAttackTime{};    // shared by all the enemy's attacks
+    AttackCooldown cooldowns[kAttackSlots];
+    // Per attack kind, the time before which that kind may not start: two
+    // tables, the second while the enemy's second-stance flag is set.
+    GameTime kindStamps[2][kAttackKinds];
+    int32_t recovery = 0;
 };
+
+// The time before which the attack of `slot` may not start: the later of
+// the shared next-attack time and the slot's ready time for the current
+// stance; the shared time alone for a slot past the table. A zero stamp
+// without combat data.
+GameTime EnemyCombat_GetAttackCooldown(const Instance* instance, int32_t slot);
 
 // The world position of marker `markerIndex` of the unit: its local position
 // plus the unit's offset. False (out untouched) when the unit or the marker

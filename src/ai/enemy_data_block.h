@@ -55,6 +55,7 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagSpawning = 32,          // set while the Spawn behaviour's chain runs
     kEnemyFlagDrownDeath = 33,        // also set and cleared by messages 206 and 205
     kEnemyFlagTimeScaleExempt = 34,
+    kEnemyFlagSecondStance = 35,      // the attacks time by their second stance's tables
     kEnemyFlagHiddenByDisable = 36,
     kEnemyFlagRemote = 37,
     kEnemyFlagRemoteSwitch = 38,
@@ -368,6 +369,12 @@ public:
     qel::InstanceHandle lookAtTarget;
     int32_t lookAtMode = 0;
     int32_t lookAtParam = 0;
+    // Where the combat states look (the primary point) and a second point
+    // they may keep, and the word that keeps a melee scoot going past its
+    // lunge time.
+    qel::Vector3 lookPoint;
+    qel::Vector3 secondaryLookPoint;
+    int32_t alwaysScoot = 0;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

@@ -1,6 +1,7 @@
 #include "ai/enemy_object_check.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/objects/object_definition.h"
@@ -181,6 +182,7 @@ private:
                 return Fail(m_why, "patrol movement entries outside the object");
             for (uint32_t i = 0; i < patrol->moveEntryCount; ++i)
                 if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveEntries.Get()[i].moveDef.Offset()))) return false;
+            if (!AttackDef(patrol->attackKind2.Offset()) || !AttackDef(patrol->attackKind3.Offset())) return false;
         }
         if (slot == kEnemySlotBehaviorMove) {
             const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
@@ -233,9 +235,50 @@ private:
             return Fail(m_why, "movement corner record outside the object");
         if (!def.flyerRecord.IsNull() && !Holds(def.flyerRecord, 1, kEnemyFlyerRecordBytes))
             return Fail(m_why, "movement flyer record outside the object");
-        if (!def.moveAttacks.IsNull() && !Holds(def.moveAttacks, 1, sizeof(EnemyMoveAttackRecord)))
-            return Fail(m_why, "moving-attack record outside the object");
+        if (!def.moveAttacks.IsNull()) {
+            if (!Holds(def.moveAttacks, 1, sizeof(EnemyMoveAttackRecord)))
+                return Fail(m_why, "moving-attack record outside the object");
+            const EnemyMoveAttackRecord& attacks = *def.moveAttacks;
+            if (!MoveAttackDef(attacks.firstRanged.Offset()) || !MoveAttackDef(attacks.secondRanged.Offset()) ||
+                !MoveAttackDef(attacks.melee.Offset()))
+                return false;
+        }
         return true;
+    }
+
+    // The identifier list of an attack's volumes.
+    bool VolumeList(uint32_t count, uint32_t listOffset) const {
+        if (count != 0 && listOffset == 0) return Fail(m_why, "attack volume list missing");
+        if (!m_span.Holds(listOffset, count, 4, 4)) return Fail(m_why, "attack volume list outside the object");
+        return true;
+    }
+
+    // An attack definition (0: none), its volume lists and every follow-up it
+    // leads to, each a whole attack definition inside the object.
+    bool AttackDef(uint32_t first) const {
+        std::vector<uint32_t> work{first};
+        while (!work.empty()) {
+            const uint32_t at = work.back();
+            work.pop_back();
+            if (at == 0 || !m_attacks.insert(at).second) continue;
+            if (!m_span.Holds(at, 1, sizeof(EnemyAttackDef), 4)) return Fail(m_why, "attack definition outside the object");
+            const EnemyAttackDef& def = *qel::Ref32<const EnemyAttackDef>::FromOffset(at);
+            if (!VolumeList(def.primitiveCount, def.primitives.Offset()) ||
+                !VolumeList(def.geometryCount, def.geometries.Offset()))
+                return false;
+            for (const qel::Ref32<const EnemyAttackDef>& next : def.rangedFollowUps) work.push_back(next.Offset());
+            work.push_back(def.meleeFollowUp.Offset());
+        }
+        return true;
+    }
+
+    bool MoveAttackDef(uint32_t at) const {
+        if (at == 0 || !m_moveAttacks.insert(at).second) return true;
+        if (!m_span.Holds(at, 1, sizeof(EnemyMoveAttackDef), 4))
+            return Fail(m_why, "upper-body attack definition outside the object");
+        const EnemyMoveAttackDef& def = *qel::Ref32<const EnemyMoveAttackDef>::FromOffset(at);
+        return VolumeList(def.primitiveCount, def.primitives.Offset()) &&
+               VolumeList(def.geometryCount, def.geometries.Offset());
     }
 
     static constexpr uint8_t kOnWalk = 1;
@@ -243,6 +286,9 @@ private:
     SectionSpan m_span;
     std::string* m_why;
     std::unordered_map<uint32_t, uint8_t> m_state;
+    // Attack definitions checked already (a follow-up may lead back).
+    mutable std::unordered_set<uint32_t> m_attacks;
+    mutable std::unordered_set<uint32_t> m_moveAttacks;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The load-time check of an enemy object's data: the record, its component
 // set array, every set reachable from it or from the default set along the
 // next links (which must not loop), each set's damage ranges, hurt list and
-// component references with the records they lead to, the attached-shape
+// component references with the records they lead to (attack definitions
+// with their volume lists and follow-ups among them), the attached-shape
 // records and the model setup list, all inside the object's section.
 #pragma once
 #include <cstdint>

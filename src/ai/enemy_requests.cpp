@@ -67,3 +67,19 @@ bool ENEMY_RequestHit(Instance* enemy, const EnemyHitSwitchData& payload, int32_
 bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& payload, int32_t mode) {
     return RequestMain(enemy, "SearchIdle", payload, mode);
 }
+
+bool ENEMY_RequestStateWithAttackPayload(Instance* enemy, const char* state, const EnemyAttackSwitchData& payload,
+                                         int32_t mode) {
+    return RequestMain(enemy, state, payload, mode);
+}
+
+bool ENEMY_RequestAttackState(Instance* enemy, const EnemyAttackDef* attack, int32_t aimMode, const char* state,
+                              int32_t attackSlot, int16_t marker, uint8_t snapToMarker) {
+    EnemyAttackSwitchData payload;
+    payload.definition = attack;
+    payload.aimMode = aimMode;
+    payload.marker = marker;
+    payload.snapToMarker = snapToMarker;
+    payload.attackSlot = attackSlot;
+    return ENEMY_RequestAttack(enemy, attack != nullptr ? attack->kind : 0, state, payload, EnemyStateMachine::kReplace);
+}

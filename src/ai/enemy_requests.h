@@ -26,3 +26,11 @@ bool ENEMY_RequestHit(Instance* enemy, const EnemyHitSwitchData& payload, int32_
 bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& payload, int32_t mode);
 // The state an attack request of that kind asks for.
 const char* ENEMY_AttackStateName(int32_t attackKind, const char* state);
+// `state` by name with the attack payload.
+bool ENEMY_RequestStateWithAttackPayload(Instance* enemy, const char* state, const EnemyAttackSwitchData& payload,
+                                         int32_t mode);
+// An attack of the definition: "MeleeWindup" for kinds 1 and 3, "Attack"
+// for kind 2, else `state` (also for no definition), with the payload
+// {attack, aim mode, marker, track option 1, snap, attack slot}.
+bool ENEMY_RequestAttackState(Instance* enemy, const EnemyAttackDef* attack, int32_t aimMode, const char* state,
+                              int32_t attackSlot, int16_t marker, uint8_t snapToMarker);

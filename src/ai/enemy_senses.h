@@ -123,6 +123,8 @@ public:
     GameTime nextClearShotTime{};
     float categoryWeight = 0.0f;
     float categoryValue = 0.0f;
+    // What the enemy's attacks on this target are scaled by.
+    float damageScale = 1.0f;
 
 private:
     bool AllySeesTarget() const;

@@ -331,3 +331,9 @@ void ENEMY_TraceTargets(int32_t frame) {
         }
     }
 }
+
+float EnemyTarget::GetDamageScale() const {
+    if (type != kSensed) return 1.0f;
+    const EnemySense* record = sense.Get();
+    return record != nullptr ? record->damageScale : 1.0f;
+}

@@ -15,6 +15,24 @@
 
 struct Instance;
 
+// Where the combat states aim at the first target (filled by
+// EnemyTargeting::GetAimInfo): the aim point, that point at the target's own
+// height, the target's position, two points of its track, the shot point and
+// instance the aim line reports on, and whether the aim point is usable,
+// fire is held and the target is seen.
+struct EnemyAimInfo {
+    qel::Vector3 aimPoint;
+    qel::Vector3 levelAimPoint;
+    qel::Vector3 targetPosition;
+    qel::Vector3 trackA;
+    qel::Vector3 trackB;
+    qel::Vector3 shotPoint;
+    Instance* shotInstance = nullptr;
+    uint8_t valid = 0;
+    uint8_t holdFire = 0;
+    uint8_t visible = 0;
+};
+
 // A target the enemy senses, an instance it was given, or a fixed point.
 struct EnemyTarget {
     static constexpr int32_t kNone = -1;
@@ -52,6 +70,8 @@ struct EnemyTarget {
     // Same type and, by type, the same record (two empty handles match), the
     // same instance, equal points; two none targets match.
     bool IsSame(const EnemyTarget& other) const;
+    // A sensed target's sense damage scale while its handle is valid, else 1.0.
+    float GetDamageScale() const;
     void Copy(const EnemyTarget& other) { *this = other; }
 };
 
@@ -84,6 +104,11 @@ public:
     static float TargetScore(const Instance* enemy, Instance* target, const qel::Vector3& aimPoint, float weight);
     // The current target's record while its handle is valid, else null.
     EnemySense* GetCurrentTargetSense() const;
+    // The aim at the first target for an aim mode, the asking attack's aim
+    // parameter, a height reference and tolerance (negative: no clamp) and a
+    // sway. Least form: no aim is known (info zeroed, false).
+    bool GetAimInfo(EnemyAimInfo& info, int32_t aimMode, float parameter, float heightReference,
+                    float heightTolerance, float swayAmplitude, float swayPeriod) const;
 
     Instance* CurrentTarget() const { return current.GetInstance(); }
     Instance* OverrideTarget() const { return override.GetInstance(); }

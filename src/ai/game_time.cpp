@@ -91,3 +91,9 @@ void ResetEnemyClocks() {
 }
 
 bool GameTime::IsAfterNow() const { return GetCurrentGameTime() < *this; }
+
+float GameTime::Fraction(const GameTime& now, const GameTime& start, const GameTime& end) {
+    if (start == end) return now.Less(start) ? 0.0f : 1.0f;
+    const float f = static_cast<float>((ValueOf(now) - ValueOf(start)) / (ValueOf(end) - ValueOf(start)));
+    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+}

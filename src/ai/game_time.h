@@ -37,6 +37,10 @@ struct GameTime {
     }
     // The stamp lies after the current game time (the enemy clock).
     bool IsAfterNow() const;
+    // (now - start) / (end - start) clamped to 0..1, each stamp read as whole
+    // units and fraction; with start equal to end, 0.0 before it and 1.0 at
+    // or after it.
+    static float Fraction(const GameTime& now, const GameTime& start, const GameTime& end);
 
     // Whole first, then fraction, both unsigned.
     bool Less(const GameTime& other) const {

@@ -1,49 +1,146 @@
 // The melee reservations around a target: which attackers hold which slot.
 // A player keeps one (built with the player); an enemy keeps one in its
 // combat record when its data offers target slots. This side creates, binds,
-// resets and destroys the manager; the granting rules belong to the
-// behaviours and states, and the periodic work is the player side's: a
-// least form that does nothing until attackers reserve slots. Main thread
-// only.
+// resets and destroys the manager; the granting rules of the places around
+// the target belong to the behaviours and states. Its combat slots limit how
+// many melee attackers of each class strike at once. Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "ai/attach_point.h"
+#include "ai/game_time.h"
 #include "instance/record/instance_handle.h"
 
 struct Instance;
 struct EnemyNavLayer;
 
-// An attacker's entry in the slot tables of its target's manager.
-struct EnemySlotRequest {
-    void* pointer = nullptr;
+struct EnemyAttackDef;
+
+// A request for a combat slot, built on the stack: the attack asking (its
+// slot class at +324 is the request's class; without one, `value` is),
+// the enemy asking and the instance it attacks.
+struct CombatSlotRequest {
+    const EnemyAttackDef* key = nullptr;
     qel::InstanceHandle holder;
     qel::InstanceHandle target;
-    float value = 0.0f;
-    uint8_t flag = 0;
-    int32_t words[2] = {0, 0};
-    int32_t slotIndex = -1;   // -1: none
-    // Words and flag cleared, no slot.
-    void Reset() {
-        flag = 0;
-        words[0] = words[1] = 0;
-        slotIndex = -1;
-    }
+    int32_t value = 0;
+    // Both handles cleared first, then set from the instances.
+    void Init(const EnemyAttackDef* attack, Instance* holderInstance, Instance* targetInstance, int32_t classValue);
+    int32_t SlotClass() const;
 };
 
-// The occupancy of the target's combat slot classes. Least form: it keeps no
-// counts yet; a release resets the request.
-class CombatSlotManager {
+// An enemy's hold on one of its target's combat slots (one per enemy, in its
+// combat record): the request it was made from, how far it got, whether a
+// melee attack or grab of the enemy is running, how long the slot is held
+// and the class it was granted in.
+class CombatSlotReservation {
 public:
-    void ReleaseSlot(EnemySlotRequest& request) {
-        request.Reset();
-        ++m_released;
-    }
-    int32_t Released() const { return m_released; }
+    static constexpr int32_t kNone = 0;
+    static constexpr int32_t kPending = 1;
+    static constexpr int32_t kGranted = 2;
+
+    // False unless the holder's data uses combat slots; then whether a target
+    // is given and has a slot manager.
+    bool CanUse(const Instance* targetInstance) const;
+    // The holder uses combat slots and the reservation is granted.
+    bool IsGranted() const;
+    // Granted for `attack` on `targetInstance`.
+    bool IsHeldFor(const EnemyAttackDef* attack, const Instance* targetInstance) const;
+    // The slot for `attack` on the target: kept when already granted for the
+    // same attack and target, switched within a granted reservation on the
+    // same target when the manager allows it, else released and asked anew
+    // (granted at once or queued). True when granted.
+    bool Reserve(const EnemyAttackDef* attack, Instance* targetInstance, int32_t classValue);
+    // A granted reservation on the same target changes its class through the
+    // target's manager.
+    bool TrySwitch(const EnemyAttackDef* attack, Instance* targetInstance, int32_t classValue);
+    // Through the target's manager, the holder taken off its list.
+    void Release();
+    // The current slot released (holder off the list), the request taken,
+    // pending.
+    void SetPending(const CombatSlotRequest& request);
+    // The request taken, granted in its class, held until now plus the
+    // attack's hold time (whole units; -1.0 without an attack) or for ever
+    // when that is negative.
+    void Grant(const CombatSlotRequest& request);
+    // State none, not attacking, no hold, class -1; the request kept.
+    void Reset();
+
+    const EnemyAttackDef* key = nullptr;
+    qel::InstanceHandle holder;
+    qel::InstanceHandle target;
+    int32_t value = 0;
+    int32_t state = kNone;
+    uint8_t attacking = 0;
+    GameTime holdUntil{};
+    int32_t slotClass = -1;
 
 private:
-    int32_t m_released = 0;
+    void Take(const CombatSlotRequest& request);
+};
+
+// The reservation in the enemy's combat record; null for null or an
+// instance without enemy data.
+CombatSlotReservation* ENEMY_GetCombatSlotReservation(const Instance* instance);
+
+// The melee attackers a target admits at once, per slot class: counts and
+// next grant times per class, the holders, the requests waiting (one per
+// holder; a new request replaces the holder's earlier one) and, when set, the
+// one holder allowed to ask. Classes outside 0..kClasses-1 are never granted.
+class CombatSlotManager {
+public:
+    static constexpr int32_t kClasses = 16;
+    static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+
+    void SetOwner(Instance* owner);
+    Instance* Owner() const { return m_owner.Get(); }
+    // Everything released: counts, times, holders and waiting requests.
+    void Clear();
+
+    // Granted at once when the class's next grant time has passed and its
+    // count is below its limit: counted, the reservation granted, the holder
+    // listed, the class's next grant time moved on by its grant delay.
+    bool TryGrant(CombatSlotReservation& reservation, const CombatSlotRequest& request);
+    // Refused when another holder is exclusive; granted at once when
+    // TryGrant allows; otherwise queued and the reservation pending (false).
+    bool Request(CombatSlotReservation& reservation, const CombatSlotRequest& request);
+    // A granted reservation moves to the request's class when that is not
+    // lower than its own and (for another class) one is free there.
+    bool Transfer(CombatSlotReservation& reservation, const CombatSlotRequest& request);
+    // Counts one more in the class when it is below the limit.
+    bool TryOccupy(int32_t slotClass);
+    // The class's limit in the current difficulty's slot table; kNoLimit
+    // unless the owner is a player (flag 0x8) and the manager is enabled,
+    // for a class the table does not list and for a negative limit.
+    uint32_t Limit(int32_t slotClass) const;
+    // A granted reservation gives its slot back (class count down, the
+    // reservation reset, with removeHolder its holder off the list); any
+    // other is left alone.
+    void ReleaseSlot(CombatSlotReservation& reservation, bool removeHolder);
+    // The periodic pass: waiting requests whose holder still waits on this
+    // manager are granted in order as TryGrant allows; the rest stay.
+    void Update();
+
+    uint32_t Count(int32_t slotClass) const;
+    int32_t HolderCount() const { return static_cast<int32_t>(m_holders.size()); }
+    int32_t PendingCount() const { return static_cast<int32_t>(m_pending.size()); }
+    void SetExclusiveHolder(Instance* holder) { m_exclusive = qel::InstanceHandle{}; m_exclusive.Set(holder); }
+    void SetGrantDelay(int32_t slotClass, float units);
+    int32_t enabled = 1;
+
+private:
+    static bool ValidClass(int32_t slotClass) { return slotClass >= 0 && slotClass < kClasses; }
+    void RemoveHolder(const Instance* holder);
+    void RemovePending(const Instance* holder);
+
+    qel::InstanceHandle m_owner;
+    qel::InstanceHandle m_exclusive;
+    std::vector<CombatSlotRequest> m_pending;
+    std::vector<qel::InstanceHandle> m_holders;
+    uint32_t m_counts[kClasses] = {};
+    GameTime m_nextGrant[kClasses] = {};
+    float m_grantDelay[kClasses] = {};
 };
 
 class TargetSlotManager {
@@ -61,8 +158,8 @@ public:
     TargetSlotManager(const TargetSlotManager&) = delete;
     TargetSlotManager& operator=(const TargetSlotManager&) = delete;
 
-    // The periodic work (least form: nothing).
-    void Update() {}
+    // The periodic work: the combat slots' waiting requests.
+    void Update() { m_combatSlots.Update(); }
     Instance* Owner() const { return m_owner.Get(); }
     // Every holder's reservation cleared and the holder list freed; the owner
     // set, with an enemy owner's navigation layer; the reservation list

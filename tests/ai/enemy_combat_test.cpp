@@ -167,14 +167,14 @@ TEST_F(EnemyCombatBookkeeping, OnlyAnEnemyOfferingSlotsGetsAManager) {
     r.state = 2;
     r.flag = 1;
     manager.AddHolder(a.instance);
-    a.block->combat.slotRequest.slotIndex = 3;
+    a.block->combat.slotRequest.slotClass = 3;
     manager.ListRequest(a.instance);
     manager.SetOwner(b.instance);
     EXPECT_EQ(r.target.Get(), nullptr);
     EXPECT_EQ(r.state, 0);
     EXPECT_EQ(r.flag, 0);
     EXPECT_EQ(r.countWord, 3);
-    EXPECT_EQ(a.block->combat.slotRequest.slotIndex, -1);
+    EXPECT_EQ(a.block->combat.slotRequest.slotClass, -1);
     EXPECT_EQ(manager.HolderCount(), 0);
     EXPECT_EQ(manager.RequestCount(), 0);
 }

@@ -59,6 +59,29 @@ uint32_t LayoutHitReactions(SectionLayout& layout, const HitReactions& h) {
 
 }  // namespace
 
+EnemyAttackDef MakeEnemyAttackDef(int32_t kind, float amount, int32_t damageType, const AttackArc& arc) {
+    EnemyAttackDef def{};
+    def.kind = kind;
+    def.arc = arc;
+    def.slotClass = 0;
+    def.slotHoldTime = -1.0f;
+    def.damage[0].amount = amount;
+    def.damage[0].damageType = damageType;
+    def.aimHeightTolerance = -1.0f;
+    for (AnimRef* anim : {&def.aimAnim, &def.fireEnterAnim, &def.shotAnim, &def.finishAnim, &def.endFireAnim,
+                          &def.windupAnim, &def.wrestleAnim, &def.brushedOffFront, &def.brushedOffRear, &def.startAnim})
+        *anim = AnimRef{0, kAnimRefNone};
+    for (AnimRef* anim : {&def.turnAnims.left45, &def.turnAnims.right45, &def.turnAnims.left90, &def.turnAnims.right90,
+                          &def.turnAnims.left180, &def.turnAnims.right180})
+        *anim = AnimRef{0, kAnimRefNone};
+    for (int32_t& alternate : def.alternateCooldowns) alternate = -1;
+    // Any target speed is admitted.
+    def.speedBands[0] = def.speedBands[2] = 0.0f;
+    def.speedBands[1] = def.speedBands[3] = 1.0e9f;
+    def.hitAnimEvent = kEnemyNoAnimEvent;
+    return def;
+}
+
 uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec) {
     EnemyObjectDataRecord record{};
     record.magic = spec.magic;
@@ -88,6 +111,32 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     if (!spec.hurtShapes.empty()) layout.Ref(at + offsetof(EnemyObjectDataRecord, hurtShapes), hurtAt);
     if (!spec.hitShapes.empty())
         layout.Ref(at + offsetof(EnemyObjectDataRecord, hitShapes), layout.AddArray(spec.hitShapes));
+
+    // The attack definitions, then their lists and follow-ups.
+    std::vector<uint32_t> attackAt;
+    for (const EnemyAttackSpec& a : spec.attacks) {
+        EnemyAttackDef def = a.definition;
+        def.primitiveCount = a.primitiveCount ? *a.primitiveCount : static_cast<uint32_t>(a.primitives.size());
+        def.geometryCount = a.geometryCount ? *a.geometryCount : static_cast<uint32_t>(a.geometries.size());
+        def.primitives = nullptr;
+        def.geometries = nullptr;
+        def.rangedFollowUps[0] = def.rangedFollowUps[1] = def.meleeFollowUp = nullptr;
+        attackAt.push_back(layout.AddRecord(def));
+    }
+    auto attackRef = [&](uint32_t patch, int32_t index) {
+        if (index >= 0 && static_cast<size_t>(index) < attackAt.size())
+            layout.Ref(patch, attackAt[static_cast<size_t>(index)]);
+    };
+    for (size_t k = 0; k < spec.attacks.size(); ++k) {
+        const EnemyAttackSpec& a = spec.attacks[k];
+        if (!a.primitives.empty())
+            layout.Ref(attackAt[k] + offsetof(EnemyAttackDef, primitives), layout.AddArray(a.primitives));
+        if (!a.geometries.empty())
+            layout.Ref(attackAt[k] + offsetof(EnemyAttackDef, geometries), layout.AddArray(a.geometries));
+        for (int n = 0; n < 2; ++n)
+            attackRef(attackAt[k] + offsetof(EnemyAttackDef, rangedFollowUps) + 4 * n, a.rangedFollowUps[n]);
+        attackRef(attackAt[k] + offsetof(EnemyAttackDef, meleeFollowUp), a.meleeFollowUp);
+    }
 
     // The sets first (their next links and the array refer to them), then
     // what each names.
@@ -165,6 +214,8 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
                             sizeof(EnemyWeightedAnimEntry) * s.patrol->animList.size());
                 layout.Ref(tuningAt + offsetof(EnemyPatrolTuning, animList), layout.Add(bytes.data(), bytes.size()));
             }
+            attackRef(tuningAt + offsetof(EnemyPatrolTuning, attackKind2), s.patrol->attackKind2);
+            attackRef(tuningAt + offsetof(EnemyPatrolTuning, attackKind3), s.patrol->attackKind3);
             component(set, kEnemySlotPatrol, tuningAt);
         }
         if (s.partMask) component(set, kEnemySlotPartMask, layout.AddRecord(EnemyPartMaskComponent{*s.partMask}));

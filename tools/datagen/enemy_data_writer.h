@@ -53,6 +53,10 @@ struct EnemyComponentSetSpec {
         EnemyMoveDef moveDef{};
         MoveAnimSet animSet{};
         std::vector<EnemyWeightedAnimEntry> animList;
+        // The attack records of kind-2 and kind-3 waypoints: indices into
+        // EnemyDataSpec::attacks, -1 none.
+        int32_t attackKind2 = -1;
+        int32_t attackKind3 = -1;
     };
     std::optional<Patrol> patrol;
     // The animation instructions' keyed tables; `tableCount` replaces the
@@ -106,6 +110,25 @@ struct EnemyComponentSetSpec {
     std::vector<int32_t> hurtList;
 };
 
+// An attack definition with its volume lists and follow-ups (indices into
+// EnemyDataSpec::attacks, -1 none); a count given replaces the written count
+// of its list (a list that claims more than it holds). The definition's own
+// references are filled by the writer.
+struct EnemyAttackSpec {
+    EnemyAttackDef definition{};
+    std::vector<int32_t> primitives;
+    std::vector<int32_t> geometries;
+    std::optional<uint32_t> primitiveCount;
+    std::optional<uint32_t> geometryCount;
+    int32_t rangedFollowUps[2] = {-1, -1};
+    int32_t meleeFollowUp = -1;
+};
+
+// A definition that deals `amount` of `damageType` once per contact, with
+// no follow-ups, volumes, cooldowns or arc limits of its own beyond those
+// given, its animations none.
+EnemyAttackDef MakeEnemyAttackDef(int32_t kind, float amount, int32_t damageType, const AttackArc& arc);
+
 struct EnemyDataSpec {
     uint32_t magic = kEnemyObjectDataMagic;
     uint32_t query215 = 0;
@@ -131,6 +154,8 @@ struct EnemyDataSpec {
     std::optional<uint8_t> setCount;
     std::vector<EnemyAttachedShapeRecord> hurtShapes;
     std::vector<EnemyAttachedShapeRecord> hitShapes;
+    // Attack definitions written with the data (the patrol tunings name them).
+    std::vector<EnemyAttackSpec> attacks;
 };
 
 // Lays out the record and everything it names; returns the record's offset.

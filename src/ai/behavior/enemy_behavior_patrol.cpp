@@ -2,6 +2,7 @@
 // PatrolAttack.
 #include "ai/behavior/enemy_behavior_patrol.h"
 
+#include "ai/behavior/enemy_attack_queries.h"
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/behavior/enemy_behavior_forced_patrol.h"
 #include "ai/behavior/enemy_behavior_helpers.h"
@@ -12,6 +13,7 @@
 #include "ai/behavior/enemy_patrol_helpers.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_requests.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_state.h"
 #include "core/math/random.h"
@@ -245,20 +247,36 @@ void EnemyBehavior_PatrolAnim::Activate(Instance*, EnemyBehavior*, bool newlyAct
 
 // ---- PatrolAttack ----
 
+namespace {
+
+// The patrol tuning's attack record for the current waypoint's kind (2 or
+// 3), or null.
+const EnemyAttackDef* PatrolAttackRecord(const EnemyDataBlock& block, const EnemyPatrolTuning& tuning) {
+    const int32_t kind = CurrentPatrolKind(block.patrolPath);
+    if (kind == 2) return static_cast<const EnemyAttackDef*>(tuning.attackKind2.Get());
+    if (kind == 3) return static_cast<const EnemyAttackDef*>(tuning.attackKind3.Get());
+    return nullptr;
+}
+
+}  // namespace
+
 bool EnemyBehavior_PatrolAttack::CanEnter(Instance* enemy) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
     const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
     if (block == nullptr || tuning == nullptr || block->patrolPath.CurrentPoint() == -1) return false;
-    const int32_t kind = CurrentPatrolKind(block->patrolPath);
-    const qel::Ref32<const void>& record = kind == 2 ? tuning->attackKind2 : tuning->attackKind3;
-    if ((kind != 2 && kind != 3) || record.IsNull()) return false;
+    const EnemyAttackDef* record = PatrolAttackRecord(*block, *tuning);
+    if (record == nullptr) return false;
     if (!block->targeting.current.IsValid()) return false;
     const EnemySense* sense = block->targeting.GetCurrentTargetSense();
     if (sense != nullptr && (sense->flags & kSenseAttackable) == 0) return false;
-    // The attack-timing stamps and the combat behaviours' range test against
-    // the attack record come with the enemy's attacks; until then no patrol
-    // waypoint strikes.
-    return false;
+    if (block->combat.AttackTimingStamp(0).IsAfterNow()) return false;
+    return IsAttackApplicable(enemy, enemy->position, block->targeting.current.GetPosition(), record, true);
 }
 
-void EnemyBehavior_PatrolAttack::Enter(Instance*) {}
+void EnemyBehavior_PatrolAttack::Enter(Instance* enemy) {
+    const EnemyDataBlock* block = ENEMY_GetData(enemy);
+    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    if (block == nullptr || tuning == nullptr) return;
+    ENEMY_RequestAttackState(enemy, PatrolAttackRecord(*block, *tuning), 0, "MeleeWindup", 0,
+                             EnemyAttackSwitchData::kNoMarker, 0);
+}

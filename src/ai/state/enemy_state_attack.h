@@ -3,12 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_state.h"
 #include "ai/state/enemy_state_records.h"
 
-class EnemyState_Attack final : public EnemyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
+class EnemyState_Attack final : public EnemyAttackFamilyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
 public:
-    constexpr EnemyState_Attack() : EnemyStateOf("Attack", 2) {}
+    constexpr EnemyState_Attack() : EnemyAttackFamilyStateOf("Attack", 2) {}
     void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
 
     // The one type object.

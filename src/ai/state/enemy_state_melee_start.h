@@ -3,13 +3,18 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_state.h"
 #include "ai/state/enemy_state_records.h"
 
-class EnemyState_MeleeStart final : public EnemyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
+class EnemyState_MeleeStart final : public EnemyAttackFamilyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
 public:
-    constexpr EnemyState_MeleeStart() : EnemyStateOf("MeleeStart", 2) {}
+    constexpr EnemyState_MeleeStart() : EnemyAttackFamilyStateOf("MeleeStart", 2) {}
     void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    // The attack's contacts and its volumes switched on and off.
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override {
+        return ENEMY_HandleAttackMessage(instance, layer, message, false);
+    }
 
     // The one type object.
     static const EnemyState_MeleeStart s_state;

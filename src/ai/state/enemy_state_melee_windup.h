@@ -3,13 +3,18 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_state.h"
 #include "ai/state/enemy_state_records.h"
 
-class EnemyState_MeleeWindup final : public EnemyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
+class EnemyState_MeleeWindup final : public EnemyAttackFamilyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
 public:
-    constexpr EnemyState_MeleeWindup() : EnemyStateOf("MeleeWindup", 2) {}
+    constexpr EnemyState_MeleeWindup() : EnemyAttackFamilyStateOf("MeleeWindup", 2) {}
     void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    // The attack's contacts and its volumes switched on and off.
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override {
+        return ENEMY_HandleAttackMessage(instance, layer, message, false);
+    }
 
     // The one type object.
     static const EnemyState_MeleeWindup s_state;

@@ -3,12 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_state.h"
 #include "ai/state/enemy_state_records.h"
 
-class EnemyState_MeleeWrestle final : public EnemyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
+class EnemyState_MeleeWrestle final : public EnemyAttackFamilyStateOf<EnemyAttackData, EnemyAttackSwitchData> {
 public:
-    constexpr EnemyState_MeleeWrestle() : EnemyStateOf("MeleeWrestle", 2) {}
+    constexpr EnemyState_MeleeWrestle() : EnemyAttackFamilyStateOf("MeleeWrestle", 2) {}
     void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
 
     // The one type object.

@@ -4,12 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_state.h"
 #include "ai/state/enemy_state_records.h"
 
-class EnemyState_MoveAttack final : public EnemyStateOf<EnemyMoveAttackData, EnemyMoveAttackSwitchData> {
+class EnemyState_MoveAttack final : public EnemyAttackFamilyStateOf<EnemyMoveAttackData, EnemyMoveAttackSwitchData> {
 public:
-    constexpr EnemyState_MoveAttack() : EnemyStateOf("MoveAttack", 2) {}
+    constexpr EnemyState_MoveAttack() : EnemyAttackFamilyStateOf("MoveAttack", 2) {}
     void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
 
     // The one type object.

@@ -4,13 +4,18 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_state.h"
 #include "ai/state/enemy_state_records.h"
 
-class EnemyState_MoveMeleeAttack final : public EnemyStateOf<EnemyMoveAttackData, EnemyMoveAttackSwitchData> {
+class EnemyState_MoveMeleeAttack final : public EnemyAttackFamilyStateOf<EnemyMoveAttackData, EnemyMoveAttackSwitchData> {
 public:
-    constexpr EnemyState_MoveMeleeAttack() : EnemyStateOf("MoveMeleeAttack", 2) {}
+    constexpr EnemyState_MoveMeleeAttack() : EnemyAttackFamilyStateOf("MoveMeleeAttack", 2) {}
     void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    // The attack's volumes switched on and off.
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override {
+        return ENEMY_HandleMoveAttackMessage(instance, layer, message);
+    }
 
     // The one type object.
     static const EnemyState_MoveMeleeAttack s_state;

@@ -184,11 +184,73 @@ struct EnemyFadeData {
 struct EnemyFadeSwitchData {
     static constexpr char kTypeName[] = "EnemyFadeSwitchData";
 };
-struct EnemyAttackData {
-    static constexpr char kTypeName[] = "EnemyAttackData";
-};
+// The payload of the attack states that start an attack (Attack,
+// MeleeWindup, MeleeStart, MeleeAttack, MeleeWrestle): the definition, the
+// aim mode (1: Attack's alternate aim point), the marker on the target, the
+// track option (bit 0), whether MeleeWrestle snaps to the marker, and the
+// attack's slot in the cooldown table. A shorter request keeps these
+// defaults for what it lacks.
 struct EnemyAttackSwitchData {
     static constexpr char kTypeName[] = "EnemyAttackSwitchData";
+    static constexpr int16_t kNoMarker = -666;
+    const EnemyAttackDef* definition = nullptr;
+    int32_t aimMode = 0;
+    int16_t marker = kNoMarker;
+    uint8_t trackOption = 1;
+    uint8_t snapToMarker = 0;
+    int32_t attackSlot = 0;
+};
+// The data the attack family shares while it switches between its states:
+// built zeroed when the family is entered from outside it, kept (with the
+// definition, timers and hit list) while one of its states follows another.
+// The aim height is passed to every aim query as its height reference; no
+// state writes it, so it stays at the 0.0 the record is built with.
+struct EnemyAttackData {
+    static constexpr char kTypeName[] = "EnemyAttackData";
+    static constexpr uint16_t kFlagTargetHit = 0x1;
+    static constexpr uint16_t kFlagTurnReturnsToFire = 0x2;
+    static constexpr uint16_t kFlagAlternateCooldowns = 0x4;
+    static constexpr uint16_t kFlagTrackOption = 0x8;
+    static constexpr uint16_t kFlagAlignmentStarted = 0x10;
+    static constexpr uint16_t kFlagGrabRefused = 0x20;
+    static constexpr int32_t kRunning = 0;
+    static constexpr int32_t kSwingStarted = 1;
+    static constexpr int32_t kFinished = 2;
+    // The hit list's room. A hit on an instance that finds it full is not
+    // counted, so nothing is ever damaged twice by one record.
+    static constexpr int32_t kHitListCapacity = 12;
+    GameTime windowAStart;
+    GameTime windowAEnd;
+    GameTime windowBStart;
+    GameTime windowBEnd;
+    GameTime windowCStart;
+    GameTime windowCEnd;
+    qel::Vector4 lungeVelocity;
+    qel::Vector4 lungeFacing;
+    const EnemyAttackDef* definition;
+    int32_t aimMode;
+    GameTime aimEnd;
+    GameTime lungeDeadline;
+    float aimHeight;
+    float grabAngle;
+    float approachTurnRate;
+    int32_t shotsLeft;
+    uint16_t flags;
+    int16_t marker;
+    int32_t attackSlot;
+    int32_t progress;
+    int32_t hitCount;
+    qel::InstanceHandle hitList[kHitListCapacity];
+
+    // Whether the instance is on the hit list (never for null).
+    bool HasHit(const Instance* instance) const;
+    // Appends the instance; false (nothing kept) for null or a full list.
+    bool AddHit(Instance* instance);
+    void ClearHits() { hitCount = 0; }
+    // Movement mode 1 of the definition while the enemy always scoots or
+    // the lunge deadline lies ahead / mode 2 while it lies ahead.
+    bool ScootActive(const Instance* enemy) const;
+    bool LungeActive() const;
 };
 // The payload of every turn state. A requester zeroes it before filling it.
 struct EnemyAnimTurnSwitchData {
@@ -213,14 +275,35 @@ struct EnemyAnimTurnSwitchData {
     }
 };
 static_assert(sizeof(EnemyAnimTurnSwitchData) == 64);
+// Reload's payload: the reload animation, or null.
 struct EnemyReloadSwitchData {
     static constexpr char kTypeName[] = "EnemyReloadSwitchData";
+    const AnimRef* anim = nullptr;
 };
+// The data the upper-body attack family shares, as EnemyAttackData does.
 struct EnemyMoveAttackData {
     static constexpr char kTypeName[] = "EnemyMoveAttackData";
+    GameTime windowAStart;
+    GameTime windowAEnd;
+    GameTime windowBStart;
+    GameTime windowBEnd;
+    GameTime windowCStart;
+    GameTime windowCEnd;
+    const EnemyMoveAttackDef* definition;
+    int32_t attackSlot;
+    uint8_t hitDone;
+    uint8_t alternateOption;
+    uint8_t throwOption;
+    uint8_t alternateCooldowns;
+    uint8_t finished;
 };
+// MoveAttack's and MoveMeleeAttack's payload.
 struct EnemyMoveAttackSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveAttackSwitchData";
+    const EnemyMoveAttackDef* definition = nullptr;
+    int32_t attackSlot = 0;
+    uint8_t alternateOption = 0;
+    uint8_t throwOption = 0;
 };
 struct EnemyMoveHitData {
     static constexpr char kTypeName[] = "EnemyMoveHitData";

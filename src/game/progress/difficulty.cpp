@@ -80,13 +80,16 @@ int32_t GameData_FindModeEntry() {
     return 0;
 }
 
-const DifficultyVariant* GAME_GetCurrentDifficultyVariant() {
+const DifficultyEntry* GAME_GetCurrentDifficultyEntry() {
     const DifficultyEntry* entry = GAME_GetDifficultySettings().overrideEntry;
-    if (entry == nullptr) {
-        const std::vector<DifficultyEntry>& table = GameTuning_GetDifficultyTable();
-        const int32_t index = GameData_FindModeEntry();
-        if (index < 0 || static_cast<size_t>(index) >= table.size()) return nullptr;
-        entry = &table[static_cast<size_t>(index)];
-    }
-    return FindPlayerCountVariant(*entry);
+    if (entry != nullptr) return entry;
+    const std::vector<DifficultyEntry>& table = GameTuning_GetDifficultyTable();
+    const int32_t index = GameData_FindModeEntry();
+    if (index < 0 || static_cast<size_t>(index) >= table.size()) return nullptr;
+    return &table[static_cast<size_t>(index)];
+}
+
+const DifficultyVariant* GAME_GetCurrentDifficultyVariant() {
+    const DifficultyEntry* entry = GAME_GetCurrentDifficultyEntry();
+    return entry != nullptr ? FindPlayerCountVariant(*entry) : nullptr;
 }

@@ -9,8 +9,17 @@
 
 #include "data/objects/general_bank.h"
 
+// How many melee attackers of a combat slot class a player admits at once
+// (a negative limit: no limit).
+struct CombatSlotLimit {
+    int32_t slotClass = 0;
+    int32_t limit = -1;
+};
+
 struct DifficultyEntry {
     std::vector<DifficultyVariant> variants;
+    // The combat-slot limits of this difficulty; a class not listed has none.
+    std::vector<CombatSlotLimit> combatSlotLimits;
 };
 
 // The difficulty table, by entry index.
@@ -44,3 +53,5 @@ int32_t GetGameDifficulty();
 // the session's when it holds none): the first whose count matches, else
 // variant 0; null when there is no entry or it has no variants.
 const DifficultyVariant* GAME_GetCurrentDifficultyVariant();
+// The current entry (the override, else the mode's entry); null when none.
+const DifficultyEntry* GAME_GetCurrentDifficultyEntry();
