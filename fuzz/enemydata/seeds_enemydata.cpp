@@ -2,7 +2,8 @@
 // reached only through a next link, a null array entry, damage ranges, a hurt
 // list over hurt and hit shapes, a health definition, the nap behaviour's
 // sense parameters, idle animations and a posture record, and data with
-// reaction parameters, hit reactions and a hit filter.
+// reaction parameters, hit reactions and a hit filter, and data whose patrol
+// names a melee and a ranged attack that follow up each other.
 #include <vector>
 
 #include "../objectdef/objectdef_input.h"
@@ -56,6 +57,21 @@ VEMRA_FUZZ_SEEDS(enemydata) {
     reacting.sets[0].hitReactions = hits;
     reacting.sets[0].hitFilter = datagen::EnemyComponentSetSpec::HitFilter{true, {3, 7}};
     seeds.Input("reactions", Encode(reacting));
+    datagen::EnemyDataSpec attacking = datagen::DemoEnemyData();
+    datagen::EnemyAttackSpec melee;
+    melee.definition = datagen::MakeEnemyAttackDef(kAttackKindMelee, 10.0f, 3, AttackArc{0, 300, 200, -200, -60, 60});
+    melee.primitives = {1, 2};
+    melee.geometries = {0};
+    melee.rangedFollowUps[0] = 1;
+    datagen::EnemyAttackSpec ranged;
+    ranged.definition = datagen::MakeEnemyAttackDef(kAttackKindRanged, 4.0f, 5, AttackArc{0, 3000, 400, -400, -30, 30});
+    ranged.meleeFollowUp = 0;
+    attacking.attacks = {melee, ranged};
+    if (attacking.sets[0].patrol) {
+        attacking.sets[0].patrol->attackKind2 = 1;
+        attacking.sets[0].patrol->attackKind3 = 0;
+    }
+    seeds.Input("attacks", Encode(attacking));
     seeds.Word32("magic", kEnemyObjectDataMagic);
     seeds.Word32("set-size", sizeof(EnemyComponentSet));
 }

@@ -26,6 +26,7 @@ void TargetSlotManager::SetOwner(Instance* owner) {
     const EnemyDataBlock* block = ENEMY_GetData(owner);
     m_navLayer = block != nullptr ? &block->navLayer : nullptr;
     ResetReservations(owner);
+    m_combatSlots.SetOwner(owner);
     std::memset(m_timers, 0, sizeof m_timers);
     m_counters[0] = m_counters[1] = 0;
 }

@@ -1,0 +1,175 @@
+// The combat slots a player target admits its melee attackers to: two
+// enemies that use combat slots reserve them on one player's slot manager
+// under the current difficulty's limits.
+#include <gtest/gtest.h>
+
+#include "ai/enemy_fixture.h"
+#include "ai/target_slot_manager.h"
+#include "datagen/demo_enemy.h"
+#include "game/progress/difficulty.h"
+#include "instance/record/instance.h"
+
+namespace {
+
+datagen::EnemyDataSpec SlotUser(bool usesSlots) {
+    datagen::EnemyDataSpec data = datagen::DemoEnemyData();
+    if (usesSlots) data.sets[0].otherSlots[kEnemySlotCombatSlots] = {1, 0, 0, 0};
+    return data;
+}
+
+EnemyAttackDef Attack(int32_t slotClass, float hold = -1.0f) {
+    EnemyAttackDef def{};
+    def.slotClass = slotClass;
+    def.slotHoldTime = hold;
+    return def;
+}
+
+TargetSlotManager* g_manager = nullptr;
+const Instance* g_player = nullptr;
+TargetSlotManager* PlayerManager(const Instance* instance) { return instance == g_player ? g_manager : nullptr; }
+
+class CombatSlotTest : public ::testing::Test {
+protected:
+    CombatSlotTest()
+        : users(SlotUser(true)), others(SlotUser(false)), a((INSTANCE_InitPool(), users)), b(users), c(others) {
+        for (EnemyTestInstance* e : {&a, &b, &c}) e->block->selector.current = (e == &c ? others : users).Set(0);
+        player = INSTANCE_Alloc();
+        player->flags |= kInstanceFlagPlayer;
+        manager.SetOwner(player);
+        g_manager = &manager;
+        g_player = player;
+        TargetSlotManager_SetLookup(&PlayerManager);
+        difficulty.combatSlotLimits = {{1, 1}, {2, -1}};
+        GAME_GetDifficultySettings().overrideEntry = &difficulty;
+    }
+    ~CombatSlotTest() override {
+        for (EnemyTestInstance* e : {&a, &b, &c}) e->block->combat.slotRequest.Reset();
+        GAME_GetDifficultySettings().overrideEntry = nullptr;
+        TargetSlotManager_SetLookup(nullptr);
+        g_manager = nullptr;
+        g_player = nullptr;
+    }
+    CombatSlotReservation& Slot(EnemyTestInstance& e) { return e.block->combat.slotRequest; }
+    CombatSlotManager& Slots() { return manager.CombatSlots(); }
+
+    EnemyTestObject users;
+    EnemyTestObject others;
+    EnemyTestInstance a;
+    EnemyTestInstance b;
+    EnemyTestInstance c;
+    Instance* player = nullptr;
+    TargetSlotManager manager;
+    DifficultyEntry difficulty;
+};
+
+TEST_F(CombatSlotTest, OnlyEnemiesThatUseSlotsReserveThemOnTargetsWithAManager) {
+    EXPECT_TRUE(Slot(a).CanUse(player));
+    EXPECT_FALSE(Slot(a).CanUse(nullptr));
+    EXPECT_FALSE(Slot(a).CanUse(b.instance)) << "an enemy without a slot manager";
+    EXPECT_FALSE(Slot(c).CanUse(player)) << "an enemy whose data uses no slots";
+    const EnemyAttackDef attack = Attack(1);
+    EXPECT_FALSE(Slot(c).Reserve(&attack, player, -1));
+    EXPECT_EQ(Slot(c).state, CombatSlotReservation::kNone);
+    EXPECT_EQ(ENEMY_GetCombatSlotReservation(a.instance), &Slot(a));
+    EXPECT_EQ(ENEMY_GetCombatSlotReservation(nullptr), nullptr);
+}
+
+TEST_F(CombatSlotTest, LimitsComeFromTheDifficultyForAPlayerOwnerOnly) {
+    struct Case {
+        int32_t slotClass;
+        uint32_t playerFlag;
+        int32_t enabled;
+        uint32_t limit;
+    } cases[] = {
+        {1, kInstanceFlagPlayer, 1, 1u},
+        {2, kInstanceFlagPlayer, 1, CombatSlotManager::kNoLimit},   // a negative limit
+        {3, kInstanceFlagPlayer, 1, CombatSlotManager::kNoLimit},   // a class the table lacks
+        {1, 0, 1, CombatSlotManager::kNoLimit},
+        {1, kInstanceFlagPlayer, 0, CombatSlotManager::kNoLimit},
+    };
+    for (const Case& k : cases) {
+        player->flags = (player->flags & ~kInstanceFlagPlayer) | k.playerFlag;
+        Slots().enabled = k.enabled;
+        EXPECT_EQ(Slots().Limit(k.slotClass), k.limit) << k.slotClass << " " << k.playerFlag << " " << k.enabled;
+    }
+}
+
+TEST_F(CombatSlotTest, ALowerClassIsReleasedAndAskedAnewWhileTheSameClassKeepsItsCount) {
+    const EnemyAttackDef high = Attack(2);
+    const EnemyAttackDef low = Attack(1);
+    const EnemyAttackDef lowToo = Attack(1);
+    ASSERT_TRUE(Slot(a).Reserve(&high, player, -1));
+    EXPECT_EQ(Slot(a).slotClass, 2);
+    EXPECT_EQ(Slots().Count(2), 1u);
+    // Transfer refuses a lower class ...
+    CombatSlotRequest request;
+    request.Init(&low, a.instance, player, -1);
+    EXPECT_FALSE(Slots().Transfer(Slot(a), request));
+    // ... so Reserve releases the slot and asks again.
+    ASSERT_TRUE(Slot(a).Reserve(&low, player, -1));
+    EXPECT_EQ(Slot(a).slotClass, 1);
+    EXPECT_EQ(Slots().Count(2), 0u);
+    EXPECT_EQ(Slots().Count(1), 1u);
+    EXPECT_EQ(Slots().HolderCount(), 1);
+    // The same class again is granted at once, the counts untouched.
+    ASSERT_TRUE(Slot(a).Reserve(&lowToo, player, -1));
+    EXPECT_EQ(Slot(a).key, &lowToo);
+    EXPECT_EQ(Slots().Count(1), 1u);
+    EXPECT_TRUE(Slot(a).IsHeldFor(&lowToo, player));
+    // A higher class moves the count over.
+    ASSERT_TRUE(Slot(a).Reserve(&high, player, -1));
+    EXPECT_EQ(Slots().Count(1), 0u);
+    EXPECT_EQ(Slots().Count(2), 1u);
+}
+
+TEST_F(CombatSlotTest, AWaitingHolderIsQueuedOnceAndGrantedOnceWhenTheSlotFrees) {
+    const EnemyAttackDef attack = Attack(1);
+    ASSERT_TRUE(Slot(a).Reserve(&attack, player, -1));
+    EXPECT_FALSE(Slot(b).Reserve(&attack, player, -1));
+    EXPECT_EQ(Slot(b).state, CombatSlotReservation::kPending);
+    // Asked again while waiting: still one entry.
+    EXPECT_FALSE(Slot(b).Reserve(&attack, player, -1));
+    EXPECT_EQ(Slots().PendingCount(), 1);
+    // Releasing a waiting reservation changes nothing.
+    Slots().ReleaseSlot(Slot(b), true);
+    EXPECT_EQ(Slot(b).state, CombatSlotReservation::kPending);
+    EXPECT_EQ(Slots().Count(1), 1u);
+    // Full: the waiting holder stays; once the slot frees it is granted once.
+    Slots().Update();
+    EXPECT_EQ(Slot(b).state, CombatSlotReservation::kPending);
+    Slot(a).Release();
+    EXPECT_EQ(Slot(a).state, CombatSlotReservation::kNone);
+    EXPECT_EQ(Slots().Count(1), 0u);
+    Slots().Update();
+    Slots().Update();
+    EXPECT_TRUE(Slot(b).IsGranted());
+    EXPECT_EQ(Slots().Count(1), 1u);
+    EXPECT_EQ(Slots().PendingCount(), 0);
+    EXPECT_EQ(Slots().HolderCount(), 1);
+}
+
+TEST_F(CombatSlotTest, AnExclusiveHolderShutsOthersOutAndHoldTimesComeFromTheAttack) {
+    Slots().SetExclusiveHolder(a.instance);
+    const EnemyAttackDef held = Attack(3, 20.0f);
+    EXPECT_FALSE(Slot(b).Reserve(&held, player, -1));
+    EXPECT_EQ(Slots().PendingCount(), 0);
+    EXPECT_EQ(Slot(b).state, CombatSlotReservation::kNone);
+    ASSERT_TRUE(Slot(a).Reserve(&held, player, -1));
+    GameTime until = g_enemyTime;
+    until.Add(20u);
+    EXPECT_EQ(Slot(a).holdUntil, until);
+    // Without an attack the class is the request's value and the hold is
+    // for ever.
+    Slots().SetExclusiveHolder(nullptr);
+    ASSERT_TRUE(Slot(b).Reserve(nullptr, player, 4));
+    EXPECT_EQ(Slot(b).slotClass, 4);
+    EXPECT_EQ(Slot(b).holdUntil.whole, GameTime::kMaxWhole);
+    // A class outside the table's room is never granted.
+    const EnemyAttackDef odd = Attack(CombatSlotManager::kClasses);
+    EXPECT_FALSE(Slot(c).Reserve(&odd, player, -1));
+    CombatSlotRequest request;
+    request.Init(&odd, c.instance, player, -1);
+    EXPECT_FALSE(Slots().TryGrant(Slot(c), request));
+}
+
+}  // namespace
