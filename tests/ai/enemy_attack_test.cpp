@@ -3,6 +3,7 @@
 // patrol tuning), striking a target instance that has a health component.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "ai/state/enemy_attack_family.h"
 #include "ai/state/enemy_combat_helpers.h"
 #include "ai/state/enemy_state_melee_windup.h"
+#include "core/math/scalar.h"
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
 #include "instance/record/instance_pool.h"
@@ -379,6 +381,67 @@ TEST_F(AttackTest, PatrolAttackStrikesFromAnAttackWaypointInRange) {
     ASSERT_NE(Machine().pending[0], nullptr);
     EXPECT_STREQ(Machine().pending[0]->name, "Attack");
     Apply();
+}
+
+TEST(AttackGeometryTest, TheTurnAimsAtTheMiddleOfItsRange) {
+    constexpr float kPi = 3.14159265f;
+    struct Case {
+        int16_t from, to;
+        float middle;
+    } cases[] = {{-30, 30, 0.0f}, {0, 90, kPi / 4.0f}, {170, -170, kPi}, {-90, -170, 0.8726646f}};
+    for (const Case& c : cases) {
+        EnemyAttackDef def{};
+        def.turnAngleMin = c.from;
+        def.turnAngleMax = c.to;
+        const float got = ArcMiddleAngle(&def);
+        EXPECT_NEAR(std::fabs(qel::AngleWrapPi(got - c.middle)), 0.0f, 1e-5f) << c.from << ".." << c.to;
+    }
+}
+
+TEST(AttackGeometryTest, FractionsOfAWindowAreClampedAndAnEmptyWindowSteps) {
+    const GameTime start{0, 100};
+    const GameTime end{0, 110};
+    struct Case {
+        GameTime now;
+        GameTime from, to;
+        float fraction;
+    } cases[] = {
+        {{0, 105}, start, end, 0.5f},  {{0, 90}, start, end, 0.0f},   {{0, 120}, start, end, 1.0f},
+        {{1u << 19, 100}, start, end, 0.05f},
+        {{0, 99}, start, start, 0.0f}, {{0, 100}, start, start, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(GameTime::Fraction(c.now, c.from, c.to), c.fraction, 1e-6f) << c.now.whole;
+}
+
+TEST(AttackGeometryTest, AConeDirectionStaysWithinItsAngle) {
+    const qel::Vector3 forward(0.0f, -1.0f, 0.0f);
+    for (float angle : {0.0f, 5.0f, 30.0f}) {
+        for (int i = 0; i < 20; ++i) {
+            const qel::Vector3 d = RandomDirectionInCone(forward, angle);
+            EXPECT_NEAR(qel::Vector3Length(d), 1.0f, 1e-4f);
+            const float apart = std::acos(std::min(1.0f, qel::Vector3Dot(d, forward))) * 57.29578f;
+            EXPECT_LE(apart, angle + 0.01f) << angle;
+        }
+    }
+}
+
+TEST_F(AttackTest, TheScootStepsShortOfThePointAtMostItsSpeed) {
+    struct Case {
+        float interval, speed, stop;
+        float endY;   // the enemy starts at 0 and the point lies at -100
+    } cases[] = {
+        {1.0f, 10.0f, 0.0f, -10.0f},   // limited by the speed
+        {1.0f, 10.0f, 95.0f, -5.0f},   // the rest is shorter than a step
+        {1.0f, 10.0f, 100.0f, 0.0f},   // not beyond the stop distance
+        {0.0f, 10.0f, 0.0f, 0.0f},     // no update interval
+    };
+    for (const Case& c : cases) {
+        enemy.instance->position = qel::Vector3();
+        Machine().updateInterval = c.interval;
+        ENEMY_ScootTowardPoint(enemy.instance, qel::Vector3(0.0f, -100.0f, 0.0f), c.speed, c.stop);
+        EXPECT_NEAR(enemy.instance->position.y, c.endY, 1e-3f) << c.speed << " " << c.stop;
+    }
 }
 
 // ---- the load check ----

@@ -284,14 +284,6 @@ bool ENEMY_EndAttack(Instance* instance, const EnemyAttackData& data) {
     return false;
 }
 
-void ENEMY_MaybeStartRecovery(Instance* instance, const EnemyAttackDef* definition) {
-    EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr || definition == nullptr) return;
-    if ((definition->flags & kAttackAlwaysRecovers) ||
-        static_cast<int32_t>(qel::GlobalRandomGenerator().Next() % 101u) < definition->recoveryChance)
-        block->combat.StartRecovery(true);
-}
-
 // ---- arcs and turning ----
 
 bool ArcRangeTest(const AttackArc& arc, float d, float h, float heading) {

@@ -76,9 +76,6 @@ bool ENEMY_ChainFollowUpAttack(Instance* instance, const EnemyAttackData& data);
 // The follow-up when the definition has no finish time (true when chained);
 // otherwise "FinishAttack" is requested (false).
 bool ENEMY_EndAttack(Instance* instance, const EnemyAttackData& data);
-// After a melee attack: the recovery starts when the definition always
-// recovers or a roll (0-100) falls below its chance.
-void ENEMY_MaybeStartRecovery(Instance* instance, const EnemyAttackDef* definition);
 
 // ---- arcs and turning ----
 
