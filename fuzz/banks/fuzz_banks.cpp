@@ -49,6 +49,7 @@ void General(const uint8_t* bytes, uint32_t size) {
     for (uint32_t i = 0; i < bank->difficultyCount; ++i) {
         const GeneralBankDifficultyEntry& e = bank->difficulty.Get()[i];
         Inside(e.variants.Get(), size_t{e.variantCount} * sizeof(DifficultyVariant));
+        Inside(e.slotLimits.Get(), size_t{e.slotLimitCount} * sizeof(GeneralBankSlotLimit));
     }
     GAME_LoadDifficultyTables(bank);
     if (GameTuning_GetDifficultyTable().size() != bank->difficultyCount) __builtin_trap();

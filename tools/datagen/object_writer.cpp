@@ -1316,6 +1316,11 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
             layout.Put(entry + offsetof(GeneralBankDifficultyEntry, variantCount),
                        static_cast<uint32_t>(spec.difficulty[i].size()));
             RefArray(layout, entry + offsetof(GeneralBankDifficultyEntry, variants), spec.difficulty[i]);
+            if (i < spec.difficultySlotLimits.size() && !spec.difficultySlotLimits[i].empty()) {
+                layout.Put(entry + offsetof(GeneralBankDifficultyEntry, slotLimitCount),
+                           static_cast<uint32_t>(spec.difficultySlotLimits[i].size()));
+                RefArray(layout, entry + offsetof(GeneralBankDifficultyEntry, slotLimits), spec.difficultySlotLimits[i]);
+            }
         }
         layout.Ref(base + offsetof(GeneralBankRecord, difficulty), entries);
     }

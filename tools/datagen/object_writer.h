@@ -712,6 +712,9 @@ struct GeneralBankSpec {
     // per entry).
     std::vector<int32_t> modes;
     std::vector<std::vector<DifficultyVariant>> difficulty;
+    // The combat-slot limits of each difficulty entry (by entry; missing or
+    // empty: none).
+    std::vector<std::vector<GeneralBankSlotLimit>> difficultySlotLimits;
 };
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 

@@ -38,6 +38,8 @@ bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string
         const GeneralBankDifficultyEntry& entry = bank->difficulty.Get()[i];
         if (!span.Holds(entry.variants.Offset(), entry.variantCount, sizeof(DifficultyVariant), 4))
             return Fail(why, "difficulty variants outside the bank");
+        if (!span.Holds(entry.slotLimits.Offset(), entry.slotLimitCount, sizeof(GeneralBankSlotLimit), 4))
+            return Fail(why, "difficulty slot limits outside the bank");
     }
     return true;
 }

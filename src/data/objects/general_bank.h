@@ -11,7 +11,8 @@
 // binding table, or whose font list or binding-table references leave the
 // section, is corrupt (GeneralBank_Check). The mode list and the difficulty
 // tuning table (bytes 468-483) are counted arrays of 16-byte entries; each
-// difficulty entry names its own counted array of 16-byte variants. The HUD
+// difficulty entry names its own counted arrays of 16-byte variants and of
+// 8-byte combat-slot limits. The HUD
 // menu's screen class (byte 484), the front end's (492) and the special
 // screens' and dialogs' classes (268-315) are script types' resource ids (0:
 // none).
@@ -44,13 +45,24 @@ struct DifficultyVariant {
 };
 static_assert(sizeof(DifficultyVariant) == 16);
 
-// A difficulty tuning entry: its variants, keyed by player count.
+// How many melee attackers of a combat slot class a player admits at once
+// under a difficulty (a negative limit: no limit).
+struct GeneralBankSlotLimit {
+    int32_t slotClass;
+    int32_t limit;
+};
+static_assert(sizeof(GeneralBankSlotLimit) == 8);
+
+// A difficulty tuning entry: its variants, keyed by player count, and its
+// combat-slot limits.
 struct GeneralBankDifficultyEntry {
     qel::Ref32<DifficultyVariant> variants;
     uint32_t variantCount;
-    uint8_t reserved8[8];
+    qel::Ref32<GeneralBankSlotLimit> slotLimits;   // 8: [slotLimitCount]
+    uint32_t slotLimitCount;                       // 12
 };
 static_assert(sizeof(GeneralBankDifficultyEntry) == 16);
+static_assert(offsetof(GeneralBankDifficultyEntry, slotLimits) == 8);
 
 struct GeneralBankRecord {
     // The bank is an object definition: the loader runs its object-loaded steps

@@ -30,6 +30,9 @@ void GAME_LoadDifficultyTables(const GeneralBankRecord* bank) {
         const GeneralBankDifficultyEntry& entry = bank->difficulty.Get()[i];
         const DifficultyVariant* variants = entry.variants.Get();
         if (variants != nullptr) table[i].variants.assign(variants, variants + entry.variantCount);
+        const GeneralBankSlotLimit* limits = entry.slotLimits.Get();
+        for (uint32_t k = 0; limits != nullptr && k < entry.slotLimitCount; ++k)
+            table[i].combatSlotLimits.push_back(CombatSlotLimit{limits[k].slotClass, limits[k].limit});
     }
 }
 

@@ -604,4 +604,32 @@ TEST_F(PlayerState, DifficultyTablesComeFromTheGeneralBank) {
     EXPECT_EQ(AsF(Call(33, {}, kFill)), 0.0f);
 }
 
+TEST_F(PlayerState, EachDifficultyBringsItsCombatSlotLimits) {
+    datagen::GeneralBankSpec spec;
+    spec.modes = {0, 7};
+    spec.difficulty = {{{1, 0, 1.5f, 2.5f}}, {{1, 0, 10.0f, 20.0f}}};
+    spec.difficultySlotLimits = {{{1, 2}, {3, -1}}};
+    LoadedSection s(datagen::BuildGeneralBankSection(1, spec));
+    auto* bank = s.As<GeneralBankRecord>();
+    std::string why;
+    ASSERT_TRUE(GeneralBank_Check(bank, s.Size(), &why)) << why;
+    GAME_LoadDifficultyTables(bank);
+    GAME_GetDifficultySettings().progressMode = 0;
+    const DifficultyEntry* easy = GAME_GetCurrentDifficultyEntry();
+    ASSERT_NE(easy, nullptr);
+    ASSERT_EQ(easy->combatSlotLimits.size(), 2u);
+    EXPECT_EQ(easy->combatSlotLimits[0].slotClass, 1);
+    EXPECT_EQ(easy->combatSlotLimits[0].limit, 2);
+    EXPECT_EQ(easy->combatSlotLimits[1].limit, -1);
+    GAME_GetDifficultySettings().progressMode = 7;
+    ASSERT_NE(GAME_GetCurrentDifficultyEntry(), nullptr);
+    EXPECT_TRUE(GAME_GetCurrentDifficultyEntry()->combatSlotLimits.empty());
+    GAME_LoadDifficultyTables(nullptr);
+    GAME_GetDifficultySettings().progressMode = 0;
+    // A limit list that claims more than the bank holds is corrupt.
+    const_cast<GeneralBankDifficultyEntry&>(bank->difficulty.Get()[0]).slotLimitCount = 1u << 28;
+    EXPECT_FALSE(GeneralBank_Check(bank, s.Size(), &why));
+    EXPECT_EQ(why, "difficulty slot limits outside the bank");
+}
+
 }  // namespace
