@@ -1,0 +1,83 @@
+// The demo hero in the running game: its standing jump and its skinned
+// figure (the fixture and shared helpers are in game_run_fixture.h).
+#include "game_run_fixture.h"
+
+namespace {
+
+struct HeroPlace {
+    float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f;
+};
+
+std::map<unsigned, HeroPlace> HeroPlaces(const std::string& errors) {
+    std::map<unsigned, HeroPlace> at;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned pass = 0;
+        int player = -1;
+        HeroPlace p;
+        if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f %f yaw %f", &pass, &player, &p.x, &p.y,
+                        &p.z, &p.yaw) == 6 &&
+            player == 0)
+            at[pass] = p;
+    }
+    return at;
+}
+
+std::vector<StateTraceLine> BodyStates(const std::string& errors) {
+    std::vector<StateTraceLine> body;
+    for (const StateTraceLine& t : StateTrace(errors))
+        if (t.agent == 0) body.push_back(t);
+    return body;
+}
+
+}  // namespace
+
+// The jump button on the ground, standing, jumps where the hero stands: the
+// crouch on the floor, the rise above the platform's height, the jump's fall
+// and the landing back on the floor, then the idle (the hero first runs off
+// to the yard's east, away from the probes' ledge, which a search from the
+// start finds). Pressed while the hero still drops from its start it does
+// nothing (the press is of its frame), and from the run it is the running
+// jump.
+TEST_F(GameRunTest, TheJumpButtonJumpsWhereTheHeroStandsOnlyFromTheGround) {
+    const struct {
+        const char* name;
+        const char* script;
+        const char* frames;
+        std::vector<std::string> states;   // agent 0's, after the first idle
+    } cases[] = {
+        {"standing", "30 axis0 -1\n34 axis0 0\n45 axis0 -1\n80 axis0 0\n100 A_Button 1\n102 A_Button 0\n", "140",
+         {"hero_turn_left", "hero_idle", "hero_run", "hero_walk_stop", "hero_idle", "hero_jump", "hero_jump_rise",
+          "hero_jump_fall", "hero_land", "hero_idle"}},
+        {"in the start's drop", "3 A_Button 1\n5 A_Button 0\n", "60", {}},
+        {"running", "20 axis1 -1\n50 A_Button 1\n52 A_Button 0\n", "90",
+         {"hero_run", "hero_run_jump", "hero_fall", "hero_land", "hero_idle", "hero_run"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir.Path() / "jump.txt";
+        std::ofstream(script) << c.script;
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", c.frames}, {"VEMRA_TRACE", "player,sc"}, {"VEMRA_INPUT", script.string()}},
+                           &errors),
+                  0)
+            << errors;
+        const std::vector<StateTraceLine> body = BodyStates(errors);
+        ASSERT_FALSE(body.empty()) << errors;
+        EXPECT_EQ(body[0].state, "hero_idle");
+        std::vector<std::string> after;
+        for (size_t i = 1; i < body.size(); ++i) after.push_back(body[i].state);
+        ASSERT_EQ(after, c.states) << errors;
+        if (std::string(c.name) != "standing") continue;
+        const std::map<unsigned, HeroPlace> at = HeroPlaces(errors);
+        const unsigned crouch = body[6].pass, rise = body[7].pass, land = body[9].pass;
+        float top = -1e9f;
+        for (const auto& [pass, place] : at) {
+            if (pass >= crouch - 5 && pass <= rise) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "on the floor, pass " << pass;
+            if (pass > rise && pass < land) top = std::max(top, place.z);
+            if (pass >= land + 3) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "landed, pass " << pass;
+        }
+        EXPECT_GT(top, 120.0f) << "the rise";
+        EXPECT_GE(rise, crouch + 8) << "the crouch holds on the floor first";
+    }
+}
