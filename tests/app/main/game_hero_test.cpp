@@ -81,3 +81,35 @@ TEST_F(GameRunTest, TheJumpButtonJumpsWhereTheHeroStandsOnlyFromTheGround) {
         EXPECT_GE(rise, crouch + 8) << "the crouch holds on the floor first";
     }
 }
+
+// The hero is drawn through the skinning path: each draw of its figure hands
+// the device its twenty skin matrices, four registers a bone from c85, and
+// while it runs its animations move the legs, so a thigh's matrix changes
+// from pass to pass where, standing, it barely does.
+TEST_F(GameRunTest, TheHerosFigureIsSkinnedByItsAnimatedBones) {
+    const fs::path script = dir.Path() / "run.txt";
+    std::ofstream(script) << "30 axis0 -1\n34 axis0 0\n45 axis0 -1\n";
+    const fs::path trace = dir.Path() / "gfx.txt";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "80"}, {"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()},
+                            {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream lines(ReadFile(trace));
+    std::map<unsigned, unsigned> uploads;   // register -> times written
+    std::set<std::string> thighStanding, thighRunning;
+    unsigned presents = 0;
+    constexpr unsigned kLeftThigh = 85 + 4 * 12;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Present") ++presents;
+        unsigned reg = 0;
+        if (std::sscanf(line.c_str(), "SetVertexShaderConstantF %u", &reg) != 1 || reg < 85) continue;
+        ++uploads[reg];
+        if (reg == kLeftThigh) (presents < 30 ? thighStanding : thighRunning).insert(line);
+    }
+    for (unsigned b = 0; b < 20; ++b) EXPECT_GT(uploads[85 + 4 * b], 10u) << "bone " << b;
+    EXPECT_EQ(uploads.count(85 + 4 * 20), 0u) << "twenty bones, no more";
+    EXPECT_GT(thighRunning.size(), 10u) << "the run swings the thigh";
+    EXPECT_GT(thighRunning.size(), 2 * thighStanding.size());
+}
