@@ -99,17 +99,53 @@ TEST_F(GameRunTest, TheHerosFigureIsSkinnedByItsAnimatedBones) {
     std::istringstream lines(ReadFile(trace));
     std::map<unsigned, unsigned> uploads;   // register -> times written
     std::set<std::string> thighStanding, thighRunning;
-    unsigned presents = 0;
+    // The passes counted by the presents from the first one that draws the
+    // hero (the loading screens present before it).
+    unsigned presents = 0, first = 0;
     constexpr unsigned kLeftThigh = 85 + 4 * 12;
+    // Each draw's palette, bone by bone (16 floats, the rows), while the hero
+    // stands on the floor after its start's drop (passes 20-29).
+    std::vector<std::map<unsigned, std::vector<float>>> standing;
     for (std::string line; std::getline(lines, line);) {
         if (line == "Present") ++presents;
         unsigned reg = 0;
         if (std::sscanf(line.c_str(), "SetVertexShaderConstantF %u", &reg) != 1 || reg < 85) continue;
+        if (first == 0) first = presents + 1;
+        const unsigned pass = presents + 1 - first;
         ++uploads[reg];
-        if (reg == kLeftThigh) (presents < 30 ? thighStanding : thighRunning).insert(line);
+        if (reg == kLeftThigh && pass >= 15 && pass < 30) thighStanding.insert(line);
+        if (reg == kLeftThigh && pass >= 50) thighRunning.insert(line);
+        if (pass < 20 || pass >= 30) continue;
+        if (reg == 85) standing.emplace_back();
+        if (standing.empty() || (reg - 85) % 4 != 0) continue;
+        std::istringstream values(line.substr(line.find(' ', sizeof("SetVertexShaderConstantF"))));
+        std::vector<float>& m = standing.back()[(reg - 85) / 4];
+        for (float v; values >> v;) m.push_back(v);
+    }
+    // A vertex at a bone's rest place lands where that bone stands: the head
+    // (168 above the root at rest) above the root's place, the left foot 10
+    // to the hero's side by the floor.
+    ASSERT_FALSE(standing.empty());
+    for (const auto& palette : standing) {
+        ASSERT_EQ(palette.size(), 20u);
+        for (const auto& [bone, m] : palette) ASSERT_EQ(m.size(), 16u) << bone;
+        auto place = [&](unsigned bone, float x, float y, float z) {
+            const std::vector<float>& m = palette.at(bone);
+            return std::array<float, 3>{x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
+                                        x * m[2] + y * m[6] + z * m[10] + m[14]};
+        };
+        const std::array<float, 3> root = place(0, 0.0f, 0.0f, 0.0f);
+        const std::array<float, 3> head = place(5, 0.0f, 0.0f, 168.0f);
+        const std::array<float, 3> foot = place(14, 10.0f, 0.0f, 3.0f);
+        EXPECT_NEAR(head[0], root[0], 3.0f);
+        EXPECT_NEAR(head[1], root[1], 3.0f);
+        EXPECT_NEAR(head[2], root[2] + 168.0f, 3.0f);
+        EXPECT_NEAR(std::hypot(foot[0] - root[0], foot[1] - root[1]), 10.0f, 2.0f);
+        // The foot lock holds the foot where it stood, a few units off.
+        EXPECT_NEAR(foot[2], root[2] + 3.0f, 5.0f);
     }
     for (unsigned b = 0; b < 20; ++b) EXPECT_GT(uploads[85 + 4 * b], 10u) << "bone " << b;
     EXPECT_EQ(uploads.count(85 + 4 * 20), 0u) << "twenty bones, no more";
     EXPECT_GT(thighRunning.size(), 10u) << "the run swings the thigh";
-    EXPECT_GT(thighRunning.size(), 2 * thighStanding.size());
+    EXPECT_GT(thighRunning.size(), 2 * thighStanding.size()) << thighStanding.size() << " standing";
 }
