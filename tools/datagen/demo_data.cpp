@@ -358,6 +358,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     for (const ObjectDefinitionSpec::AnimRequestSpec& loop : HeroLoopRequests()) player.animRequests.push_back(loop);
     // The figure the game draws for it.
     player.modelRecords[0].renderModelId = kHeroModelId;
+    player.modelRecords[0].renderBones = HeroRenderBones();
+    // Its entity's box is the model's, about the root between its feet.
+    player.flags2 |= kObjectFlag2KeepPivot;
     player.modelRecords[0].boundingRadius = 100.0f;
     ResFileSpec playerFile;
     playerFile.dependencies = {"shaderlib"};

@@ -116,6 +116,9 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     h.fall = g.State("hero_fall", kHeroAnimFall);
     h.land = g.State("hero_land", kHeroAnimJumpLand);
     h.hardLand = g.State("hero_hard_land", kHeroAnimHardLand);
+    h.jump = g.State("hero_jump", kHeroAnimJumpTakeOff);
+    h.jumpRise = g.State("hero_jump_rise", kHeroAnimJumpRise);
+    h.jumpFall = g.State("hero_jump_fall", kHeroAnimJumpFall);
 
     // The idle reads the stick too; its facing turns nowhere.
     SCStateSpec& idle = g.At(h.idle);
@@ -148,6 +151,13 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     g.At(h.drop).activities = {kActInAir, kActFallStart, kActFallDamage};
     g.At(h.runJump).properties = {SCProperty{kPropFirstJumpRecord, kTypeCode, kSearchOnEntry},
                                   SCProperty{kPropAttachTarget, kTypeCode, kAttachInAir}};
+    // The standing jump crouches on the ground, then leaves it as the running
+    // jump does (the same search, in-air target and launch); its fall plays
+    // the jump's own fall, then the fall loop if the ground is further down.
+    g.At(h.jump).properties = StickProperties();
+    g.At(h.jumpRise).activities = g.At(h.runJump).activities;
+    g.At(h.jumpRise).properties = g.At(h.runJump).properties;
+    g.At(h.jumpFall).activities = {kActInAir, kActFallStart};
     // Leaving the ground starts the motion afresh (the falling damage's
     // motion reset: gravity alone, no speed, nothing left of the ground's
     // requests), in the take-off or in the drop when the ground gives way;
@@ -167,8 +177,10 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     auto after = [](int16_t frames) { return Is(kCondTimeInState, frames); };
 
     // From the idle (which does not fall: the start's drop onto the floor
-    // stays in it): the stick behind or to a side turns in place first; a
-    // stick forward starts the walk, or the run when pushed far.
+    // stays in it): the jump button on the ground jumps where it stands; the
+    // stick behind or to a side turns in place first; a stick forward starts
+    // the walk, or the run when pushed far.
+    g.Link(h.idle, h.jump, {jump, grounded});
     g.Link(h.idle, h.turnBack, {moving, Is(kCondMoveDir, kDirBack)});
     g.Link(h.idle, h.turnLeft, {moving, Is(kCondMoveDir, kDirLeft)});
     g.Link(h.idle, h.turnRight, {moving, Is(kCondMoveDir, kDirRight)});
@@ -200,6 +212,11 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     g.Link(h.drop, h.fall, {after(1)});
     g.Link(h.fall, h.hardLand, {grounded, Is(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
     g.Link(h.fall, h.land, {grounded});
+    g.Link(h.jump, h.jumpRise, {after(kHeroJumpCrouchFrames)});
+    g.Link(h.jumpRise, h.jumpFall, {after(kHeroJumpRiseFrames)});
+    g.Link(h.jumpFall, h.hardLand, {grounded, Is(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
+    g.Link(h.jumpFall, h.land, {grounded});
+    g.Link(h.jumpFall, h.fall, {after(10)});
     g.Link(h.land, h.idle, {after(8)});
     g.Link(h.hardLand, h.idle, {after(24)});
     spec.maxMoveSpeed = kHeroTurnRate;
@@ -233,7 +250,10 @@ const char* HeroWalkthrough() {
            "182 A_Button 0\n"
            "# Land on the platform, run across and off its far edge, fall, land\n"
            "# and run on; then stop.\n"
-           "275 axis1 0\n";
+           "275 axis1 0\n"
+           "# Jump where it stands: crouch, rise, fall and land.\n"
+           "300 A_Button 1\n"
+           "302 A_Button 0\n";
 }
 
 }  // namespace datagen

@@ -12,11 +12,17 @@ namespace datagen {
 // The states' numbers in the agent.
 struct HeroStates {
     int16_t idle, walkStart, walk, run, walkStop, turnLeft, turnRight, turnBack, runJump, drop, fall, land, hardLand;
+    // The standing jump: the crouch on the ground, the rise and the fall.
+    int16_t jump, jumpRise, jumpFall;
 };
 
 // The stick's magnitude below which it rests, and from which it runs.
 inline constexpr float kHeroStickRest = 0.2f;
 inline constexpr float kHeroStickRun = 0.7f;
+// The standing jump's crouch before it leaves the ground, and the frames of
+// its rise (the launch's 42 up a frame spent by gravity).
+inline constexpr int16_t kHeroJumpCrouchFrames = 8;
+inline constexpr int16_t kHeroJumpRiseFrames = 7;
 // A fall of at least this much ends in the hard landing.
 inline constexpr float kHeroHardLandingDrop = 200.0f;
 // The turns in place: the object's rate, 4096ths of a turn a frame (pi/8),
@@ -31,7 +37,8 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 // The walkthrough, a VEMRA_INPUT script written beside the demo data as
 // kHeroWalkthroughFile: stand, turn left in place (the start faces the
 // probes' wall), walk, run, stop, turn right in place, run and jump onto
-// the platform, run off its far edge, fall, land, run on and stop.
+// the platform, run off its far edge, fall, land, run on and stop; then
+// jump where it stands.
 inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
 inline constexpr int kHeroWalkthroughPasses = 340;
 const char* HeroWalkthrough();

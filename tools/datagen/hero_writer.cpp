@@ -480,15 +480,19 @@ MeshSpec HeroModelSpec() {
         at[b] = {parent[0] + s.offset[0], parent[1] + s.offset[1],
                  parent[2] + s.offset[2]};
     }
-    // Position (three floats) and texture coordinates (two); the front faces
-    // (-y) in group 0, the other five of each box in group 1.
+    // Position (three floats, where the vertex stands in the rest pose), the
+    // bone it rides on (one float: its palette entry, the bone's own index)
+    // and texture coordinates (two); the front faces (-y) in group 0, the
+    // other five of each box in group 1.
     std::vector<float> vertices;
     std::vector<uint16_t> front, back;
+    float bone = 0.0f;
     auto quad = [&](std::vector<uint16_t>& into, const std::array<std::array<float, 3>, 4>& corners) {
-        const uint16_t first = static_cast<uint16_t>(vertices.size() / 5);
+        const uint16_t first = static_cast<uint16_t>(vertices.size() / kHeroVertexFloats);
         const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         for (int c = 0; c < 4; ++c) {
             vertices.insert(vertices.end(), corners[c].begin(), corners[c].end());
+            vertices.push_back(bone);
             vertices.push_back(uv[c][0]);
             vertices.push_back(uv[c][1]);
         }
@@ -499,6 +503,7 @@ MeshSpec HeroModelSpec() {
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
     for (const HeroPart& part : kHeroParts) {
         const std::array<float, 3>& p = at[static_cast<size_t>(part.bone)];
+        bone = static_cast<float>(part.bone);
         const float x0 = p[0] - part.halfX, x1 = p[0] + part.halfX;
         const float y0 = p[1] - part.halfY, y1 = p[1] + part.halfY;
         const float z0 = p[2] + part.bottom, z1 = p[2] + part.top;
@@ -515,7 +520,11 @@ MeshSpec HeroModelSpec() {
         }
     }
     MeshSpec spec;
-    spec.kind = 0;
+    // Skinned (kind 1): the drawable hands each bone's skin matrix to the
+    // vertices that ride on it, so the figure takes the animated pose.
+    spec.flags = qel::kMeshSkinned;
+    spec.kind = 1;
+    for (uint32_t b = 0; b < kHeroBoneCount; ++b) spec.bones.push_back(b);
     spec.modelFlags[0] = 0x80000000u;   // lit by the scene's lights
     for (int k = 0; k < 3; ++k) {
         spec.boxMin[k] = lo[k];
@@ -538,18 +547,34 @@ MeshSpec HeroModelSpec() {
     spec.groups = {frontGroup, backGroup};
     MeshRowSpec row;
     row.groupCount = 2;
-    row.stride = 20;
-    row.vertexCount = static_cast<uint32_t>(vertices.size() / 5);
+    row.stride = kHeroVertexFloats * sizeof(float);
+    row.vertexCount = static_cast<uint32_t>(vertices.size() / kHeroVertexFloats);
     row.vertices.resize(vertices.size() * sizeof(float));
     std::memcpy(row.vertices.data(), vertices.data(), row.vertices.size());
-    const qel::VertexLayoutElement elements[2] = {{qel::VertexAttributeKey(qel::kAttrPosition), 0, 2, 0},
-                                                  {qel::VertexAttributeKey(qel::kAttrTexcoord1), 12, 1, 0}};
+    // The palette: entry b is the instance's matrix b (bone b).
+    for (uint32_t b = 0; b < kHeroBoneCount; ++b) row.palette.push_back(b);
+    const qel::VertexLayoutElement elements[3] = {{qel::VertexAttributeKey(qel::kAttrPosition), 0, 2, 0},
+                                                  {qel::VertexAttributeKey(qel::kAttrSkinIndices), 12, 0, 0},
+                                                  {qel::VertexAttributeKey(qel::kAttrTexcoord1), 16, 1, 0}};
     row.elements.resize(sizeof elements);
     std::memcpy(row.elements.data(), elements, sizeof elements);
     spec.rows = {row};
     spec.indices = front;
     spec.indices.insert(spec.indices.end(), back.begin(), back.end());
     return spec;
+}
+
+std::vector<ObjectModelSpec::RenderBone> HeroRenderBones() {
+    // The bind pose is the skeleton's rest pose: each bone's pivot is its
+    // rest offset from its parent.
+    std::vector<ObjectModelSpec::RenderBone> bones;
+    for (const ObjectModelSegment& s : HeroSkeleton()) {
+        ObjectModelSpec::RenderBone b;
+        for (int k = 0; k < 3; ++k) b.record.pivot[k] = s.offset[k];
+        b.record.parent = s.parent;
+        bones.push_back(b);
+    }
+    return bones;
 }
 
 std::vector<ResSectionSpec> HeroModelSections() {

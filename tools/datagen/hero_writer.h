@@ -144,8 +144,15 @@ inline constexpr uint32_t kHeroBackTextureId = 0x0735;
 inline constexpr uint32_t kHeroModelId = 0x0736;
 inline constexpr uint32_t kHeroFrontColour = 0xFFC83C28u;
 inline constexpr uint32_t kHeroBackColour = 0xFF2850C8u;
+// The model is skinned (mesh kind 1): each box's vertices ride on its bone
+// (a vertex: position, bone, texture coordinates), the palette and the bone
+// table name the bones in order, and the object model's render bones give
+// the bind pose (the skeleton's rest offsets), so the drawn figure takes the
+// pose its animations give.
+inline constexpr uint32_t kHeroVertexFloats = 6;
 MeshSpec HeroModelSpec();
 std::vector<ResSectionSpec> HeroModelSections();
+std::vector<ObjectModelSpec::RenderBone> HeroRenderBones();
 
 // Every animation of the hero, one per section (the variation has none).
 std::vector<AnimationSpec> HeroAnimations();

@@ -124,8 +124,8 @@ namespace datagen {
 
 namespace {
 
-std::vector<uint32_t> Assembled(const char* text) {
-    shaderasm::Result r = shaderasm::Assemble(text);
+std::vector<uint32_t> Assembled(const char* text, const std::vector<shaderasm::ConstantArray>& arrays = {}) {
+    shaderasm::Result r = shaderasm::Assemble(text, arrays);
     if (!r.error.empty()) throw std::runtime_error("demo shader: " + r.error);
     return r.tokens;
 }
@@ -162,6 +162,36 @@ mad r0, v0.z, c6, r0
 add o3, r0, c7
 )";
 
+// A skinned mesh's vertices (mesh kind 1): each rides on one bone, whose
+// skin matrix the drawable puts in four registers from c85 (its rows, the
+// translation last); the world position goes through ViewProject (its rows,
+// c12-c15). Texcoord 0 and colour passed on, the world position in
+// texcoord 1 for lit pixel shaders.
+constexpr const char* kDemoSkinnedVertexShader = R"(vs_3_0
+def c84, 4.0, 1.0, 0.0, 0.0
+dcl_position v0
+dcl_blendindices v1
+dcl_texcoord0 v2
+dcl_color v3
+dcl_position o0
+dcl_texcoord0 o1
+dcl_color o2
+dcl_texcoord1 o3
+mul r0.x, v1.x, c84.x
+mova a0.x, r0.x
+mul r1, v0.x, c85[a0.x]
+mad r1, v0.y, c86[a0.x], r1
+mad r1, v0.z, c87[a0.x], r1
+add r1, r1, c88[a0.x]
+mul r2, r1.x, c12
+mad r2, r1.y, c13, r2
+mad r2, r1.z, c14, r2
+add o0, r2, c15
+mov o1, v2
+mov o2, v3
+mov o3, r1
+)";
+
 // The texture's colour (sampler 0 at texcoord 0).
 constexpr const char* kDemoPixelShader = R"(ps_3_0
 dcl_texcoord0 v0.xy
@@ -180,6 +210,30 @@ dcl_position v0
 dcl_position o0
 dcl_texcoord0 o1
 m4x4 r0, v0, c0
+mov o0, r0
+)" + exported;
+}
+
+// The same for a skinned caster: the bone's skin matrix, then ViewProject.
+std::string DemoSkinnedCasterVertexShader() {
+    std::string exported;
+    shaderasm::IncludeSection(kShadowDepthInclude, "caster_vs", &exported);
+    return R"(vs_3_0
+def c84, 4.0, 1.0, 0.0, 0.0
+dcl_position v0
+dcl_blendindices v1
+dcl_position o0
+dcl_texcoord0 o1
+mul r0.x, v1.x, c84.x
+mova a0.x, r0.x
+mul r1, v0.x, c85[a0.x]
+mad r1, v0.y, c86[a0.x], r1
+mad r1, v0.z, c87[a0.x], r1
+add r1, r1, c88[a0.x]
+mul r0, r1.x, c12
+mad r0, r1.y, c13, r0
+mad r0, r1.z, c14, r0
+add r0, r0, c15
 mov o0, r0
 )" + exported;
 }
@@ -233,13 +287,22 @@ mov r8.w, c220.y
 
 Bytes BuildDemoVertexLibrary() {
     // Depth and colour passes (0, 0x20); the shadow passes of spot and
-    // directional lights (0x10, 0x18).
-    std::vector<int> variants(0x21, -1);
+    // directional lights (0x10, 0x18); the same passes of skinned meshes
+    // (mesh kind 1, the variant's low part: 1, 0x21, 0x11, 0x19).
+    std::vector<int> variants(0x22, -1);
     variants[0] = variants[0x20] = 0;
     variants[0x10] = variants[0x18] = 1;
+    variants[1] = variants[0x21] = 2;
+    variants[0x11] = variants[0x19] = 3;
     const std::string caster = DemoCasterVertexShader();
+    const std::string skinnedCaster = DemoSkinnedCasterVertexShader();
+    // The skin matrices: four registers a bone from c85, as many as the
+    // vertex constants hold.
+    const std::vector<shaderasm::ConstantArray> skin = {{"SkinMatrices", 85, 256 - 85}};
     return BuildShaderLibrary(0, BuildShaderTable({{kDemoVertexFamily, 0, Assembled(kDemoLitVertexShader)},
-                                                   {kDemoVertexFamily, 0, Assembled(caster.c_str())}},
+                                                   {kDemoVertexFamily, 0, Assembled(caster.c_str())},
+                                                   {kDemoVertexFamily, 0, Assembled(kDemoSkinnedVertexShader, skin)},
+                                                   {kDemoVertexFamily, 0, Assembled(skinnedCaster.c_str(), skin)}},
                                                   variants));
 }
 
@@ -275,6 +338,9 @@ MaterialSpec DemoMaterialSpec() {
     material.passWord = 0x80000000u;
     material.slots[0] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrTexcoord1, 9),
                                              SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
+    // Skinned meshes (kind 1): each vertex names its bone.
+    material.slots[1] = MaterialSlotSpec{0, {SlotEntry(qel::kAttrPosition, 1), SlotEntry(qel::kAttrSkinIndices, 3),
+                                             SlotEntry(qel::kAttrTexcoord1, 9), SlotEntry(qel::kAttrColor1, 7, {1, 1, 1, 1})}};
     // One per-group texture: the group's texture slot 1 on sampler 0, at most trilinear.
     material.groupBindings = 1;
     material.bindings = {qel::MaterialTextureBinding{{0, 0, 0, 1u | 0u << 8 | 2u << 16}}};

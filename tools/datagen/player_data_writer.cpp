@@ -623,8 +623,8 @@ void AddDemoAir(PlayerDataSpec& spec) {
 
 PlayerDataSpec DemoPlayerData() {
     PlayerDataSpec spec;
-    constexpr int16_t kPressedThisFrame = 3;
-    constexpr int16_t kDemoAction = 54;
+    constexpr int16_t kConditionActionPressed = 22;
+    constexpr int16_t kConditionActionUp = 21;
     constexpr int16_t kConditionDead = 124;
     constexpr int16_t kConditionOnGround = 116;
     AgentSpec body;
@@ -634,9 +634,9 @@ PlayerDataSpec DemoPlayerData() {
     // record, so the demo's transitions are numbers 1 and 2.
     body.transitions = {
         SCTransitionSpec{-1, {}, {}},
-        SCTransitionSpec{1, {}, {SCCondition{0, 11, kPressedThisFrame, 0, 0}, SCCondition{0, kConditionOnGround, 1, 0, 0},
-                                 SCCondition{0, kConditionDead, 0, 0, 0}}},
-        SCTransitionSpec{0, {}, {SCCondition{0, 21, kDemoAction, 0, 0}}},
+        SCTransitionSpec{1, {}, {SCCondition{0, kConditionActionPressed, kDemoProbeAction, 0, 0},
+                                 SCCondition{0, kConditionOnGround, 1, 0, 0}, SCCondition{0, kConditionDead, 0, 0, 0}}},
+        SCTransitionSpec{0, {}, {SCCondition{0, kConditionActionUp, kDemoProbeAction, 0, 0}}},
     };
     SCStateSpec idle;
     idle.name = "hero_idle";

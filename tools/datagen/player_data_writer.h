@@ -314,8 +314,10 @@ void LayoutPointLists(SectionLayout& layout, uint32_t recordAt, const PlayerData
 void AddDemoPointLists(PlayerDataSpec& spec);
 
 // The demo player's data: agent 0 "hero_idle" (initial) goes to
-// "demo_pressed" when action 54 is pressed this frame (condition 11, case 3)
-// while the player is alive (condition 124, case 0) and back when it is not held (condition 21 on action 54); agent 1 follows
+// "demo_pressed" when action kDemoProbeAction is pressed (condition 22) on
+// the ground while the player is alive (condition 124, case 0) and back when
+// it is not held (condition 21); the jump button (action 54) is the hero's
+// own (datagen/hero_states.h). Agent 1 follows
 // agent 0 in its one state "demo_upper". "demo_pressed" holds the critical
 // section (property 11) and plays at rate 1.5 (property 26); "hero_idle"
 // clears the critical section. Its body: a health block of
@@ -338,6 +340,9 @@ void AddDemoPointLists(PlayerDataSpec& spec);
 // 74) gives way after kDemoJumpFrames to "demo_air" (the same two), which
 // lands back in "hero_idle" after kDemoAirFrames.
 inline constexpr uint32_t kDemoStateMessageId = 600;
+// The probe press: action 1, which the demo's binding table gives player
+// button 0 ("button0" in VEMRA_INPUT).
+inline constexpr int16_t kDemoProbeAction = 1;
 inline constexpr int16_t kDemoTakeOffFrames = 45;
 inline constexpr int16_t kDemoJumpFrames = 5;
 inline constexpr int16_t kDemoAirFrames = 30;

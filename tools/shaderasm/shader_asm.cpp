@@ -88,11 +88,26 @@ void FixPixelInputUsages(std::string_view source, std::vector<uint32_t>& tokens)
     }
 }
 
-Result Assemble(std::string_view source) {
+Result Assemble(std::string_view source, const std::vector<ConstantArray>& arrays) {
     Result r;
-    const MOJOSHADER_parseData* d = MOJOSHADER_assemble("shader", source.data(), static_cast<unsigned int>(source.size()),
-                                                        nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                                                        nullptr, nullptr);
+    std::vector<MOJOSHADER_symbol> symbols;
+    for (const ConstantArray& a : arrays) {
+        MOJOSHADER_symbol s{};
+        s.name = a.name;
+        s.register_set = MOJOSHADER_SYMREGSET_FLOAT4;
+        s.register_index = a.firstRegister;
+        s.register_count = a.registers;
+        s.info.parameter_class = MOJOSHADER_SYMCLASS_VECTOR;
+        s.info.parameter_type = MOJOSHADER_SYMTYPE_FLOAT;
+        s.info.rows = 1;
+        s.info.columns = 4;
+        s.info.elements = a.registers;
+        symbols.push_back(s);
+    }
+    const MOJOSHADER_parseData* d = MOJOSHADER_assemble(
+        "shader", source.data(), static_cast<unsigned int>(source.size()), nullptr, 0,
+        symbols.empty() ? nullptr : symbols.data(), static_cast<unsigned int>(symbols.size()), nullptr, 0, nullptr,
+        nullptr, nullptr, nullptr, nullptr);
     if (!d) {
         r.error = "out of memory";
         return r;

@@ -17,7 +17,16 @@ struct Result {
     std::string error;             // empty on success
 };
 
-Result Assemble(std::string_view source);
+// A float4 constant array the shader indexes relatively (c85[a0.x]): the
+// graphics layer's shader translator needs it named in the shader's constant
+// table to know how far the index may reach.
+struct ConstantArray {
+    const char* name;
+    uint32_t firstRegister;
+    uint32_t registers;
+};
+
+Result Assemble(std::string_view source, const std::vector<ConstantArray>& arrays = {});
 
 // Rewrites the usage tokens of the ps_3_0 input declarations of `tokens` from
 // the declarations named in `source`. Exposed for tests.

@@ -980,9 +980,9 @@ TEST_F(GameRunTest, HeadlessRunsAreDrivenByTheirPassesAndRepeatExactly) {
 
 TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItBack) {
     const fs::path script = dir.Path() / "input.txt";
-    std::ofstream(script) << "# press the pad's A button (action 54) at pass 40, let go at 70\n"
-                          << "40 A_Button 1\n"
-                          << "70 a_button 0   # any case, '_' for a space\n";
+    std::ofstream(script) << "# press player button 0 (action 1, the probe's) at pass 40, let go at 70\n"
+                          << "40 button0 1\n"
+                          << "70 BUTTON0 0   # any case\n";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "100"}, {"VEMRA_TRACE", "sc"}, {"VEMRA_INPUT", script.string()}}, &errors),
               0)
@@ -1012,7 +1012,7 @@ TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItB
 
 TEST_F(GameRunTest, EnteringThePressedStateSearchesOnceForAJumpTargetAndFindsTheWallsLedge) {
     const fs::path script = dir.Path() / "input.txt";
-    std::ofstream(script) << "40 A_Button 1\n";
+    std::ofstream(script) << "40 button0 1\n";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "jump"}, {"VEMRA_INPUT", script.string()}}, &errors),
               0)
@@ -1156,7 +1156,7 @@ TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTh
     EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 0"), std::string::npos) << errors;
 
     const fs::path script = dir.Path() / "hold.txt";
-    std::ofstream(script) << "40 A_Button 1\n";
+    std::ofstream(script) << "40 button0 1\n";
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
     EXPECT_NE(errors.find(", player state demo_pressed/demo_upper, state changes 1"), std::string::npos) << errors;
 }
@@ -1170,7 +1170,7 @@ TEST_F(GameRunTest, EnteringThePressedStateSendsThePlayerAStateMessageThatReache
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
     EXPECT_EQ(stateMessages(errors), 0) << errors;
     const fs::path script = dir.Path() / "press.txt";
-    std::ofstream(script) << "40 A_Button 1\n";
+    std::ofstream(script) << "40 button0 1\n";
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_INPUT", script.string()}, {"VEMRA_TRACE", "player-event"}},
                        &errors),
               0)

@@ -41,9 +41,12 @@ TEST(ShaderMaterialSections, TheDemoBankLoadsItsLibrariesAndMaterial) {
     auto* vertex = static_cast<qel::PCShaderLib*>(libraries.GetBaseResourcePointer(vh));
     auto* pixel = static_cast<qel::PCShaderLib*>(libraries.GetBaseResourcePointer(ph));
     ASSERT_NE(vertex->Table(), nullptr);
-    EXPECT_EQ(vertex->Table()->VariantCount(), 0x21u);
+    EXPECT_EQ(vertex->Table()->VariantCount(), 0x22u);
     EXPECT_NE(vertex->Table()->GetShaderVariant(0x20), nullptr);
-    EXPECT_EQ(vertex->Table()->GetShaderVariant(1), nullptr);
+    EXPECT_EQ(vertex->Table()->GetShaderVariant(2), nullptr);
+    // Skinned meshes (kind 1) have their colour-pass shader too.
+    EXPECT_NE(vertex->Table()->GetShaderVariant(1), nullptr);
+    EXPECT_NE(vertex->Table()->GetShaderVariant(0x21), nullptr);
     ASSERT_NE(pixel->Table(), nullptr);
     EXPECT_TRUE(pixel->Table()->IsPixel());
     EXPECT_EQ(pixel->Table()->VariantCount(), 8u);

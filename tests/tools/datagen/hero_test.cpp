@@ -171,11 +171,30 @@ TEST(HeroModel, TheFigureIsTheHerosHeightInTwoColours) {
     // Every front triangle lies in a face toward -y: its three corners
     // share the box's smallest y.
     const float* v = reinterpret_cast<const float*>(model.rows[0].vertices.data());
+    const uint32_t n = kHeroVertexFloats;
     for (uint32_t t = 0; t < model.groups[0].triangleCount; ++t) {
         const uint16_t* tri = &model.indices[3 * t];
-        EXPECT_EQ(v[5 * tri[0] + 1], v[5 * tri[1] + 1]);
-        EXPECT_EQ(v[5 * tri[0] + 1], v[5 * tri[2] + 1]);
-        EXPECT_LT(v[5 * tri[0] + 1], 0.0f) << "in front of the bones";
+        EXPECT_EQ(v[n * tri[0] + 1], v[n * tri[1] + 1]);
+        EXPECT_EQ(v[n * tri[0] + 1], v[n * tri[2] + 1]);
+        EXPECT_LT(v[n * tri[0] + 1], 0.0f) << "in front of the bones";
+    }
+    // Skinned: every vertex rides on a bone of the skeleton that the palette
+    // and the bone table name, and the render bones' pivots are the rest
+    // offsets.
+    EXPECT_EQ(model.flags & qel::kMeshSkinned, qel::kMeshSkinned);
+    EXPECT_EQ(model.kind, 1);
+    EXPECT_EQ(model.bones.size(), static_cast<size_t>(kHeroBoneCount));
+    EXPECT_EQ(model.rows[0].palette.size(), static_cast<size_t>(kHeroBoneCount));
+    for (uint32_t i = 0; i < model.rows[0].vertexCount; ++i) {
+        const float bone = v[n * i + 3];
+        EXPECT_TRUE(bone >= 1.0f && bone < kHeroBoneCount && bone == std::floor(bone)) << i;
+    }
+    const std::vector<ObjectModelSegment> skeleton = HeroSkeleton();
+    const std::vector<ObjectModelSpec::RenderBone> bones = HeroRenderBones();
+    ASSERT_EQ(bones.size(), skeleton.size());
+    for (size_t b = 0; b < bones.size(); ++b) {
+        EXPECT_EQ(bones[b].record.parent, skeleton[b].parent) << b;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(bones[b].record.pivot[k], skeleton[b].offset[k]) << b;
     }
     EXPECT_EQ(model.groups[1].firstIndex, 3 * model.groups[0].triangleCount);
     EXPECT_EQ(model.indices.size(), 3u * (model.groups[0].triangleCount + model.groups[1].triangleCount));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -227,7 +228,8 @@ struct LitDemoModel {
 
     uint32_t materialId = datagen::kDemoMaterialId;
 
-    bool Load(PCRenderDevice* device, const datagen::MaterialSpec& spec = datagen::DemoMaterialSpec()) {
+    bool Load(PCRenderDevice* device, const datagen::MaterialSpec& spec = datagen::DemoMaterialSpec(),
+              const datagen::MeshSpec& mesh = datagen::DemoModelSpec(1, 1)) {
         materialId = spec.id;
         if (libs.FindResource(datagen::kDemoVertexLibraryId) == -1) {
             ::Load(libs, datagen::kDemoVertexLibraryId, datagen::BuildDemoVertexLibrary());
@@ -239,7 +241,7 @@ struct LitDemoModel {
         const datagen::Bytes texels = datagen::BuildSolidTexture(4, 4, datagen::kDemoModelTextureColor);
         texture->ReceiveData(texels.data(), static_cast<uint32_t>(texels.size()), 0);
         texture->Resolve();
-        const datagen::MeshBlob blob = datagen::BuildMeshBlob(datagen::DemoModelSpec(1, 1));
+        const datagen::MeshBlob blob = datagen::BuildMeshBlob(mesh);
         model = device->CreateRenderModel(static_cast<uint32_t>(blob.data.size()));
         model->ReceiveData(blob.data.data(), static_cast<uint32_t>(blob.data.size()), 0);
         uint8_t* data = model->GetData();
@@ -265,10 +267,12 @@ struct LitDemoModel {
     }
 };
 
-// Draws one frame of `instance` lit by `lights` and reads the picture back.
+// Draws one frame of `instance` lit by `lights` and reads the picture back:
+// one draw for each of `worlds`, or with `skin` one draw taking all of them
+// as the model's matrices.
 std::vector<uint8_t> DrawLitFrame(PCRenderDevice* device, PCRenderModelInstance* instance,
                                   std::vector<PCRenderLight*> lights, std::vector<PCRenderLight*> shadowLights,
-                                  const std::vector<Matrix4>& worlds) {
+                                  const std::vector<Matrix4>& worlds, bool skin = false) {
     if (!device->BeginFrame(1.0f / 60.0f)) return {};
     RenderViewDesc view;
     view.fieldOfView = 1.0471976f;
@@ -281,7 +285,10 @@ std::vector<uint8_t> DrawLitFrame(PCRenderDevice* device, PCRenderModelInstance*
     device->BeginScene(view, nullptr, nullptr, nullptr);
     device->SetLightLists(true, lights.data(), static_cast<int32_t>(lights.size()), shadowLights.data(),
                           static_cast<int32_t>(shadowLights.size()), 0, false);
-    for (const Matrix4& world : worlds) instance->DrawWithMatrices(world.m[0]);
+    if (skin)
+        instance->DrawWithMatrices(worlds[0].m[0]);
+    else
+        for (const Matrix4& world : worlds) instance->DrawWithMatrices(world.m[0]);
     device->EndScene();
     device->EndFrame();
     device->FlushFrames();
@@ -425,3 +432,82 @@ TEST(ModelGl, ASpotLightsCasterShadowsTheReceiverWhereItCoversIt) {
 }
 
 }  // namespace
+
+// The demo square skinned (mesh kind 1) on two bones: its left half rides on
+// bone 0, its right half on bone 1. Each vertex follows its own bone's
+// matrix through the demo material's skinned vertex shader: with both bones
+// at rest the square is whole; with bone 1 moved 12 to the right only the
+// right half moves, leaving a gap where it stood.
+TEST(ModelGl, ASkinnedModelsVerticesFollowTheirOwnBones) {
+    PCRenderDevice* device = StartGl();
+    if (!device) {
+        StopGl(nullptr);
+        GTEST_SKIP() << "no OpenGL context on this machine";
+    }
+    {
+        datagen::MeshSpec mesh = datagen::DemoModelSpec(1, 1);
+        mesh.flags = kMeshSkinned;
+        mesh.kind = 1;
+        mesh.bones = {0, 1};
+        const float h = datagen::kDemoModelHalfSize, z = datagen::kDemoModelDepth;
+        // Position, bone, texture coordinates; the halves' bottom-left,
+        // bottom-right, top-right and top-left corners.
+        const float vertices[8][6] = {{-h, -h, z, 0, 0, 1}, {0, -h, z, 0, 0.5f, 1}, {0, h, z, 0, 0.5f, 0},
+                                      {-h, h, z, 0, 0, 0},  {0, -h, z, 1, 0.5f, 1}, {h, -h, z, 1, 1, 1},
+                                      {h, h, z, 1, 1, 0},   {0, h, z, 1, 0.5f, 0}};
+        datagen::MeshRowSpec& row = mesh.rows[0];
+        row.stride = 24;
+        row.vertexCount = 8;
+        row.vertices.resize(sizeof vertices);
+        std::memcpy(row.vertices.data(), vertices, sizeof vertices);
+        row.palette = {0, 1};
+        const VertexLayoutElement elements[3] = {{VertexAttributeKey(kAttrPosition), 0, 2, 0},
+                                                 {VertexAttributeKey(kAttrSkinIndices), 12, 0, 0},
+                                                 {VertexAttributeKey(kAttrTexcoord1), 16, 1, 0}};
+        row.elements.resize(sizeof elements);
+        std::memcpy(row.elements.data(), elements, sizeof elements);
+        mesh.groups[0].triangleCount = 4;
+        mesh.indices = {0, 3, 2, 0, 2, 1, 4, 7, 6, 4, 6, 5};
+        LitDemoModel demo;
+        ASSERT_TRUE(demo.Load(device, datagen::DemoMaterialSpec(), mesh));
+        PCLightResource* resource =
+            device->CreateLightResource(datagen::PlainLightRecord(kLightOmni, 255, 0, 0, 1.0f, 1000.0f));
+        ASSERT_NE(resource, nullptr);
+        std::unique_ptr<PCRenderLight> light(device->CreateRenderLight(resource));
+        Matrix4 place;
+        place.m[3][2] = 40.0f;
+        light->SetMatrix(place);
+        light->SetEnabled(true);
+
+        // Pixels at x = -5, 5 and 17 units on the square's plane (32 / (50
+        // tan 30 degrees) pixels a unit from the middle).
+        const double perUnit = (kSize / 2.0) / (z * std::tan(1.0471976 / 2.0));
+        auto column = [&](float x) { return static_cast<uint32_t>(kSize / 2.0 + x * perUnit); };
+        const int t = static_cast<int>((datagen::kDemoModelTextureColor >> 16) & 0xFFu);
+        const std::array<int, 3> lit{t, 0, 0}, clear{63, 127, 191};
+        auto near = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a[c] - b[c]) > 2) return false;
+            return true;
+        };
+        Matrix4 moved;
+        moved.m[3][0] = 12.0f;
+        const std::vector<uint8_t> rest = DrawLitFrame(device, demo.instance, {light.get()}, {}, {Matrix4{}, Matrix4{}}, true);
+        ASSERT_FALSE(rest.empty()) << GetDeviceManager()->Device()->LastError();
+        const std::vector<uint8_t> apart = DrawLitFrame(device, demo.instance, {light.get()}, {}, {Matrix4{}, moved}, true);
+        ASSERT_FALSE(apart.empty()) << GetDeviceManager()->Device()->LastError();
+        const uint32_t y = kSize / 2;
+        EXPECT_TRUE(near(PixelAt(rest, column(-5.0f), y), lit));
+        EXPECT_TRUE(near(PixelAt(rest, column(5.0f), y), lit));
+        EXPECT_TRUE(near(PixelAt(rest, column(17.0f), y), clear));
+        EXPECT_TRUE(near(PixelAt(apart, column(-5.0f), y), lit)) << "the left half stays on bone 0";
+        EXPECT_TRUE(near(PixelAt(apart, column(5.0f), y), clear)) << "the right half left its place";
+        EXPECT_TRUE(near(PixelAt(apart, column(17.0f), y), lit)) << "and stands 12 to the right";
+
+        light.reset();
+        device->FlushFrames();
+        resource->Release();
+        demo.Release(device);
+    }
+    StopGl(device);
+}
