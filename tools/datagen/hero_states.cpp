@@ -251,9 +251,20 @@ const char* HeroWalkthrough() {
            "# Land on the platform, run across and off its far edge, fall, land\n"
            "# and run on; then stop.\n"
            "275 axis1 0\n"
-           "# Jump where it stands: crouch, rise, fall and land.\n"
-           "300 A_Button 1\n"
-           "302 A_Button 0\n";
+           "# To the ledge wall: turn right in place and run south along its\n"
+           "# east side, stop; turn right again to face it (west) and run at\n"
+           "# it; jump 50 short of it: the hands catch its top edge, 250 up,\n"
+           "# and the hero hangs there.\n"
+           "345 axis0 0.792\n"
+           "345 axis1 -0.61\n"
+           "367 axis0 0\n"
+           "367 axis1 0\n"
+           "385 axis0 0.95\n"
+           "385 axis1 0.31\n"
+           "409 A_Button 1\n"
+           "410 axis0 0\n"
+           "410 axis1 0\n"
+           "411 A_Button 0\n";
 }
 
 }  // namespace datagen

@@ -37,10 +37,10 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 // The walkthrough, a VEMRA_INPUT script written beside the demo data as
 // kHeroWalkthroughFile: stand, turn left in place (the start faces the
 // probes' wall), walk, run, stop, turn right in place, run and jump onto
-// the platform, run off its far edge, fall, land, run on and stop; then
-// jump where it stands.
+// the platform, run off its far edge, fall, land, run on and stop (340
+// passes); then run to the ledge wall, jump at it and hang from its ledge.
 inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
-inline constexpr int kHeroWalkthroughPasses = 340;
+inline constexpr int kHeroWalkthroughPasses = 460;
 const char* HeroWalkthrough();
 
 }  // namespace datagen

@@ -3,6 +3,7 @@
 #include "datagen/camera_settings_writer.h"
 
 #include "datagen/hero_states.h"
+#include "datagen/hero_traversal.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -154,6 +155,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.edgeProbe.rules = decltype(record.edgeProbe.rules)();
     record.edgeProbe.ruleCount = static_cast<int32_t>(spec.edgeRules.size());
     record.markupGather = spec.markupGather;
+    std::memcpy(reinterpret_cast<uint8_t*>(&record) + kPlayerAttachTuningOffset, &spec.attachTuning,
+                sizeof spec.attachTuning);
     record.scoreTuning = spec.scoreTuning;
     record.swim = spec.swim;
     record.meterTuning = spec.meterTuning;
@@ -996,7 +999,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.cameraSettings.anchored = static_cast<int32_t>(kDemoAnchoredCameraSettingsId);
     // The hero's locomotion, after the probe states of the button; the foot
     // speed's request moves it at full weight.
-    AddHeroLocomotion(spec);
+    AddHeroTraversal(spec, AddHeroLocomotion(spec));
     spec.steeringWeight = 1.0f;
     // The hero's senses: a box ahead finds what it can use (kind 3), a cone
     // what it may look at (kind 1). They start off; the initial states switch

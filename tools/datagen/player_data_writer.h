@@ -9,6 +9,7 @@
 #include "datagen/section_layout.h"
 #include "game/traversal/markup_lookahead.h"
 #include "game/traversal/jump_validators.h"
+#include "game/player/markup_attach_state.h"
 #include "game/player/player_object_data.h"
 #include "game/statecontrol/sc_condition_services.h"
 
@@ -123,6 +124,9 @@ struct PlayerDataSpec {
     PlayerEdgeProbeData edgeProbe{};
     std::vector<EdgeRule> edgeRules;
     PlayerMarkupGatherData markupGather{};
+    // The attach tuning (the hands' offset from an attach point, the reaches
+    // and times of the attach kinds), copied as it is.
+    PlayerAttachTuning attachTuning{};
     // The jump block: its plain values, then the descriptors by id, each
     // with its attach offsets, its validators and its markup type filter
     // (laid out only when it has one).

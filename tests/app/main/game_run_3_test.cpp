@@ -649,8 +649,7 @@ TEST_F(GameRunTest, TheWalkthroughTakesTheHeroThroughItsStatesAcrossTheYard) {
         "hero_idle",      "hero_turn_left", "hero_idle", "hero_walk_start", "hero_walk",     "hero_run",
         "hero_walk_stop", "hero_idle",      "hero_turn_right", "hero_idle", "hero_run",      "hero_run_jump",
         "hero_fall",      "hero_land",      "hero_idle", "hero_run",        "hero_drop",     "hero_fall",
-        "hero_land",      "hero_idle",      "hero_run",  "hero_walk_stop",  "hero_idle",
-        "hero_jump",      "hero_jump_rise", "hero_jump_fall", "hero_land", "hero_idle"};
+        "hero_land",      "hero_idle",      "hero_run",  "hero_walk_stop",  "hero_idle"};
     EXPECT_EQ(order, expected) << errors;
 
     struct Place {
@@ -708,32 +707,25 @@ TEST_F(GameRunTest, TheWalkthroughTakesTheHeroThroughItsStatesAcrossTheYard) {
     // On the floor from the landing at the start until the jump; on the
     // platform's top (120) from a few passes into the landing on it (the
     // landing's first frames settle its feet) until the run leaves its edge;
-    // back on the floor a few passes into the second landing until the
-    // standing jump, which rises above the platform's height where it stands
-    // and lands back on the floor.
+    // back on the floor a few passes into the second landing, to the end.
     std::vector<unsigned> lands, drops;
-    unsigned jump = 0, standingJump = 0;
+    unsigned jump = 0;
     for (const auto& [pass, state] : stateAt) {
         if (state == "hero_land") lands.push_back(pass);
         if (state == "hero_drop") drops.push_back(pass);
         if (state == "hero_run_jump") jump = pass;
-        if (state == "hero_jump") standingJump = pass;
     }
-    ASSERT_EQ(lands.size(), 3u) << errors;
+    ASSERT_EQ(lands.size(), 2u) << errors;
     ASSERT_EQ(drops.size(), 1u) << errors;
     ASSERT_NE(jump, 0u);
-    ASSERT_GT(standingJump, lands[1]);
-    float top = -1e9f, standingTop = -1e9f;
+    float top = -1e9f;
     for (const auto& [pass, place] : at) {
         if (pass >= 20 && pass <= jump) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
         if (pass > jump && pass < drops[0]) top = std::max(top, place.z);
         if (pass >= lands[0] + 3 && pass < drops[0]) EXPECT_NEAR(place.z, 120.0f, 5.0f) << "pass " << pass;
-        if (pass >= lands[1] + 3 && pass <= standingJump) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
-        if (pass > standingJump && pass < lands[2]) standingTop = std::max(standingTop, place.z);
-        if (pass >= lands[2] + 3) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
+        if (pass >= lands[1] + 3) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
     }
     EXPECT_GT(top, 120.0f) << "the jump rises over the platform's top";
-    EXPECT_GT(standingTop, 120.0f) << "the standing jump";
     // The exit line's horizontal distance covers the walking and running.
     const size_t travelledAt = errors.find(", hero travelled ");
     ASSERT_NE(travelledAt, std::string::npos) << errors;

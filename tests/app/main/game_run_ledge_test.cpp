@@ -1,0 +1,138 @@
+// The running game on the yard's traversal course: the walkthrough's part
+// after its first 340 passes takes the hero to the ledge wall, where it
+// catches the ledge from a running jump and hangs.
+#include "game_run_fixture.h"
+
+#include "datagen/hero_states.h"
+#include "datagen/hero_traversal.h"
+#include "datagen/yard_traversal.h"
+
+namespace {
+
+struct PlayerPlace {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+std::map<unsigned, PlayerPlace> PlayerPlaces(const std::string& errors) {
+    std::map<unsigned, PlayerPlace> at;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned pass = 0;
+        int player = -1;
+        PlayerPlace p;
+        if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f %f", &pass, &player, &p.x, &p.y, &p.z) ==
+                5 &&
+            player == 0)
+            at[pass] = p;
+    }
+    return at;
+}
+
+std::string TraceLines(const std::string& text) {
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("trace ", 0) == 0) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
+// The running jump at the ledge wall: a search of the airborne states finds
+// the ledge (markup 40) along the hands' arc, the hero catches it and hangs
+// from it with its hands on the wall's top edge: its feet the hands' height
+// below the ledge and the hands' reach out from the wall, held still there
+// (no fall, no slide) with the ledge as its support until the run ends. The
+// first 340 passes take the states they always took; two runs give the same
+// lines.
+TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeAndHangsFromIt) {
+    const fs::path script = data / "walkthrough.txt";
+    ASSERT_TRUE(fs::exists(script));
+    const std::map<std::string, std::string> env = {{"VEMRA_FRAMES", std::to_string(datagen::kHeroWalkthroughPasses)},
+                                                    {"VEMRA_TRACE", "player,sc,jump,markup-follow"},
+                                                    {"VEMRA_INPUT", script.string()}};
+    std::string errors, again;
+    ASSERT_EQ(RunToEnd({}, env, &errors), 0) << errors;
+    ASSERT_EQ(RunToEnd({}, env, &again), 0) << again;
+    EXPECT_EQ(TraceLines(errors), TraceLines(again)) << "two runs, the same lines";
+
+    std::vector<std::string> before, after;
+    unsigned catchAt = 0, hangAt = 0;
+    for (const StateTraceLine& t : StateTrace(errors)) {
+        if (t.agent != 0) continue;
+        (t.pass <= 340 ? before : after).push_back(t.state);
+        if (t.state == "hero_ledge_catch") catchAt = t.pass;
+        if (t.state == "hero_hang") hangAt = t.pass;
+    }
+    const std::vector<std::string> first = {
+        "hero_idle",      "hero_turn_left", "hero_idle", "hero_walk_start", "hero_walk",     "hero_run",
+        "hero_walk_stop", "hero_idle",      "hero_turn_right", "hero_idle", "hero_run",      "hero_run_jump",
+        "hero_fall",      "hero_land",      "hero_idle", "hero_run",        "hero_drop",     "hero_fall",
+        "hero_land",      "hero_idle",      "hero_run",  "hero_walk_stop",  "hero_idle"};
+    EXPECT_EQ(before, first) << errors;
+    const std::vector<std::string> then = {"hero_turn_right", "hero_run",        "hero_walk_stop",
+                                           "hero_idle",       "hero_turn_right", "hero_run",
+                                           "hero_run_jump",   "hero_ledge_catch", "hero_hang"};
+    EXPECT_EQ(after, then) << errors;
+    ASSERT_NE(catchAt, 0u) << errors;
+    // The catch lasts its frames (the state's time counts from its second
+    // pass), then the hang.
+    ASSERT_EQ(hangAt, catchAt + 1 + static_cast<unsigned>(datagen::kHeroCatchFrames)) << errors;
+
+    // The search that found the ledge: item 40, on its second segment.
+    bool foundLedge = false;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned pass = 0;
+        int player = -1, record = -1, item = -1;
+        float along = 0.0f;
+        if (std::sscanf(line.c_str(), "trace jump pass %u player %d record %d item %d along %f", &pass, &player, &record,
+                        &item, &along) != 5)
+            continue;
+        if (item == datagen::kYardLedgeMarkupId && pass < catchAt + 1) {
+            foundLedge = true;
+            EXPECT_GE(along, 1.0f) << line;
+            EXPECT_LT(along, 2.0f) << line;
+        }
+    }
+    EXPECT_TRUE(foundLedge) << errors;
+
+    // Hanging: the support's attach point on the ledge (the wall's east top
+    // edge), the same point every pass, and the hero below it, still.
+    const float wallX = datagen::kYardLedgeWall[2], top = datagen::kYardLedgeWallHeight;
+    int follows = 0;
+    float pointY = 0.0f;
+    std::istringstream follow(errors);
+    for (std::string line; std::getline(follow, line);) {
+        unsigned pass = 0;
+        int player = -1, item = -1;
+        float param = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+        if (std::sscanf(line.c_str(), "trace markup-follow pass %u player %d item %d param %f point %f %f %f", &pass,
+                        &player, &item, &param, &x, &y, &z) != 7 ||
+            pass < hangAt)
+            continue;
+        if (follows++ == 0) pointY = y;
+        EXPECT_NEAR(x, wallX, 0.01f) << line;
+        EXPECT_NEAR(z, top, 0.01f) << line;
+        EXPECT_NEAR(y, pointY, 0.01f) << line;
+        EXPECT_GT(y, datagen::kYardLedgeWall[1]) << line;
+        EXPECT_LT(y, datagen::kYardLedgeWall[3]) << line;
+    }
+    const unsigned end = static_cast<unsigned>(datagen::kHeroWalkthroughPasses);
+    EXPECT_GE(follows, static_cast<int>(end - hangAt)) << "the ledge holds the hero every pass";
+
+    const std::map<unsigned, PlayerPlace> at = PlayerPlaces(errors);
+    ASSERT_TRUE(at.count(end - 1)) << errors;
+    const PlayerPlace hung = at.at(end - 1);
+    EXPECT_NEAR(hung.z, top - datagen::kHeroHandsHeight, 1.0f);
+    EXPECT_NEAR(std::hypot(hung.x - wallX, hung.y - pointY), datagen::kHeroHandsReach, 1.0f);
+    EXPECT_GT(hung.x, wallX) << "outside the wall";
+    // Still from a few passes into the hang (the catch's pose settles) on.
+    for (unsigned pass = hangAt + 15; pass < end; ++pass) {
+        ASSERT_TRUE(at.count(pass)) << pass;
+        EXPECT_NEAR(at.at(pass).x, hung.x, 0.01f) << pass;
+        EXPECT_NEAR(at.at(pass).y, hung.y, 0.01f) << pass;
+        EXPECT_NEAR(at.at(pass).z, hung.z, 0.01f) << pass;
+    }
+    EXPECT_NE(errors.find(", player state hero_hang/"), std::string::npos) << errors;
+}

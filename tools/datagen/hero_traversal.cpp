@@ -1,0 +1,129 @@
+#include "datagen/hero_traversal.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "datagen/hero_writer.h"
+
+namespace datagen {
+
+namespace {
+
+// Condition ids of the full-body agent's table: time in the state, and the
+// jump target's attach time reached (case 1: it is).
+constexpr int16_t kCondTimeInState = 3;
+constexpr int16_t kCondAttachTimeReached = 181;
+// Activities: the per-frame search with the catch descriptor (60), the
+// attach property's anim target (23, of the kind property 99 names: 74, the
+// attach from the air) and the hold (92), whose movement mode moves nothing.
+constexpr int16_t kActCatchSearch = 60;
+constexpr int16_t kActAttachTarget = 23;
+constexpr int16_t kActHoldStill = 92;
+constexpr int16_t kPropAttachTarget = 99;
+constexpr uint32_t kAttachFromAir = 74;
+constexpr int16_t kTypeCode = 36;
+// The take-off's search: on entry, into the second jump-target record (its
+// descriptor id stays the take-off's own, 0, whatever the fall's per-frame
+// search commits to the first), which the queued jump's take-over (78) then
+// copies into the first for the in-air target.
+constexpr int16_t kActJumpSearch = 59;
+constexpr int16_t kActTakeQueued = 78;
+constexpr int16_t kPropFirstJumpRecord = 128;
+constexpr int16_t kPropSecondJumpRecord = 129;
+// The ledge kind's (0x10000) block in the object data's kind table.
+constexpr int32_t kLedgeKindTuningSlot = 1612;
+
+SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
+struct Graph {
+    AgentSpec& body;
+    int16_t State(const char* name, int16_t animation) {
+        SCStateSpec s;
+        s.name = name;
+        s.animation = static_cast<uint16_t>(animation);
+        for (int16_t loop : kHeroLoops)
+            if (loop == animation) {
+                s.animation = HeroLoopRequest(animation);
+                s.animationType = kAnimPlayRequest;
+            }
+        body.states.push_back(s);
+        return static_cast<int16_t>(body.states.size() - 1);
+    }
+    SCStateSpec& At(int16_t state) { return body.states[static_cast<size_t>(state)]; }
+    // A transition taken before every one `from` has so far.
+    void LinkFirst(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
+        body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
+        std::vector<int16_t>& list = At(from).transitions;
+        list.insert(list.begin(), static_cast<int16_t>(body.transitions.size() - 1));
+    }
+    void Link(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
+        body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
+        At(from).transitions.push_back(static_cast<int16_t>(body.transitions.size() - 1));
+    }
+};
+
+// The catch: the fall's own arc, from the hero's velocity, looked along a
+// few frames ahead from the hands; a ledge it passes is the target, and the
+// attach is due within a frame of reaching it.
+PlayerDataSpec::JumpDescriptorSpec CatchDescriptor() {
+    PlayerDataSpec::JumpDescriptorSpec d;
+    d.id = kHeroCatchDescriptorId;
+    d.descriptor.options = 0;   // the instance's velocity
+    d.descriptor.maxTime = kHeroCatchLookAhead;
+    d.descriptor.verticalOffset = kHeroHandsHeight;
+    d.descriptor.attachTimeLimit = 1.0f;
+    // Only ledges (markup type 1) are caught.
+    d.hasTypeFilter = true;
+    d.types = {1};
+    d.attachOffsets = {JumpAttachOffset{kHeroHandsAttachPointId, kHeroHandsHeight, -kHeroHandsReach}};
+    return d;
+}
+
+}  // namespace
+
+HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) {
+    // The ledge kind's tuning: every segment, tested along its edge from
+    // the hands.
+    PlayerMarkupTuning ledge{};
+    ledge.lowestSegment = -1;
+    ledge.highestSegment = -1;
+    ledge.attachPointCount = 1;
+    ledge.attachPointIds[0] = kHeroHandsAttachPointId;
+    spec.markupKindTunings.push_back({kLedgeKindTuningSlot, ledge});
+    spec.jumpDescriptors.push_back(CatchDescriptor());
+    // The hang from the air holds the hands on the attach point: the root
+    // kHeroHandsReach behind them (the offset is turned by the heading and
+    // half a turn) and kHeroHandsHeight below.
+    spec.attachTuning.handOffset[1] = kHeroHandsReach;
+    spec.attachTuning.handOffset[2] = kHeroHandsHeight;
+
+    Graph g{spec.agents[0]};
+    HeroTraversalStates t{};
+    t.catchLedge = g.State("hero_ledge_catch", kHeroAnimJumpToHang);
+    t.hang = g.State("hero_hang", kHeroAnimHang);
+
+    SCStateSpec& takeOff = g.At(h.runJump);
+    for (SCProperty& p : takeOff.properties)
+        if (p.id == kPropFirstJumpRecord) p.id = kPropSecondJumpRecord;
+    for (size_t i = 0; i < takeOff.activities.size(); ++i)
+        if (takeOff.activities[i] == kActJumpSearch) {
+            takeOff.activities.insert(takeOff.activities.begin() + static_cast<std::ptrdiff_t>(i) + 1, kActTakeQueued);
+            break;
+        }
+    // Falling, the hero looks for a ledge along its arc each frame; once
+    // the attach is due it catches it.
+    for (int16_t s : {h.runJump, h.fall, h.drop}) {
+        g.At(s).activities.push_back(kActCatchSearch);
+        g.LinkFirst(s, t.catchLedge, {Is(kCondAttachTimeReached, 1)});
+    }
+    g.At(t.catchLedge).activities = {kActAttachTarget};
+    g.At(t.catchLedge).properties = {SCProperty{kPropAttachTarget, kTypeCode, kAttachFromAir}};
+    g.Link(t.catchLedge, t.hang, {Is(kCondTimeInState, kHeroCatchFrames)});
+
+    // On the ledge the movement step rests: the hold's mode moves nothing,
+    // so nothing falls or slides while the hero hangs where the catch's
+    // attach placed it, its markup held.
+    g.At(t.hang).activities = {kActHoldStill};
+    return t;
+}
+
+}  // namespace datagen
