@@ -138,6 +138,11 @@ inline constexpr float kDemoCameraModeDistance = 900.0f;
 // The game camera's collision probe and the least distance a pull-in leaves.
 inline constexpr float kDemoCameraCollisionRadius = 20.0f;
 inline constexpr float kDemoCameraCollisionMinimum = 100.0f;
+// The demo player's yaw force set 0, which the game camera's settings name:
+// an angle fixed in the hero's frame, behind it, and the rate the camera
+// turns there at (degrees a second) once it is left alone.
+inline constexpr float kDemoCameraBehindAngle = 0.0f;
+inline constexpr float kDemoCameraSettleRate = 180.0f;
 // The demo player's combat, scope and vehicle records: the same pivot and
 // look points 150 above the root, the combat setups at 900 (low 700, high
 // 1,100) and 60 degrees; the scope from the point 150 up, 20 to 60 degrees
