@@ -144,6 +144,9 @@ inline constexpr uint32_t kHeroBackTextureId = 0x0735;
 inline constexpr uint32_t kHeroModelId = 0x0736;
 inline constexpr uint32_t kHeroFrontColour = 0xFFC83C28u;
 inline constexpr uint32_t kHeroBackColour = 0xFF2850C8u;
+// The figure's material: the demo material drawn unlit, as the yard is, so
+// front and back show their own colours under the start unit's red lights.
+inline constexpr uint32_t kHeroMaterialId = 0x5E000202;
 MeshSpec HeroModelSpec();
 std::vector<ResSectionSpec> HeroModelSections();
 

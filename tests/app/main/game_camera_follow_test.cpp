@@ -2,6 +2,8 @@
 // hero and, left alone, settles behind it again after the hero turns.
 #include "game_run_fixture.h"
 
+#include "datagen/hero_writer.h"
+
 namespace {
 
 // One main-loop pass: the hero's place and yaw from the player trace, with
@@ -79,4 +81,68 @@ TEST_F(GameRunTest, AfterAQuarterTurnTheGameCameraSettlesBehindTheHero) {
     EXPECT_GT(std::fabs(OffBehind(*during)), 20.0f * degree) << "the camera swings after the hero, not with it";
     EXPECT_NEAR(std::remainder(trace.back().yaw - before->yaw, 6.2831853f), 90.0f * degree, 1.0f * degree)
         << "a quarter turn left";
+}
+
+// Pictures of the walkthrough as the game draws it (OpenGL, full-screen
+// effects and depth of field off), each the last picture of a walkthrough
+// run cut at its point by VEMRA_FRAMES: standing at the start once the
+// camera has settled behind the hero after its first quarter turn, and at
+// the route's end past the platform. In each the hero (drawn unlit in its
+// own colours) covers at least 1 % of the picture's middle third in its
+// front or back colour; at the start the yard's floor fills most of the
+// lower half; and the pictures differ.
+TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
+    WriteShadowSettings(config / "settings.txt", false);
+    auto rgb = [](uint32_t argb) {
+        return std::array<int, 3>{static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF),
+                                  static_cast<int>(argb & 0xFF)};
+    };
+    const std::array<int, 3> front = rgb(datagen::kHeroFrontColour), back = rgb(datagen::kHeroBackColour);
+    const std::array<int, 3> floor = rgb(datagen::kYardFloorColour);
+    struct Point {
+        const char* what;
+        int frames;
+        bool floorBelow;
+    } points[] = {
+        {"standing at the start", 44, true},
+        {"at the route's end", 300, false},
+    };
+    std::vector<Picture> pictures;
+    for (const Point& p : points) {
+        const fs::path shot = dir.Path() / ("walk-" + std::to_string(p.frames) + ".ppm");
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", std::to_string(p.frames)},
+                                {"VEMRA_INPUT", (data / "walkthrough.txt").string()}, {"VEMRA_SHOT", shot.string()}},
+                           &errors),
+                  0)
+            << p.what << "\n" << errors;
+        const Picture picture = ReadPicture(shot);
+        ASSERT_GT(picture.width * picture.height, 0u) << p.what;
+        const unsigned w = picture.width, h = picture.height;
+        size_t hero = 0, middle = 0;
+        for (unsigned y = h / 3; y < 2 * h / 3; ++y)
+            for (unsigned x = w / 3; x < 2 * w / 3; ++x) {
+                const std::array<int, 3> c = picture.At(x, y);
+                hero += c == front || c == back;
+                ++middle;
+            }
+        EXPECT_GE(hero * 100, middle) << p.what << ": the hero covers " << hero << " of " << middle;
+        if (p.floorBelow) {
+            size_t floorSeen = 0, lower = 0;
+            for (unsigned y = h / 2; y < h; ++y)
+                for (unsigned x = 0; x < w; ++x) {
+                    floorSeen += picture.At(x, y) == floor;
+                    ++lower;
+                }
+            EXPECT_GE(floorSeen * 4, lower * 3) << p.what << ": the floor covers " << floorSeen << " of " << lower;
+        }
+        pictures.push_back(picture);
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures[0].rgb.size(), pictures[1].rgb.size());
+    size_t differ = 0;
+    for (size_t i = 0; i + 2 < pictures[0].rgb.size(); i += 3)
+        differ += pictures[0].rgb.compare(i, 3, pictures[1].rgb, i, 3) != 0;
+    EXPECT_GT(differ * 4, pictures[0].rgb.size() / 3) << "more than a quarter of the pixels differ";
 }
