@@ -128,7 +128,10 @@ ByteCurve LinearByteCurve();
 // than 100, 60 degrees above and below the horizon, turning by itself
 // after 2 s and in full 1 s later, following at 3,000 a second, the stick
 // turning it at 90 degrees a second within 720 degrees a second squared,
-// through curve 0); and the response curves (curve 0 linear).
+// through curve 0; its yaw force set the demo player's set 0, and its mode
+// entry for situation 1 also turns the pivot frame with the hero's heading
+// by command 32, so the camera settles behind the hero); and the response
+// curves (curve 0 linear).
 inline constexpr uint32_t kDemoTransitionSettingsId = 0x0A00;
 inline constexpr uint32_t kDemoGameCameraSettingsId = 0x0A01;
 inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
