@@ -160,12 +160,14 @@ protected:
         gGT = m_saved;
         DTP_ClearStore();
     }
-    // The demo's record without its mode entry: pivot and look point 150
-    // above the root, 1,200 away.
+    // The demo's record without its mode entry and without naming a yaw
+    // force set (the tests give the hero's object data their own): pivot and
+    // look point 150 above the root, 1,200 away.
     static datagen::GameCameraSettingsSpec Spec() {
         datagen::GameCameraSettingsSpec spec = datagen::DemoGameCameraSettings();
         spec.itemId = kSettingsId;
         spec.modeEntries.clear();
+        spec.record.yawForceSetIndex = -1;
         return spec;
     }
     // A second record, which the hero's object data names as its default

@@ -134,7 +134,7 @@ GameCameraSettingsSpec DemoGameCameraSettings() {
     r.idleDelay = 2.0f;
     r.idleFadeTime = 1.0f;
     r.idleTimeScale = 1.0f;
-    r.yawForceSetIndex = -1;
+    r.yawForceSetIndex = 0;
     r.yawAngleIndex = -1;
     r.pitchAngleIndex = -1;
     // The camera keeps out of the yard's walls and platform: a probe the
@@ -157,7 +157,12 @@ GameCameraSettingsSpec DemoGameCameraSettings() {
     distance.type = 3;
     const float words[4] = {kDemoCameraModeDistance, 0.0f, 0.0f, 0.5f};
     std::memcpy(distance.payload, words, sizeof words);
-    spec.modeEntries = {{{1}, {distance}}};
+    // Command 32 turns the pivot frame with the hero's heading, so the yaw
+    // force set's fixed angle stays behind the hero as it turns.
+    CameraRequestEntry follow{};
+    follow.type = 32;
+    follow.payload[0] = 1;
+    spec.modeEntries = {{{1}, {distance, follow}}};
     return spec;
 }
 

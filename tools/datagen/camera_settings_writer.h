@@ -128,7 +128,10 @@ ByteCurve LinearByteCurve();
 // than 100, 60 degrees above and below the horizon, turning by itself
 // after 2 s and in full 1 s later, following at 3,000 a second, the stick
 // turning it at 90 degrees a second within 720 degrees a second squared,
-// through curve 0); and the response curves (curve 0 linear).
+// through curve 0; its yaw force set the demo player's set 0, and its mode
+// entry for situation 1 also turns the pivot frame with the hero's heading
+// by command 32, so the camera settles behind the hero); and the response
+// curves (curve 0 linear).
 inline constexpr uint32_t kDemoTransitionSettingsId = 0x0A00;
 inline constexpr uint32_t kDemoGameCameraSettingsId = 0x0A01;
 inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
@@ -138,6 +141,11 @@ inline constexpr float kDemoCameraModeDistance = 900.0f;
 // The game camera's collision probe and the least distance a pull-in leaves.
 inline constexpr float kDemoCameraCollisionRadius = 20.0f;
 inline constexpr float kDemoCameraCollisionMinimum = 100.0f;
+// The demo player's yaw force set 0, which the game camera's settings name:
+// an angle fixed in the hero's frame, behind it, and the rate the camera
+// turns there at (degrees a second) once it is left alone.
+inline constexpr float kDemoCameraBehindAngle = 0.0f;
+inline constexpr float kDemoCameraSettleRate = 180.0f;
 // The demo player's combat, scope and vehicle records: the same pivot and
 // look points 150 above the root, the combat setups at 900 (low 700, high
 // 1,100) and 60 degrees; the scope from the point 150 up, 20 to 60 degrees

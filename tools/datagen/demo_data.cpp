@@ -230,7 +230,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     water.sections = {BuildObjectSection(kDemoWaterObjectId, DemoWaterDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_water.res", BuildResFile(water));
     ResFileSpec block;
-    block.sections = {BuildObjectSection(kYardBlockObjectId, YardBlockDefinition())};
+    block.dependencies = {"shaderlib"};
+    block.sections = YardBlockModelSections();
+    block.sections.push_back(BuildObjectSection(kYardBlockObjectId, YardBlockDefinition()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\yard_block.res", BuildResFile(block));
     ResFileSpec pool;
     pool.sections = {BuildObjectSection(kYardPoolObjectId, YardPoolDefinition())};

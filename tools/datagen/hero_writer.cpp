@@ -525,7 +525,6 @@ MeshSpec HeroModelSpec() {
     spec.flags = qel::kMeshSkinned;
     spec.kind = 1;
     for (uint32_t b = 0; b < kHeroBoneCount; ++b) spec.bones.push_back(b);
-    spec.modelFlags[0] = 0x80000000u;   // lit by the scene's lights
     for (int k = 0; k < 3; ++k) {
         spec.boxMin[k] = lo[k];
         spec.boxMax[k] = hi[k];
@@ -534,7 +533,7 @@ MeshSpec HeroModelSpec() {
     spec.sphereRadius = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                                          (hi[2] - lo[2]) * (hi[2] - lo[2]));
     spec.textureIds = {kHeroFrontTextureId, kHeroBackTextureId};
-    spec.materialIds = {kDemoMaterialId};
+    spec.materialIds = {kHeroMaterialId};
     MeshGroupSpec frontGroup, backGroup;
     for (MeshGroupSpec* g : {&frontGroup, &backGroup})
         for (int k = 0; k < 3; ++k) g->centre[k] = spec.sphereCentre[k];
@@ -578,8 +577,12 @@ std::vector<ObjectModelSpec::RenderBone> HeroRenderBones() {
 }
 
 std::vector<ResSectionSpec> HeroModelSections() {
-    return {HeroTexture(kHeroFrontTextureId, kHeroFrontColour), HeroTexture(kHeroBackTextureId, kHeroBackColour),
-            BuildMeshSection(HeroModelSpec(), kHeroModelId)};
+    MaterialSpec material = DemoMaterialSpec();
+    material.id = kHeroMaterialId;
+    material.colorLib = kDemoPixelLibraryId;
+    material.passWord = 0;
+    return {BuildMaterialSection(material), HeroTexture(kHeroFrontTextureId, kHeroFrontColour),
+            HeroTexture(kHeroBackTextureId, kHeroBackColour), BuildMeshSection(HeroModelSpec(), kHeroModelId)};
 }
 
 }  // namespace datagen

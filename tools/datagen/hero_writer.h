@@ -150,6 +150,9 @@ inline constexpr uint32_t kHeroBackColour = 0xFF2850C8u;
 // the bind pose (the skeleton's rest offsets), so the drawn figure takes the
 // pose its animations give.
 inline constexpr uint32_t kHeroVertexFloats = 6;
+// The figure's material: the demo material drawn unlit, as the yard is, so
+// front and back show their own colours under the start unit's red lights.
+inline constexpr uint32_t kHeroMaterialId = 0x5E000202;
 MeshSpec HeroModelSpec();
 std::vector<ResSectionSpec> HeroModelSections();
 std::vector<ObjectModelSpec::RenderBone> HeroRenderBones();

@@ -242,6 +242,24 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     }
     if (!spec.lookTuning.empty())
         layout.Ref(at + offsetof(PlayerObjectData, lookTuning), layout.AddRecord(spec.lookTuning[0]));
+    if (!spec.cameraYawForceSets.empty()) {
+        std::vector<CameraForceSetRecord> sets;
+        for (const PlayerDataSpec::ForceSetSpec& s : spec.cameraYawForceSets) {
+            CameraForceSetRecord set = s.set;
+            set.forceCount = static_cast<uint32_t>(s.forces.size());
+            set.forces = decltype(set.forces)();
+            sets.push_back(set);
+        }
+        const uint32_t setsAt = layout.AddArray(sets);
+        const uint32_t list = at + offsetof(PlayerObjectData, cameraYawForceSets);
+        layout.Put(list + offsetof(PlayerCameraList<CameraForceSetRecord>, count), static_cast<uint32_t>(sets.size()));
+        layout.Ref(list + offsetof(PlayerCameraList<CameraForceSetRecord>, records), setsAt);
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (!spec.cameraYawForceSets[i].forces.empty())
+                layout.Ref(setsAt + static_cast<uint32_t>(i * sizeof(CameraForceSetRecord)) +
+                               offsetof(CameraForceSetRecord, forces),
+                           layout.AddArray(spec.cameraYawForceSets[i].forces));
+    }
     if (!spec.markupTunings.empty()) {
         std::vector<PlayerMarkupTuningPair> pairs(spec.markupTunings.size(), PlayerMarkupTuningPair{});
         for (size_t i = 0; i < pairs.size(); ++i) pairs[i].kind = spec.markupTunings[i].kind;
@@ -997,6 +1015,14 @@ PlayerDataSpec DemoPlayerData() {
     spec.cameraSettings.scope = static_cast<int32_t>(kDemoScopeCameraSettingsId);
     spec.cameraSettings.vehicle = static_cast<int32_t>(kDemoVehicleCameraSettingsId);
     spec.cameraSettings.anchored = static_cast<int32_t>(kDemoAnchoredCameraSettingsId);
+    // The game camera's yaw force set 0 (its settings name it): with the
+    // pivot frame turned with the hero, a fixed angle behind the hero, which
+    // the camera turns to at 180 degrees a second once it is left alone.
+    PlayerDataSpec::ForceSetSpec behind;
+    behind.set.angle = kDemoCameraBehindAngle;
+    behind.set.strength = kDemoCameraSettleRate;
+    behind.set.mode = 0;
+    spec.cameraYawForceSets = {behind};
     // The hero's locomotion, after the probe states of the button; the foot
     // speed's request moves it at full weight.
     AddHeroTraversal(spec, AddHeroLocomotion(spec));

@@ -306,6 +306,12 @@ struct PlayerDataSpec {
         int32_t combat = 0, anchored = 0, free = 0, objectDebug = 0, cheat = 0, vehicle = 0, scope = 0, game = 0,
                 transition = 0;
     } cameraSettings;
+    // The game camera's yaw force sets (byte 880), each with its forces.
+    struct ForceSetSpec {
+        CameraForceSetRecord set{};   // its force reference and count are written from `forces`
+        std::vector<CameraForceRecord> forces;
+    };
+    std::vector<ForceSetSpec> cameraYawForceSets;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

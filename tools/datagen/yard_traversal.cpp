@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "datagen/yard_render.h"
 #include "instance/record/instance_matrices.h"
 
 namespace datagen {
@@ -69,6 +70,9 @@ ObjectDefinitionSpec YardBlockDefinition() {
     grab.points = {qel::Vector3(-s, -s, top), qel::Vector3(s, -s, top), qel::Vector3(s, s, top),
                    qel::Vector3(-s, s, top), qel::Vector3(-s, -s, top)};
     model.markup = {grab};
+    // Drawn as its box is (its file carries the model).
+    model.renderModelId = kYardBlockModelId;
+    model.boundingRadius = kYardBlockSize;
     spec.modelRecords = {model};
     spec.modelSlots = {0};
     return spec;

@@ -121,6 +121,13 @@ bool MonitorCameraMatrix(const MonitorDrawable& monitor, Matrix4& out) {
     return true;
 }
 
+bool MonitorDeviceCamera(const MonitorDrawable& monitor, Matrix4& out) {
+    Matrix4 camera;
+    if (!MonitorCameraMatrix(monitor, camera)) return false;
+    out = RENDER_DeviceCameraFromGame(camera);
+    return true;
+}
+
 bool MirrorGeometry(MonitorDrawable& monitor, float plane[4], float normal[3], Matrix4& out) {
     Instance* display = monitor.m_handles[MonitorDrawable::kDisplayHandle].Get();
     if (display == nullptr) return false;
@@ -236,8 +243,9 @@ int32_t DrawMonitorPictures(const Instance* viewer) {
             record.clip = true;
         } else {
             view.fieldOfView = monitor.m_definition.fieldOfView * kDegreesToRadians;
-            // Without its camera the monitor shows the view it is seen from.
-            MonitorCameraMatrix(monitor, view.camera);
+            // Without its camera the monitor shows the view it is seen from
+            // (already the device's).
+            MonitorDeviceCamera(monitor, view.camera);
         }
         if (!RenderSceneToTarget(record)) continue;
         ++rendered;

@@ -51,6 +51,11 @@ bool RenderSceneToTarget(const RenderToTargetRecord& record);
 // The camera instance's matrix (its root bone, else its position); false,
 // `out` untouched, when the camera instance is gone.
 bool MonitorCameraMatrix(const MonitorDrawable& monitor, Matrix4& out);
+// The camera a camera monitor's picture is taken from as the graphics device
+// takes it: the camera instance's matrix is a game camera's (rows right,
+// down, forward), turned as the views turn every game camera (right, up,
+// forward). False, `out` untouched, when the camera instance is gone.
+bool MonitorDeviceCamera(const MonitorDrawable& monitor, Matrix4& out);
 // From the display's three corner markers: the mirror's matrix (x along
 // a - b, z the unit normal of the two edges, position the quad's centre),
 // its plane (n, -n . position) and the rebuilt picture quad. False when the

@@ -226,6 +226,36 @@ TEST_F(MonitorPictures, ACameraMonitorWithoutItsCameraKeepsTheViewsMatrix) {
     EXPECT_FALSE(qel::MonitorCameraMatrix(*monitor, matrix)) << "the camera instance is gone";
 }
 
+// The camera instance's matrix is a game camera's (right, down, forward):
+// the picture is taken with it turned as the views turn the game camera,
+// so what stands above the camera is at the top of the picture and what
+// stands to its right at the right.
+TEST_F(MonitorPictures, ACameraMonitorsPictureIsTakenUprightFromItsCamera) {
+    MonitorDrawable* monitor = Monitor(&owners[0]);
+    qel::Matrix4 camera = qel::kMatrix4Identity;   // looking along +y, down -z
+    const float rows[4][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {4.0f, 5.0f, 6.0f}};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 3; ++k) camera.m[r][k] = rows[r][k];
+    owners[2].boneMatrices = &camera;
+    qel::Matrix4 device = qel::kMatrix4Identity;
+    EXPECT_FALSE(qel::MonitorDeviceCamera(*monitor, device)) << "no camera instance yet";
+    EXPECT_EQ(device.m[3][0], 0.0f);
+    monitor->m_handles[MonitorDrawable::kCameraHandle].Set(&owners[2]);
+    ASSERT_TRUE(qel::MonitorDeviceCamera(*monitor, device));
+    // The device's rows: right, up, forward, position.
+    auto seen = [&](const float (&p)[3], int row) {
+        float d = 0.0f;
+        for (int k = 0; k < 3; ++k) d += (p[k] - device.m[3][k]) * device.m[row][k];
+        return d;
+    };
+    const float above[3] = {4.0f, 15.0f, 9.0f}, right[3] = {7.0f, 15.0f, 6.0f};
+    EXPECT_GT(seen(above, 1), 0.0f) << "above the camera: up on the picture";
+    EXPECT_GT(seen(right, 0), 0.0f) << "right of the camera: right on the picture";
+    EXPECT_GT(seen(above, 2), 0.0f) << "both ahead of it";
+    EXPECT_EQ(device.m[3][1], 5.0f);
+    owners[2].boneMatrices = nullptr;
+}
+
 // The mirrored view stands behind the plane looking back through it, and a
 // point straight ahead of it lands in the middle of the picture.
 TEST_F(MonitorPictures, TheMirroredViewLooksBackThroughThePlaneAndProjectsToThePicturesMiddle) {

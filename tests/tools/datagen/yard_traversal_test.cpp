@@ -2,10 +2,13 @@
 // collision meshes a player meets it on.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "datagen/level_writer.h"
+#include "datagen/yard_render.h"
 #include "datagen/yard_traversal.h"
 
 namespace {
@@ -121,6 +124,64 @@ TEST(YardTraversal, TheBlockAndThePoolAreSizedForTheHero) {
     EXPECT_GT(water.centre[2] + water.maxOffset[2], kYardPoolLevel);
     EXPECT_GT(kYardPoolLevel, 180.0f) << "over the hero's head";
     EXPECT_LT(kYardPoolLevel - kYardPoolStepHeight, 100.0f) << "wading over the step";
+}
+
+// The triangles of a drawn model's group `g` (rows of five floats: the
+// position, then the texture coordinates).
+std::vector<std::array<Point, 3>> GroupTriangles(const MeshSpec& model, size_t g) {
+    std::vector<std::array<Point, 3>> out;
+    const MeshRowSpec& row = model.rows.at(0);
+    std::vector<float> v(row.vertices.size() / sizeof(float));
+    std::memcpy(v.data(), row.vertices.data(), v.size() * sizeof(float));
+    const MeshGroupSpec& group = model.groups.at(g);
+    for (uint32_t t = 0; t < group.triangleCount; ++t) {
+        std::array<Point, 3> tri;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const size_t i = model.indices.at(group.firstIndex + 3 * t + k);
+            tri[k] = {v.at(5 * i), v.at(5 * i + 1), v.at(5 * i + 2)};
+        }
+        out.push_back(tri);
+    }
+    return out;
+}
+float DistanceToGroup(const MeshSpec& model, size_t g, const Point& p) {
+    float best = 1e30f;
+    for (const auto& t : GroupTriangles(model, g)) best = std::fmin(best, DistanceToTriangle(p, t[0], t[1], t[2]));
+    return best;
+}
+
+// What is only markup or a water box has a drawn form where it stands: the
+// beam's line runs on its plank's top and the ladder's between its rails,
+// 25 to either side (the wood group), the pool's water is a
+// surface over the whole pool at the level it is filled to (the water
+// group), and the push block draws its own collision box.
+TEST(YardTraversal, TheLadderTheBeamThePoolAndTheBlockAreDrawnWhereTheyStand) {
+    const LevelSpec level = DemoStartLevel();
+    const MeshSpec yard = YardModelSpec();
+    ASSERT_EQ(yard.groups.size(), 5u);
+    ASSERT_EQ(yard.textureIds.at(3), kYardWaterTextureId);
+    ASSERT_EQ(yard.textureIds.at(4), kYardWoodTextureId);
+    const MarkupRecordSpec* beam = Find(level, kYardBeamMarkupId);
+    const MarkupRecordSpec* ladder = Find(level, kYardLadderMarkupId);
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(ladder, nullptr);
+    for (const Point& p : beam->points) EXPECT_LT(DistanceToGroup(yard, 4, p), 0.5f) << "the beam";
+    for (const Point& p : ladder->points) EXPECT_LT(DistanceToGroup(yard, 4, p), 23.0f) << "the ladder at " << p[2];
+    const float x0 = kYardPool[0], y0 = kYardPool[1], x1 = kYardPool[2], y1 = kYardPool[3], z = kYardPoolLevel;
+    for (const Point& p : {Point{x0, y0, z}, Point{x1, y1, z}, Point{x0, y1, z}, Point{0.5f * (x0 + x1), 0.5f * (y0 + y1), z}})
+        EXPECT_LT(DistanceToGroup(yard, 3, p), 0.5f) << "the water at " << p[0] << ", " << p[1];
+    EXPECT_GT(DistanceToGroup(yard, 3, Point{x1 + 10.0f, y1, z}), 5.0f) << "no water past the pool";
+
+    const ObjectDefinitionSpec block = YardBlockDefinition();
+    EXPECT_EQ(block.modelRecords.at(0).renderModelId, kYardBlockModelId);
+    const MeshSpec drawn = YardBlockModelSpec();
+    const ObjectBoxRecord& box = block.modelRecords.at(0).boxes.at(0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(drawn.boxMin[k], box.position[k] - 0.5f * box.edges[k]) << k;
+        EXPECT_FLOAT_EQ(drawn.boxMax[k], box.position[k] + 0.5f * box.edges[k]) << k;
+    }
+    // Its six faces, both windings.
+    EXPECT_EQ(GroupTriangles(drawn, 0).size(), 24u);
 }
 
 }  // namespace
