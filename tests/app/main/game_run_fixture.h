@@ -35,7 +35,7 @@
 
 extern char** environ;
 
-namespace {
+namespace game_run {
 
 namespace fs = std::filesystem;
 
@@ -55,7 +55,7 @@ private:
     fs::path m_path;
 };
 
-std::string ReadFile(const fs::path& path) {
+inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -64,7 +64,7 @@ std::string ReadFile(const fs::path& path) {
 
 // A little-endian word of a save file read whole into a string (the caller
 // checks the size first).
-uint32_t LoadLE32At(const std::string& bytes, size_t at) {
+inline uint32_t LoadLE32At(const std::string& bytes, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
     return v;
@@ -174,7 +174,7 @@ private:
     int m_runs = 0;
 };
 
-}  // namespace
+}  // namespace game_run
 
 // Each test file uses some of these.
 #pragma GCC diagnostic push
@@ -186,8 +186,8 @@ private:
 // keeps its red) in the run's settings store. The store must come from a run
 // on the same backend: a store naming another adapter is not valid for the
 // device, which then starts with the default settings (shadows and effects on).
-namespace {
-void WriteShadowSettings(const fs::path& file, bool shadows) {
+namespace game_run {
+inline void WriteShadowSettings(const fs::path& file, bool shadows) {
     qel::SettingsStore store;
     ASSERT_TRUE(store.Load(file.string()));
     const char* graphics = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
@@ -196,10 +196,10 @@ void WriteShadowSettings(const fs::path& file, bool shadows) {
     store.WriteDword(graphics, "EnableDepthOfField", 0);
     ASSERT_TRUE(store.Save());
 }
-}  // namespace
+}  // namespace game_run
 
 // ---- The UI text harness: VEMRA_UI_TEXT puts its text on the screen ----
-namespace {
+namespace game_run {
 struct Picture {
     unsigned width = 0, height = 0;
     std::string rgb;
@@ -208,7 +208,7 @@ struct Picture {
         return {p[0], p[1], p[2]};
     }
 };
-Picture ReadPicture(const fs::path& file) {
+inline Picture ReadPicture(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     unsigned depth = 0;
@@ -219,9 +219,9 @@ Picture ReadPicture(const fs::path& file) {
     if (magic != "P6" || depth != 255 || p.rgb.size() != size_t{3} * p.width * p.height) p = Picture{};
     return p;
 }
-}  // namespace
+}  // namespace game_run
 
-namespace {
+namespace game_run {
 
 // The "sc" trace lines of a run: pass, player, agent, state, from, transition.
 struct StateTraceLine {
@@ -230,7 +230,7 @@ struct StateTraceLine {
     float rate = -1.0f;
     std::string state, from;
 };
-std::vector<StateTraceLine> StateTrace(const std::string& errors) {
+inline std::vector<StateTraceLine> StateTrace(const std::string& errors) {
     std::vector<StateTraceLine> out;
     std::istringstream lines(errors);
     std::string line;
@@ -248,17 +248,17 @@ std::vector<StateTraceLine> StateTrace(const std::string& errors) {
     return out;
 }
 
-}  // namespace
+}  // namespace game_run
 
 // The player sees through its camera manager's game camera, which follows
 // the demo hero: the camera trace shows it once a gameplay frame with the
 // player as its target, and the exit line names its mode.
-namespace {
+namespace game_run {
 struct CameraTraceLine {
     int frame = -1, mode = -1, layer = -1;
     float pos[3] = {}, fwd[3] = {}, fov = 0.0f, target[3] = {}, look[3] = {};
 };
-std::vector<CameraTraceLine> CameraTrace(const std::string& errors) {
+inline std::vector<CameraTraceLine> CameraTrace(const std::string& errors) {
     std::vector<CameraTraceLine> out;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -274,16 +274,16 @@ std::vector<CameraTraceLine> CameraTrace(const std::string& errors) {
     }
     return out;
 }
-float Length3(const float a[3], const float b[3]) {
+inline float Length3(const float a[3], const float b[3]) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
-}  // namespace
+}  // namespace game_run
 
-namespace {
+namespace game_run {
 // A 48 kHz stereo dump's left channel in quarter second `q`: the amplitude of
 // its `hz` component (one frequency, so other tones mixed in do not count) and
 // its root-mean-square level; 0 past the dump's end.
-double QuarterLevel(const std::string& wav, int q, double hz, double* rms = nullptr) {
+inline double QuarterLevel(const std::string& wav, int q, double hz, double* rms = nullptr) {
     const size_t first = static_cast<size_t>(q) * 12000;
     if (rms != nullptr) *rms = 0.0;
     if (44 + 4 * (first + 12000) > wav.size()) return 0.0;
@@ -299,5 +299,9 @@ double QuarterLevel(const std::string& wav, int q, double hz, double* rms = null
     if (rms != nullptr) *rms = std::sqrt(sum / 12000.0);
     return 2.0 * std::sqrt(re * re + im * im) / 12000.0;
 }
-}  // namespace
+}  // namespace game_run
 #pragma GCC diagnostic pop
+
+// One fixture type for every test file that includes this header (a suite's
+// tests must share it, whichever unity batch they are compiled in).
+using namespace game_run;
