@@ -368,6 +368,8 @@ public:
     qel::InstanceHandle lookAtTarget;
     int32_t lookAtMode = 0;
     int32_t lookAtParam = 0;
+    // The second value the aim queries hand a target with query 222.
+    float aimValue = 0.0f;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

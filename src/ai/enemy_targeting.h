@@ -53,7 +53,14 @@ struct EnemyTarget {
     // same instance, equal points; two none targets match.
     bool IsSame(const EnemyTarget& other) const;
     void Copy(const EnemyTarget& other) { *this = other; }
+    // The target's instance (GetInstance) exists and is a player (bit 3 of
+    // its flags).
+    bool IsInstanceFlagged() const;
+    // A sensed target's damage factor while its handle is valid, else 1.0.
+    float GetDamageScale() const;
 };
+
+struct EnemyAimInfo;
 
 class EnemyTargeting : public EnemyProcess {
 public:
@@ -86,6 +93,33 @@ public:
     EnemySense* GetCurrentTargetSense() const;
 
     Instance* CurrentTarget() const { return current.GetInstance(); }
+
+    // The aim queries (ai/enemy_aim.cpp) on the first target, `current`;
+    // the second, `previous`, is its fallback.
+    // Fills `info` by the first target's kind (see EnemyAimInfo); false, with
+    // everything zeroed, for a sensed target without a valid sense, an
+    // instance target whose instance is gone or another kind.
+    bool GetAimInfo(EnemyAimInfo& info, int32_t aimMode, float parameter, float heightReference,
+                    float heightTolerance, float swayAmplitude, float swayPeriod) const;
+    // The aim point from GetTargetPoint (false when that fails); unless aim
+    // mode 2, moved by the sway and the target's query-222 offset and, with
+    // a tolerance not negative, its height clamped around the reference.
+    bool RefineAimPoint(EnemyAimInfo& info, int32_t aimMode, float parameter, float heightReference,
+                        float heightTolerance, float swayAmplitude, float swayPeriod) const;
+    // Where on the first target to aim: by the aim table while the target
+    // stands in the enemy's markup volume, else by the sense (mode 0 its bone
+    // aim point, 2 its instance, 1 fails), else the target's position.
+    bool GetTargetPoint(qel::Vector3& out, int32_t aimMode) const;
+    // Sideways of the line to `point`, swinging with the period (zero
+    // unless amplitude and period are positive).
+    qel::Vector3 GetSwayOffset(const qel::Vector3& point, float amplitude, float period) const;
+    // The secondary sense's believed point while its handle is valid, else
+    // the first target's position.
+    qel::Vector3 GetTargetPosition() const;
+    const EnemyTarget& GetActiveTarget() const { return current.IsValid() ? current : previous; }
+    bool FirstTargetValid() const { return current.IsValid(); }
+    bool SecondTargetValid() const { return previous.IsValid(); }
+    Instance* GetTargetInstance() const { return current.GetInstance(); }
     Instance* OverrideTarget() const { return override.GetInstance(); }
 
     // Damage from `source` adds provocation by the targeting parameters
@@ -105,6 +139,10 @@ public:
     qel::InstanceHandle provoker;
     float provocation = 0.0f;
     GameTime lastDecayTime{};
+    // The sense the aim queries read the target's position from, and when
+    // the aim's sway started.
+    EnemySenseHandle secondarySense;
+    GameTime swayStart{};
 
 private:
     void Select(Instance* enemy);
