@@ -31,6 +31,19 @@ void TargetSlotManager::SetOwner(Instance* owner) {
     m_counters[0] = m_counters[1] = 0;
 }
 
+void TargetSlotManager::InitForPlayer(Instance* player, const void* engagementTuning) {
+    SetOwner(player);
+    m_heldObject = qel::InstanceHandle{};
+    for (AreaHandle& area : m_attachPoint.areas) area = AreaHandle{};
+    m_attachPoint.selectedArea = 0;
+    std::memset(m_timers, 0, sizeof m_timers);
+    m_candidates[0] = m_candidates[1] = nullptr;
+    m_candidateCount = 0;
+    m_current = nullptr;
+    ResetReservations(player);
+    m_engagementTuning = engagementTuning;
+}
+
 void TargetSlotManager::ClearHolderReservations() {
     for (const qel::InstanceHandle& handle : m_holders) {
         EnemyCombat* combat = EnemyCombat::Of(handle.Get());

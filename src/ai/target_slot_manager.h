@@ -65,6 +65,13 @@ public:
     TargetSlotManager(const TargetSlotManager&) = delete;
     TargetSlotManager& operator=(const TargetSlotManager&) = delete;
 
+    // A player's manager, built with the player: bound to it, with no held
+    // object, no navigation areas, its periodic state, candidates, current
+    // entry and engaged list cleared; it keeps the player's object data,
+    // whose engagement tuning the periodic work reads.
+    void InitForPlayer(Instance* player, const void* engagementTuning);
+    const void* EngagementTuning() const { return m_engagementTuning; }
+
     // The periodic work: the waiting requests that have a place now are
     // granted, nearest first.
     void Update() { ServePending(); }
@@ -156,6 +163,13 @@ private:
     CombatSlotManager m_combatSlots;
     int32_t m_releases = 0;
     std::vector<TargetSlotRequest> m_pending;
+    // A player's: what it holds, the two candidates of its engagement and
+    // the current one, and its object data.
+    qel::InstanceHandle m_heldObject;
+    Instance* m_candidates[2] = {nullptr, nullptr};
+    int32_t m_candidateCount = 0;
+    const void* m_current = nullptr;
+    const void* m_engagementTuning = nullptr;
     struct Segment {
         qel::Vector3 a, b;
     };

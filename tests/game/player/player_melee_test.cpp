@@ -493,6 +493,8 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     block.selector.current = timed.set;
     TargetSlotManager* slots = player->m_targetSlots;
     ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->EngagementTuning(), PLAYER_GetObjectData(instance)) << "built for the player";
+    EXPECT_EQ(slots->HolderCount(), 0);
     const uint32_t savedSerial = instance->serial;
     instance->serial = 80;   // live, so the reservation's target holds
     ASSERT_EQ(TargetSlotManager_Of(instance), slots) << "a player keeps its own manager";
