@@ -17,6 +17,8 @@
 #include "ai/enemy_senses.h"
 #include "ai/enemy_targeting.h"
 #include "core/math/matrix.h"
+#include "core/memory/allocator.h"
+#include "instance/markup/markup_item.h"
 #include "instance/messages/instance_query.h"
 #include "instance/record/instance.h"
 
@@ -33,7 +35,11 @@ struct TargetAnswers {
     float offsetVector[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 TargetAnswers g_answers;
+const MarkupItem* g_support = nullptr;
+uint32_t g_supportPosition = 0;
 uintptr_t TargetQuery(Instance*, int32_t query) {
+    if (query == 328) return reinterpret_cast<uintptr_t>(g_support);
+    if (query == 330) return g_supportPosition;
     if (query == 11 && g_answers.transform) return reinterpret_cast<uintptr_t>(&g_answers.matrix);
     if (query == 222 && g_answers.offset) {
         const auto* data = reinterpret_cast<const float*>(INSTANCE_GetQueryData());
@@ -60,6 +66,7 @@ public:
     }
     void SetUp() override {
         g_answers = TargetAnswers{};
+        g_support = nullptr;
         target = INSTANCE_Alloc();
         target->position = Vector3(100.0f, 0.0f, 50.0f);
         target->queryHandler = &TargetQuery;
@@ -268,6 +275,69 @@ TEST_F(EnemyAim, SwayAndFacingTurnAboutTheVertical) {
     driver.GetFacing(f, enemy->instance);
     EXPECT_NEAR(f.x, 0.0f, 1e-5f);
     EXPECT_NEAR(f.y, 1.0f, 1e-5f);
+}
+
+TEST_F(EnemyAim, BothInOneMarkupVolumeTheAimTableChoosesThePoint) {
+    // A one-segment polyline from (0, 0, 0) to (100, 0, 20) of markup type 12.
+    qel::Allocator* heap = qel::GetDefaultAllocator();
+    auto* record = static_cast<MarkupRecord*>(heap->Alloc(sizeof(MarkupRecord), qel::kMemTagMisc));
+    auto* polyline = static_cast<MarkupPolyline*>(heap->Alloc(sizeof(MarkupPolyline) + 2 * 16, qel::kMemTagMisc));
+    *record = MarkupRecord{};
+    record->type = 12;
+    *polyline = MarkupPolyline{2, {}};
+    float* points = reinterpret_cast<float*>(polyline + 1);
+    const float coords[8] = {0.0f, 0.0f, 0.0f, 1.0f, 100.0f, 0.0f, 20.0f, 1.0f};
+    std::memcpy(points, coords, sizeof coords);
+    record->polyline = qel::Ref32<MarkupPolyline>(polyline);
+    MarkupItem volume;
+    volume.shape = record;
+    volume.segmentCount = 1;
+    MarkupItem elsewhere = volume;
+
+    // Type 12 aims along the segment; type 9 at bone 3; others by the default
+    // mode, which is neither.
+    const EnemyAimTable table{7, 0, 2};
+    const EnemyAimTableEntry entries[2] = {{12, 0, 0}, {9, 1, 3}};
+    std::vector<uint8_t> bytes(sizeof table + sizeof entries);
+    std::memcpy(bytes.data(), &table, sizeof table);
+    std::memcpy(bytes.data() + sizeof table, entries, sizeof entries);
+    datagen::EnemyDataSpec data = Data();
+    data.sets[0].otherSlots[kEnemySlotAimTable] = bytes;
+    EnemyTestObject aiming{data};
+    enemy->block->selector.current = aiming.Set(0);
+    enemy->block->grounding.currentMarkup = &volume;
+    Targeting().current.type = EnemyTarget::kInstance;
+    Targeting().current.instance.Set(target);
+    g_supportPosition = 250;   // a quarter along
+    struct Case {
+        const char* what;
+        const MarkupItem* theirs;
+        int8_t type;
+        float x, z;
+    } cases[] = {
+        {"same volume, along the segment", &volume, 12, 25.0f, 5.0f},
+        {"the target in another volume", &elsewhere, 12, 100.0f, 50.0f},
+        {"a bone the target does not have", &volume, 9, 100.0f, 50.0f},
+        {"the default mode gives no point", &volume, 4, 100.0f, 50.0f},
+    };
+    for (const Case& c : cases) {
+        g_support = c.theirs;
+        record->type = c.type;
+        Vector3 p;
+        EXPECT_TRUE(Targeting().GetTargetPoint(p, 1)) << c.what;
+        ExpectPoint(p, c.x, 0.0f, c.z, c.what);
+    }
+    // A position past the end stays on the last segment.
+    g_support = &volume;
+    record->type = 12;
+    g_supportPosition = 5000;
+    Vector3 p;
+    EXPECT_TRUE(Targeting().GetTargetPoint(p, 1));
+    ExpectPoint(p, 100.0f, 0.0f, 20.0f, "its end");
+    enemy->block->grounding.currentMarkup = nullptr;
+    g_support = nullptr;
+    heap->Free(polyline);
+    heap->Free(record);
 }
 
 TEST(EnemyAimTable, ACountPastTheComponentIsRefusedAtLoad) {
