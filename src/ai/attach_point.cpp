@@ -191,13 +191,15 @@ bool AttackTargetInRange(const AttachPoint& attachPoint, const TargetSlotReserva
     const FamilyData* family = FamilyDataOf(holder);
     const EnemyCombat* combat = EnemyCombat::Of(holder);
     const int32_t slot = family != nullptr ? family->attackSlot : combat != nullptr ? combat->slotRequest.slotIndex : -1;
-    const float extra = INSTANCE_GetChainRangeMidpoint(holder);
+    // An enemy has no family chain to carry an attack range: it stands in
+    // the default band.
+    const float extra = combat != nullptr ? kDefaultAttackRangeMidpoint : INSTANCE_GetChainRangeMidpoint(holder);
     qel::Vector3 p;
     attachPoint.ComputeSlotPosition(p, reservation.sectorRange, slot, extra, true, true);
     if (!ENEMY_IsPointOutOfReach(holder, holder->position, p, reach)) return true;
 
     float minSq = kDefaultAttackRangeMinSq, maxSq = kDefaultAttackRangeMaxSq;
-    if (const AttackRangePayload* payload = NodeChain_FirstRangePayload(ChainHead(holder))) {
+    if (const AttackRangePayload* payload = combat != nullptr ? nullptr : NodeChain_FirstRangePayload(ChainHead(holder))) {
         minSq = payload->rangeMin * payload->rangeMin;
         maxSq = payload->rangeMax * payload->rangeMax;
     }

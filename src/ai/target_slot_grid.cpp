@@ -188,8 +188,7 @@ bool TargetSlotManager::SlotPositionIsClear(const SlotSectorRange& range, const 
     if (owner == nullptr) return false;
     if (m_obstacles.empty()) return true;
     qel::Vector3 slot;
-    m_attachPoint.ComputeSlotPosition(slot, range, HolderSlot(holder), INSTANCE_GetChainRangeMidpoint(holder), false,
-                                      false);
+    m_attachPoint.ComputeSlotPosition(slot, range, HolderSlot(holder), kDefaultAttackRangeMidpoint, false, false);
     for (const Segment& segment : m_obstacles)
         if (SegmentsCross(owner->position, slot, segment.a, segment.b)) return false;
     return true;

@@ -300,8 +300,7 @@ TEST_F(TargetSlots, AnEnemyOnItsSlotIsInReachAndFindsRoomBesideIt) {
     TargetSlotReservation& r = Reservation(*a);
     ASSERT_TRUE(r.Reserve(target->instance, 1, a->instance->position, false));
     Vector3 slot;
-    Manager().GetAttachPoint().ComputeSlotPosition(slot, r.sectorRange, -1, INSTANCE_GetChainRangeMidpoint(a->instance),
-                                                   true, true);
+    Manager().GetAttachPoint().ComputeSlotPosition(slot, r.sectorRange, -1, kDefaultAttackRangeMidpoint, true, true);
     a->instance->position = slot;
     EXPECT_TRUE(r.IsInSlot(kTargetSlotReach));
     EXPECT_TRUE(r.IsInReach()) << "an enemy holder reads its own records";
