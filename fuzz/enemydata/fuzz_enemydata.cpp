@@ -6,6 +6,7 @@
 // record, the puppet's movement definitions with the records they name),
 // the reaction parameters and their alternative, the hit reactions with
 // their entries, bone groups and bone table, the hit filter's keys,
+// the attack timing, the aim table with its entries,
 // the patrol tuning with its movement definitions, animation list and
 // attack definitions (their volume lists and follow-ups, the moving attacks
 // of every movement definition likewise), the
@@ -148,6 +149,12 @@ void ReadSet(const EnemyComponentSet* set) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
             Touch(filter, sizeof *filter);
             Touch(filter->keys.Get(), 4 * size_t{filter->count});
+        }
+        if (slot == kEnemySlotAttackTiming) Touch(component, sizeof(EnemyAttackTiming));
+        if (slot == kEnemySlotAimTable) {
+            const auto* table = static_cast<const EnemyAimTable*>(component);
+            Touch(table, sizeof *table);
+            Touch(table->Entries(), table->count * sizeof(EnemyAimTableEntry));
         }
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
             if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);

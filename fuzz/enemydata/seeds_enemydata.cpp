@@ -2,8 +2,9 @@
 // reached only through a next link, a null array entry, damage ranges, a hurt
 // list over hurt and hit shapes, a health definition, the nap behaviour's
 // sense parameters, idle animations and a posture record, and data with
-// reaction parameters, hit reactions and a hit filter, and data whose patrol
-// names a melee and a ranged attack that follow up each other.
+// reaction parameters, hit reactions and a hit filter, data whose patrol
+// names a melee and a ranged attack that follow up each other, and data with
+// attack timing and an aim table.
 #include <vector>
 
 #include "../objectdef/objectdef_input.h"
@@ -72,6 +73,19 @@ VEMRA_FUZZ_SEEDS(enemydata) {
         attacking.sets[0].patrol->attackKind3 = 0;
     }
     seeds.Input("attacks", Encode(attacking));
+    // Attack timing and an aim table with two entries after its record.
+    datagen::EnemyDataSpec aiming = datagen::DemoEnemyData();
+    const EnemyAttackTiming timing{30.0f, 90.0f, 120.0f, 0.5f, 40.0f};
+    const auto* t = reinterpret_cast<const uint8_t*>(&timing);
+    aiming.sets[0].otherSlots[kEnemySlotAttackTiming] = std::vector<uint8_t>(t, t + sizeof timing);
+    const EnemyAimTable table{1, 3, 2};
+    const EnemyAimTableEntry entries[2] = {{9, 0, 0}, {12, 1, 4}};
+    std::vector<uint8_t> aimBytes(reinterpret_cast<const uint8_t*>(&table),
+                                  reinterpret_cast<const uint8_t*>(&table) + sizeof table);
+    aimBytes.insert(aimBytes.end(), reinterpret_cast<const uint8_t*>(entries),
+                    reinterpret_cast<const uint8_t*>(entries) + sizeof entries);
+    aiming.sets[0].otherSlots[kEnemySlotAimTable] = aimBytes;
+    seeds.Input("aiming", Encode(aiming));
     seeds.Word32("magic", kEnemyObjectDataMagic);
     seeds.Word32("set-size", sizeof(EnemyComponentSet));
 }

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "ai/enemy_combat.h"
+#include "ai/enemy_object_data.h"
 #include "ai/enemy_services.h"
+#include "ai/target_slot_manager.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
@@ -182,16 +185,21 @@ float INSTANCE_GetChainRangeMidpoint(const Instance* instance) {
 bool AttackTargetInRange(const AttachPoint& attachPoint, const TargetSlotReservation& reservation, float reach) {
     const Instance* holder = reservation.holder.Get();
     if (holder == nullptr) return false;
-    // Without family data there is no slot: the position is taken unbent.
+    // An enemy's slot number is its entry in its target's slot tables; any
+    // other holder's is its family data's. Without one the position is
+    // taken unbent.
     const FamilyData* family = FamilyDataOf(holder);
-    const int32_t slot = family != nullptr ? family->attackSlot : -1;
-    const float extra = INSTANCE_GetChainRangeMidpoint(holder);
+    const EnemyCombat* combat = EnemyCombat::Of(holder);
+    const int32_t slot = family != nullptr ? family->attackSlot : combat != nullptr ? combat->slotRequest.slotClass : -1;
+    // An enemy has no family chain to carry an attack range: it stands in
+    // the default band.
+    const float extra = combat != nullptr ? kDefaultAttackRangeMidpoint : INSTANCE_GetChainRangeMidpoint(holder);
     qel::Vector3 p;
-    attachPoint.ComputeSlotPosition(p, reservation.range, slot, extra, true, true);
+    attachPoint.ComputeSlotPosition(p, reservation.sectorRange, slot, extra, true, true);
     if (!ENEMY_IsPointOutOfReach(holder, holder->position, p, reach)) return true;
 
     float minSq = kDefaultAttackRangeMinSq, maxSq = kDefaultAttackRangeMaxSq;
-    if (const AttackRangePayload* payload = NodeChain_FirstRangePayload(ChainHead(holder))) {
+    if (const AttackRangePayload* payload = combat != nullptr ? nullptr : NodeChain_FirstRangePayload(ChainHead(holder))) {
         minSq = payload->rangeMin * payload->rangeMin;
         maxSq = payload->rangeMax * payload->rangeMax;
     }
@@ -199,13 +207,20 @@ bool AttackTargetInRange(const AttachPoint& attachPoint, const TargetSlotReserva
     if (d2 < minSq || d2 > maxSq) return false;
 
     const int32_t sector = static_cast<int32_t>(attachPoint.GetRelativeYaw(holder) * 32.0f / 6.2831855f);
-    if (!SlotSectorContains(reservation.range, sector)) return false;
+    if (!SlotSectorContains(reservation.sectorRange, sector)) return false;
 
     qel::Matrix4 m;
     qel::Matrix4BuildRotationZYX(m, holder->rotation);
     qel::Vector3 up;
     qel::Matrix4TransformVectorCopy(up, m, qel::kWorldUp);
-    const float heightLimit =
-        holder->objectData != nullptr ? static_cast<const ObjectData*>(holder->objectData)->attackHeightLimit : 0.0f;
+    // An enemy's object data is its own record: its limit is its attack
+    // timing's.
+    float heightLimit = 0.0f;
+    if (combat != nullptr) {
+        const EnemyAttackTiming* timing = ENEMY_GetAttackTiming(holder);
+        heightLimit = timing != nullptr ? timing->heightLimit : 0.0f;
+    } else if (holder->objectData != nullptr) {
+        heightLimit = static_cast<const ObjectData*>(holder->objectData)->attackHeightLimit;
+    }
     return qel::Vector3Dot(holder->position - p, up) <= heightLimit;
 }

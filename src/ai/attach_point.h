@@ -12,11 +12,13 @@
 #include "instance/record/instance_handle.h"
 
 // Sector range of a reservation: sectors lo..hi in thirty-seconds of a turn,
-// wrapping through 31 and 0 when lo > hi; distance class 0..3.
+// wrapping through 31 and 0 when lo > hi; the first ring, which is the
+// distance class 0..3 the slot position is taken at, and the last ring.
 struct SlotSectorRange {
     int32_t lo = 0;
     int32_t hi = 0;
     int32_t distanceClass = 0;
+    int32_t lastRing = 0;
 };
 
 // The sectors between a range's ends: last - first + 1, or, for a range that
@@ -25,33 +27,44 @@ inline int32_t SectorGap(const SlotSectorRange& range) {
     return range.hi >= range.lo ? range.hi - range.lo + 1 : range.lo - range.hi - 1;
 }
 
-// An attacker's claim on a place around a target.
-struct TargetSlotReservation {
+// What an attacker asks of its target's slot manager: who asks, around
+// whom, the kind of place (1 any side, 2 behind the holder's heading, 3 in
+// front; other values count as 1), the point it asked from and whether kind
+// 1 will do when that side is taken. A reservation starts with these fields,
+// so a request is copied over it whole.
+struct TargetSlotRequest {
     qel::InstanceHandle holder;
-    SlotSectorRange range;
-    // The target it is made around, how far it got (0 none, 1 pending, 2
-    // granted), the reserved point and the word after it (3 after a reset),
-    // and its last byte.
     qel::InstanceHandle target;
-    int32_t state = 0;
+    int32_t kind = 0;
     qel::Vector3 point;
-    int32_t countWord = 0;
+    uint8_t fallback = 0;
+};
+
+// An attacker's claim on a place around a target.
+struct TargetSlotReservation : TargetSlotRequest {
+    // How far it got (0 none, 1 pending, 2 granted) and the last answer (0
+    // granted, 1 no free range, 2 a free range whose position is cut off, 3
+    // after a reset).
+    int32_t state = 0;
+    int32_t result = 0;
+    SlotSectorRange sectorRange;
     uint8_t flag = 0;
-    int32_t kind = 0;          // the kind of slot granted, 0 none
     // The behaviours' two words (starting 1 and 0) and two bytes (starting 1
     // and 1) of the reservation.
     int32_t words[2] = {1, 0};
     uint8_t bytes[2] = {1, 1};
-    // A granted reservation of a kind, whose holder still exists, goes back
-    // through its target's slot manager; when the target is gone there is no
-    // manager to go through, so it is reset as a pending one is and the
-    // manager's grid entries are cleared when the manager's owner goes. A
-    // pending one is reset (kind 0, no target, no range, no point, state 0,
-    // flag 0, count word 3) whether or not its holder exists. Any other stays.
+    // A granted reservation of a kind, whose holder still exists and may
+    // reserve slots, goes back through its target's slot manager; when the
+    // target is gone there is no manager to go through, so it is reset as a
+    // pending one is and the manager's grid entries are cleared when the
+    // manager's owner goes. A pending one is reset (kind 0, no target, no
+    // range, no point, state 0, flag 0, result 3) whether or not its holder
+    // exists. Any other stays.
     void Cancel();
-    // Granted: the count word cleared, any earlier reservation cancelled, the
-    // request's holder, target and point taken, with its kind and range.
-    void Grant(const TargetSlotReservation& request, const SlotSectorRange& sectorRange, int32_t grantedKind);
+    // Granted: the result cleared, any earlier reservation cancelled, the
+    // request copied over the reservation's first fields, with the kind and
+    // range granted.
+    void Grant(const TargetSlotRequest& request, const SlotSectorRange& range, int32_t grantedKind);
     // The reset of a pending reservation.
     void Reset();
     // Whether the holder may attack its target now: the reservation can be
@@ -59,9 +72,30 @@ struct TargetSlotReservation {
     // holder within kTargetSlotReach of its slot; else the forced byte
     // (`flag`), else whether the state word is set.
     bool IsInReach() const;
+    // CanReserveTargetSlot for `target`, which is the stored target, and
+    // granted.
+    bool IsGrantedFor(const Instance* target) const;
+    // Asks `target`'s manager for a place of `kind` from `point`. False when
+    // no reservation can be made or the target and kind are the stored ones
+    // (the current reservation is kept then). Otherwise the current one is
+    // cancelled and the manager places the request; without `queueIfBusy`
+    // its answer is returned, with it a request that could not be placed
+    // waits in the manager's list (one entry per holder) and the
+    // reservation becomes pending with the request's values.
+    bool Reserve(Instance* target, int32_t kind, const qel::Vector3& point, bool queueIfBusy, bool fallback = false);
+    // For a granted reservation: the angle (radians, 0 none) to turn about
+    // the target from where the holder stands to stand `distance` beside
+    // it on a free sector, the preferred side (`left`: growing yaw) first.
+    float FindSideOffset(const Instance* target, float distance, bool left) const;
+    // The target has a manager and the holder lies within `radius` of its
+    // slot there.
+    bool IsInSlot(float radius) const;
 };
 inline constexpr float kTargetSlotReach = 31.605f;
-// The holder is an enemy with its data block and the target has a slot manager.
+// The target exists, the holder is a live enemy whose data has attack
+// timing, and the target has a slot manager.
+bool CanReserveTargetSlot(const TargetSlotReservation& reservation, const Instance* target);
+// The same for the stored target.
 bool CanReserveTargetSlot(const TargetSlotReservation& reservation);
 
 inline constexpr int32_t kSlotSectors = 32;

@@ -92,6 +92,10 @@ public:
     void ApplyProcessorRequest(Instance* instance, int32_t processor);
     void ApplyRootAlignment(Instance* instance);
 
+    // The unit forward turned about the vertical by the instance's yaw and
+    // the upper-body yaw offset (flag 0x40), else the body yaw offset.
+    void GetFacing(qel::Vector3& out, const Instance* instance) const;
+
     bool Test(uint32_t bit) const { return bit < 32 && ((flags >> bit) & 1u) != 0; }
     void Set(uint32_t bit) {
         if (bit < 32) flags |= 1u << bit;

@@ -375,6 +375,8 @@ public:
     qel::Vector3 lookPoint;
     qel::Vector3 secondaryLookPoint;
     int32_t alwaysScoot = 0;
+    // The second value the aim queries hand a target with query 222.
+    float aimValue = 0.0f;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

@@ -53,6 +53,8 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotReaction: return sizeof(EnemyReactionParams);
     case kEnemySlotHitReactions: return sizeof(EnemyHitReactionSet);
     case kEnemySlotHitFilter: return sizeof(EnemyHitFilter);
+    case kEnemySlotAttackTiming: return sizeof(EnemyAttackTiming);
+    case kEnemySlotAimTable: return sizeof(EnemyAimTable);
     default: return 4;
     }
 }
@@ -194,6 +196,12 @@ private:
             if (!m_span.Holds(qel::ArenaOffsetOf(component) + sizeof(SenseCategoryLists), lists->countB,
                               sizeof(SenseCategoryEntry), 4))
                 return Fail(m_why, "sense category list B outside the object");
+        }
+        if (slot == kEnemySlotAimTable) {
+            const auto* table = static_cast<const EnemyAimTable*>(component);
+            if (!m_span.Holds(qel::ArenaOffsetOf(component) + sizeof(EnemyAimTable), table->count,
+                              sizeof(EnemyAimTableEntry), 4))
+                return Fail(m_why, "aim table entries outside the object");
         }
         if (slot == kEnemySlotReactionTable) {
             const auto* table = static_cast<const EnemyReactionComponent*>(component);

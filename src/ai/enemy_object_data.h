@@ -687,6 +687,41 @@ static_assert(offsetof(EnemyBehaviorMoveTuning, sweep) == 32 && offsetof(EnemyBe
 // setting words, copied over its defaults.
 inline constexpr uint32_t kEnemyMover3DSettingsBytes = 64;
 
+// +228: the attack timing: how long an attack choice holds after a choice
+// was made and after none was (units), the holder's size that decides how
+// many rings of a target's slots it takes up, its priority weight among the
+// holders waiting for slots (0 or less: 0.5) and how far above its slot it
+// may stand and still attack. Its presence lets the enemy reserve slots
+// around its targets.
+struct EnemyAttackTiming {
+    float retryAfterChoice;    // 0
+    float retryAfterNone;      // 4
+    float radius;              // 8
+    float slotPriority;        // 12
+    float heightLimit;         // 16
+};
+static_assert(sizeof(EnemyAttackTiming) == 20);
+static_assert(offsetof(EnemyAttackTiming, radius) == 8 && offsetof(EnemyAttackTiming, heightLimit) == 16);
+
+// +208: where on its target the enemy aims while both stand in one markup
+// volume: an entry per markup type {type, mode (0 along the volume's
+// segment, 1 the bone or marker), bone or marker}, and the mode and bone of
+// a type without an entry. The entries follow the record.
+struct EnemyAimTableEntry {
+    int32_t markupType;   // 0
+    int16_t mode;         // 4
+    int16_t bone;         // 6
+};
+static_assert(sizeof(EnemyAimTableEntry) == 8);
+
+struct EnemyAimTable {
+    int16_t defaultMode;  // 0
+    int16_t defaultBone;  // 2
+    uint32_t count;       // 4: entries from 8
+    const EnemyAimTableEntry* Entries() const { return reinterpret_cast<const EnemyAimTableEntry*>(this + 1); }
+};
+static_assert(sizeof(EnemyAimTable) == 8 && offsetof(EnemyAimTable, count) == 4);
+
 // ---- component sets ----
 
 // Slot offsets inside a component set (+44 to +256, one Ref32 each; null
@@ -727,10 +762,12 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotSpawn = 196,
     kEnemySlotMovement = 200,
     kEnemySlotHitVolumes = 204,      // EnemyKeyedTable of EnemyHitVolumeEntry
+    kEnemySlotAimTable = 208,        // EnemyAimTable
     kEnemySlotQuery = 212,
     kEnemySlotHighPoint = 216,
     kEnemySlotPlayerDeathReaction = 220,
     kEnemySlotTactic = 224,
+    kEnemySlotAttackTiming = 228,    // EnemyAttackTiming
     kEnemySlotLaunch = 232,          // EnemyKeyedTable of EnemyLaunchEntry
     kEnemySlotHitReactions = 236,    // EnemyHitReactionSet
     kEnemySlotVault = 240,

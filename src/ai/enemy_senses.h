@@ -89,6 +89,13 @@ public:
     qel::Vector3 GetTargetAimPoint() const;
     qel::Vector3 GetSamplePoint(int32_t i) const;
     qel::Vector3 GetBestVisiblePoint() const;
+    // The point of the first sample both seen and clear to shoot at (query
+    // 223), else GetTargetAimPoint.
+    qel::Vector3 GetBoneAimPoint() const;
+    // Flags 0x2000 with 0x1000 or 0x4000 (a clear shot); 0x2000 with 0x1000
+    // and 0x10000, or with 0x4000 and 0x20000 (a clear peek). False for null.
+    static bool TestFlags2000And1000Or4000(const EnemySense* sense);
+    static bool TestFlags2000And11000Or24000(const EnemySense* sense);
 
     // The visibility test of `point` seen from `eye` through `view`; see the
     // update. `inCone`/`inZone` null: not asked for.

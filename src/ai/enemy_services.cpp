@@ -1,5 +1,7 @@
 #include "ai/enemy_services.h"
 
+#include "ai/target_slot_manager.h"
+
 #include <cmath>
 
 #include "ai/enemy_components.h"
@@ -50,7 +52,10 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 }
 
 void ENEMY_Kill(Instance* enemy, Instance*, bool) {
-    if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
+    if (enemy == nullptr) return;
+    // A dead enemy holds no place around its target.
+    ReleaseCombatSlots(enemy);
+    INSTANCE_RemoveIfAlive(enemy);
 }
 
 void ENEMY_DisableProxy(Instance* enemy) {

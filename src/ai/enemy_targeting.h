@@ -15,24 +15,6 @@
 
 struct Instance;
 
-// Where the combat states aim at the first target (filled by
-// EnemyTargeting::GetAimInfo): the aim point, that point at the target's own
-// height, the target's position, two points of its track, the shot point and
-// instance the aim line reports on, and whether the aim point is usable,
-// fire is held and the target is seen.
-struct EnemyAimInfo {
-    qel::Vector3 aimPoint;
-    qel::Vector3 levelAimPoint;
-    qel::Vector3 targetPosition;
-    qel::Vector3 trackA;
-    qel::Vector3 trackB;
-    qel::Vector3 shotPoint;
-    Instance* shotInstance = nullptr;
-    uint8_t valid = 0;
-    uint8_t holdFire = 0;
-    uint8_t visible = 0;
-};
-
 // A target the enemy senses, an instance it was given, or a fixed point.
 struct EnemyTarget {
     static constexpr int32_t kNone = -1;
@@ -73,7 +55,12 @@ struct EnemyTarget {
     // A sensed target's sense damage scale while its handle is valid, else 1.0.
     float GetDamageScale() const;
     void Copy(const EnemyTarget& other) { *this = other; }
+    // The target's instance (GetInstance) exists and is a player (bit 3 of
+    // its flags).
+    bool IsInstanceFlagged() const;
 };
+
+struct EnemyAimInfo;
 
 class EnemyTargeting : public EnemyProcess {
 public:
@@ -104,13 +91,34 @@ public:
     static float TargetScore(const Instance* enemy, Instance* target, const qel::Vector3& aimPoint, float weight);
     // The current target's record while its handle is valid, else null.
     EnemySense* GetCurrentTargetSense() const;
-    // The aim at the first target for an aim mode, the asking attack's aim
-    // parameter, a height reference and tolerance (negative: no clamp) and a
-    // sway. Least form: no aim is known (info zeroed, false).
+    Instance* CurrentTarget() const { return current.GetInstance(); }
+
+    // The aim queries (ai/enemy_aim.cpp) on the first target, `current`;
+    // the second, `previous`, is its fallback.
+    // Fills `info` by the first target's kind (see EnemyAimInfo); false, with
+    // everything zeroed, for a sensed target without a valid sense, an
+    // instance target whose instance is gone or another kind.
     bool GetAimInfo(EnemyAimInfo& info, int32_t aimMode, float parameter, float heightReference,
                     float heightTolerance, float swayAmplitude, float swayPeriod) const;
-
-    Instance* CurrentTarget() const { return current.GetInstance(); }
+    // The aim point from GetTargetPoint (false when that fails); unless aim
+    // mode 2, moved by the sway and the target's query-222 offset and, with
+    // a tolerance not negative, its height clamped around the reference.
+    bool RefineAimPoint(EnemyAimInfo& info, int32_t aimMode, float parameter, float heightReference,
+                        float heightTolerance, float swayAmplitude, float swayPeriod) const;
+    // Where on the first target to aim: by the aim table while the target
+    // stands in the enemy's markup volume, else by the sense (mode 0 its bone
+    // aim point, 2 its instance, 1 fails), else the target's position.
+    bool GetTargetPoint(qel::Vector3& out, int32_t aimMode) const;
+    // Sideways of the line to `point`, swinging with the period (zero
+    // unless amplitude and period are positive).
+    qel::Vector3 GetSwayOffset(const qel::Vector3& point, float amplitude, float period) const;
+    // The secondary sense's believed point while its handle is valid, else
+    // the first target's position.
+    qel::Vector3 GetTargetPosition() const;
+    const EnemyTarget& GetActiveTarget() const { return current.IsValid() ? current : previous; }
+    bool FirstTargetValid() const { return current.IsValid(); }
+    bool SecondTargetValid() const { return previous.IsValid(); }
+    Instance* GetTargetInstance() const { return current.GetInstance(); }
     Instance* OverrideTarget() const { return override.GetInstance(); }
 
     // Damage from `source` adds provocation by the targeting parameters
@@ -130,6 +138,10 @@ public:
     qel::InstanceHandle provoker;
     float provocation = 0.0f;
     GameTime lastDecayTime{};
+    // The sense the aim queries read the target's position from, and when
+    // the aim's sway started.
+    EnemySenseHandle secondarySense;
+    GameTime swayStart{};
 
 private:
     void Select(Instance* enemy);

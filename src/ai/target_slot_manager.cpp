@@ -2,6 +2,7 @@
 
 #include "ai/attach_point.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -31,6 +32,19 @@ void TargetSlotManager::SetOwner(Instance* owner) {
     m_counters[0] = m_counters[1] = 0;
 }
 
+void TargetSlotManager::InitForPlayer(Instance* player, const void* engagementTuning) {
+    SetOwner(player);
+    m_heldObject = qel::InstanceHandle{};
+    for (AreaHandle& area : m_attachPoint.areas) area = AreaHandle{};
+    m_attachPoint.selectedArea = 0;
+    std::memset(m_timers, 0, sizeof m_timers);
+    m_candidates[0] = m_candidates[1] = nullptr;
+    m_candidateCount = 0;
+    m_current = nullptr;
+    ResetReservations(player);
+    m_engagementTuning = engagementTuning;
+}
+
 void TargetSlotManager::ClearHolderReservations() {
     for (const qel::InstanceHandle& handle : m_holders) {
         EnemyCombat* combat = EnemyCombat::Of(handle.Get());
@@ -40,11 +54,19 @@ void TargetSlotManager::ClearHolderReservations() {
         r.state = 0;
         r.point = qel::Vector3();
         r.flag = 0;
-        r.countWord = 3;
+        r.result = 3;
     }
     for (SlotRecord& slot : m_slots) slot = SlotRecord{};
     m_holders.clear();
     m_holders.shrink_to_fit();
+    for (const TargetSlotRequest& request : m_pending) {
+        EnemyCombat* combat = EnemyCombat::Of(request.holder.Get());
+        if (combat != nullptr && combat->reservation.state == 1 &&
+            combat->reservation.target.Get() == request.target.Get())
+            combat->reservation.Reset();
+    }
+    m_pending.clear();
+    m_pending.shrink_to_fit();
 }
 
 void TargetSlotManager::ResetReservations(Instance* owner) {
@@ -76,6 +98,21 @@ void TargetSlotManager::ListRequest(Instance* holder) {
 }
 
 void TargetSlotManager::Release(TargetSlotReservation& reservation) {
+    const SlotSectorRange& range = reservation.sectorRange;
+    const uint32_t mask = RingSectorMask(range);
+    // Exactly the range's sectors: first to last, or for a range that wraps
+    // past 31, 32 - SectorGap sectors from the first.
+    const int32_t count = range.hi >= range.lo ? SectorGap(range) : kSlotSectors - SectorGap(range);
+    const int32_t firstRing = std::max(range.distanceClass, 0);
+    const int32_t lastRing = std::min(range.lastRing, kRings - 1);
+    for (SlotRecord& layer : m_slots) {
+        for (int32_t ring = firstRing; ring <= lastRing; ++ring) {
+            for (int32_t s = 0; s < kSlotSectors; ++s)
+                if (mask & (1u << s)) layer.kinds[ring][s] = 0;
+            for (int32_t i = 0; i < count && i < kSlotSectors; ++i)
+                layer.holders[ring][((range.lo + i) % kSlotSectors + kSlotSectors) % kSlotSectors] = qel::InstanceHandle{};
+        }
+    }
     const Instance* holder = reservation.holder.Get();
     for (size_t i = 0; i < m_holders.size(); ++i) {
         if (m_holders[i].Get() != holder) continue;
@@ -97,16 +134,16 @@ TargetSlotManager* TargetSlotManager_Of(const Instance* instance) {
 void TargetSlotReservation::Reset() {
     kind = 0;
     target = qel::InstanceHandle{};
-    range = SlotSectorRange{};
+    sectorRange = SlotSectorRange{};
     point = qel::Vector3();
     state = 0;
     flag = 0;
-    countWord = 3;
+    result = 3;
 }
 
 void TargetSlotReservation::Cancel() {
     if (state == 2) {
-        if (holder.Get() == nullptr || kind == 0) return;
+        if (ENEMY_GetAttackTiming(holder.Get()) == nullptr || kind == 0) return;
         if (TargetSlotManager* manager = TargetSlotManager_Of(target.Get())) manager->Release(*this);
         else Reset();
         return;
@@ -114,23 +151,27 @@ void TargetSlotReservation::Cancel() {
     if (state == 1) Reset();
 }
 
-void TargetSlotReservation::Grant(const TargetSlotReservation& request, const SlotSectorRange& sectorRange,
+void TargetSlotReservation::Grant(const TargetSlotRequest& request, const SlotSectorRange& range,
                                   int32_t grantedKind) {
-    countWord = 0;
+    result = 0;
     Cancel();
-    holder = request.holder;
-    target = request.target;
-    point = request.point;
+    static_cast<TargetSlotRequest&>(*this) = request;
     kind = grantedKind;
-    range = sectorRange;
+    sectorRange = range;
     state = 2;
 }
 
-bool CanReserveTargetSlot(const TargetSlotReservation& reservation) {
+bool CanReserveTargetSlot(const TargetSlotReservation& reservation, const Instance* target) {
+    if (target == nullptr) return false;
     const Instance* holder = reservation.holder.Get();
-    if (holder == nullptr || holder->familyData == nullptr) return false;
-    if ((INSTANCE_GetObjectClassFlags(holder) & kObjectClassEnemy) == 0) return false;
-    return TargetSlotManager_Of(reservation.target.Get()) != nullptr;
+    if (holder == nullptr || (INSTANCE_GetObjectClassFlags(holder) & kObjectClassEnemy) == 0) return false;
+    if (ENEMY_GetData(holder) == nullptr || (holder->flags & kInstanceFlagDying) != 0) return false;
+    if (ENEMY_GetAttackTiming(holder) == nullptr) return false;
+    return TargetSlotManager_Of(target) != nullptr;
+}
+
+bool CanReserveTargetSlot(const TargetSlotReservation& reservation) {
+    return CanReserveTargetSlot(reservation, reservation.target.Get());
 }
 
 bool TargetSlotReservation::IsInReach() const {

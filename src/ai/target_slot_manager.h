@@ -1,9 +1,10 @@
-// The melee reservations around a target: which attackers hold which slot.
-// A player keeps one (built with the player); an enemy keeps one in its
-// combat record when its data offers target slots. This side creates, binds,
-// resets and destroys the manager; the granting rules of the places around
-// the target belong to the behaviours and states. Its combat slots limit how
-// many melee attackers of each class strike at once. Main thread only.
+// The places around a target that attackers reserve: a ring grid of 32
+// sectors by up to 3 rings on each of 8 navigation layers, and the requests
+// waiting for a place, nearest first. A player keeps one (built with the
+// player); an enemy keeps one in its combat record when its data offers
+// target slots. The slot choice is in ai/target_slot_grid.cpp. Its combat
+// slots limit how many melee attackers of each class strike at once
+// (ai/combat_slots.cpp). Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -147,10 +148,15 @@ private:
 
 class TargetSlotManager {
 public:
+    // One slot record per navigation layer: per ring and sector the kind
+    // bits (1 << kind) of the holder that stands there, and the layer's
+    // blocked byte.
     static constexpr int32_t kSlots = 8;
+    static constexpr int32_t kRings = 3;
     struct SlotRecord {
-        qel::InstanceHandle holder;
-        int32_t words[2] = {0, 0};
+        uint32_t kinds[kRings][kSlotSectors] = {};
+        qel::InstanceHandle holders[kRings][kSlotSectors];
+        uint8_t blocked = 0;
     };
     // Everything cleared, then bound to no owner.
     TargetSlotManager();
@@ -160,16 +166,28 @@ public:
     TargetSlotManager(const TargetSlotManager&) = delete;
     TargetSlotManager& operator=(const TargetSlotManager&) = delete;
 
-    // The periodic work: the combat slots' waiting requests.
-    void Update() { m_combatSlots.Update(); }
+    // A player's manager, built with the player: bound to it, with no held
+    // object, no navigation areas, its periodic state, candidates, current
+    // entry and engaged list cleared; it keeps the player's object data,
+    // whose engagement tuning the periodic work reads.
+    void InitForPlayer(Instance* player, const void* engagementTuning);
+    const void* EngagementTuning() const { return m_engagementTuning; }
+
+    // The periodic work: the waiting requests that have a place now are
+    // granted, nearest first, and the combat slots' waiting requests served.
+    void Update() {
+        ServePending();
+        m_combatSlots.Update();
+    }
     Instance* Owner() const { return m_owner.Get(); }
     // Every holder's reservation cleared and the holder list freed; the owner
     // set, with an enemy owner's navigation layer; the reservation list
     // reset to this manager; timers and counters cleared.
     void SetOwner(Instance* owner);
     // Every holder that is a live enemy loses the target, state and point of
-    // its reservation (its last byte cleared, the word after the point 3);
-    // the slot tables cleared; the holder list freed.
+    // its reservation (its last byte cleared, its result 3); the slot
+    // tables cleared; the holder list freed; the waiting requests dropped,
+    // their reservations reset.
     void ClearHolderReservations();
     // The list's owner set and its counters cleared; every listed holder
     // still alive has its slot request reset; the list freed.
@@ -192,10 +210,46 @@ public:
     bool IsAttackerInRange(const TargetSlotReservation& reservation, float reach) const {
         return AttackTargetInRange(m_attachPoint, reservation, reach);
     }
-    // A granted reservation lets its slot go: reset as a pending one is, its
-    // holder off the holder list.
+    // A granted reservation lets its slot go: its sectors cleared in every
+    // ring of its range on every layer, the reservation reset as a pending
+    // one is, its holder off the holder list.
     void Release(TargetSlotReservation& reservation);
     int32_t Releases() const { return m_releases; }
+
+    // The slot choice (ai/target_slot_grid.cpp).
+    // Places the request: a free range for its kind (or, with its fallback
+    // byte, for kind 1) whose position is clear is marked and granted to
+    // `reservation`, whose result says why when it is not (1 no free range,
+    // 2 the position is cut off).
+    bool TryAssignSlot(TargetSlotReservation& reservation, const TargetSlotRequest& request);
+    // The range `holder` would take for `kind` on `layer`: false when every
+    // one of the 17 tries meets another holder.
+    bool ComputeSectorRange(SlotSectorRange& out, const Instance* holder, const TargetSlotRequest& request,
+                            int32_t kind, int32_t layer) const;
+    // Every sector of the range in every ring of it gets the kind bits and
+    // the holder; false (nothing written) for a layer or ring outside the
+    // grid or a sector another holder has.
+    bool MarkSectors(const SlotSectorRange& range, int32_t layer, int32_t kind, const Instance* holder);
+    // Whether the sectors of the range are free of other holders in every
+    // ring of it on the layer.
+    bool RangeIsFree(const SlotSectorRange& range, int32_t layer, const Instance* holder) const;
+    // The slot position of the range is not cut off from the owner: no
+    // recorded obstacle segment crosses the line between them.
+    bool SlotPositionIsClear(const SlotSectorRange& range, const Instance* holder) const;
+    // The request waits: one entry per holder (a holder's new request
+    // replaces its old one), kept in CompareSlotRequests order.
+    void QueueRequest(const TargetSlotRequest& request);
+    // Grants waiting requests, nearest first, while places are free.
+    void ServePending();
+    const std::vector<TargetSlotRequest>& Pending() const { return m_pending; }
+    // An obstacle segment the slot positions must not be cut off by (the
+    // owner's side records them; none are recorded yet).
+    void AddObstacleSegment(const qel::Vector3& a, const qel::Vector3& b) { m_obstacles.push_back({a, b}); }
+    // The slot record of a layer (layers outside 0..7 read layer 0).
+    const SlotRecord& Layer(int32_t layer) const { return m_slots[layer >= 0 && layer < kSlots ? layer : 0]; }
+    void SetLayerBlocked(int32_t layer, uint8_t blocked) {
+        if (layer >= 0 && layer < kSlots) m_slots[layer].blocked = blocked;
+    }
     CombatSlotManager& CombatSlots() { return m_combatSlots; }
     const EnemyNavLayer* NavLayer() const { return m_navLayer; }
 
@@ -212,7 +266,41 @@ private:
     const EnemyNavLayer* m_navLayer = nullptr;
     CombatSlotManager m_combatSlots;
     int32_t m_releases = 0;
+    std::vector<TargetSlotRequest> m_pending;
+    // A player's: what it holds, the two candidates of its engagement and
+    // the current one, and its object data.
+    qel::InstanceHandle m_heldObject;
+    Instance* m_candidates[2] = {nullptr, nullptr};
+    int32_t m_candidateCount = 0;
+    const void* m_current = nullptr;
+    const void* m_engagementTuning = nullptr;
+    struct Segment {
+        qel::Vector3 a, b;
+    };
+    std::vector<Segment> m_obstacles;
 };
+
+// The ring a holder of this size takes up to: 0 below 948.15, 1 below
+// 1896.3 (world units), else 3, all rings.
+int32_t RingForDistance(float size);
+// The 32-bit mask of the range's sectors, wrapping past 31.
+uint32_t RingSectorMask(const SlotSectorRange& range);
+// Whether request a is served before b: nearer (squared distance between
+// holder and target, times 0.8 for kinds 2 and 3, divided by the holder's
+// slot priority, 0.5 by default) first; a request whose holder or target is
+// gone last.
+bool CompareSlotRequests(const TargetSlotRequest& a, const TargetSlotRequest& b);
+// The blocked byte of the holder's navigation layer (the first layer's when
+// the holder is gone); 0 when the target has no manager.
+uint8_t TargetSlotLayerBlocked(const TargetSlotReservation& reservation, const Instance* target);
+// The combat slots inside the instance's slot manager, null without one.
+CombatSlotManager* GetCombatSlotManager(const Instance* instance);
+// The enemy's reservation cancelled and its combat slot given back through
+// its target's combat slots.
+void ReleaseCombatSlots(Instance* enemy);
+// The attack timing of the enemy's data (null for none, or no enemy).
+struct EnemyAttackTiming;
+const EnemyAttackTiming* ENEMY_GetAttackTiming(const Instance* enemy);
 
 // Which manager keeps the slots around an instance: an enemy's in its combat
 // record; otherwise through the installed lookup (players keep their own

@@ -150,7 +150,7 @@ TEST(AttackTargetInRange, ReachBandSectorAndHeight) {
     // Slot of range (8, 8), class 1 + midpoint 500: (1448.15, 0, 0).
     const TargetSlotReservation reservation = [&] {
         TargetSlotReservation r;
-        r.range = {8, 8, 1};
+        r.sectorRange = {8, 8, 1};
         return r;
     }();
     struct Case {
@@ -179,11 +179,11 @@ TEST(AttackTargetInRange, ReachBandSectorAndHeight) {
     holder.familyData = &family;
     holder.objectData = &objectData;
     TargetSlotReservation r = reservation;
-    r.range = {24, 24, 1};   // the slot is at -X: in range
+    r.sectorRange = {24, 24, 1};   // the slot is at -X: in range
     r.holder.Set(&holder);
     EXPECT_TRUE(AttackTargetInRange(point, r, 100.0f));
     holder.position = Vector3(-500.0f, 500.0f, 0);   // in the band of the slot, but at sector 20
-    r.range = {24, 24, 0};                           // class 0 slot at (-500, 0, 0)
+    r.sectorRange = {24, 24, 0};                           // class 0 slot at (-500, 0, 0)
     EXPECT_FALSE(AttackTargetInRange(point, r, 100.0f));
 
     TargetSlotReservation gone = reservation;

@@ -138,6 +138,16 @@ TargetSlotManager* ManagerOf(const Instance* instance) {
 class ReservationTest : public BodyTest {};
 
 TEST_F(ReservationTest, CancellingAGrantWhoseTargetIsGoneResetsIt) {
+    // Only a holder with attack timing reserves slots, so only its grants go
+    // back through the manager.
+    datagen::EnemyDataSpec timedData;
+    timedData.sets.resize(1);
+    const EnemyAttackTiming timing{30.0f, 90.0f, 10.0f, 0.5f, 0.0f};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&timing);
+    timedData.sets[0].otherSlots[kEnemySlotAttackTiming] = std::vector<uint8_t>(bytes, bytes + sizeof timing);
+    EnemyTestObject timed{timedData};
+    const EnemyComponentSet* ownSet = block().selector.current;
+    block().selector.current = timed.Set(0);
     EnemyTestInstance target(object, false);
     TargetSlotManager manager(target.instance);
     g_manager = &manager;
@@ -149,14 +159,14 @@ TEST_F(ReservationTest, CancellingAGrantWhoseTargetIsGoneResetsIt) {
     reservation.Grant(request, SlotSectorRange{30, 2, 1}, 3);
     EXPECT_EQ(reservation.state, 2);
     EXPECT_EQ(reservation.kind, 3);
-    EXPECT_EQ(reservation.countWord, 0);
-    EXPECT_EQ(SectorGap(reservation.range), 27) << "a range wrapping past 31";
+    EXPECT_EQ(reservation.result, 0);
+    EXPECT_EQ(SectorGap(reservation.sectorRange), 27) << "a range wrapping past 31";
     EXPECT_EQ(SectorGap(SlotSectorRange{4, 6, 0}), 3);
     // Through the target's manager while it has one.
     reservation.Cancel();
     EXPECT_EQ(manager.Releases(), 1);
     EXPECT_EQ(reservation.state, 0);
-    EXPECT_EQ(reservation.countWord, 3);
+    EXPECT_EQ(reservation.result, 3);
     // Without a manager for the target: reset all the same, not left granted.
     reservation.Grant(request, SlotSectorRange{1, 2, 0}, 1);
     g_manager = nullptr;
@@ -164,7 +174,7 @@ TEST_F(ReservationTest, CancellingAGrantWhoseTargetIsGoneResetsIt) {
     EXPECT_EQ(reservation.state, 0);
     EXPECT_EQ(reservation.kind, 0);
     EXPECT_EQ(reservation.target.Get(), nullptr);
-    EXPECT_EQ(reservation.range.hi, 0);
+    EXPECT_EQ(reservation.sectorRange.hi, 0);
     // A grant of no kind stays; a pending one is reset without a holder.
     reservation.Grant(request, SlotSectorRange{1, 2, 0}, 0);
     reservation.Cancel();
@@ -174,7 +184,13 @@ TEST_F(ReservationTest, CancellingAGrantWhoseTargetIsGoneResetsIt) {
     pending.target.Set(target.instance);
     pending.Cancel();
     EXPECT_EQ(pending.state, 0);
-    EXPECT_EQ(pending.countWord, 3);
+    EXPECT_EQ(pending.result, 3);
+    // Without attack timing a grant stays.
+    block().selector.current = ownSet;
+    reservation.Grant(request, SlotSectorRange{1, 2, 0}, 1);
+    g_manager = &manager;
+    reservation.Cancel();
+    EXPECT_EQ(reservation.state, 2);
     TargetSlotManager_SetLookup(nullptr);
 }
 

@@ -173,7 +173,7 @@ TEST_F(EnemyCombatBookkeeping, OnlyAnEnemyOfferingSlotsGetsAManager) {
     EXPECT_EQ(r.target.Get(), nullptr);
     EXPECT_EQ(r.state, 0);
     EXPECT_EQ(r.flag, 0);
-    EXPECT_EQ(r.countWord, 3);
+    EXPECT_EQ(r.result, 3);
     EXPECT_EQ(a.block->combat.slotRequest.slotClass, -1);
     EXPECT_EQ(manager.HolderCount(), 0);
     EXPECT_EQ(manager.RequestCount(), 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/behavior/enemy_behavior_attack.h"
+#include "ai/enemy_aim.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_requests.h"
 #include "ai/state/enemy_state_anim.h"

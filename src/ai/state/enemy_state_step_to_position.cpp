@@ -2,6 +2,8 @@
 // facing the track instance.
 #include <cmath>
 
+#include "ai/enemy_aim.h"
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_route_follow.h"
 #include "ai/state/enemy_move_goals.h"
@@ -20,6 +22,8 @@ constexpr float kDegrees = kPi / 180.0f;
 constexpr uint32_t kStepUnits = 5;
 
 const AnimRef* Entry(const AnimRef& first, const AnimRef& fallback) { return first.IsSet() ? &first : &fallback; }
+
+constexpr uint32_t kStatusHasTarget = 0x20;
 
 Instance* CurrentTarget(const EnemyDataBlock& block) {
     return block.targeting.current.IsValid() ? block.targeting.CurrentTarget() : nullptr;
@@ -105,6 +109,14 @@ void EnemyState_StepToPosition::Update(Instance* instance, int32_t layer) const 
     if (block == nullptr) return;
     auto& data = *static_cast<EnemyMoveData*>(block->stateMachine.GetData(layer));
     EnemyMoveData::EnsureTrackTarget(data, CurrentTarget(*block));
+    if (block->targeting.current.IsValid()) {
+        // Facing its target while it steps: aim mode 0 with look-at tuning,
+        // else the target's own position.
+        block->statusFlags |= kStatusHasTarget;
+        const bool lookTuning =
+            ENEMY_FindComponent(ENEMY_GetCurrentComponentSet(instance), kEnemySlotLookAt) != nullptr;
+        ENEMY_LookAtCurrentTarget(instance, lookTuning ? 0 : 2);
+    }
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     const MoveAnimSet* set = static_cast<const MoveAnimSet*>(ENEMY_ChooseMoveAnimSet(instance, data.request.moveDef));
     const float dt = block->stateMachine.GetUpdateInterval();

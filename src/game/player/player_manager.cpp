@@ -98,7 +98,8 @@ Player::Player(Instance* instance, int32_t arg) {
         m_effectChannels->instance = instance;
         m_effectChannels->data = data;
     }
-    m_targetSlots = new (std::nothrow) TargetSlotManager(instance);
+    m_targetSlots = new (std::nothrow) TargetSlotManager();
+    if (m_targetSlots != nullptr) m_targetSlots->InitForPlayer(instance, data);
     TargetSlotManager_SetLookup(&PlayerTargetSlotsOf);
     m_targeting = new (std::nothrow) PlayerTargeting(this, instance);
     // A new targeting starts from clear global tables.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_object_data.h"
 #include "ai/enemy_registry.h"
 #include "ai/target_slot_manager.h"
 #include "anim/anim_component.h"
@@ -389,6 +390,25 @@ struct EnemyObject {
     }
 };
 
+// A component set with attack timing, in the arena as loaded data is: an
+// enemy selecting it may reserve places around its targets.
+struct TimedSet {
+    EnemyComponentSet* set = nullptr;
+    EnemyAttackTiming* timing = nullptr;
+    TimedSet() {
+        qel::Allocator* heap = qel::GetDefaultAllocator();
+        set = static_cast<EnemyComponentSet*>(heap->Alloc(sizeof(EnemyComponentSet), qel::kMemTagMisc));
+        timing = static_cast<EnemyAttackTiming*>(heap->Alloc(sizeof(EnemyAttackTiming), qel::kMemTagMisc));
+        *set = EnemyComponentSet{};
+        *timing = EnemyAttackTiming{30.0f, 90.0f, 10.0f, 0.5f, 0.0f};
+        set->slots[(kEnemySlotAttackTiming - kEnemyFirstSlot) / 4] = qel::Ref32<void>(timing);
+    }
+    ~TimedSet() {
+        qel::GetDefaultAllocator()->Free(timing);
+        qel::GetDefaultAllocator()->Free(set);
+    }
+};
+
 ItemUseData g_aimedItemUse;
 uintptr_t AimedItemQuery(Instance*, int32_t query) {
     return query == kItemQueryUseData ? reinterpret_cast<uintptr_t>(&g_aimedItemUse) : 0;
@@ -469,8 +489,12 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     enemy.familyData = &block;
     InstanceExtraBlock extra{&enemy};
     enemy.extra = &extra;
+    TimedSet timed;
+    block.selector.current = timed.set;
     TargetSlotManager* slots = player->m_targetSlots;
     ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->EngagementTuning(), PLAYER_GetObjectData(instance)) << "built for the player";
+    EXPECT_EQ(slots->HolderCount(), 0);
     const uint32_t savedSerial = instance->serial;
     instance->serial = 80;   // live, so the reservation's target holds
     ASSERT_EQ(TargetSlotManager_Of(instance), slots) << "a player keeps its own manager";
@@ -496,7 +520,7 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     EXPECT_EQ(data.reservation.target.Get(), nullptr);
     EXPECT_EQ(data.reservation.point.x, 0.0f);
     EXPECT_EQ(data.reservation.flag, 0);
-    EXPECT_EQ(data.reservation.countWord, 3);
+    EXPECT_EQ(data.reservation.result, 3);
 
     // A granted one whose holder is gone stays; so does any non-enemy.
     data.reservation.target.Set(instance);
@@ -568,6 +592,10 @@ TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
     EnemyDataBlock block(&enemy);
     EnemyCombat& data = block.combat;
     enemy.familyData = &block;
+    InstanceExtraBlock extra{&enemy};
+    enemy.extra = &extra;
+    TimedSet timed;
+    block.selector.current = timed.set;
     const uint32_t savedSerial = instance->serial;
     const qel::Vector3 savedPosition = instance->position;
     instance->serial = 80;
@@ -575,7 +603,7 @@ TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
     TargetSlotReservation& r = data.reservation;
     r.holder.Set(&enemy);
     r.target.Set(instance);
-    r.range = {8, 8, 0};   // the class-0 slot of sector 8 sits 632.1 along +x (the default range)
+    r.sectorRange = {8, 8, 0};   // the class-0 slot of sector 8 sits 632.1 along +x (the default range)
     EXPECT_TRUE(CanReserveTargetSlot(r));
     struct Case {
         const char* what;
@@ -599,7 +627,8 @@ TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
     r.flag = 0;
     r.state = 0;
     enemy.position = qel::Vector3(632.1f, 0.0f, 0.0f);
-    // Who may reserve: an enemy with its data around a target with a manager.
+    // Who may reserve: an enemy with its data and attack timing around a
+    // target with a manager.
     enemy.object = nullptr;
     EXPECT_FALSE(CanReserveTargetSlot(r)) << "not an enemy";
     EXPECT_FALSE(r.IsInReach());
