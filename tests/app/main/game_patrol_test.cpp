@@ -19,13 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The game's stderr after `frames` passes with `trace`, on fresh demo data.
-std::string RunGame(const fs::path& dir, int frames, const std::string& trace) {
+std::string RunGame(const fs::path& dir, int frames, const std::string& trace, const std::string& env = "") {
     const fs::path data = dir / "data";
     const std::string make = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return "";
     fs::create_directories(dir / "runtime");
     const fs::path log = dir / "stderr.txt";
-    const std::string run = "cd '" + data.string() + "' && env -u VEMRA_DATA -u VEMRA_ONLINE VEMRA_HEADLESS=1 " +
+    const std::string run = "cd '" + data.string() + "' && env -u VEMRA_DATA -u VEMRA_ONLINE " + env + " VEMRA_HEADLESS=1 " +
                             "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VEMRA_GFX=null VEMRA_CONFIG_DIR='" +
                             (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() +
                             "' XDG_STATE_HOME='" + (dir / "state").string() + "' VEMRA_FRAMES=" +
@@ -121,16 +121,19 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksToItsFirstWaypoint) {
 // or to the waypoint's animation when the patrol saw the arrival before the
 // walk's own end test did) lie at three places more than 100 apart, and the
 // fourth comes back within 80 of the first: the cyclic path is approached from
-// the same side every lap.
+// the same side every lap. Its script hears a waypoint reached at the end of
+// each walk that ended well, and a lap each time the path came round.
 TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
     const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
-    const std::string errors = RunGame(dir, 900, "enemy");
+    const std::string errors = RunGame(dir, 900, "enemy", "VEMRA_LOG=1");
     ASSERT_NE(errors.find("vemra: passes 900"), std::string::npos) << errors;
     std::vector<std::array<float, 2>> arrivals;
-    int patrolMoves = 0;
+    int patrolMoves = 0, reached = 0, laps = 0;
     std::istringstream lines(errors);
     std::string line;
     while (std::getline(lines, line)) {
+        if (line.find("demo: waypoint reached") != std::string::npos) ++reached;
+        if (line.find("demo: patrol lap") != std::string::npos) ++laps;
         char name[64] = {}, from[32] = {}, to[32] = {}, leaf[32] = {};
         int layer = -1;
         float at[3];
@@ -151,6 +154,11 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
     EXPECT_GT(apart(1, 2), 100.0f);
     EXPECT_GT(apart(0, 2), 100.0f);
     EXPECT_LT(apart(0, 3), 80.0f);
+    int backAtFirst = 0;
+    for (size_t i = 1; i < arrivals.size(); ++i) backAtFirst += apart(0, i) < 80.0f ? 1 : 0;
+    EXPECT_EQ(laps, backAtFirst) << "one lap each time it came back to the first waypoint";
+    EXPECT_GE(reached, 3);
+    EXPECT_LE(reached, static_cast<int>(arrivals.size()));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
