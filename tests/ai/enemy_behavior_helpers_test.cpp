@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/enemy_body_fixture.h"
+#include "datagen/nav_image_writer.h"
+#include "support/nav_kit_fixture.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_targeting.h"
 #include "ai/enemy_services.h"
@@ -117,6 +119,43 @@ TEST_F(BehaviorHelpersTest, APointStraightAboveIsNeverOutOfReach) {
     EXPECT_TRUE(IsWithinDistance3D(qel::Vector3(0, 0, 0), qel::Vector3(3, 0, 3.9f), 5.0f));
     EXPECT_FALSE(IsWithinDistance3D(qel::Vector3(0, 0, 0), qel::Vector3(3, 0, 4), 5.0f));
     EXPECT_TRUE(IsWithinDistance2D(qel::Vector3(0, 0, 0), qel::Vector3(3, 0, 400), 5.0f));
+}
+
+// Two strips of the mesh that do not meet: the enemy stands on the first.
+TEST_F(BehaviorHelpersTest, APointIsOnTheNavigationWithinTheTolerancesAndWhenReached) {
+    navtest::Kit kit;
+    datagen::NavGraphSpec g = datagen::NavGridGraph(0, 0, 3, 1, 100);
+    const datagen::NavGraphSpec apart = datagen::NavGridGraph(0, 500, 3, 1, 100);
+    g.areas.insert(g.areas.end(), apart.areas.begin(), apart.areas.end());
+    ASSERT_GE(kit.Add(g), 0);
+    enemy.instance->position = qel::Vector3(50, 50, 0);
+    qel::Vector3 out;
+    ASSERT_TRUE(SnapToNavArea(out, qel::Vector3(250, 150, 40), 0));
+    EXPECT_FLOAT_EQ(out.x, 250.0f);
+    EXPECT_FLOAT_EQ(out.y, 100.0f) << "onto the nearest edge";
+    EXPECT_FALSE(SnapToNavArea(out, qel::Vector3(250, 150, 40), 5)) << "nothing on layer 5";
+    const struct {
+        qel::Vector3 point;
+        qel::Vector3 areaAt;
+        float horizontal, vertical;
+        bool on;
+    } cases[] = {
+        {{250, 50, 30}, {250, 50, 0}, 10, 50, true},     // above its area, within the height
+        {{250, 50, 30}, {250, 50, 0}, 10, 20, false},    // too high
+        {{250, 130, 0}, {250, 50, 0}, 50, 50, true},     // 30 beside it
+        {{250, 130, 0}, {250, 50, 0}, 20, 50, false},    // too far beside it
+        {{250, 550, 0}, {250, 550, 0}, 10, 10, false},   // on the mesh, but not reached from the enemy
+    };
+    for (const auto& c : cases) {
+        const AreaHandle area(navtest::AreaAt(c.areaAt.x, c.areaAt.y));
+        EXPECT_EQ(IsPointOnNavigation(enemy.instance, enemy.instance->position, c.point, area, c.horizontal,
+                                      c.vertical, out),
+                  c.on)
+            << c.point.x << " " << c.point.y << " " << c.point.z << " " << c.horizontal << " " << c.vertical;
+    }
+    EXPECT_FALSE(IsPointOnNavigation(enemy.instance, enemy.instance->position, qel::Vector3(50, 50, 0), AreaHandle(),
+                                     10, 10, out))
+        << "no area";
 }
 
 TEST(GameTimeReading, SecondsAndTheFuture) {

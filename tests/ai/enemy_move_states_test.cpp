@@ -165,6 +165,25 @@ TEST_F(MoveStates, MoveToPosition_NeverStepsWithStepDistanceMinusTwo) {
     EXPECT_EQ(block().routing.routeFlags & EnemyRouting::kRoutePresent, 0u);
 }
 
+TEST_F(MoveStates, MoveToPosition_SetsTheTurnValueFromTheRouteDirection) {
+    ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+    Apply();
+    StraightRoute(1000.0f);
+    ASSERT_TRUE(Request("MoveToPosition"));
+    Frame();
+    EXPECT_NEAR(block().animDriver.processors[0].parameters[0], 0.0f, 1e-4f) << "straight ahead";
+    // Turned 45 degrees off the route: half the blend, of the turn's sign.
+    for (const float degrees : {45.0f, -45.0f}) {
+        enemy.instance->rotation.z = degrees * kPi / 180.0f;
+        Frame();
+        EXPECT_NEAR(std::fabs(block().animDriver.processors[0].parameters[0]), 0.5f, 0.05f) << degrees;
+    }
+    const float atMinus45 = block().animDriver.processors[0].parameters[0];
+    enemy.instance->rotation.z = 45.0f * kPi / 180.0f;
+    Frame();
+    EXPECT_LT(atMinus45 * block().animDriver.processors[0].parameters[0], 0.0f) << "the sides differ in sign";
+}
+
 TEST_F(MoveStates, MoveTurn_WithoutSetsWaitsForTheEndThenHandsOver) {
     ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
     Apply();

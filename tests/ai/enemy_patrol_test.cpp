@@ -160,6 +160,48 @@ TEST_F(AnimListTest, WithAnAnimationListPatrolWaitsUntilTheAnimationCommitted) {
     EXPECT_EQ(block().patrolPath.CurrentPoint(), 1);
 }
 
+// The move ends by its own test (0.9 of the stop distance) before any
+// evaluation saw the enemy inside the stop distance: the state's end notes
+// the arrival and keeps Patrol the active leaf, so the next Update goes on
+// from there (with an animation list PatrolAnim plays first, its commit
+// keeping the arrival).
+struct EndedMoveCase {
+    bool animList;
+    int32_t afterUpdate;   // the current waypoint after Patrol's next Update
+};
+
+class EndedMoveTest : public PatrolTest, public ::testing::WithParamInterface<EndedMoveCase> {
+protected:
+    EndedMoveTest() : PatrolTest(0.0f, GetParam().animList) {
+        Context().nodeCount = 3;
+        Context().activeLeaf = Context().committedLeaf = &move;
+        enemy.instance->position = qel::Vector3(30.0f, 0.0f, 0.0f);
+    }
+};
+
+TEST_P(EndedMoveTest, AMoveThatEndsAtTheWaypointLeavesPatrolOnIt) {
+    Context().NotifyStateEnded(enemy.instance, true);
+    EXPECT_EQ(Context().activeLeaf, &patrol) << "Patrol stays";
+    EXPECT_EQ(Context().committedLeaf, nullptr);
+    EXPECT_EQ(patrol.arrivedPoint, 0);
+    if (GetParam().animList) {
+        ASSERT_TRUE(anim.CanEnter(enemy.instance));
+        Context().EnterChain(enemy.instance, &anim);
+        EXPECT_EQ(patrol.animatedPoint, 0) << "not reset: Patrol was on the chain";
+        EXPECT_EQ(patrol.arrivedPoint, 0);
+    }
+    patrol.Update(enemy.instance);
+    EXPECT_EQ(block().patrolPath.CurrentPoint(), GetParam().afterUpdate);
+    // Ended away from the waypoint (the move had no route): Patrol is left.
+    block().patrolPath.SelectPoint(2);
+    Context().activeLeaf = Context().committedLeaf = &move;
+    Context().flags = 0;
+    Context().NotifyStateEnded(enemy.instance, true);
+    EXPECT_EQ(Context().activeLeaf, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patrol, EndedMoveTest, ::testing::Values(EndedMoveCase{false, 1}, EndedMoveCase{true, 1}));
+
 TEST_F(PatrolTest, ACyclicPathComesRoundOncePerLap) {
     std::vector<int32_t> visited;
     for (int32_t step = 0; step < 6; ++step) {

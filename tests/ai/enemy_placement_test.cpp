@@ -12,6 +12,9 @@
 #include "ai/state/enemy_state_flyer_move.h"
 #include "anim/animation_data.h"
 #include "core/math/matrix.h"
+#include "core/memory/allocator.h"
+#include "data/stream/level_record.h"
+#include "instance/messages/instance_query.h"
 #include "instance/record/instance_pool.h"
 #include "platform/nav/nav_mover.h"
 
@@ -228,6 +231,57 @@ TEST_F(PlacementTest, ASpawnerBeyondTheMidpointIsNoDespawnPoint) {
     EXPECT_FALSE(FindDespawnPoint(point, q, area, enemy.instance)) << "no target";
     block().despawn.requester = qel::InstanceHandle{};
     INSTANCE_ReturnToPool(spawner);
+}
+
+// A spawner whose spawn table's current row lists two points: one beside the
+// enemy, turned a quarter about up, and one beyond the midpoint towards the
+// target. The nearer listed point wins over the spawner, with its turn.
+const SpawnerEntry* g_despawnRow = nullptr;
+uintptr_t AnswerRow(Instance*, int32_t query) {
+    if (query != 369 || INSTANCE_GetQueryData() == 0) return 0;
+    *reinterpret_cast<const SpawnerEntry**>(INSTANCE_GetQueryData()) = g_despawnRow;
+    return 1;
+}
+
+TEST_F(PlacementTest, TheSpawnersRowListsTheDespawnPoints) {
+    struct Row {
+        SpawnerEntry entry;
+        SpawnerPosition positions[2];
+        SpawnerPositionRecord records[2];
+    };
+    auto* row = static_cast<Row*>(qel::GetDefaultAllocator()->Alloc(sizeof(Row), qel::kMemTagMisc));
+    *row = Row{};
+    row->records[0].angles[2] = kPi / 2.0f;
+    row->records[0].position[0] = 50.0f;
+    row->records[1].position[1] = -900.0f;
+    for (int k = 0; k < 2; ++k) {
+        row->positions[k].weight = 1;
+        row->positions[k].record = qel::Ref32<SpawnerPositionRecord>(&row->records[k]);
+    }
+    row->entry.positionCount = 2;
+    row->entry.positions = qel::Ref32<SpawnerPosition>(row->positions);
+    g_despawnRow = &row->entry;
+    Instance* spawner = INSTANCE_Alloc();
+    spawner->position = Vector3(0, 400, 0);
+    spawner->queryHandler = &AnswerRow;
+    block().targeting.current.type = EnemyTarget::kPoint;
+    block().targeting.current.point = Vector3(0, -1000, 0);
+    block().despawn.requester.Set(spawner);
+    Vector3 point;
+    qel::Quat q;
+    int32_t area = -1;
+    ASSERT_TRUE(FindDespawnPoint(point, q, area, enemy.instance));
+    EXPECT_EQ(point.x, 50.0f);
+    EXPECT_EQ(point.y, 0.0f);
+    const Vector3 turned = qel::QuatRotated(q, Vector3(1, 0, 0));
+    EXPECT_NEAR(std::fabs(turned.y), 1.0f, 1e-4f) << "a quarter turn about up";
+    // Without a row the spawner alone is left.
+    g_despawnRow = nullptr;
+    ASSERT_TRUE(FindDespawnPoint(point, q, area, enemy.instance));
+    EXPECT_EQ(point.y, 400.0f);
+    spawner->queryHandler = nullptr;
+    INSTANCE_ReturnToPool(spawner);
+    qel::GetDefaultAllocator()->Free(row);
 }
 
 // ---- the flyer ----

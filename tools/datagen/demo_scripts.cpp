@@ -856,7 +856,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
 
     // enemybase: natives 5, 6, 12-16, 18, 19, 21-37 and the events 0-4, 7-11,
     // 17 and 20 as empty script functions on their own slots. demoenemy
-    // prints "demo: enemy saw player" (its text at 4) from event 3.
+    // prints "demo: enemy saw player" (its text at 4) from event 3, "demo:
+    // patrol lap" (at 8) from event 7 (the patrol came round to its first
+    // waypoint) and "demo: waypoint reached" (at 12) from event 10.
     ScriptTypeBuilder enemyBase = Stub(kDemoEnemyBaseScriptId, 2, 220, "enemybase", kGamePath, kInstanceId);
     for (uint32_t row = 0; row <= 37; ++row) {
         ScriptFunctionSpec f;
@@ -883,9 +885,24 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         if (!f.native) enemyBase.Slot(row, {static_cast<int32_t>(at)});
     }
     ScriptTypeBuilder demoEnemy(kDemoEnemyScriptId, 3, 220);
-    demoEnemy.Name("demoenemy").PackagePath(kDemoPath).Base(kDemoEnemyBaseScriptId).States({0}).DataSize(8);
+    demoEnemy.Name("demoenemy").PackagePath(kDemoPath).Base(kDemoEnemyBaseScriptId).States({0}).DataSize(16);
     demoEnemy.Dependency(kDemoEnemyBaseScriptId).Dependency(kDemoCoreBaseScriptId);
     demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: enemy saw player")});
+    demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: patrol lap")});
+    demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text("demo: waypoint reached")});
+    {
+        ScriptFunctionSpec lap;
+        if (!ScriptRow(&lap, "lds.w 8\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        lap.slot = 7;
+        lap.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+        demoEnemy.Slot(7, {static_cast<int32_t>(demoEnemy.Function(lap))});
+        ScriptFunctionSpec reached;
+        if (!ScriptRow(&reached, "lds.w 12\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        reached.slot = 10;
+        reached.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}},
+                          ScriptMember{ScriptSpec::Kind(I), 12, {}}};
+        demoEnemy.Slot(10, {static_cast<int32_t>(demoEnemy.Function(reached))});
+    }
     {
         ScriptFunctionSpec saw;
         if (!ScriptRow(&saw, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();

@@ -213,3 +213,61 @@ uint32_t ENEMY_PlacementOptions(const Instance* instance) {
     std::memcpy(&options, intro + kEnemyIntroFlags, sizeof options);
     return options;
 }
+
+// ---- points on the navigation ----
+
+bool SnapToNavArea(qel::Vector3& out, const qel::Vector3& point, int32_t layer) {
+    const float at[3] = {point.x, point.y, point.z};
+    NavAreaRef area;
+    float closest[3];
+    if (!NAVKIT_ClosestArea(layer, at, NavSearchParams{}, area, closest)) return false;
+    out = qel::Vector3(closest[0], closest[1], closest[2], point.w);
+    return true;
+}
+
+namespace {
+
+// The offset split along `up`: within `horizontal` across it and within
+// `vertical` along it (both strictly).
+bool OffsetWithin(const qel::Vector3& offset, const qel::Vector3& up, float horizontal, float vertical) {
+    const float along = qel::Vector3Dot(offset, up);
+    const qel::Vector3 across = offset - up * along;
+    return qel::Vector3LengthSquared(across) < horizontal * horizontal && std::fabs(along) < vertical;
+}
+
+}  // namespace
+
+bool IsPointOnNavigation(const Instance* instance, const qel::Vector3& from, const qel::Vector3& point,
+                         const AreaHandle& area, float horizontal, float vertical, qel::Vector3& out) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    if (block->mover != nullptr) {
+        out = point;
+        return OffsetWithin(qel::Vector3(), qel::kWorldUp, horizontal, vertical);
+    }
+    if (!area.IsValid()) return false;
+    const float at[3] = {point.x, point.y, point.z};
+    float projected[3];
+    if (!NAVKIT_ClosestPointInArea(area.Area(), at, projected)) return false;
+    out = qel::Vector3(projected[0], projected[1], projected[2], point.w);
+    qel::Vector3 normal;
+    area.GetNormal(normal);
+    if (!OffsetWithin(qel::Vector3DiffXYZ(out, point), normal, horizontal, vertical)) return false;
+    NavAreaRef start;
+    const EnemyRouting::NavPosition& tracked = block->routing.navPosition;
+    if (tracked.area.IsValid()) {
+        start = tracked.area.Area();
+    } else {
+        const float origin[3] = {from.x, from.y, from.z};
+        float closest[3];
+        if (!NAVKIT_ClosestArea(block->navLayer.layer, origin, NavSearchParams{}, start, closest)) return false;
+    }
+    // The areas the kit reaches from there that touch the projected point.
+    constexpr int32_t kAreas = 8;
+    NavAreaRef reached[kAreas];
+    const int32_t n = NAVKIT_ReachableAreas(start, projected, 1.0f, NavSearchParams{}, reached, kAreas);
+    const NavAreaRef goal = area.Area();
+    for (int32_t i = 0; i < n; ++i)
+        if (reached[i] == goal) return true;
+    return false;
+}

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/area_handle.h"
 #include "ai/enemy_object_data.h"
 #include "ai/state/enemy_state_records.h"
 
@@ -53,6 +54,20 @@ bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3&
 // |a - b| below d, in three dimensions / on x and y.
 bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d);
 bool IsWithinDistance2D(const qel::Vector3& a, const qel::Vector3& b, float d);
+
+// The closest navigation area of `layer` to the point: when there is one,
+// `out` is the point projected onto it.
+bool SnapToNavArea(qel::Vector3& out, const qel::Vector3& point, int32_t layer);
+// Whether `point` may be walked to: `out` is its nearest place on the
+// navigation (a flyer's the flying volume's nearest free point, which our
+// volume answers with the point itself; else its projection onto `area`) and
+// the offset to it must lie within `horizontal` across the up axis (the
+// world's for a flyer, the area's normal else) and within `vertical` along
+// it. A ground enemy also needs a valid area that the kit reaches from the
+// enemy's tracked navmesh area (or, without one, the area closest to `from`
+// on its layer).
+bool IsPointOnNavigation(const Instance* instance, const qel::Vector3& from, const qel::Vector3& point,
+                         const AreaHandle& area, float horizontal, float vertical, qel::Vector3& out);
 
 // The enemy's guard zones (EnemyCombat::guardZones). Circle `index`: false
 // past the circle count.

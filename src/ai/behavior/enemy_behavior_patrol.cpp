@@ -101,11 +101,18 @@ void EnemyBehavior_Patrol::Update(Instance* enemy) {
         if (!path.SelectNextPoint(path.Mode())) path.RaisePatrolEnded();
         advance = 0;
     }
-    const EnemyMoveDef* def = FindPatrolMoveDef(path, tuning);
+    NoteArrival(enemy);
+}
+
+void EnemyBehavior_Patrol::NoteArrival(Instance* enemy) {
+    const EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return;
+    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const EnemyMoveDef* def = FindPatrolMoveDef(block->patrolPath, tuning);
     EnemyWaypoint waypoint;
     if (tuning == nullptr || def == nullptr || !ReadCurrentWaypoint(*block, waypoint)) return;
     if (!ENEMY_IsPointOutOfReach(enemy, enemy->position, waypoint.position, static_cast<float>(def->arrivalDistance)))
-        arrivedPoint = path.CurrentPoint();
+        arrivedPoint = block->patrolPath.CurrentPoint();
 }
 
 void EnemyBehavior_Patrol::Activate(Instance* enemy, EnemyBehavior*, bool newlyActive) {
@@ -118,8 +125,16 @@ void EnemyBehavior_Patrol::Activate(Instance* enemy, EnemyBehavior*, bool newlyA
     animatedPoint = arrivedPoint = -1;
 }
 
-bool EnemyBehavior_Patrol::Exit(Instance* enemy, EnemyBehavior*, bool, bool, EnemyBehavior*, bool leaving) {
+bool EnemyBehavior_Patrol::Exit(Instance* enemy, EnemyBehavior*, bool stateEnded, bool, EnemyBehavior* newLeaf,
+                                bool leaving) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
+    // The walk ended at the current waypoint: Patrol stays the active leaf,
+    // so that its next Update advances (or PatrolAnim plays) with the arrival
+    // kept. Left, the next commit would find it newly active and forget the
+    // arrival, and with no child able to run the enemy would idle there.
+    if (stateEnded && newLeaf == nullptr && block != nullptr && arrivedPoint != -1 &&
+        arrivedPoint == block->patrolPath.CurrentPoint())
+        return false;
     if (leaving && block != nullptr && PathHasCurrentPoint(block->patrolPath)) ReleasePatrolPointClaims(enemy);
     // A Patrol that is not left stops the exit walk and stays the leaf.
     return leaving;
@@ -174,8 +189,12 @@ bool EnemyBehavior_PatrolMove::Exit(Instance* enemy, EnemyBehavior*, bool stateE
     if (block == nullptr) return true;
     block->flags.words[0] &= ~kEnemyFlagPatrolMove;
     EnemyWaypoint waypoint;
-    if (stateEnded && stateEndedFlag && ReadCurrentWaypoint(*block, waypoint))
+    if (stateEnded && stateEndedFlag && ReadCurrentWaypoint(*block, waypoint)) {
         block->patrolPath.RaiseWaypointReached(waypoint.pointKey);
+        // The move ends within 0.9 of the stop distance, often before an
+        // evaluation saw the enemy inside it: the arrival is noted here.
+        if (EnemyBehavior_Patrol* patrol = EnemyBehavior_Patrol::ParentOf(this)) patrol->NoteArrival(enemy);
+    }
     return true;
 }
 

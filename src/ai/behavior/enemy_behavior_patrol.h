@@ -26,6 +26,12 @@ public:
 
     // The Patrol parent of a child node, or null.
     static EnemyBehavior_Patrol* ParentOf(const EnemyBehavior* child);
+    // The arrival check of Update: the enemy within the stop distance of the
+    // current waypoint makes it the arrived one. PatrolMove runs it too when
+    // its move ends well, since the move's own end test (0.9 of the same
+    // distance) may come before an evaluation saw the arrival; the Patrol
+    // then stays the active leaf when the state ends (see Exit).
+    void NoteArrival(Instance* instance);
 
     uint8_t advance = 0;
     Instance* instance = nullptr;

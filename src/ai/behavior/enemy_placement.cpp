@@ -12,6 +12,8 @@
 #include "anim/animation_data.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "data/stream/level_record.h"
+#include "instance/messages/instance_query.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_motion.h"
@@ -288,12 +290,19 @@ bool FindDespawnPoint(qel::Vector3& outPoint, qel::Quat& outOrientation, int32_t
     qel::Matrix4BuildRotationZYX(m, spawner->rotation);
     qel::QuatFromMatrix4(q, m);
     consider(spawner->position, q);
-    if (const auto* list = reinterpret_cast<const DespawnPointList*>(INSTANCE_Query(spawner, kQueryDespawnPoints))) {
-        for (int32_t i = 0; i < list->count && list->entries != nullptr; ++i) {
-            const DespawnPointEntry& e = list->entries[i];
-            qel::Matrix4BuildRotationXYZ(m, qel::Vector3(e.angles[0], e.angles[1], e.angles[2], 0.0f));
+    // The spawner answers with the address of its current row's entry,
+    // written through the query's data word; the entry's points were checked
+    // against their level section when the spawner loaded.
+    const SpawnerEntry* row = nullptr;
+    if (INSTANCE_QueryWithData(spawner, kQueryDespawnPoints, reinterpret_cast<uintptr_t>(&row)) != 0 &&
+        row != nullptr) {
+        const SpawnerPosition* positions = row->positions.Get();
+        for (uint32_t i = 0; positions != nullptr && i < row->positionCount; ++i) {
+            const SpawnerPositionRecord* e = positions[i].record.Get();
+            if (e == nullptr) continue;
+            qel::Matrix4BuildRotationXYZ(m, qel::Vector3(e->angles[0], e->angles[1], e->angles[2], 0.0f));
             qel::QuatFromMatrix4(q, m);
-            consider(e.position, q);
+            consider(qel::Vector3(e->position[0], e->position[1], e->position[2], 0.0f), q);
         }
     }
     if (!found) return false;

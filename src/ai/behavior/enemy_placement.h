@@ -76,7 +76,8 @@ float AnimationRootSpeed(qel::Vector3* out, const Instance* instance, int32_t an
 
 // ---- despawn points ----
 
-// The spawner or one of the points it lists (query 369) nearest the enemy
+// The spawner or one of the points of its spawn table's current row (its
+// answer to query 369) nearest the enemy
 // that does not lie beyond the midpoint towards the target; false without a
 // valid target, a spawner or a qualifying point.
 bool FindDespawnPoint(qel::Vector3& point, qel::Quat& orientation, int32_t& area, Instance* instance);
@@ -84,17 +85,6 @@ bool FindDespawnPoint(qel::Vector3& point, qel::Quat& orientation, int32_t& area
 // there ends on it, turned by a half turn; false without a despawn animation
 // of kind 1 or an entry and record for it.
 bool AlignDespawnPoint(qel::Vector3& point, qel::Quat& orientation, const Instance* instance);
-
-// The list a spawner answers query 369 with: a count, then its entries.
-struct DespawnPointEntry {
-    float angles[3];
-    float pad;
-    qel::Vector3 position;
-};
-struct DespawnPointList {
-    int32_t count = 0;
-    const DespawnPointEntry* entries = nullptr;
-};
 
 // Least form of the flyers' clearance probe: the zero point (an enemy
 // without a 3D mover's answer) until the tactical searches give flyers

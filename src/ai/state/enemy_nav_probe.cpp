@@ -1,21 +1,56 @@
 #include "ai/state/enemy_nav_probe.h"
 
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+qel::Vector3 ToVector(const float p[3]) { return qel::Vector3(p[0], p[1], p[2], 0.0f); }
+
+}  // namespace
+
+bool NavProbeFromArea(NavProbeResult& out, const qel::Vector3& start, const qel::Vector3& direction,
+                      const qel::Vector3& normal, float distance, const AreaHandle& area, const NavSearchParams& filter,
+                      float offAreaLimit, float linkAngleDeg) {
+    out.point = start;
+    out.stopEdge = -1;
+    out.remaining = 0.0f;
+    out.distance = 0.0f;
+    const NavAreaRef ref = area.Area();
+    const float from[3] = {start.x, start.y, start.z};
+    float projected[3];
+    if (!NAVKIT_ClosestPointInArea(ref, from, projected)) return false;
+    // Only the offset across the normal counts: a start above or below the
+    // area lies over it.
+    qel::Vector3 offset = ToVector(projected) - start;
+    offset = offset - normal * qel::Vector3Dot(offset, normal);
+    if (!(qel::Vector3LengthSquared(offset) < offAreaLimit * offAreaLimit)) return false;
+    const float angle = std::fabs(linkAngleDeg * kPi / 180.0f);
+    const bool setHere = angle < kPi && out.linkWalk == 0;
+    if (angle < kPi) out.linkWalk = 1;
+    const float along[3] = {direction.x, direction.y, direction.z};
+    NavProbeHit hit;
+    const bool probed = NAVKIT_ProbeArea(ref, projected, along, distance, filter, hit);
+    if (setHere) out.linkWalk = 0;
+    if (!probed || !hit.area.IsSet()) return false;
+    out.point = ToVector(hit.point);
+    out.area = AreaHandle(hit.area);
+    out.stopEdge = hit.stopEdge;
+    out.remaining = hit.remaining;
+    out.distance = distance - hit.remaining;
+    return true;
+}
+
 bool NavProbeFromPosition(NavProbeResult& out, const qel::Vector3& position, const qel::Vector3& direction,
-                          const qel::Vector3&, float length, int32_t layer, const NavSearchParams& filter,
-                          float offAreaLimit, float) {
+                          const qel::Vector3& normal, float length, int32_t layer, const NavSearchParams& filter,
+                          float offAreaLimit, float linkAngleDeg) {
     out.point = position;
     out.distance = 0.0f;
     const float from[3] = {position.x, position.y, position.z};
     NavAreaRef start;
     float closest[3];
     if (!NAVKIT_ClosestArea(layer, from, filter, start, closest)) return false;
-    const float d = qel::Vector3Length(direction);
-    if (!(d > 0.0f) || !(length >= 0.0f)) return false;
-    const qel::Vector3 end = position + direction * (length / d);
-    const float to[3] = {end.x, end.y, end.z};
-    NavAreaRef reached;
-    if (NAVKIT_ReachableAreas(start, to, offAreaLimit, filter, &reached, 1) <= 0) return false;
-    out.point = end;
-    out.distance = length;
-    return true;
+    return NavProbeFromArea(out, position, direction, normal, length, AreaHandle(start), filter, offAreaLimit,
+                            linkAngleDeg);
 }

@@ -1,19 +1,34 @@
-// A probe over the navigation mesh from a point: how far along a direction
-// the walkable areas carry. Least form until the melee states' own probe is
-// built: the probe finds the area closest to the start on the layer and
-// covers the whole way when the end point lies on an area reachable from
-// it (within the off-area limit), else none of it.
+// Probes over the navigation mesh: how far along a direction the walkable
+// areas carry from an area, or from the area closest to a point. Main thread
+// only.
 #pragma once
 #include <cstdint>
 
+#include "ai/area_handle.h"
 #include "core/math/vector.h"
 #include "platform/nav/nav_kit.h"
 
 struct NavProbeResult {
-    qel::Vector3 point;      // where the probe stopped
-    float distance = 0.0f;   // how far it came
+    qel::Vector3 point;        // where the probe stopped
+    AreaHandle area;           // the area it stopped in
+    int32_t reachedLink = 0;   // it went on through a link
+    int32_t stopEdge = -1;     // the edge it stopped at, -1 when it ran its length
+    float remaining = 0.0f;    // the part of its length it did not cover
+    float distance = 0.0f;     // the part it covered
+    uint8_t linkWalk = 0;      // it may go on through links
 };
 
+// From `start` projected onto `area` (it must lie within `offAreaLimit` of
+// it across `normal`), the kit's probe along `direction` for `distance`.
+// False when the start is not over the area or the probe ends in no area.
+// The probe may go on through links when |linkAngleDeg| is below 180; our
+// mesh probe stops at area edges and never holds a link, so there is no link
+// part to walk and the area probe's answer stands.
+bool NavProbeFromArea(NavProbeResult& out, const qel::Vector3& start, const qel::Vector3& direction,
+                      const qel::Vector3& normal, float distance, const AreaHandle& area, const NavSearchParams& filter,
+                      float offAreaLimit, float linkAngleDeg);
+// The same from the area of `layer` closest to `position` (through `filter`);
+// false when the layer has none.
 bool NavProbeFromPosition(NavProbeResult& out, const qel::Vector3& position, const qel::Vector3& direction,
                           const qel::Vector3& normal, float length, int32_t layer, const NavSearchParams& filter,
-                          float offAreaLimit, float linkAngleDegrees);
+                          float offAreaLimit, float linkAngleDeg);

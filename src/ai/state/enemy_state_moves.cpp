@@ -302,6 +302,9 @@ void EnemyState_MoveToPosition::Update(Instance* instance, int32_t layer) const 
     EnemyRouting& routing = block->routing;
     routing.FollowRoute(result, data.request.moveDef, 10.0f, block->stateMachine.GetUpdateInterval(),
                         data.request.followMode, 1);
+    // The walk's turn value: how far the route bends off the facing, -1 to 1
+    // over 90 degrees, as the first blend parameter of the body's processor.
+    block->animDriver.SetSlotValue(0, 0, ENEMY_TurnBlend(instance, result.direction, 90.0f));
     const float turnStart = def != nullptr ? def->turnStartAngle : 0.0f;
     switch (result.kind) {
     case RouteFollowResult::kMoving: {

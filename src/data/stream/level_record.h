@@ -272,7 +272,8 @@ static_assert(offsetof(LevelSplineData, times) == 76);
 
 // A spot an entry may spawn at: the position starts at offset 16.
 struct SpawnerPositionRecord {
-    uint8_t reserved0[16];
+    float angles[3];             // 0: orientation, Euler angles in radians (the despawn points' facing)
+    uint32_t reserved12;
     float position[4];           // 16
 };
 static_assert(sizeof(SpawnerPositionRecord) == 32);

@@ -148,6 +148,23 @@ bool NAVKIT_AreaBlocked(NavAreaRef area);
 int32_t NAVKIT_ReachableAreas(NavAreaRef from, const float point[3], float radius, const NavSearchParams& params,
                               NavAreaRef* out, int32_t capacity);
 
+// Where a probe over the mesh stopped: its end point and area, the edge of
+// that area it stopped at (-1 when it ran its whole length) and the part of
+// its length it did not cover.
+struct NavProbeHit {
+    float point[3] = {0, 0, 0};
+    NavAreaRef area;
+    int32_t stopEdge = -1;
+    float remaining = 0.0f;
+};
+// Walks from `from` (over `start`) along `direction` for `distance`, area to
+// area across shared edges, taking the direction's footprint on the ground
+// (distance along the direction itself); it stops at an edge with no area
+// beyond, or whose area `params` refuses. False for a missing area, point or
+// direction, or a negative or non-finite distance.
+bool NAVKIT_ProbeArea(NavAreaRef start, const float from[3], const float direction[3], float distance,
+                      const NavSearchParams& params, NavProbeHit& out);
+
 // A path node: kind 0 a waypoint of the straightened polyline (the first
 // the start, the last the goal), 1 the place where it enters an area that
 // carries flags, 2 a link's end (two in a row: where it is taken and where

@@ -328,6 +328,67 @@ int32_t NAVKIT_ReachableAreas(NavAreaRef from, const float point[3], float radiu
     return found;
 }
 
+bool NAVKIT_ProbeArea(NavAreaRef start, const float from[3], const float direction[3], float distance,
+                      const NavSearchParams& params, NavProbeHit& out) {
+    out = NavProbeHit{};
+    Graph* g = nullptr;
+    NavAreaRecord* area = AreaOf(start, &g);
+    if (area == nullptr || from == nullptr || direction == nullptr || !std::isfinite(distance) || distance < 0.0f)
+        return false;
+    const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                   direction[2] * direction[2]);
+    if (!(length > 0.0f) || !std::isfinite(length)) return false;
+    // Per unit of the probe's length, the ground covered along x and y.
+    const float d[2] = {direction[0] / length, direction[1] / length};
+    const float ground = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    float p[3];
+    ClosestPointOnArea(area, from, p);
+    float remaining = distance;
+    uint32_t areaIndex = start.area;
+    // Convex areas each crossed once: a walk longer than the graph's areas is a
+    // broken mesh.
+    for (uint32_t step = 0; step <= g->areaCount; ++step) {
+        const uint32_t n = EdgeCount(area);
+        const NavEdgeRecord* e = Edges(area);
+        float exitAt = INFINITY;
+        int32_t exitEdge = -1;
+        for (uint32_t k = 0; k < n && ground > 0.0f; ++k) {
+            const float* a = e[k].vertex;
+            const float* b = e[(k + 1) % n].vertex;
+            // The outward normal of a counter-clockwise edge.
+            const float nx = b[1] - a[1], ny = -(b[0] - a[0]);
+            const float along = d[0] * nx + d[1] * ny;
+            if (!(along > 0.0f)) continue;
+            const float t = std::fmax(0.0f, ((a[0] - p[0]) * nx + (a[1] - p[1]) * ny) / along);
+            if (t < exitAt) {
+                exitAt = t;
+                exitEdge = static_cast<int32_t>(k);
+            }
+        }
+        const float step2 = std::fmin(exitAt, remaining);
+        float q[3] = {p[0] + d[0] * step2, p[1] + d[1] * step2, p[2]};
+        ClosestPointOnArea(area, q, q);
+        std::memcpy(p, q, sizeof q);
+        remaining -= step2;
+        out.area = NavAreaRef{start.graph, areaIndex};
+        std::memcpy(out.point, p, sizeof p);
+        out.remaining = remaining;
+        if (exitEdge < 0 || remaining <= 0.0f) {
+            out.remaining = 0.0f;
+            return true;
+        }
+        const uint32_t next = e[exitEdge].neighbour;
+        NavAreaRecord* beyond = next != kNavNoNeighbour && next < g->areaCount ? g->Area(next) : nullptr;
+        if (beyond == nullptr || !AreaPasses(beyond, params)) {
+            out.stopEdge = exitEdge;
+            return true;
+        }
+        area = beyond;
+        areaIndex = next;
+    }
+    return false;
+}
+
 // ---- links ----
 
 NavLinkHandle NAVKIT_CreateLink(const NavLinkDesc& desc) {

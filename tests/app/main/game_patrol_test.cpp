@@ -2,6 +2,7 @@
 // its intro gives it, headless on the demo data.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The game's stderr after `frames` passes with `trace`, on fresh demo data.
-std::string RunGame(const fs::path& dir, int frames, const std::string& trace) {
+std::string RunGame(const fs::path& dir, int frames, const std::string& trace, const std::string& env = "") {
     const fs::path data = dir / "data";
     const std::string make = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return "";
     fs::create_directories(dir / "runtime");
     const fs::path log = dir / "stderr.txt";
-    const std::string run = "cd '" + data.string() + "' && env -u VEMRA_DATA -u VEMRA_ONLINE VEMRA_HEADLESS=1 " +
+    const std::string run = "cd '" + data.string() + "' && env -u VEMRA_DATA -u VEMRA_ONLINE " + env + " VEMRA_HEADLESS=1 " +
                             "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VEMRA_GFX=null VEMRA_CONFIG_DIR='" +
                             (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() +
                             "' XDG_STATE_HOME='" + (dir / "state").string() + "' VEMRA_FRAMES=" +
@@ -56,8 +57,9 @@ TEST(GamePatrol, TheEnemyBehindThePlayerSetsOffForItsFirstWaypoint) {
         float start[3], goal[3];
         if (std::sscanf(line.c_str(), "trace route frame %d demo_enemy01 state %d start %f %f %f goal %f %f %f points %d",
                         &frame, &state, &start[0], &start[1], &start[2], &goal[0], &goal[1], &goal[2], &points) == 9 &&
-            state == 2) {
-            // Its first waypoint lies 700 to its side; the route reaches it.
+            state == 2 && !routed) {
+            // Its first waypoint lies 700 to its side; the first route
+            // reaches it (later ones go on round the path).
             EXPECT_FLOAT_EQ(goal[0], -700.0f) << line;
             EXPECT_FLOAT_EQ(goal[1], 2800.0f) << line;
             EXPECT_GE(points, 2) << line;
@@ -111,6 +113,52 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksToItsFirstWaypoint) {
     }
     EXPECT_TRUE(arrived) << errors;
     EXPECT_GT(frontLines, 0);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Round the path: the walks that end at a waypoint (MoveToPosition to MoveIdle,
+// or to the waypoint's animation when the patrol saw the arrival before the
+// walk's own end test did) lie at three places more than 100 apart, and the
+// fourth comes back within 80 of the first: the cyclic path is approached from
+// the same side every lap. Its script hears a waypoint reached at the end of
+// each walk that ended well, and a lap each time the path came round.
+TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
+    const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
+    const std::string errors = RunGame(dir, 900, "enemy", "VEMRA_LOG=1");
+    ASSERT_NE(errors.find("vemra: passes 900"), std::string::npos) << errors;
+    std::vector<std::array<float, 2>> arrivals;
+    int patrolMoves = 0, reached = 0, laps = 0;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("demo: waypoint reached") != std::string::npos) ++reached;
+        if (line.find("demo: patrol lap") != std::string::npos) ++laps;
+        char name[64] = {}, from[32] = {}, to[32] = {}, leaf[32] = {};
+        int layer = -1;
+        float at[3];
+        if (std::sscanf(line.c_str(), "trace enemy switch %63s layer %d %31s -> %31s leaf %31s at %f %f %f", name,
+                        &layer, from, to, leaf, &at[0], &at[1], &at[2]) != 8 ||
+            std::string(name) != "demo_enemy01")
+            continue;
+        if (std::string(to) == "MoveToPosition" && std::string(leaf) == "PatrolMove") ++patrolMoves;
+        if (std::string(from) == "MoveToPosition" && (std::string(to) == "MoveIdle" || std::string(to) == "HostAnimation"))
+            arrivals.push_back({at[0], at[1]});
+    }
+    const auto apart = [&](size_t i, size_t j) {
+        return std::hypot(arrivals[i][0] - arrivals[j][0], arrivals[i][1] - arrivals[j][1]);
+    };
+    ASSERT_GE(arrivals.size(), 4u) << errors;
+    EXPECT_GE(patrolMoves, 4);
+    EXPECT_GT(apart(0, 1), 100.0f);
+    EXPECT_GT(apart(1, 2), 100.0f);
+    EXPECT_GT(apart(0, 2), 100.0f);
+    EXPECT_LT(apart(0, 3), 80.0f);
+    int backAtFirst = 0;
+    for (size_t i = 1; i < arrivals.size(); ++i) backAtFirst += apart(0, i) < 80.0f ? 1 : 0;
+    EXPECT_EQ(laps, backAtFirst) << "one lap each time it came back to the first waypoint";
+    EXPECT_GE(reached, 3);
+    EXPECT_LE(reached, static_cast<int>(arrivals.size()));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

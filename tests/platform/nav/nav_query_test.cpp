@@ -90,6 +90,50 @@ TEST(NavQuery, APathIsPulledStraightAroundTheCorner) {
     EXPECT_FLOAT_EQ(Length(straight), 400.0f);
 }
 
+TEST(NavQuery, AProbeWalksAreaToAreaUntilItsLengthOrAnEdgeWithNothingBeyond) {
+    navtest::Kit kit;
+    datagen::NavGraphSpec g = datagen::NavGridGraph(0, 0, 5, 1, 100);
+    g.areas[2].flags = 0x4;
+    kit.Add(g);
+    const float from[3] = {50, 50, 0};
+    NavAreaRef start;
+    float q[3];
+    ASSERT_TRUE(NAVKIT_ClosestArea(0, from, NavSearchParams{}, start, q));
+    NavSearchParams avoid;
+    avoid.areaFilter = 0x4;
+    struct Case {
+        float direction[3];
+        float distance;
+        NavSearchParams params;
+        float endX;
+        uint32_t endArea;
+        bool stopped;
+        float remaining;
+    } cases[] = {
+        {{1, 0, 0}, 300, {}, 350, 3, false, 0},      // its whole length
+        {{1, 0, 0}, 1000, {}, 500, 4, true, 550},    // the mesh ends
+        {{1, 0, 0}, 300, avoid, 200, 1, true, 150},  // a refused area ends it
+        {{2, 0, 2}, 200, {}, 50 + 200 / std::sqrt(2.0f), 1, false, 0},   // the footprint of a slanted probe
+        {{0, 0, 1}, 300, {}, 50, 0, false, 0},       // straight up: nothing to cross
+        {{-1, 0, 0}, 0, {}, 50, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        NavProbeHit hit;
+        ASSERT_TRUE(NAVKIT_ProbeArea(start, from, c.direction, c.distance, c.params, hit)) << c.distance;
+        EXPECT_NEAR(hit.point[0], c.endX, 1e-3f) << c.direction[0] << " " << c.distance;
+        EXPECT_FLOAT_EQ(hit.point[1], 50.0f);
+        EXPECT_EQ(hit.area.area, c.endArea) << c.direction[0] << " " << c.distance;
+        EXPECT_EQ(hit.stopEdge >= 0, c.stopped) << c.direction[0] << " " << c.distance;
+        EXPECT_NEAR(hit.remaining, c.remaining, 1e-3f) << c.direction[0] << " " << c.distance;
+    }
+    const float zero[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+    NavProbeHit hit;
+    EXPECT_FALSE(NAVKIT_ProbeArea(start, from, zero, 100, NavSearchParams{}, hit)) << "no direction";
+    EXPECT_FALSE(NAVKIT_ProbeArea(start, from, along, -1, NavSearchParams{}, hit));
+    EXPECT_FALSE(NAVKIT_ProbeArea(start, from, along, NAN, NavSearchParams{}, hit));
+    EXPECT_FALSE(NAVKIT_ProbeArea(NavAreaRef{}, from, along, 100, NavSearchParams{}, hit)) << "no area";
+}
+
 TEST(NavQuery, FlaggedAreasAreMarkedWhereThePathEntersThem) {
     navtest::Kit kit;
     datagen::NavGraphSpec g = datagen::NavGridGraph(0, 0, 5, 1, 100);
