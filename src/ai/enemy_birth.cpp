@@ -433,7 +433,7 @@ void ENEMY_Teardown(Instance* instance) {
     GetRouteService().Remove(instance);
     ENEMY_UnregisterSpatial(instance);
     block->positionTracker.registered = 0;
-    DestroyBehaviorTree(block->behaviorContext);
+    block->behaviorContext.ReleaseTree();
     ENEMY_ReleaseAnimControllers(instance);
     // 10
     ReleaseProxy(instance);

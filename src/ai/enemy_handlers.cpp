@@ -124,16 +124,16 @@ void ENEMY_Process(Instance* instance) {
         block->animDriver.Update(instance, factor);
         if (AIRemoteController* remote = AIRemoteController::Cast(instance->netController)) remote->SnapWhenDue();
         if (instance->flags & kInstanceFlagHidden) block->spawnData.CheckNotice();
-        block->stateMachine.UpdateRemote();
+        block->stateMachine.UpdateRemoteInterval();
         return;
     }
     if (block->mover != nullptr) ENEMY_UpdateMover3D(instance);
     EnemyBehaviorTreeContext& context = block->behaviorContext;
-    context.CheckRequestWithoutBehavior(instance);
+    context.ApplyPendingExit(instance);
     block->stateMachine.ApplyPendingSwitches(instance, context);
-    block->stateMachine.PreUpdateStates(instance, context);
+    block->stateMachine.BeginUpdate(instance, context);
     block->animDriver.Update(instance, factor);
-    block->stateMachine.UpdateStates(instance, context);
+    block->stateMachine.EndUpdate(instance, context);
     if (ENEMY_DebugDisplay() && instance->health != nullptr)
         ENEMY_DebugPrintAt(instance, nullptr, 0.0f, 0.0f, "%d", instance->health->m_health);
 }
