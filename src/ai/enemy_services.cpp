@@ -122,6 +122,4 @@ Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3
     return child;
 }
 
-bool ENEMY_TryPanicDive(float, Instance*, Instance*, const void*, const qel::Vector3*, float) { return false; }
-
 bool ENEMY_StartPhysicalFall(Instance*, int32_t, float, float) { return false; }

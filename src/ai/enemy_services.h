@@ -87,9 +87,8 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position);
 
 // A panic dive away from `threat` (`path`, may be null, the threat's course)
-// with the threat-reaction component (+156): true when "PanicDive" was
-// requested. Least form: the dive's landing search is not built, so no dive
-// starts; without a component it is false as the full form is.
+// with the threat-reaction component (+156): true when a dive with room to
+// land was chosen and "PanicDive" requested (ai/enemy_operations.cpp).
 bool ENEMY_TryPanicDive(float value, Instance* enemy, Instance* threat, const void* component,
                         const qel::Vector3* path, float unused);
 // The enemy falls as a body of its fall data (`variant`, `strength`; a

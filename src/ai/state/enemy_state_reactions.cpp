@@ -11,10 +11,14 @@ void ENEMY_StartPanicReaction(Instance*, float) {}
 bool ENEMY_CombatMoveTest(Instance*, const void*) { return false; }
 void ENEMY_StartCombatMove(Instance*, const qel::Vector3&, const void*, bool) {}
 
-bool ENEMY_RequestFall(Instance* instance, const qel::Vector3&, int32_t, int32_t, float) {
+bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
-    const EnemyFallSwitchData payload{};
+    EnemyFallSwitchData payload{};
+    payload.target = qel::Vector4(direction.x, direction.y, direction.z, 0.0f);
+    payload.face = face;
+    payload.value = value;
+    payload.speed = speed;
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Fall", &request, 0);
 }

@@ -2,8 +2,8 @@
 // attached push and impulse, the stagger and panic reactions, the combat
 // move's test and start, and the fall and vault requests. Least forms: the
 // reactions are not built yet, so each does the least that is sound (the
-// pushes reach no parent, no stagger, panic or combat move starts, the
-// requests ask for their state with an empty payload). Main thread only.
+// pushes reach no parent, no stagger, panic or combat move starts, the vault
+// request hands on the record as it comes). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -20,7 +20,8 @@ void ENEMY_StartStaggerReaction(Instance* instance, Instance* hitter, const Enem
 void ENEMY_StartPanicReaction(Instance* instance, float heading);
 bool ENEMY_CombatMoveTest(Instance* instance, const void* combatMove);
 void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const void* combatMove, bool remote);
-// "Fall" toward `direction`; true when the request was taken.
+// "Fall" toward `direction` (the payload's target), facing it when `face`,
+// with `value` and `speed`; true when the request was taken.
 bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed);
 // "Vaulted", unless the instance has a network controller.
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t callerFlag);
