@@ -146,7 +146,7 @@ bool ENEMY_CrushTest(Instance* enemy, const Instance* other, const qel::Vector3&
     const qel::Vector3 v = body->GetLinearVelocity();
     const float speed = std::fmax(0.0f, -(v.x * normal.x + v.y * normal.y + v.z * normal.z));
     if (!(speed > kCrushSpeed) || !(speed * body->GetMass() > kCrushMomentum)) return false;
-    ENEMY_Kill(enemy, nullptr, true);
+    ENEMY_Kill(enemy, nullptr, 0, 0, 0, 0, true, nullptr);
     return true;
 }
 

@@ -324,8 +324,8 @@ bool ENEMY_GrapplePull(Instance* instance, Instance* puller) {
         const bool behind = qel::Vector3Dot(direction, forward) < 0.0f;
         return ENEMY_RequestFall(instance, direction, behind ? 1 : 0, 0, kGrappleFallSpeed);
     }
-    // Dead already: the pull finishes it (the death kind's pose is the death code's).
-    ENEMY_Kill(instance, block->combat.lastAttacker.Get(), true);
+    // Dead already: the pull finishes it.
+    ENEMY_Kill(instance, &direction, 1, 0, 1, 7, true, block->combat.lastAttacker.Get());
     return true;
 }
 
@@ -447,7 +447,8 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
     case 4:
         if (instance->netController != nullptr && block->flags.Test(kEnemyFlagRemote)) {
             if (INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) block->flags.Clear(kEnemyFlagRemote);
-            ENEMY_Kill(instance, nullptr, true);
+            ENEMY_Kill(instance, nullptr, 0, 0, 0, ENEMY_ChooseDeathKind(instance, false, static_cast<int32_t>(data)),
+                       true, nullptr);
         }
         break;
     case 5:
@@ -461,7 +462,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         block->weapons[0].Drop(true);
         block->weapons[1].Drop(true);
         block->healthPack.Drop(true);
-        ENEMY_Kill(instance, nullptr, true);
+        ENEMY_Kill(instance, nullptr, 0, 0, 0, 0, true, nullptr);
         break;
     case 11:
         HostAnimation(instance, *block, DataAs<EnemyHostAnimationMessage>(data));

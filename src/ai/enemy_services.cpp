@@ -1,8 +1,17 @@
 #include "ai/enemy_services.h"
 
+#include <algorithm>
+#include "ai/enemy_birth.h"
+#include "ai/enemy_callbacks.h"
+#include "ai/enemy_process.h"
+#include "net/network_manager.h"
+#include "data/objects/object_definition.h"
+
 #include <cmath>
 
 #include "ai/enemy_components.h"
+#include "ai/enemy_state_tests.h"
+#include "ai/state/enemy_state_records.h"
 #include <new>
 
 #include "core/containers/scratch.h"
@@ -49,10 +58,6 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
     return true;
 }
 
-void ENEMY_Kill(Instance* enemy, Instance*, bool) {
-    if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
-}
-
 void ENEMY_DisableProxy(Instance* enemy) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || block->flags.Test(kEnemyFlagProxyOff)) return;
@@ -89,11 +94,51 @@ EnemySavedRecord* ENEMY_SaveState(Instance* enemy, EnemySavedRecord* record) {
 void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || record.kind != EnemySavedRecord::kKind) return;
-    block->selector.SelectByKey(enemy, record.componentKey, false);
-    if (enemy->health != nullptr && GetHealthDataComponent(enemy) != nullptr && std::isfinite(record.healthFraction))
-        enemy->health->SetHealthPercentage(record.healthFraction);
-    if (record.dying != 0) ENEMY_Kill(enemy, nullptr, false);
-    enemy->flags &= ~kInstanceFlagHidden;
+    // 1.
+    EnemySpawnData& spawn = block->spawnData;
+    spawn.pendingSpawnerIntro = record.spawnerIntro;
+    if (spawn.pendingSpawnerIntro != 0) {
+        spawn.cost = 0.0f;
+        RegisterEnemyProcess(enemy, &spawn, "FirstThings", 0);
+    }
+    // 2.
+    if (record.componentKey != block->selector.currentKey) block->selector.SelectByKey(enemy, record.componentKey, false);
+    // 3. The health as at birth, then the saved share of it.
+    const EnemyHealthComponent* component = GetHealthDataComponent(enemy);
+    qel::HealthComponent* health = enemy->health;
+    if (component != nullptr && !component->definition.IsNull() && health != nullptr) {
+        const ObjectHealthRecord* definition = component->definition.Get();
+        // Init clears the callbacks, which the enemy's damage handling needs.
+        const qel::DamageCallback damageCallback = health->m_damageCallback;
+        const qel::PostDamageCallback postDamageCallback = health->m_postDamageCallback;
+        health->Init(enemy, health->m_healthData);
+        health->m_damageCallback = damageCallback;
+        health->m_postDamageCallback = postDamageCallback;
+        health->m_maximum = ENEMY_ScaledHealthMaximum(definition->maximum);
+        health->Heal(health->m_maximum);
+        const float fraction =
+            std::isfinite(record.healthFraction) ? std::clamp(record.healthFraction, 0.0f, 1.0f) : 1.0f;
+        health->SetHealthPercentage(fraction);
+    }
+    // 4, 5.
+    if (record.dying != 0) ENEMY_RestoreDead(enemy, record);
+    if (ENEMY_GetData(enemy) == block) enemy->flags &= ~kInstanceFlagHidden;
+}
+
+void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord&) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || enemy->attachment.parentInstance != nullptr) return;
+    // The driver's flag 0x200 (its default-rate bit) holds a restore off.
+    if (block->animDriver.flags & EnemyAnimDriver::kFlagDefaultRate) return;
+    block->weapons[1].Drop(true);
+    block->weapons[2].Drop(true);
+    block->flags.Set(kEnemyFlagRestoredDead);
+    NetworkManagerPC* net = GetNetworkManager();
+    const bool online = net != nullptr && net->IsInOnlineSession();
+    // The instance's flag 0x80 (first word) asks for removal too.
+    if (online || (enemy->flags & kInstanceFlagNearRange) != 0 ||
+        !ENEMY_Kill(enemy, nullptr, 0, 0, 0, 0, false, nullptr))
+        ENEMY_RemoveFromWorld(enemy);
 }
 
 void ENEMY_CallPuppetEvent(Instance*) {}
@@ -101,10 +146,16 @@ void ENEMY_CallScriptHitEvent(Instance*, int32_t) {}
 void ENEMY_CallContactEvents(Instance*, Instance*, uintptr_t, uintptr_t) {}
 void ENEMY_CallImpactEvents(Instance*, Instance*) {}
 
-bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
+bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t, Instance* source) {
     if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;
-    ENEMY_Kill(enemy, source, false);
-    return true;
+    // The health is gone already: the death request alone, no kill record
+    // (which would run the damage callbacks, and this check, again).
+    EnemyDeathSwitchData payload;
+    payload.direction = qel::Vector3(-direction.x, -direction.y, -direction.z, 0.0f);
+    payload.deathKind = ENEMY_ChooseDeathKind(enemy, false, 0);
+    payload.allowed = 0;
+    payload.killer.Set(source);
+    return ENEMY_RequestDeath(enemy, "Death", payload, 0);
 }
 
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {

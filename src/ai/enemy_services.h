@@ -30,13 +30,17 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 
 // ENEMY_BroadcastSenseEvent, the sense events to the enemies, is the senses' (ai/enemy_senses.h).
 
-// Kills the enemy (`source` the killer, null none; `forced` even when it cannot
-// be hurt). Least form: the enemy's death handling is not built, so the
-// instance is removed as a kill removes it.
-void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false);
+// Kills the enemy: its health goes with a kill record from `killer` (null:
+// none), then the death state is asked for with the payload {the direction
+// reversed, extra, death kind, impulse, special for kinds 7 and 25, second
+// flag, allowed (0 unless forced), killer}. The request's result; false for
+// an instance without enemy data (ai/enemy_damage.cpp).
+bool ENEMY_Kill(Instance* enemy, const qel::Vector3* direction, uint8_t impulse, int32_t extra, uint8_t secondFlag,
+                int32_t deathKind, bool forced, Instance* killer);
 // The death handling after a hit from `direction` of `damageType` by
 // `source`: true when it started the enemy's death. Least form: an enemy
-// whose health component is spent is killed; nothing else starts a death.
+// whose health component is spent gets the death request (not forced, the
+// death kind chosen by its state); nothing regenerates.
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
 // The physics proxy's collision is switched off (flag 13 set) unless it
 // already is / switched back on at the instance's position, its body put
@@ -57,13 +61,20 @@ struct EnemySavedRecord {
 };
 static_assert(sizeof(EnemySavedRecord) == 20);
 // Fills `record` (a record in the scratch ring when null, returned). The
-// health fraction only with a health component. Least form of the enemy
-// operations: the spawner's pending id is not handed back on restore, and a
-// restored dying enemy is killed rather than posed dead.
+// health fraction only with a health component.
 EnemySavedRecord* ENEMY_SaveState(Instance* enemy, EnemySavedRecord* record = nullptr);
-// Message 35: the record's component key, health fraction and dying state
-// come back, and the instance is shown. A record of another kind is ignored.
+// Message 35: the spawner's intro id waits in the spawn data (which looks
+// for it from "FirstThings"), the record's component key is selected, the
+// health is set up again at the record's fraction (from a save file: a
+// fraction that is not finite gives full health, others are clamped to
+// 0..1), a dying enemy is restored dead, and the instance is shown. A record
+// of another kind is ignored.
 void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record);
+// A restored enemy that was dying: nothing for an attached one or while the
+// animation driver holds flag 0x200; else weapons 1 and 2 are destroyed, enemy
+// flag 19 set, and the enemy removed from the world in an online session,
+// with instance flag 0x80, or when the kill (no source, not forced) is refused.
+void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord& record);
 // The enemy script's puppet event (an animation of a puppet ended). The
 // enemy script types are not bound yet: nothing is called.
 void ENEMY_CallPuppetEvent(Instance* enemy);

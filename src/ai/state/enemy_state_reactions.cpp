@@ -31,3 +31,7 @@ bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& reco
 }
 
 bool ENEMY_HandleAttackWarning(Instance*, uintptr_t) { return false; }
+
+bool ENEMY_CanRegenerate(const Instance*, int32_t, int32_t) { return false; }
+
+const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance*) { return nullptr; }

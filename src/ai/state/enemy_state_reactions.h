@@ -10,6 +10,7 @@
 #include "core/math/vector.h"
 
 struct Instance;
+struct EnemyDamageModifierTable;
 struct EnemyThreatReactionComponent;
 struct EnemyVaultedSwitchData;
 
@@ -27,3 +28,10 @@ bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t callerFlag);
 // Message 232: the enemy's answer to an attack warning; false in this form.
 bool ENEMY_HandleAttackWarning(Instance* instance, uintptr_t warning);
+
+// Whether damage of `damageType` lets the enemy regenerate instead of dying
+// (`flag` the caller's mode). Least form: no enemy regenerates yet.
+bool ENEMY_CanRegenerate(const Instance* instance, int32_t damageType, int32_t flag);
+// The damage modifier table of the enemy's state data; null: the state data
+// records are not built, so damage is never scaled.
+const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance* instance);
