@@ -18,6 +18,7 @@
 #include "ai/enemy_services.h"
 #include "ai/enemy_state_tests.h"
 #include "ai/state/enemy_state_machine.h"
+#include "ai/enemy_operations.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_records.h"
 #include "core/containers/scratch.h"

@@ -1,15 +1,17 @@
 #include "ai/enemy_operations.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "ai/enemy_attack_announcement.h"
 #include "ai/enemy_components.h"
+#include "ai/enemy_senses.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_state_anim.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/math/scalar.h"
+#include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_motion.h"
 #include "physics/collision_ray.h"
@@ -22,6 +24,7 @@ constexpr uint32_t kLandingRayFlags = 0x42C11AB;
 constexpr float kLandingRayRaise = 100.0f;
 constexpr float kQuarterTurn = 1.5708f;
 constexpr float kPi = 3.14159265f;
+constexpr int32_t kMessageDodgeNotice = 233;
 
 // The generator's low bits can stay fixed for a whole table (an additive
 // generator seeded with even words), so choices take its high half.
@@ -169,9 +172,7 @@ bool ENEMY_TrySidestep(Instance* enemy, uint8_t callerFlag, const void* componen
         side = (RandomWord() & 1u) != 0 ? 1.0f : -1.0f;
     }
     // 2. The distance: the component's first word.
-    int32_t words[1];
-    std::memcpy(words, component, sizeof(words));
-    const float distance = static_cast<float>(words[0]);
+    const float distance = static_cast<float>(static_cast<const EnemySidestepComponent*>(component)->distance);
     // 3. The first heading, then the one half a turn from it (a step either
     // way round reaches the same heading, so it is tested once).
     const float first = std::atan2(away.x, -away.y) + side * kPi;
@@ -189,4 +190,51 @@ bool ENEMY_TrySidestep(Instance* enemy, uint8_t callerFlag, const void* componen
     payload.toLeft = side < 0.0f ? 1 : 0;
     payload.callerFlag = callerFlag;
     return ENEMY_RequestSidestep(enemy, payload);
+}
+
+bool ENEMY_HandleAttackWarning(Instance* enemy, uintptr_t warningData) {
+    const auto* warning = reinterpret_cast<const EnemyAttackWarning*>(warningData);
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (warning == nullptr || block == nullptr) return false;
+    Instance* attacker = warning->attacker;
+    const auto* threat = ENEMY_FindComponentAs<EnemyThreatReactionComponent>(ENEMY_GetCurrentComponentSet(enemy),
+                                                                            kEnemySlotThreatReaction);
+    // 1. The chances and the immunity of the attack kind.
+    int32_t chance = 0;
+    int32_t immunity = 0;
+    const EnemySidestepComponent* sidestep = nullptr;
+    if (threat != nullptr) {
+        chance = threat->dodgeChances[0];
+        immunity = threat->dodgeImmunity;
+        sidestep = threat->sidestep.Get();
+        const EnemyAttackKindReaction* kinds = threat->attackKinds.Get();
+        for (uint32_t i = 0; kinds != nullptr && i < threat->attackKindCount; ++i) {
+            if (kinds[i].key != warning->attackKind) continue;
+            chance = kinds[i].chances[0];
+            immunity = kinds[i].immunity;
+            break;
+        }
+    }
+    // 2. A dodge, by sight of the attacker and the chance.
+    const uint32_t roll = RandomWord();
+    bool dodged = false;
+    EnemySense* sense = attacker != nullptr ? block->senses.FindSenseTracking(attacker) : nullptr;
+    if (sense != nullptr && (sense->flags & kSenseZoneVisible) && static_cast<int32_t>(roll % 100u) < chance &&
+        sidestep != nullptr) {
+        const Vector3 apart = attacker->position - enemy->position;
+        const bool near = qel::Vector3Length(apart) <= sidestep->range;
+        if (near && ENEMY_TrySidestep(enemy, 0, sidestep)) {
+            dodged = true;
+            if (immunity > 0) {
+                block->combat.immuneTo = attacker;
+                block->combat.immuneUntil = g_enemyTime.Plus(static_cast<uint32_t>(immunity));
+            }
+        }
+    }
+    // 3. Both sides hear whether it was dodged.
+    static EnemyDodgeNotice s_notice;
+    s_notice = EnemyDodgeNotice{attacker, enemy, dodged ? 1 : 0};
+    const uintptr_t data = reinterpret_cast<uintptr_t>(&s_notice);
+    if (attacker != nullptr) INSTANCE_PostMessage(attacker, kMessageDodgeNotice, data);
+    return ENEMY_HandleMessage(enemy, EnemyMessage{attacker, kMessageDodgeNotice, data});
 }

@@ -17,3 +17,10 @@ bool ENEMY_RequestSidestep(Instance* enemy, const EnemySidestepSwitchData& paylo
 // the first sidestep component, +164): true when "Sidestep" was requested.
 // False, before any ray, without a component or a target.
 bool ENEMY_TrySidestep(Instance* enemy, uint8_t callerFlag, const void* component);
+// Message 232 (`warning` an EnemyAttackWarning): with the threat reaction's
+// chances for the attack kind, an enemy that sees the attacker (sense flag
+// 0x40) may sidestep when the attacker is within its sidestep's range; a
+// dodge with a positive immunity makes the attacker's damage wait that long.
+// Message 233 {attacker, enemy, dodged} goes to the attacker and to the enemy
+// itself; the enemy's delivery result (false without a warning or a block).
+bool ENEMY_HandleAttackWarning(Instance* enemy, uintptr_t warning);

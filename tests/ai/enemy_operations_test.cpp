@@ -9,6 +9,8 @@
 
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
+#include "ai/enemy_attack_announcement.h"
+#include "ai/enemy_senses.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "core/math/quat.h"
@@ -177,6 +179,70 @@ TEST_F(EnemyOperationsTest, AFallRequestCarriesItsDirectionFacingValueAndSpeed) 
     EXPECT_EQ(payload->face, 1);
     EXPECT_EQ(payload->value, 4);
     EXPECT_EQ(payload->speed, 20.0f);
+}
+
+datagen::EnemyDataSpec WarnedData() {
+    datagen::EnemyDataSpec data = datagen::DemoEnemyData();
+    datagen::EnemyComponentSetSpec::ThreatReaction threat;
+    threat.component.dodgeImmunity = 5;   // the kinds' own values replace it
+    threat.attackKinds = {EnemyAttackKindReaction{2, {100, 0, 0}, 0, 30},
+                          EnemyAttackKindReaction{3, {100, 0, 0}, 0, 0}};
+    threat.sidestep = EnemySidestepComponent{200, 400.0f};
+    data.sets[0].threatReaction = threat;
+    return data;
+}
+
+TEST(EnemyAttackWarning, ADodgeNeedsSightTheChanceAndRangeAndOnlyAPositiveImmunityIsKept) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* saved = gMultibodySystem;
+    gMultibodySystem = world;
+    EnemyTestObject object{WarnedData()};
+    EnemyTestInstance enemy{(INSTANCE_InitPool(), object)};
+    EnemyDataBlock& block = *enemy.block;
+    block.selector.current = object.Set(0);
+    Instance* attacker = INSTANCE_Alloc();
+    block.targeting.current.SetInstance(attacker, 1.0f);
+    EnemySense* sense = ENEMY_EnsureSenseAlerted(&block.senses, attacker);
+    ASSERT_NE(sense, nullptr);
+    struct Case {
+        const char* what;
+        int32_t kind;
+        bool visible;
+        float distance;
+        bool dodges;
+        bool immune;
+    };
+    const Case cases[] = {
+        {"kind 2 seen near", 2, true, 300.0f, true, true},
+        {"kind 3: immunity 0", 3, true, 300.0f, true, false},
+        {"kind 1: the default chance 0", 1, true, 300.0f, false, false},
+        {"not in view", 2, false, 300.0f, false, false},
+        {"beyond the sidestep's range", 2, true, 500.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        block.stateMachine.pending[0] = nullptr;
+        block.stateMachine.pendingPriority[0] = -1;
+        block.stateMachine.payloadPresent = 0;
+        block.combat.immuneTo = nullptr;
+        block.combat.immuneUntil = GameTime{};
+        attacker->position = Vector3(0.0f, -c.distance, 0.0f);
+        if (c.visible) sense->flags |= kSenseZoneVisible;
+        else sense->flags &= ~kSenseZoneVisible;
+        EnemyAttackWarning warning{attacker, c.kind};
+        ENEMY_HandleAttackWarning(enemy.instance, reinterpret_cast<uintptr_t>(&warning));
+        const bool sidestepped = block.stateMachine.pending[0] != nullptr &&
+                                 std::string(block.stateMachine.pending[0]->name) == "Sidestep";
+        EXPECT_EQ(sidestepped, c.dodges) << c.what;
+        EXPECT_EQ(block.combat.immuneTo == attacker, c.immune) << c.what;
+        if (c.immune) EXPECT_TRUE(block.combat.immuneUntil == EnemyGameTime().Plus(30u)) << c.what;
+    }
+    EXPECT_FALSE(ENEMY_HandleAttackWarning(enemy.instance, 0)) << "no warning";
+    block.targeting.current.SetInstance(nullptr, 0.0f);
+    block.stateMachine.pending[0] = nullptr;
+    block.stateMachine.pendingPriority[0] = -1;
+    block.stateMachine.payloadPresent = 0;
+    gMultibodySystem = saved;
+    MultibodySystem::Destroy(world);
 }
 
 }  // namespace

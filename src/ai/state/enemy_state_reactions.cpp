@@ -30,8 +30,6 @@ bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& reco
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Vaulted", &request, 0);
 }
 
-bool ENEMY_HandleAttackWarning(Instance*, uintptr_t) { return false; }
-
 bool ENEMY_CanRegenerate(const Instance*, int32_t, int32_t) { return false; }
 
 const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance*) { return nullptr; }

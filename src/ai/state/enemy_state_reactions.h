@@ -26,8 +26,6 @@ void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const
 bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed);
 // "Vaulted", unless the instance has a network controller.
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t callerFlag);
-// Message 232: the enemy's answer to an attack warning; false in this form.
-bool ENEMY_HandleAttackWarning(Instance* instance, uintptr_t warning);
 
 // Whether damage of `damageType` lets the enemy regenerate instead of dying
 // (`flag` the caller's mode). Least form: no enemy regenerates yet.
