@@ -545,10 +545,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         block->patrolPath.moveKind = static_cast<int8_t>(static_cast<uint8_t>(data & 0xFF));
         break;
     case 192:
-        if (const auto* vault = DataAs<EnemyVaultMessage>(data); vault != nullptr && vault->instance == instance) {
-            EnemyVaultedSwitchData record;
-            ENEMY_RequestVaulted(instance, record, 1);
-        }
+        if (const auto* vault = DataAs<EnemyVaultMessage>(data)) ENEMY_RequestVaulted(instance, *vault, 1);
         ENEMY_BroadcastSenseEvent(192, instance, data);
         break;
     case kEnemyMessageSenseEvent:
@@ -618,7 +615,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         else block->flags.Clear(kEnemyFlagScript4);
         break;
     case 243:
-        if (const auto* record = DataAs<EnemyVaultedSwitchData>(data)) ENEMY_RequestVaulted(instance, *record, 0);
+        if (const auto* record = DataAs<EnemyVaultMessage>(data)) ENEMY_RequestVaulted(instance, *record, 0);
         break;
     case 246:
         if (instance->netController != nullptr && instance->health != nullptr && instance->health->m_health < 1) {

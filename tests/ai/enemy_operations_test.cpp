@@ -10,6 +10,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_attack_announcement.h"
+#include "ai/enemy_messages.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_state_reactions.h"
@@ -179,6 +180,29 @@ TEST_F(EnemyOperationsTest, AFallRequestCarriesItsDirectionFacingValueAndSpeed) 
     EXPECT_EQ(payload->face, 1);
     EXPECT_EQ(payload->value, 4);
     EXPECT_EQ(payload->speed, 20.0f);
+}
+
+TEST_F(EnemyOperationsTest, AVaultRequestCarriesTheRecordOnlyForTheEnemyItNames) {
+    EnemyVaultMessage record;
+    record.instance = threat;
+    record.value = 3;
+    record.second = Vector3(1.0f, 2.0f, 3.0f, 0.0f);
+    record.word2 = 9;
+    EXPECT_FALSE(ENEMY_RequestVaulted(enemy.instance, record, 1)) << "another instance's vault";
+    record.instance = enemy.instance;
+    ASSERT_TRUE(ENEMY_RequestVaulted(enemy.instance, record, 1));
+    ASSERT_NE(Machine().pending[0], nullptr);
+    EXPECT_STREQ(Machine().pending[0]->name, "Vaulted");
+    const auto* payload = static_cast<const EnemyVaultedSwitchData*>(Machine().GetPendingSwitchData(0).data);
+    EXPECT_EQ(payload->instance, enemy.instance);
+    EXPECT_EQ(payload->value, 3);
+    EXPECT_EQ(payload->second.z, 3.0f);
+    EXPECT_EQ(payload->word2, 9);
+    EXPECT_EQ(payload->callerFlag, 1);
+    Clear();
+    enemy.instance->netController = reinterpret_cast<NetworkController*>(&record);   // only its presence is read
+    EXPECT_FALSE(ENEMY_RequestVaulted(enemy.instance, record, 0)) << "a networked copy";
+    enemy.instance->netController = nullptr;
 }
 
 datagen::EnemyDataSpec WarnedData() {

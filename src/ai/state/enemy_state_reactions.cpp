@@ -1,6 +1,8 @@
 #include "ai/state/enemy_state_reactions.h"
 
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_messages.h"
 #include "ai/state/enemy_state_records.h"
 #include "instance/record/instance.h"
 
@@ -23,10 +25,21 @@ bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Fall", &request, 0);
 }
 
-bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t) {
+bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr || instance->netController != nullptr) return false;
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(record);
+    if (block == nullptr || instance->netController != nullptr || record.instance != instance) return false;
+    EnemyVaultedSwitchData payload;
+    payload.instance = record.instance;
+    payload.value = record.value;
+    payload.first = record.first;
+    payload.second = record.second;
+    payload.amount = record.amount;
+    payload.word1 = record.word1;
+    payload.pointer = record.pointer;
+    payload.vaultComponent = GetVaultComponent(instance);
+    payload.callerFlag = callerFlag;
+    payload.word2 = record.word2;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Vaulted", &request, 0);
 }
 

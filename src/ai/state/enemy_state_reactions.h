@@ -12,7 +12,7 @@
 struct Instance;
 struct EnemyDamageModifierTable;
 struct EnemyThreatReactionComponent;
-struct EnemyVaultedSwitchData;
+struct EnemyVaultMessage;
 
 void ENEMY_AttachedPush(Instance* instance, const qel::Vector3& point, const qel::Vector3& impulse);
 void ENEMY_AttachedImpulse(Instance* instance, const qel::Vector3& vector, const qel::Vector3& direction, float length);
@@ -24,8 +24,10 @@ void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const
 // "Fall" toward `direction` (the payload's target), facing it when `face`,
 // with `value` and `speed`; true when the request was taken.
 bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed);
-// "Vaulted", unless the instance has a network controller.
-bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t callerFlag);
+// "Vaulted" with the record's fields, the vault component and `callerFlag`;
+// nothing for an instance with a network controller or a record naming
+// another instance.
+bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag);
 
 // Whether damage of `damageType` lets the enemy regenerate instead of dying
 // (`flag` the caller's mode). Least form: no enemy regenerates yet.

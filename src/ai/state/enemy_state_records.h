@@ -142,8 +142,20 @@ struct EnemyStunnedFinishingMoveData {
 struct EnemyVaultedData {
     static constexpr char kTypeName[] = "EnemyVaultedData";
 };
+// A vault over the enemy: the vault record's fields, the enemy's vault
+// component (+240) and the caller's flag.
 struct EnemyVaultedSwitchData {
     static constexpr char kTypeName[] = "EnemyVaultedSwitchData";
+    Instance* instance = nullptr;
+    int32_t value = 0;
+    qel::Vector3 first;
+    qel::Vector3 second;
+    float amount = 0.0f;
+    int32_t word1 = 0;
+    const void* pointer = nullptr;
+    const void* vaultComponent = nullptr;
+    int32_t callerFlag = 0;
+    int32_t word2 = 0;
 };
 struct EnemyAdrenalineMeleeHitData {
     static constexpr char kTypeName[] = "EnemyAdrenalineMeleeHitData";
