@@ -407,18 +407,21 @@ void ENEMY_HandleBodyImpact(Instance* instance, const EnemyContactRecord& contac
     // Two immovable bodies exchange no impulse.
     if (!(inverseMasses > 0.0f)) return;
     const Vector3 relative = contact.velocities[otherSide] - contact.velocities[side];
+    float applied = 0.0f;
     for (int32_t i = 0; i < count && contact.points != nullptr; ++i) {
         const ContactPoint& point = contact.points[i];
         const float normalSpeed = qel::Vector3Dot(relative, point.normal);
         const float impulse = (contact.restitution + EnemyContactRecord::s_restitutionBias) * normalSpeed / inverseMasses;
         if (!(impulse > move->impactThreshold)) continue;
-        if (instance->health != nullptr)
+        if (instance->health != nullptr) {
+            applied = static_cast<float>(instance->health->m_maximum);
             Damage(instance, instance->health->m_maximum, kEnemyContactDamageType, kDamageKindKill, other);
+        }
         if (EnemyDataBlock* block = ENEMY_GetData(instance))
             block->pushes.AddPush(point.position, point.normal * impulse);
         break;
     }
-    ENEMY_CallImpactEvents(instance, other);
+    ENEMY_CallImpactEvents(instance, other, applied);
 }
 
 void ENEMY_PlayBark(Instance* instance, uint32_t barkId, const BarkEntry& entry) {

@@ -1,5 +1,8 @@
 #include "ai/enemy_services.h"
 
+#include "script/script_caller.h"
+#include "script/script_object.h"
+
 #include <algorithm>
 #include "ai/enemy_birth.h"
 #include "ai/enemy_callbacks.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 
 #include "ai/enemy_components.h"
+#include "ai/enemy_messages.h"
 #include "ai/enemy_state_tests.h"
 #include "ai/state/enemy_state_records.h"
 #include <new>
@@ -141,10 +145,33 @@ void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord&) {
         ENEMY_RemoveFromWorld(enemy);
 }
 
+namespace {
+constexpr int32_t kImpactDamageType = 13;
+}  // namespace
+
 void ENEMY_CallPuppetEvent(Instance*) {}
 void ENEMY_CallScriptHitEvent(Instance*, int32_t) {}
-void ENEMY_CallContactEvents(Instance*, Instance*, uintptr_t, uintptr_t) {}
-void ENEMY_CallImpactEvents(Instance*, Instance*) {}
+void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer) {
+    qel::ScriptObject* mine = self != nullptr ? self->scriptObject : nullptr;
+    qel::ScriptObject* theirs = other != nullptr ? other->scriptObject : nullptr;
+    if (mine == nullptr || theirs == nullptr) return;
+    // Answers are script words (an integer, an arena address).
+    const auto word = [](uintptr_t answer) { return static_cast<uint32_t>(answer); };
+    qel::ScriptCaller(mine).CallInstanceEvent(mine, theirs, static_cast<int32_t>(word(otherAnswer)),
+                                              qel::Ref32<void>::FromOffset(word(selfAnswer)));
+    qel::ScriptCaller(theirs).CallInstanceEvent(theirs, mine, static_cast<int32_t>(word(selfAnswer)),
+                                                qel::Ref32<void>::FromOffset(word(otherAnswer)));
+}
+
+void ENEMY_CallImpactEvents(Instance* enemy, Instance* other, float amount) {
+    qel::ScriptObject* mine = enemy != nullptr ? enemy->scriptObject : nullptr;
+    qel::ScriptObject* theirs = other != nullptr ? other->scriptObject : nullptr;
+    if (mine == nullptr || theirs == nullptr) return;
+    qel::ScriptCaller(theirs).CallDamageFunction(theirs, mine, amount, kImpactDamageType);
+    qel::ScriptCaller(mine).CallDamageFunction(theirs, mine, amount, kImpactDamageType);
+    ENEMY_CallContactEvents(enemy, other, INSTANCE_Query(enemy, kEnemyQueryContactEvent),
+                            INSTANCE_Query(other, kEnemyQueryContactEvent));
+}
 
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t, Instance* source) {
     if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;

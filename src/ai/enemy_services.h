@@ -78,12 +78,18 @@ void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord& record);
 // The enemy script's puppet event (an animation of a puppet ended). The
 // enemy script types are not bound yet: nothing is called.
 void ENEMY_CallPuppetEvent(Instance* enemy);
-// The enemy script's hit event with the hit kind (0 to 6), both sides'
-// contact events with their query-249 answers, and both sides' damage and
-// instance events of a body impact: not bound yet either, nothing is called.
+// The enemy script's hit event with the hit kind (0 to 6): which function
+// of the enemy script type is the hit event is not settled, so nothing is
+// called yet.
 void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind);
+// When both have script objects: each side's instance event with the other,
+// the other side's query-249 answer as its event data and its own answer as
+// its buffer.
 void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer);
-void ENEMY_CallImpactEvents(Instance* enemy, Instance* other);
+// A body impact: both sides' damage functions (the other instance the
+// attacker, `amount` of damage type 13), then their instance events as a
+// contact's with their query-249 answers.
+void ENEMY_CallImpactEvents(Instance* enemy, Instance* other, float amount);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a
