@@ -1,4 +1,8 @@
 #include "ai/enemy_services.h"
+#include <memory>
+#include "net/packets.h"
+#include "net/packet_kinds.h"
+#include "instance/values/instance_script.h"
 
 #include "script/script_caller.h"
 #include "script/script_object.h"
@@ -186,13 +190,34 @@ bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t,
 }
 
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {
-    if (enemy == nullptr || ENEMY_IsRemoteControlled(enemy)) return nullptr;
+    if (enemy == nullptr) return nullptr;
     const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(objectId);
     if (object == nullptr) return nullptr;
-    Instance* child = INSTANCE_BirthChildObject(enemy, object, 0, true, 0, 0);
+    // Online, the copy the partner drives leaves the spawn to the partner.
+    NetworkManagerPC* network = GetNetworkManager();
+    const bool online = network != nullptr && network->IsInOnlineSession();
+    if (online && enemy->localController == nullptr && enemy->netController != nullptr) return nullptr;
+    const bool networked = online && enemy->localController != nullptr;
+    Instance* child = INSTANCE_BirthChildObject(enemy, object, 0, true, networked ? 1 : 0, 0);
     if (child == nullptr) return nullptr;
-    child->scale = qel::Vector3(1.0f, 1.0f, 1.0f);
+    if (networked) {
+        // The partner births its copy from the creation packet.
+        auto packet = std::make_shared<ChildCreationPacket>();
+        ChildCreationData& record = packet->Record();
+        record.base.objectId.Set(static_cast<uint32_t>(objectId));
+        record.parentId.Set(enemy->localController->networkId);
+        record.position.v[0].Set(child->position.x);
+        record.position.v[1].Set(child->position.y);
+        record.position.v[2].Set(child->position.z);
+        record.parameter.Set(child->introUniqueID);
+        const ControllerCreationData data{child->introUniqueID, objectId, packet};
+        if (NetworkController* controller = network->CreateLocalController(child, data))
+            INSTANCE_SetLocalController(child, controller);
+    }
+    child->scale = qel::Vector3(1.0f, 1.0f, 1.0f, 0.0f);
     INSTANCE_SetPosition(child, &position);
+    const ObjectDefinitionBlock* definition = INSTANCE_GetDefinitionBlock(child);
+    INSTANCE_BindScriptObject(child, definition != nullptr ? static_cast<uint32_t>(definition->scriptId) : 0, nullptr);
     // The record outlives a message that is delivered later.
     static SpawnerSpawnedMessage s_record;
     s_record = SpawnerSpawnedMessage{enemy, nullptr};

@@ -99,8 +99,10 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);
 // Births a child of object `objectId` at the enemy and places it at
 // `position`; the child hears message 498 with {the enemy, 0}, so it knows
 // its spawner. Null when the object is not loaded or nothing can be born.
-// Least form: a spawn that the network partner shares is not told to it, and
-// an enemy a remote peer drives spawns nothing.
+// Online, an enemy the partner drives (no local controller, a remote one)
+// spawns nothing, and one with a local controller gives the child a local
+// controller from a child creation packet; the child's script object is
+// bound to its object's script type.
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position);
 
 // A panic dive away from `threat` (`path`, may be null, the threat's course)
