@@ -19,6 +19,7 @@
 #include "ai/enemy_state_tests.h"
 #include "ai/state/enemy_state_machine.h"
 #include "ai/enemy_operations.h"
+#include "ai/enemy_requests.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_records.h"
 #include "core/containers/scratch.h"
@@ -126,8 +127,7 @@ void HostAnimation(Instance* instance, EnemyDataBlock& block, const EnemyHostAni
     payload.mode = request->mode;
     payload.reportEnd = 0;
     payload.duration = -1;
-    const EnemyStateSwitchRequest switchRequest = EnemyStateSwitchRequestFor(payload);
-    block.stateMachine.RequestStateByName(instance, block.behaviorContext, "HostAnimation", &switchRequest, 0);
+    ENEMY_RequestHostAnimation(instance, "HostAnimation", payload);
     block.flags.Set(kEnemyFlagHostAnimation);
 }
 

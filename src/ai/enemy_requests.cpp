@@ -67,3 +67,7 @@ bool ENEMY_RequestHit(Instance* enemy, const EnemyHitSwitchData& payload, int32_
 bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& payload, int32_t mode) {
     return RequestMain(enemy, "SearchIdle", payload, mode);
 }
+
+bool ENEMY_RequestHostAnimation(Instance* enemy, const char* state, const EnemyHostAnimationSwitchData& payload) {
+    return RequestMain(enemy, state, payload, EnemyStateMachine::kReplace);
+}
