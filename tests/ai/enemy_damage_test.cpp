@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "ai/enemy_birth.h"
 #include "ai/enemy_callbacks.h"
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_process.h"
@@ -143,6 +146,52 @@ TEST_F(EnemyDamage, AKillEmptiesTheHealthAndAsksForDeathWithItsPayload) {
     // Without a block nothing happens.
     EXPECT_FALSE(ENEMY_Kill(other, nullptr, 0, 0, 0, 0, true, nullptr));
     EXPECT_FALSE(ENEMY_Kill(nullptr, nullptr, 0, 0, 0, 0, true, nullptr));
+}
+
+std::vector<std::pair<int32_t, uintptr_t>> g_rewards;
+uintptr_t HearReward(Instance*, int32_t message, uintptr_t data) {
+    if (message == 216) g_rewards.emplace_back(message, data);
+    return 0;
+}
+
+TEST_F(EnemyDamage, APlayerSourceIsRewardedItsShareUnlessTheMaximumIsZero) {
+    ASSERT_NE(block, nullptr);
+    auto* data = const_cast<EnemyObjectDataRecord*>(ENEMY_GetObjectDataRecord(enemy));
+    ASSERT_NE(data, nullptr);
+    const float factor = data->rewardFactor;
+    data->rewardFactor = 2.0f;
+    Instance* player = attacker;
+    player->flags |= kInstanceFlagPlayer;
+    player->messageHandler = &HearReward;
+    Instance* shot = other;   // something the player birthed
+    shot->parent = player;
+    g_rewards.clear();
+    struct Case {
+        Instance* source;
+        int32_t amount;
+        int32_t maximum;
+        std::vector<uintptr_t> rewards;
+    };
+    const Case cases[] = {
+        {player, 25, 100, {500}},   // 0.25 x 2 x 1000
+        {shot, 250, 100, {2000}},   // the share kept to 1
+        {player, 25, 0, {}},        // no maximum: no share to give
+    };
+    for (const Case& c : cases) {
+        g_rewards.clear();
+        enemy->health->m_maximum = c.maximum;
+        enemy->health->m_health = 50;
+        qel::DamageCallbackData record = Hit(c.source, c.amount);
+        ENEMY_PostDamageCallback(enemy, &record);
+        std::vector<uintptr_t> got;
+        for (const auto& r : g_rewards) got.push_back(r.second);
+        EXPECT_EQ(got, c.rewards) << c.amount << " of " << c.maximum;
+        EXPECT_EQ(block->combat.lastAttacker.Get(), c.source);
+    }
+    data->rewardFactor = factor;
+    player->flags &= ~kInstanceFlagPlayer;
+    player->messageHandler = nullptr;
+    enemy->health->m_maximum = datagen::kDemoEnemyMaxHealth;
 }
 
 TEST_F(EnemyDamage, ASavedHealthFractionIsKeptToZeroToOne) {
