@@ -1,5 +1,6 @@
-// The payload of message 325: an attack announced at an enemy (an attacker's
-// animation or a projectile or vehicle heading for it). Memory only.
+// The payloads of the attack messages (memory only). Message 325: an attack
+// announced at an enemy (an attacker's animation or a projectile or vehicle
+// heading for it).
 #pragma once
 #include <cstdint>
 
@@ -23,4 +24,19 @@ struct EnemyAttackAnnouncement {
 struct EnemyGrappleNotice {
     Instance* grappler = nullptr;
     uintptr_t value = 0;
+};
+
+// The payload of message 232: an attack about to strike the enemy, of
+// `attackKind` by `attacker`.
+struct EnemyAttackWarning {
+    Instance* attacker = nullptr;
+    int32_t attackKind = 0;
+};
+
+// The payload of message 233, to the attacker and to the enemy: whether the
+// enemy dodged the warned attack.
+struct EnemyDodgeNotice {
+    Instance* attacker = nullptr;
+    Instance* enemy = nullptr;
+    int32_t dodged = 0;
 };

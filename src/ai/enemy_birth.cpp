@@ -65,8 +65,7 @@ void SetUpHealth(Instance* instance, EnemyDataBlock& block) {
     if (health == nullptr) return;
     health->m_damageCallback = &ENEMY_DamageCallback;
     health->m_postDamageCallback = &ENEMY_PostDamageCallback;
-    const double scaled = static_cast<double>(definition->maximum) * DifficultyHealthFactor();
-    health->m_maximum = scaled >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(scaled);
+    health->m_maximum = ENEMY_ScaledHealthMaximum(definition->maximum);
     health->Heal(health->m_maximum);
     block.napRecord.threshold = component->napThreshold;
 }
@@ -433,7 +432,7 @@ void ENEMY_Teardown(Instance* instance) {
     GetRouteService().Remove(instance);
     ENEMY_UnregisterSpatial(instance);
     block->positionTracker.registered = 0;
-    DestroyBehaviorTree(block->behaviorContext);
+    block->behaviorContext.ReleaseTree();
     ENEMY_ReleaseAnimControllers(instance);
     // 10
     ReleaseProxy(instance);
@@ -476,3 +475,8 @@ EnemyDataBlock::~EnemyDataBlock() {
 }
 
 int32_t ENEMY_CountBlocks() { return s_blocks; }
+
+int32_t ENEMY_ScaledHealthMaximum(int32_t maximum) {
+    const double scaled = static_cast<double>(maximum) * DifficultyHealthFactor();
+    return scaled >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(scaled);
+}

@@ -50,3 +50,6 @@ inline constexpr uint32_t kObjectFlagEnemyDataRefused = 0x8000000;
 
 // Instances with a data block now.
 int32_t ENEMY_CountBlocks();
+// A health maximum from data scaled by the difficulty table's factor for the
+// player count, as birth sets it (capped at the largest int).
+int32_t ENEMY_ScaledHealthMaximum(int32_t maximum);

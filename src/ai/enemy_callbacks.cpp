@@ -5,6 +5,7 @@
 #include "ai/enemy_reactions.h"
 #include "ai/enemy_senses.h"
 
+#include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "instance/record/instance.h"
@@ -16,14 +17,7 @@ namespace {
 constexpr int32_t kPlayerStateBlocksEnemies = 8;
 }  // namespace
 
-bool ENEMY_DamageCallback(Instance*, qel::DamageCallbackData*) { return false; }
-// The damage reaction runs here; the rest of the post-damage work (rewards,
-// threat, the death notice) is not built yet.
-void ENEMY_PostDamageCallback(Instance* owner, qel::DamageCallbackData* data) {
-    EnemyDataBlock* block = ENEMY_GetData(owner);
-    if (block == nullptr || data == nullptr) return;
-    ENEMY_HandleDamage(owner, *data, !block->flags.Test(kEnemyFlagGrapplePull), kHitDataDefault);
-}
+// ENEMY_DamageCallback and ENEMY_PostDamageCallback: ai/enemy_damage.cpp.
 
 
 bool ENEMY_ProxyContactFilter(const Geometry* proxy, const Geometry* other) {
@@ -38,5 +32,8 @@ bool ENEMY_ProxyContactFilter(const Geometry* proxy, const Geometry* other) {
 }
 
 void ENEMY_RemoveFromWorld(Instance* enemy) {
-    if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
+    if (enemy == nullptr) return;
+    INSTANCE_SetDying(enemy);
+    SAVE_MarkIntroDead(enemy->introUniqueID);
+    INSTANCE_Kill(enemy);
 }

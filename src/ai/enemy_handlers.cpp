@@ -124,16 +124,16 @@ void ENEMY_Process(Instance* instance) {
         block->animDriver.Update(instance, factor);
         if (AIRemoteController* remote = AIRemoteController::Cast(instance->netController)) remote->SnapWhenDue();
         if (instance->flags & kInstanceFlagHidden) block->spawnData.CheckNotice();
-        block->stateMachine.UpdateRemote();
+        block->stateMachine.UpdateRemoteInterval();
         return;
     }
     if (block->mover != nullptr) ENEMY_UpdateMover3D(instance);
     EnemyBehaviorTreeContext& context = block->behaviorContext;
-    context.CheckRequestWithoutBehavior(instance);
+    context.ApplyPendingExit(instance);
     block->stateMachine.ApplyPendingSwitches(instance, context);
-    block->stateMachine.PreUpdateStates(instance, context);
+    block->stateMachine.BeginUpdate(instance, context);
     block->animDriver.Update(instance, factor);
-    block->stateMachine.UpdateStates(instance, context);
+    block->stateMachine.EndUpdate(instance, context);
     if (ENEMY_DebugDisplay() && instance->health != nullptr)
         ENEMY_DebugPrintAt(instance, nullptr, 0.0f, 0.0f, "%d", instance->health->m_health);
 }
@@ -146,7 +146,7 @@ bool ENEMY_CrushTest(Instance* enemy, const Instance* other, const qel::Vector3&
     const qel::Vector3 v = body->GetLinearVelocity();
     const float speed = std::fmax(0.0f, -(v.x * normal.x + v.y * normal.y + v.z * normal.z));
     if (!(speed > kCrushSpeed) || !(speed * body->GetMass() > kCrushMomentum)) return false;
-    ENEMY_Kill(enemy, nullptr, true);
+    ENEMY_Kill(enemy, nullptr, 0, 0, 0, 0, true, nullptr);
     return true;
 }
 

@@ -18,6 +18,8 @@
 #include "ai/enemy_services.h"
 #include "ai/enemy_state_tests.h"
 #include "ai/state/enemy_state_machine.h"
+#include "ai/enemy_operations.h"
+#include "ai/enemy_requests.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_records.h"
 #include "core/containers/scratch.h"
@@ -125,8 +127,7 @@ void HostAnimation(Instance* instance, EnemyDataBlock& block, const EnemyHostAni
     payload.mode = request->mode;
     payload.reportEnd = 0;
     payload.duration = -1;
-    const EnemyStateSwitchRequest switchRequest = EnemyStateSwitchRequestFor(payload);
-    block.stateMachine.RequestStateByName(instance, block.behaviorContext, "HostAnimation", &switchRequest, 0);
+    ENEMY_RequestHostAnimation(instance, "HostAnimation", payload);
     block.flags.Set(kEnemyFlagHostAnimation);
 }
 
@@ -324,8 +325,8 @@ bool ENEMY_GrapplePull(Instance* instance, Instance* puller) {
         const bool behind = qel::Vector3Dot(direction, forward) < 0.0f;
         return ENEMY_RequestFall(instance, direction, behind ? 1 : 0, 0, kGrappleFallSpeed);
     }
-    // Dead already: the pull finishes it (the death kind's pose is the death code's).
-    ENEMY_Kill(instance, block->combat.lastAttacker.Get(), true);
+    // Dead already: the pull finishes it.
+    ENEMY_Kill(instance, &direction, 1, 0, 1, 7, true, block->combat.lastAttacker.Get());
     return true;
 }
 
@@ -406,18 +407,21 @@ void ENEMY_HandleBodyImpact(Instance* instance, const EnemyContactRecord& contac
     // Two immovable bodies exchange no impulse.
     if (!(inverseMasses > 0.0f)) return;
     const Vector3 relative = contact.velocities[otherSide] - contact.velocities[side];
+    float applied = 0.0f;
     for (int32_t i = 0; i < count && contact.points != nullptr; ++i) {
         const ContactPoint& point = contact.points[i];
         const float normalSpeed = qel::Vector3Dot(relative, point.normal);
         const float impulse = (contact.restitution + EnemyContactRecord::s_restitutionBias) * normalSpeed / inverseMasses;
         if (!(impulse > move->impactThreshold)) continue;
-        if (instance->health != nullptr)
+        if (instance->health != nullptr) {
+            applied = static_cast<float>(instance->health->m_maximum);
             Damage(instance, instance->health->m_maximum, kEnemyContactDamageType, kDamageKindKill, other);
+        }
         if (EnemyDataBlock* block = ENEMY_GetData(instance))
             block->pushes.AddPush(point.position, point.normal * impulse);
         break;
     }
-    ENEMY_CallImpactEvents(instance, other);
+    ENEMY_CallImpactEvents(instance, other, applied);
 }
 
 void ENEMY_PlayBark(Instance* instance, uint32_t barkId, const BarkEntry& entry) {
@@ -447,7 +451,8 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
     case 4:
         if (instance->netController != nullptr && block->flags.Test(kEnemyFlagRemote)) {
             if (INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) block->flags.Clear(kEnemyFlagRemote);
-            ENEMY_Kill(instance, nullptr, true);
+            ENEMY_Kill(instance, nullptr, 0, 0, 0, ENEMY_ChooseDeathKind(instance, false, static_cast<int32_t>(data)),
+                       true, nullptr);
         }
         break;
     case 5:
@@ -461,7 +466,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         block->weapons[0].Drop(true);
         block->weapons[1].Drop(true);
         block->healthPack.Drop(true);
-        ENEMY_Kill(instance, nullptr, true);
+        ENEMY_Kill(instance, nullptr, 0, 0, 0, 0, true, nullptr);
         break;
     case 11:
         HostAnimation(instance, *block, DataAs<EnemyHostAnimationMessage>(data));
@@ -543,10 +548,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         block->patrolPath.moveKind = static_cast<int8_t>(static_cast<uint8_t>(data & 0xFF));
         break;
     case 192:
-        if (const auto* vault = DataAs<EnemyVaultMessage>(data); vault != nullptr && vault->instance == instance) {
-            EnemyVaultedSwitchData record;
-            ENEMY_RequestVaulted(instance, record, 1);
-        }
+        if (const auto* vault = DataAs<EnemyVaultMessage>(data)) ENEMY_RequestVaulted(instance, *vault, 1);
         ENEMY_BroadcastSenseEvent(192, instance, data);
         break;
     case kEnemyMessageSenseEvent:
@@ -616,7 +618,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         else block->flags.Clear(kEnemyFlagScript4);
         break;
     case 243:
-        if (const auto* record = DataAs<EnemyVaultedSwitchData>(data)) ENEMY_RequestVaulted(instance, *record, 0);
+        if (const auto* record = DataAs<EnemyVaultMessage>(data)) ENEMY_RequestVaulted(instance, *record, 0);
         break;
     case 246:
         if (instance->netController != nullptr && instance->health != nullptr && instance->health->m_health < 1) {

@@ -72,9 +72,17 @@ struct EnemyStimulusMessage {
     int32_t type = 0;
 };
 
-// Message 192: a vault request for an instance.
+// Messages 192 and 243: a vault record (the vaulting instance, its value, the
+// vault's two points, a float, two words and a pointer the vaulted state reads).
 struct EnemyVaultMessage {
     Instance* instance = nullptr;
+    int32_t value = 0;
+    qel::Vector3 first;
+    qel::Vector3 second;
+    float amount = 0.0f;
+    int32_t word1 = 0;
+    int32_t word2 = 0;
+    const void* pointer = nullptr;
 };
 
 // Message 222: a threat from an instance; its stimulus's flags.

@@ -45,6 +45,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotQuery: return sizeof(EnemyQueryComponent);
     case kEnemySlotCombatMove: return sizeof(EnemyCombatMoveComponent);
     case kEnemySlotThreatReaction: return sizeof(EnemyThreatReactionComponent);
+    case kEnemySlotSidestep: return sizeof(EnemySidestepComponent);
     case kEnemySlotReactionTable: return sizeof(EnemyReactionComponent);
     case kEnemySlotVault: return sizeof(EnemyVaultComponent);
     case kEnemySlotSpawnChildren:
@@ -162,6 +163,13 @@ private:
         }
         if (slot == kEnemySlotHitReactions && !HitReactions(*static_cast<const EnemyHitReactionSet*>(component)))
             return false;
+        if (slot == kEnemySlotThreatReaction) {
+            const auto* threat = static_cast<const EnemyThreatReactionComponent*>(component);
+            if (!Holds(threat->attackKinds, threat->attackKindCount, sizeof(EnemyAttackKindReaction)))
+                return Fail(m_why, "threat reaction attack kinds outside the object");
+            if (!threat->sidestep.IsNull() && !Holds(threat->sidestep, 1, sizeof(EnemySidestepComponent)))
+                return Fail(m_why, "threat reaction sidestep outside the object");
+        }
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
             if (!Holds(filter->keys, filter->count, 4)) return Fail(m_why, "hit filter keys outside the object");

@@ -547,21 +547,66 @@ struct EnemyCombatMoveComponent {
 static_assert(sizeof(EnemyCombatMoveComponent) == 72);
 static_assert(offsetof(EnemyCombatMoveComponent, query218) == 60 && offsetof(EnemyCombatMoveComponent, query394) == 70);
 
+// A panic dive the threat reaction offers: kind 1 names entry `entry` of the
+// instance's animation list; entry -1 is none.
+struct EnemyDiveChoice {
+    int16_t kind;
+    int16_t entry;
+};
+static_assert(sizeof(EnemyDiveChoice) == 4);
+
+// +164: a sidestep: how far it steps, and how near an attacker must be for
+// a warned dodge to take it.
+struct EnemySidestepComponent {
+    int32_t distance;            // 0
+    float range;                 // 4
+};
+static_assert(sizeof(EnemySidestepComponent) == 8);
+
+// A warned attack's dodge by attack kind: the three chances (percent; the
+// first is the dodge's) and the immunity it gives (enemy-clock units).
+struct EnemyAttackKindReaction {
+    int32_t key;                 // 0: the attack kind
+    uint8_t chances[3];          // 4
+    uint8_t pad7;
+    int32_t immunity;            // 8
+};
+static_assert(sizeof(EnemyAttackKindReaction) == 12);
+
 // +156: the threat reaction: the chance (percent, -1 never) that a hit goes
 // to the hit-reaction behaviours, the distance and frames of the ambush
-// window, and three floats for query 349.
+// window, the reach a dive needs beyond its animation's travel, the warned
+// dodge's default chances and immunity with their entries by attack kind and
+// its sidestep, the four dives (indexed by kEnemyDive*), and three floats
+// for query 349.
 struct EnemyThreatReactionComponent {
     int32_t reactionChance;      // 0
     uint32_t reserved4;
     float distance;              // 8
-    uint16_t reserved12;
+    int16_t diveReach;           // 12
     int16_t ambushFrames;        // 14
-    uint8_t reserved16[148];
+    uint8_t dodgeChances[3];     // 16
+    uint8_t pad19;
+    int32_t dodgeImmunity;       // 20
+    uint32_t attackKindCount;    // 24
+    qel::Ref32<EnemyAttackKindReaction> attackKinds;   // 28: [attackKindCount]
+    qel::Ref32<EnemySidestepComponent> sidestep;        // 32: null: no dodge
+    uint8_t reserved36[14];
+    EnemyDiveChoice dives[4];    // 50
+    uint8_t reserved66[98];
     float query349[3];           // 164
 };
 static_assert(sizeof(EnemyThreatReactionComponent) == 176);
 static_assert(offsetof(EnemyThreatReactionComponent, ambushFrames) == 14 &&
+              offsetof(EnemyThreatReactionComponent, dives) == 50 &&
+              offsetof(EnemyThreatReactionComponent, attackKinds) == 28 &&
               offsetof(EnemyThreatReactionComponent, query349) == 164);
+// The dives in EnemyThreatReactionComponent::dives (+50, +54, +58, +62), by
+// the bucket each one is the first choice of.
+inline constexpr int32_t kEnemyDiveBucket1 = 0;
+inline constexpr int32_t kEnemyDiveBucket5 = 1;
+inline constexpr int32_t kEnemyDiveBucket3 = 2;
+inline constexpr int32_t kEnemyDiveBucket7 = 3;
 
 // +96: the reaction table: the component's own id and two floats, a default
 // entry, and entries keyed by instance (48 bytes each; the last match wins).

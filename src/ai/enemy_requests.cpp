@@ -83,3 +83,7 @@ bool ENEMY_RequestAttackState(Instance* enemy, const EnemyAttackDef* attack, int
     payload.attackSlot = attackSlot;
     return ENEMY_RequestAttack(enemy, attack != nullptr ? attack->kind : 0, state, payload, EnemyStateMachine::kReplace);
 }
+
+bool ENEMY_RequestHostAnimation(Instance* enemy, const char* state, const EnemyHostAnimationSwitchData& payload) {
+    return RequestMain(enemy, state, payload, EnemyStateMachine::kReplace);
+}

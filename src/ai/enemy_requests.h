@@ -24,6 +24,8 @@ bool ENEMY_RequestAttack(Instance* enemy, int32_t attackKind, const char* state,
                          const EnemyAttackSwitchData& payload, int32_t mode);
 bool ENEMY_RequestHit(Instance* enemy, const EnemyHitSwitchData& payload, int32_t mode);
 bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& payload, int32_t mode);
+// `state` (a host-animation state) playing the host's animation entry.
+bool ENEMY_RequestHostAnimation(Instance* enemy, const char* state, const EnemyHostAnimationSwitchData& payload);
 // The state an attack request of that kind asks for.
 const char* ENEMY_AttackStateName(int32_t attackKind, const char* state);
 // `state` by name with the attack payload.

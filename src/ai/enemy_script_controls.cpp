@@ -1,6 +1,7 @@
 #include "ai/enemy_script_controls.h"
 
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_state_tests.h"
 #include "instance/messages/instance_message.h"
 
 void ENEMY_ScriptSetActive(Instance* enemy, bool active) {
@@ -26,7 +27,10 @@ void ENEMY_ScriptSetAlternateComponents(Instance* enemy, bool alternate) {
     ENEMY_ScriptSelectComponentKey(enemy, alternate ? 1 : 2);
 }
 
-bool ENEMY_ScriptIsRegenerating(Instance*) { return false; }
+bool ENEMY_ScriptIsRegenerating(Instance* enemy) {
+    // The state data's regenerate mark joins this once the state data records exist.
+    return ENEMY_IsRegenerating(enemy);
+}
 
 void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index) {
     EnemyDataBlock* data = ENEMY_GetData(enemy);

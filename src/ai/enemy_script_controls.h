@@ -23,7 +23,7 @@ void ENEMY_ScriptSendValue(Instance* enemy, uintptr_t value);
 void ENEMY_ScriptSelectComponentKey(Instance* enemy, int32_t key);
 // Component set key 1 (true) or 2 (false).
 void ENEMY_ScriptSetAlternateComponents(Instance* enemy, bool alternate);
-// Whether the enemy is regenerating; nothing regenerates yet.
+// Whether the enemy runs a regenerate state ("Regenerate", "RegenerateDeath").
 bool ENEMY_ScriptIsRegenerating(Instance* enemy);
 // Selects patrol path `index` (0 the default, 1 to n the alternatives),
 // starts it and posts message 224.

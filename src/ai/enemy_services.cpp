@@ -1,10 +1,27 @@
 #include "ai/enemy_services.h"
+#include <memory>
+#include "net/packets.h"
+#include "net/packet_kinds.h"
+#include "instance/values/instance_script.h"
+
+#include "script/script_caller.h"
+#include "script/script_object.h"
+
+#include <algorithm>
+#include "ai/enemy_birth.h"
+#include "ai/enemy_callbacks.h"
+#include "ai/enemy_process.h"
+#include "net/network_manager.h"
+#include "data/objects/object_definition.h"
 
 #include "ai/target_slot_manager.h"
 
 #include <cmath>
 
 #include "ai/enemy_components.h"
+#include "ai/enemy_messages.h"
+#include "ai/enemy_state_tests.h"
+#include "ai/state/enemy_state_records.h"
 #include <new>
 
 #include "core/containers/scratch.h"
@@ -51,13 +68,6 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
     return true;
 }
 
-void ENEMY_Kill(Instance* enemy, Instance*, bool) {
-    if (enemy == nullptr) return;
-    // A dead enemy holds no place around its target.
-    ReleaseCombatSlots(enemy);
-    INSTANCE_RemoveIfAlive(enemy);
-}
-
 void ENEMY_DisableProxy(Instance* enemy) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || block->flags.Test(kEnemyFlagProxyOff)) return;
@@ -94,39 +104,127 @@ EnemySavedRecord* ENEMY_SaveState(Instance* enemy, EnemySavedRecord* record) {
 void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || record.kind != EnemySavedRecord::kKind) return;
-    block->selector.SelectByKey(enemy, record.componentKey, false);
-    if (enemy->health != nullptr && GetHealthDataComponent(enemy) != nullptr && std::isfinite(record.healthFraction))
-        enemy->health->SetHealthPercentage(record.healthFraction);
-    if (record.dying != 0) ENEMY_Kill(enemy, nullptr, false);
-    enemy->flags &= ~kInstanceFlagHidden;
+    // 1.
+    EnemySpawnData& spawn = block->spawnData;
+    spawn.pendingSpawnerIntro = record.spawnerIntro;
+    if (spawn.pendingSpawnerIntro != 0) {
+        spawn.cost = 0.0f;
+        RegisterEnemyProcess(enemy, &spawn, "FirstThings", 0);
+    }
+    // 2.
+    if (record.componentKey != block->selector.currentKey) block->selector.SelectByKey(enemy, record.componentKey, false);
+    // 3. The health as at birth, then the saved share of it.
+    const EnemyHealthComponent* component = GetHealthDataComponent(enemy);
+    qel::HealthComponent* health = enemy->health;
+    if (component != nullptr && !component->definition.IsNull() && health != nullptr) {
+        const ObjectHealthRecord* definition = component->definition.Get();
+        // Init clears the callbacks, which the enemy's damage handling needs.
+        const qel::DamageCallback damageCallback = health->m_damageCallback;
+        const qel::PostDamageCallback postDamageCallback = health->m_postDamageCallback;
+        health->Init(enemy, health->m_healthData);
+        health->m_damageCallback = damageCallback;
+        health->m_postDamageCallback = postDamageCallback;
+        health->m_maximum = ENEMY_ScaledHealthMaximum(definition->maximum);
+        health->Heal(health->m_maximum);
+        const float fraction =
+            std::isfinite(record.healthFraction) ? std::clamp(record.healthFraction, 0.0f, 1.0f) : 1.0f;
+        health->SetHealthPercentage(fraction);
+    }
+    // 4, 5.
+    if (record.dying != 0) ENEMY_RestoreDead(enemy, record);
+    if (ENEMY_GetData(enemy) == block) enemy->flags &= ~kInstanceFlagHidden;
 }
+
+void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord&) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || enemy->attachment.parentInstance != nullptr) return;
+    // The driver's flag 0x200 (its default-rate bit) holds a restore off.
+    if (block->animDriver.flags & EnemyAnimDriver::kFlagDefaultRate) return;
+    block->weapons[1].Drop(true);
+    block->weapons[2].Drop(true);
+    block->flags.Set(kEnemyFlagRestoredDead);
+    NetworkManagerPC* net = GetNetworkManager();
+    const bool online = net != nullptr && net->IsInOnlineSession();
+    // The instance's flag 0x80 (first word) asks for removal too.
+    if (online || (enemy->flags & kInstanceFlagNearRange) != 0 ||
+        !ENEMY_Kill(enemy, nullptr, 0, 0, 0, 0, false, nullptr))
+        ENEMY_RemoveFromWorld(enemy);
+}
+
+namespace {
+constexpr int32_t kImpactDamageType = 13;
+}  // namespace
 
 void ENEMY_CallPuppetEvent(Instance*) {}
 void ENEMY_CallScriptHitEvent(Instance*, int32_t) {}
-void ENEMY_CallContactEvents(Instance*, Instance*, uintptr_t, uintptr_t) {}
-void ENEMY_CallImpactEvents(Instance*, Instance*) {}
+void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer) {
+    qel::ScriptObject* mine = self != nullptr ? self->scriptObject : nullptr;
+    qel::ScriptObject* theirs = other != nullptr ? other->scriptObject : nullptr;
+    if (mine == nullptr || theirs == nullptr) return;
+    // Answers are script words (an integer, an arena address).
+    const auto word = [](uintptr_t answer) { return static_cast<uint32_t>(answer); };
+    qel::ScriptCaller(mine).CallInstanceEvent(mine, theirs, static_cast<int32_t>(word(otherAnswer)),
+                                              qel::Ref32<void>::FromOffset(word(selfAnswer)));
+    qel::ScriptCaller(theirs).CallInstanceEvent(theirs, mine, static_cast<int32_t>(word(selfAnswer)),
+                                                qel::Ref32<void>::FromOffset(word(otherAnswer)));
+}
 
-bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
+void ENEMY_CallImpactEvents(Instance* enemy, Instance* other, float amount) {
+    qel::ScriptObject* mine = enemy != nullptr ? enemy->scriptObject : nullptr;
+    qel::ScriptObject* theirs = other != nullptr ? other->scriptObject : nullptr;
+    if (mine == nullptr || theirs == nullptr) return;
+    qel::ScriptCaller(theirs).CallDamageFunction(theirs, mine, amount, kImpactDamageType);
+    qel::ScriptCaller(mine).CallDamageFunction(theirs, mine, amount, kImpactDamageType);
+    ENEMY_CallContactEvents(enemy, other, INSTANCE_Query(enemy, kEnemyQueryContactEvent),
+                            INSTANCE_Query(other, kEnemyQueryContactEvent));
+}
+
+bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t, Instance* source) {
     if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;
-    ENEMY_Kill(enemy, source, false);
-    return true;
+    // The health is gone already: the death request alone, no kill record
+    // (which would run the damage callbacks, and this check, again).
+    EnemyDeathSwitchData payload;
+    payload.direction = qel::Vector3(-direction.x, -direction.y, -direction.z, 0.0f);
+    payload.deathKind = ENEMY_ChooseDeathKind(enemy, false, 0);
+    payload.allowed = 0;
+    payload.killer.Set(source);
+    return ENEMY_RequestDeath(enemy, "Death", payload, 0);
 }
 
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {
-    if (enemy == nullptr || ENEMY_IsRemoteControlled(enemy)) return nullptr;
+    if (enemy == nullptr) return nullptr;
     const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(objectId);
     if (object == nullptr) return nullptr;
-    Instance* child = INSTANCE_BirthChildObject(enemy, object, 0, true, 0, 0);
+    // Online, the copy the partner drives leaves the spawn to the partner.
+    NetworkManagerPC* network = GetNetworkManager();
+    const bool online = network != nullptr && network->IsInOnlineSession();
+    if (online && enemy->localController == nullptr && enemy->netController != nullptr) return nullptr;
+    const bool networked = online && enemy->localController != nullptr;
+    Instance* child = INSTANCE_BirthChildObject(enemy, object, 0, true, networked ? 1 : 0, 0);
     if (child == nullptr) return nullptr;
-    child->scale = qel::Vector3(1.0f, 1.0f, 1.0f);
+    if (networked) {
+        // The partner births its copy from the creation packet.
+        auto packet = std::make_shared<ChildCreationPacket>();
+        ChildCreationData& record = packet->Record();
+        record.base.objectId.Set(static_cast<uint32_t>(objectId));
+        record.parentId.Set(enemy->localController->networkId);
+        record.position.v[0].Set(child->position.x);
+        record.position.v[1].Set(child->position.y);
+        record.position.v[2].Set(child->position.z);
+        record.parameter.Set(child->introUniqueID);
+        const ControllerCreationData data{child->introUniqueID, objectId, packet};
+        if (NetworkController* controller = network->CreateLocalController(child, data))
+            INSTANCE_SetLocalController(child, controller);
+    }
+    child->scale = qel::Vector3(1.0f, 1.0f, 1.0f, 0.0f);
     INSTANCE_SetPosition(child, &position);
+    const ObjectDefinitionBlock* definition = INSTANCE_GetDefinitionBlock(child);
+    INSTANCE_BindScriptObject(child, definition != nullptr ? static_cast<uint32_t>(definition->scriptId) : 0, nullptr);
     // The record outlives a message that is delivered later.
     static SpawnerSpawnedMessage s_record;
     s_record = SpawnerSpawnedMessage{enemy, nullptr};
     INSTANCE_PostMessage(child, kMessageSpawnerSpawned, reinterpret_cast<uintptr_t>(&s_record));
     return child;
 }
-
-bool ENEMY_TryPanicDive(float, Instance*, Instance*, const void*, const qel::Vector3*, float) { return false; }
 
 bool ENEMY_StartPhysicalFall(Instance*, int32_t, float, float) { return false; }

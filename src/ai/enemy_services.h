@@ -30,13 +30,17 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 
 // ENEMY_BroadcastSenseEvent, the sense events to the enemies, is the senses' (ai/enemy_senses.h).
 
-// Kills the enemy (`source` the killer, null none; `forced` even when it cannot
-// be hurt). Least form: the enemy's death handling is not built, so the
-// instance is removed as a kill removes it.
-void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false);
+// Kills the enemy: its health goes with a kill record from `killer` (null:
+// none), then the death state is asked for with the payload {the direction
+// reversed, extra, death kind, impulse, special for kinds 7 and 25, second
+// flag, allowed (0 unless forced), killer}. The request's result; false for
+// an instance without enemy data (ai/enemy_damage.cpp).
+bool ENEMY_Kill(Instance* enemy, const qel::Vector3* direction, uint8_t impulse, int32_t extra, uint8_t secondFlag,
+                int32_t deathKind, bool forced, Instance* killer);
 // The death handling after a hit from `direction` of `damageType` by
 // `source`: true when it started the enemy's death. Least form: an enemy
-// whose health component is spent is killed; nothing else starts a death.
+// whose health component is spent gets the death request (not forced, the
+// death kind chosen by its state); nothing regenerates.
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
 // The physics proxy's collision is switched off (flag 13 set) unless it
 // already is / switched back on at the instance's position, its body put
@@ -57,22 +61,35 @@ struct EnemySavedRecord {
 };
 static_assert(sizeof(EnemySavedRecord) == 20);
 // Fills `record` (a record in the scratch ring when null, returned). The
-// health fraction only with a health component. Least form of the enemy
-// operations: the spawner's pending id is not handed back on restore, and a
-// restored dying enemy is killed rather than posed dead.
+// health fraction only with a health component.
 EnemySavedRecord* ENEMY_SaveState(Instance* enemy, EnemySavedRecord* record = nullptr);
-// Message 35: the record's component key, health fraction and dying state
-// come back, and the instance is shown. A record of another kind is ignored.
+// Message 35: the spawner's intro id waits in the spawn data (which looks
+// for it from "FirstThings"), the record's component key is selected, the
+// health is set up again at the record's fraction (from a save file: a
+// fraction that is not finite gives full health, others are clamped to
+// 0..1), a dying enemy is restored dead, and the instance is shown. A record
+// of another kind is ignored.
 void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record);
+// A restored enemy that was dying: nothing for an attached one or while the
+// animation driver holds flag 0x200; else weapons 1 and 2 are destroyed, enemy
+// flag 19 set, and the enemy removed from the world in an online session,
+// with instance flag 0x80, or when the kill (no source, not forced) is refused.
+void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord& record);
 // The enemy script's puppet event (an animation of a puppet ended). The
 // enemy script types are not bound yet: nothing is called.
 void ENEMY_CallPuppetEvent(Instance* enemy);
-// The enemy script's hit event with the hit kind (0 to 6), both sides'
-// contact events with their query-249 answers, and both sides' damage and
-// instance events of a body impact: not bound yet either, nothing is called.
+// The enemy script's hit event with the hit kind (0 to 6): which function
+// of the enemy script type is the hit event is not settled, so nothing is
+// called yet.
 void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind);
+// When both have script objects: each side's instance event with the other,
+// the other side's query-249 answer as its event data and its own answer as
+// its buffer.
 void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer);
-void ENEMY_CallImpactEvents(Instance* enemy, Instance* other);
+// A body impact: both sides' damage functions (the other instance the
+// attacker, `amount` of damage type 13), then their instance events as a
+// contact's with their query-249 answers.
+void ENEMY_CallImpactEvents(Instance* enemy, Instance* other, float amount);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a
@@ -82,14 +99,15 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);
 // Births a child of object `objectId` at the enemy and places it at
 // `position`; the child hears message 498 with {the enemy, 0}, so it knows
 // its spawner. Null when the object is not loaded or nothing can be born.
-// Least form: a spawn that the network partner shares is not told to it, and
-// an enemy a remote peer drives spawns nothing.
+// Online, an enemy the partner drives (no local controller, a remote one)
+// spawns nothing, and one with a local controller gives the child a local
+// controller from a child creation packet; the child's script object is
+// bound to its object's script type.
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position);
 
 // A panic dive away from `threat` (`path`, may be null, the threat's course)
-// with the threat-reaction component (+156): true when "PanicDive" was
-// requested. Least form: the dive's landing search is not built, so no dive
-// starts; without a component it is false as the full form is.
+// with the threat-reaction component (+156): true when a dive with room to
+// land was chosen and "PanicDive" requested (ai/enemy_operations.cpp).
 bool ENEMY_TryPanicDive(float value, Instance* enemy, Instance* threat, const void* component,
                         const qel::Vector3* path, float unused);
 // The enemy falls as a body of its fall data (`variant`, `strength`; a

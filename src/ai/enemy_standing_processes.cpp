@@ -1,9 +1,15 @@
 #include "ai/enemy_standing_processes.h"
 
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_object_data.h"
 #include "ai/instance_proximity_list.h"
 #include "game/markup/enemy_occupancy_map.h"
+#include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+
+#include <cstring>
 
 EnemyPositionTracker::EnemyPositionTracker(Instance* owner) : EnemyProcess(owner) {
     cost = 1.0f;
@@ -44,3 +50,49 @@ void ENEMY_UnregisterSpatial(Instance* enemy) {
     }
 }
 
+
+// ---- spawn data ----
+
+namespace {
+
+constexpr int32_t kMessageHandOverToSpawner = 255;
+constexpr int32_t kMessageShowSpawned = 7;
+constexpr uint8_t kSpawnFlagNotice = 0x2;
+
+bool SpawnedLater(const Instance* instance) {
+    const uint8_t* intro = ENEMY_GetIntroRecord(instance, kEnemyIntroFlags + 4);
+    if (intro == nullptr) return false;
+    uint32_t flags;
+    std::memcpy(&flags, intro + kEnemyIntroFlags, sizeof flags);
+    return (flags & kEnemyIntroSpawnedLater) != 0;
+}
+
+}  // namespace
+
+EnemySpawnData::EnemySpawnData(Instance* owner) : EnemyProcess(owner), noticeTime(g_enemyTime.Plus(4u)) {}
+
+void EnemySpawnData::Update() {
+    Instance* enemy = Owner();
+    if (enemy == nullptr || pendingSpawnerIntro == 0) {
+        if (list != nullptr) list->Remove(this);
+        return;
+    }
+    Instance* found = INSTANCE_FindByIntroUniqueID(static_cast<uint32_t>(pendingSpawnerIntro));
+    if (found == nullptr) return;
+    spawner.Set(found);
+    pendingSpawnerIntro = 0;
+    INSTANCE_PostMessage(found, kMessageHandOverToSpawner, reinterpret_cast<uintptr_t>(enemy));
+    if (list != nullptr) list->Remove(this);
+}
+
+void EnemySpawnData::CheckNotice() {
+    Instance* enemy = Owner();
+    if (enemy == nullptr) return;
+    const auto* spawn = ENEMY_FindComponentAs<EnemySpawnComponent>(ENEMY_GetCurrentComponentSet(enemy), kEnemySlotSpawn);
+    const bool notice = (spawn != nullptr && (spawn->flags & kSpawnFlagNotice) != 0) || SpawnedLater(enemy);
+    if (!notice || !(noticeTime < g_enemyTime)) return;
+    INSTANCE_PostMessage(enemy, kMessageShowSpawned, 0);
+    // Never again: no clock reaches this stamp.
+    noticeTime.whole = GameTime::kMaxWhole;
+    noticeTime.fraction = 0xFFFFFFFFu;
+}

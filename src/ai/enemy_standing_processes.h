@@ -1,11 +1,12 @@
-// The standing processes of an enemy whose work the later enemy issues build:
-// its position tracker ("PositionTracker", phase 3) and spawn data. Least forms:
-// they take their turns and hold the fields the enemy's birth, frame and
-// teardown use; a turn does nothing. Main thread only.
+// Two standing processes of an enemy: its position tracker
+// ("PositionTracker", phase 3) and its spawn data. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "ai/game_time.h"
+#include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 
@@ -34,15 +35,26 @@ public:
 // occupancy map.
 void ENEMY_UnregisterSpatial(Instance* enemy);
 
-// Who spawned the enemy and how it enters; joins "FirstThings" (cost 0) on
-// its animation event.
+// Who spawned the enemy and how it enters. A restored enemy whose spawner is
+// not born yet keeps the spawner's intro id and joins "FirstThings" (cost 0)
+// to look for it each turn.
 class EnemySpawnData : public EnemyProcess {
 public:
-    explicit EnemySpawnData(Instance* owner) : EnemyProcess(owner) {}
-    void Update() override {}
-    // While a remote enemy is hidden: whether it should show itself yet.
-    void CheckNotice() {}
+    // Spawn kind -1; the first notice may come 4 enemy-clock units on.
+    explicit EnemySpawnData(Instance* owner);
+    // The live instance with the pending intro id becomes the spawner, hears
+    // message 255 with the enemy, and the process leaves its list; not found
+    // yet, it stays and searches again.
+    void Update() override;
+    // While a remote copy is hidden: once its time has come, a spawn
+    // component of the current set onward with flag 0x2, or an intro record
+    // spawned later, shows it (message 7), once.
+    void CheckNotice();
     qel::InstanceHandle spawner;
     int32_t spawnerValue = 0;
     int32_t spawnKind = -1;
+    int32_t pendingSpawnerIntro = 0;   // 0: none
+    qel::Vector3 reserved{};
+    uint32_t reservedWord = 0;
+    GameTime noticeTime{};
 };

@@ -92,7 +92,7 @@ protected:
     }
     // The enemy's frame as far as the chain goes.
     void Frame() {
-        Context().CheckRequestWithoutBehavior(enemy.instance);
+        Context().ApplyPendingExit(enemy.instance);
         Machine().ApplyPendingSwitches(enemy.instance, Context());
     }
 

@@ -104,8 +104,8 @@ protected:
     // The states' steps of one enemy frame.
     void Frame() {
         Apply();
-        Machine().PreUpdateStates(enemy.instance, Context());
-        Machine().UpdateStates(enemy.instance, Context());
+        Machine().BeginUpdate(enemy.instance, Context());
+        Machine().EndUpdate(enemy.instance, Context());
     }
     bool Message(int32_t id, uintptr_t data = 0) {
         return Machine().HandleMessage(enemy.instance, Context(), EnemyMessage{nullptr, id, data});

@@ -13,6 +13,7 @@
 #include "ai/enemy_fixture.h"
 #include "ai/instance_proximity_list.h"
 #include "ai/enemy_services.h"
+#include "ai/state/enemy_state_registry.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/demo_enemy.h"
 #include "instance/record/instance.h"
@@ -207,17 +208,18 @@ TEST_F(EnemyHandlers, ABodyFastAndHeavyEnoughCrushesAnEnemyStandingOnAnother) {
     record.otherKind = 1;
     record.point = &point;
     enemy->contact = &record;
+    const EnemyState* death = EnemyStateRegistry::FindState("Death");
     ENEMY_Collide(enemy);
-    EXPECT_EQ(enemy->flags & kInstanceFlagKilled, 0u) << "not standing on anything";
+    EXPECT_NE(block.stateMachine.pending[0], death) << "not standing on anything";
     block.grounding.stoodOn.Set(stoodOn);
     mass.InitSphere(16.0f, 10.0f);
     heavy.SetMassProperties(mass);
     ENEMY_Collide(enemy);
-    EXPECT_EQ(enemy->flags & kInstanceFlagKilled, 0u) << "60 x 16 is below 1000";
+    EXPECT_NE(block.stateMachine.pending[0], death) << "60 x 16 is below 1000";
     mass.InitSphere(20.0f, 10.0f);
     heavy.SetMassProperties(mass);
     ENEMY_Collide(enemy);
-    EXPECT_EQ(enemy->flags & kInstanceFlagKilled, kInstanceFlagKilled);
+    EXPECT_EQ(block.stateMachine.pending[0], death) << "killed: the death is asked for";
     enemy->contact = nullptr;
     other->rigidBody = nullptr;
 }

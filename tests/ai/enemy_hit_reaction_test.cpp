@@ -393,6 +393,8 @@ std::string CheckReactionData(void (*damage)(datagen::EnemyDataSpec&, EnemyTestO
     datagen::EnemyDataSpec data = ReactionData(params, &hits);
     data.sets[0].reaction->alternative = params;
     data.sets[0].hitFilter = datagen::EnemyComponentSetSpec::HitFilter{true, {1, 2}};
+    data.sets[0].threatReaction = datagen::EnemyComponentSetSpec::ThreatReaction{
+        {}, {EnemyAttackKindReaction{2, {50, 0, 0}, 0, 30}}, EnemySidestepComponent{200, 400.0f}};
     damage(data, nullptr);
     EnemyTestObject object{data};
     damage(data, &object);
@@ -434,6 +436,15 @@ TEST(EnemyReactionDataCheck, ListsAndReferencesLeavingTheObjectAreRefused) {
                  MutableComponentOf<EnemyReactionParams>(o, kEnemySlotReaction)->alternative =
                      qel::Ref32<EnemyReactionParams>::FromOffset(qel::ArenaOffsetOf(o->Bytes() + o->Size() - 4));
          }, "alternative reaction parameters outside the object"},
+        {[](datagen::EnemyDataSpec&, EnemyTestObject* o) {
+             if (o != nullptr)
+                 MutableComponentOf<EnemyThreatReactionComponent>(o, kEnemySlotThreatReaction)->attackKindCount = 100000;
+         }, "threat reaction attack kinds outside the object"},
+        {[](datagen::EnemyDataSpec&, EnemyTestObject* o) {
+             if (o != nullptr)
+                 MutableComponentOf<EnemyThreatReactionComponent>(o, kEnemySlotThreatReaction)->sidestep =
+                     qel::Ref32<EnemySidestepComponent>::FromOffset(qel::ArenaOffsetOf(o->Bytes() + o->Size() - 4));
+         }, "threat reaction sidestep outside the object"},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckReactionData(c.damage), c.reason);
 }

@@ -175,7 +175,7 @@ TEST_F(LifeTest, AKillDuringTheSpawnAnimationTakesEffectWhenSpawnExits) {
     spawn.HandleMessage(enemy.instance, nullptr, 206, 0);
     EXPECT_TRUE(block().flags.Test(kEnemyFlagDrownDeath));
     EXPECT_TRUE(spawn.Exit(enemy.instance, &spawn, true, true, nullptr, true));
-    EXPECT_NE(enemy.instance->flags & kInstanceFlagKilled, 0u) << "dies as the spawn ends";
+    EXPECT_EQ(Machine().pending[0], EnemyStateRegistry::FindState("Death")) << "dies as the spawn ends";
     EXPECT_EQ(block().spawnData.spawnKind, -1);
     EXPECT_FALSE(block().flags.Test(kEnemyFlagSpawning));
     EXPECT_FALSE(block().flags.Test(kEnemyFlagDrownDeath));
@@ -200,7 +200,9 @@ TEST_F(LifeTest, DeathWaitsForADiveOrAFallToEnd) {
     Apply();
     EXPECT_EQ(death.GetPriority(enemy.instance), -2);
     death.Enter(enemy.instance);
-    EXPECT_NE(enemy.instance->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(Machine().pending[0], EnemyStateRegistry::FindState("Death"));
+    Apply();
+    EXPECT_NE(enemy.instance->flags & kInstanceFlagKilled, 0u) << "the death state takes it away";
 }
 
 TEST_F(LifeTest, StunnedHoldsWhileTheStunLasts) {

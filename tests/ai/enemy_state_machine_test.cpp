@@ -168,10 +168,22 @@ TEST_F(EnemyStateMachineTest, APayloadShorterThanItsStatesRecordIsRefusedByName)
     EXPECT_TRUE(Request(0, &turn, EnemyStateMachine::kReplace, &matching));
     EXPECT_EQ(Machine().payloadPresent & 1u, 1u);
     EXPECT_EQ(Machine().payload[0].storage[0], 7);
+    const EnemyStateSwitchRequest held = Machine().GetPendingSwitchData(0);
+    EXPECT_EQ(held.data, Machine().payload[0].Data());
+    EXPECT_STREQ(held.typeName, "EnemyAnimTurnSwitchData");
+    EXPECT_EQ(held.size, 64u);
+    EXPECT_EQ(Machine().GetPendingSwitchData(1).typeName, nullptr) << "nothing held on the other layer";
+    const GameTime before = EnemyGameTime();
+    EnemyGameTime().Add(3u);
     Apply();
     EXPECT_EQ(g_log, (std::vector<std::string>{"enter Turn 0 from - with EnemyAnimTurnSwitchData",
                                                "release payload Turn"}));
     EXPECT_EQ(Machine().payloadPresent, 0u);
+    const EnemyStateSwitchRequest gone = Machine().GetPendingSwitchData(0);
+    EXPECT_TRUE(gone.data == nullptr && gone.typeName == nullptr && gone.size == 0u);
+    EXPECT_TRUE(Machine().lastSwitchTime[0] == EnemyGameTime()) << "the switch is stamped";
+    EXPECT_FALSE(Machine().lastSwitchTime[1] == EnemyGameTime()) << "the layer that did not switch is not";
+    EnemyGameTime() = before;
 }
 
 TEST_F(EnemyStateMachineTest, AFamilyKeepsItsDataAndOwnerAcrossASwitch) {
@@ -222,8 +234,8 @@ TEST_F(EnemyStateMachineTest, APushKeepsTheDataBelowForThePopAndAStopDropsItAtOn
     ASSERT_TRUE(Machine().RequestStop(enemy.instance, Context(), 0));
     EXPECT_EQ(g_log, (std::vector<std::string>{"destroy Turn"}));
     EXPECT_EQ(Machine().depth[0], 0u);
-    Machine().PreUpdateStates(enemy.instance, Context());
-    Machine().UpdateStates(enemy.instance, Context());
+    Machine().BeginUpdate(enemy.instance, Context());
+    Machine().EndUpdate(enemy.instance, Context());
     EXPECT_EQ(g_log.back(), "update Turn 0");
     g_log.clear();
     Apply();
@@ -282,16 +294,16 @@ TEST_F(EnemyStateMachineTest, TheIntervalIsKeptUnlessTheGapIsAboveATenth) {
     Machine().lastUpdateTime = g_enemyTime;
     Machine().updateInterval = 0.0f;
     g_enemyTime.Add(2u);
-    Machine().PreUpdateStates(enemy.instance, Context());
+    Machine().BeginUpdate(enemy.instance, Context());
     EXPECT_EQ(Context().flags & (kBehaviorStateScope | kBehaviorUpdating), kBehaviorStateScope | kBehaviorUpdating);
-    Machine().UpdateStates(enemy.instance, Context());
+    Machine().EndUpdate(enemy.instance, Context());
     EXPECT_FLOAT_EQ(Machine().GetUpdateInterval(), 2.0f);
     EXPECT_EQ(Context().flags & (kBehaviorStateScope | kBehaviorUpdating), 0u);
     g_enemyTime.Add(0.05f);   // a second update within the frame
-    Machine().UpdateStates(enemy.instance, Context());
+    Machine().EndUpdate(enemy.instance, Context());
     EXPECT_FLOAT_EQ(Machine().GetUpdateInterval(), 2.0f);
     g_enemyTime.Add(0.5f);
-    Machine().UpdateRemote();
+    Machine().UpdateRemoteInterval();
     EXPECT_NEAR(Machine().GetUpdateInterval(), 0.5f, 1e-3f);
     g_enemyTime = start;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/enemy_body_fixture.h"
+#include "ai/enemy_script_controls.h"
 #include "ai/state/enemy_state_registry.h"
 
 namespace {
@@ -35,6 +36,7 @@ TEST_F(EnemyStateTestsTest, TheMainStateAnswersTheTests) {
         EXPECT_EQ(ENEMY_IsDying(enemy.instance), c.dying) << c.state;
         EXPECT_EQ(ENEMY_IsFalling(enemy.instance), c.falling) << c.state;
         EXPECT_EQ(ENEMY_IsRegenerating(enemy.instance), c.regenerating) << c.state;
+        EXPECT_EQ(ENEMY_ScriptIsRegenerating(enemy.instance), c.regenerating) << c.state;
         EXPECT_EQ(ENEMY_IsVaulted(enemy.instance), c.vaulted) << c.state;
         EXPECT_EQ(ENEMY_IsStable(enemy.instance), c.stable) << c.state;
         EXPECT_TRUE(ENEMY_IsInStateObject(enemy.instance, EnemyStateRegistry::FindState(c.state)));

@@ -250,6 +250,20 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
                            layout.AddRecord(*s.reaction->alternative));
             component(set, kEnemySlotReaction, paramsAt);
         }
+        if (s.threatReaction) {
+            EnemyThreatReactionComponent threat = s.threatReaction->component;
+            threat.attackKindCount = static_cast<uint32_t>(s.threatReaction->attackKinds.size());
+            threat.attackKinds = qel::Ref32<EnemyAttackKindReaction>();
+            threat.sidestep = qel::Ref32<EnemySidestepComponent>();
+            const uint32_t threatAt = layout.AddRecord(threat);
+            if (!s.threatReaction->attackKinds.empty())
+                layout.Ref(threatAt + offsetof(EnemyThreatReactionComponent, attackKinds),
+                           layout.AddArray(s.threatReaction->attackKinds));
+            if (s.threatReaction->sidestep)
+                layout.Ref(threatAt + offsetof(EnemyThreatReactionComponent, sidestep),
+                           layout.AddRecord(*s.threatReaction->sidestep));
+            component(set, kEnemySlotThreatReaction, threatAt);
+        }
         if (s.hitReactions) component(set, kEnemySlotHitReactions, LayoutHitReactions(layout, *s.hitReactions));
         if (s.hitFilter) {
             EnemyHitFilter filter{};

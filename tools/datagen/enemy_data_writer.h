@@ -77,6 +77,14 @@ struct EnemyComponentSetSpec {
         std::optional<EnemyReactionParams> alternative;
     };
     std::optional<Reaction> reaction;
+    // The threat reaction with its dodge entries by attack kind and its
+    // sidestep (the component's own count and references are replaced).
+    struct ThreatReaction {
+        EnemyThreatReactionComponent component{};
+        std::vector<EnemyAttackKindReaction> attackKinds;
+        std::optional<EnemySidestepComponent> sidestep;
+    };
+    std::optional<ThreatReaction> threatReaction;
     // The hit reactions: each entry with the bone groups it answers; the
     // counts of the lists and tables are those of the vectors unless
     // `boneTableCount` or an entry's `groupCount` claims another.

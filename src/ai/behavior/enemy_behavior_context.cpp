@@ -30,7 +30,9 @@ void RelocateSubtree(EnemyBehavior* node, const qel::Vector3& offset, int32_t& b
 
 }  // namespace
 
-EnemyBehaviorTreeContext::~EnemyBehaviorTreeContext() { DestroyBehaviorTree(*this); }
+EnemyBehaviorTreeContext::~EnemyBehaviorTreeContext() { ReleaseTree(); }
+
+void EnemyBehaviorTreeContext::ReleaseTree() { DestroyBehaviorTree(*this); }
 
 int64_t ENEMY_CountEvaluations() { return s_evaluations; }
 
@@ -194,7 +196,7 @@ void EnemyBehaviorTreeContext::NoteStateRequest(Instance*) {
     if (currentBehavior == nullptr) stateRequestedWithoutBehavior = 1;
 }
 
-void EnemyBehaviorTreeContext::CommitActiveChain(Instance* instance) {
+void EnemyBehaviorTreeContext::SwitchToRequestedChain(Instance* instance) {
     EnemyBehavior* from = committedLeaf != nullptr ? committedLeaf : activeLeaf;
     EnemyBehavior* to = pendingStateOwner;
     if (!(from == to && (flags & kBehaviorRequestFromUpdate))) {
@@ -229,7 +231,7 @@ bool EnemyBehaviorTreeContext::ReleaseLeaf(Instance* instance, EnemyBehavior* le
     return result;
 }
 
-void EnemyBehaviorTreeContext::CheckRequestWithoutBehavior(Instance* instance) {
+void EnemyBehaviorTreeContext::ApplyPendingExit(Instance* instance) {
     if (stateRequestedWithoutBehavior == 0) return;
     flags |= kBehaviorExitLatched;
     if (committedLeaf != nullptr) ReleaseLeaf(instance, committedLeaf);

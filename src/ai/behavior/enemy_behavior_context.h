@@ -28,6 +28,9 @@ public:
     explicit EnemyBehaviorTreeContext(Instance* instance) : owner(instance) {}
     // Whatever tree is still held goes with the context.
     ~EnemyBehaviorTreeContext();
+    // The tree goes (every node under the root through its class's destroy,
+    // children first) with its arena; nothing when none was built.
+    void ReleaseTree();
     EnemyBehaviorTreeContext(const EnemyBehaviorTreeContext&) = delete;
     EnemyBehaviorTreeContext& operator=(const EnemyBehaviorTreeContext&) = delete;
 
@@ -86,7 +89,7 @@ public:
     void NoteStateRequest(Instance* instance);
     // A main-layer switch was applied: the old chain exits, the pending
     // owner's chain is activated (unless it asked again from its Update).
-    void CommitActiveChain(Instance* instance);
+    void SwitchToRequestedChain(Instance* instance);
     // The running state ended by itself: the committed chain is left.
     void NotifyStateEnded(Instance* instance, bool flag);
     // The chain of `leaf` exited towards no new leaf; the last Exit result
@@ -94,7 +97,7 @@ public:
     bool ReleaseLeaf(Instance* instance, EnemyBehavior* leaf);
     // Before the frame's switches: a state requested outside any behaviour
     // releases the committed chain.
-    void CheckRequestWithoutBehavior(Instance* instance);
+    void ApplyPendingExit(Instance* instance);
     // The exit walk from `oldLeaf` up, stopping before the root or at a node
     // whose Exit says false (the active leaf then); the last result.
     bool ExitChain(Instance* instance, EnemyBehavior* oldLeaf, EnemyBehavior* newLeaf);

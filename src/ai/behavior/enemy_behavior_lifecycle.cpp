@@ -146,8 +146,7 @@ int32_t EnemyBehavior_Death::GetPriority(Instance* instance) {
 void EnemyBehavior_Death::Enter(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return;
-    // Towards the first valid target, else straight ahead; the kill takes
-    // the direction once it is built.
+    // Towards the first valid target, else straight ahead.
     qel::Vector3 direction;
     bool found = false;
     const EnemyTarget* targets[] = {&block->targeting.current, &block->targeting.previous, &block->targeting.noticed};
@@ -160,8 +159,8 @@ void EnemyBehavior_Death::Enter(Instance* instance) {
         }
     }
     if (!found) qel::Vector3FromHeading(direction, instance->rotation.z);
-    (void)direction;
-    ENEMY_Kill(instance, block->lastHit.attacker.Get(), (instance->flags & kInstanceFlagDying) == 0);
+    ENEMY_Kill(instance, &direction, 0, 0, 0, 0, (instance->flags & kInstanceFlagDying) == 0,
+               block->lastHit.attacker.Get());
 }
 
 // ---- Stunned ----

@@ -114,14 +114,15 @@ bool EnemyStateMachine::RequestStop(Instance* instance, EnemyBehaviorTreeContext
 
 // ---- the switches ----
 
-bool EnemyStateMachine::SwitchInfo(int32_t layer, EnemyStateSwitchRequest& info) {
+EnemyStateSwitchRequest EnemyStateMachine::GetPendingSwitchData(int32_t layer) const {
+    layer = Layer(layer);
     const EnemyStateSwitchBuffer& buffer = payload[layer];
-    if (!(payloadPresent & (1u << layer)) || buffer.tag == nullptr) return false;
-    info = EnemyStateSwitchRequest{buffer.Data(), buffer.tag, buffer.size};
-    return true;
+    if (!(payloadPresent & (1u << layer)) || buffer.tag == nullptr) return {};
+    return EnemyStateSwitchRequest{buffer.Data(), buffer.tag, buffer.size};
 }
 
-void EnemyStateMachine::ReleasePayload(const EnemyState* state, int32_t layer) {
+void EnemyStateMachine::ReleasePendingSwitchData(const EnemyState* state, int32_t layer) {
+    layer = Layer(layer);
     if (!(payloadPresent & (1u << layer))) return;
     if (state != nullptr) state->DestroySwitchData(payload[layer]);
     payloadPresent &= ~(1u << layer);
@@ -148,10 +149,11 @@ void EnemyStateMachine::Switch(Instance* instance, int32_t layer, const EnemySta
     pendingPriority[layer] = -1;
     layerFlags[layer] &= ~kLayerReleased;
     pendingMode[layer] = kReplace;
-    SetCurrentState(instance, layer, next, mode);
+    SetLayerState(layer, next, mode);
+    lastSwitchTime[layer] = EnemyGameTime();
     if (next != nullptr) {
         next->Enter(instance, layer, old, info);
-        ReleasePayload(next, layer);
+        ReleasePendingSwitchData(next, layer);
     }
     payloadPresent &= ~(1u << layer);
 }
@@ -160,22 +162,22 @@ void EnemyStateMachine::ApplyPendingSwitches(Instance* instance, EnemyBehaviorTr
     bool mainSwitched = false;
     if (pendingPriority[0] > -1) {
         const EnemyState* old = current[0];
-        EnemyStateSwitchRequest view;
-        const EnemyStateSwitchRequest* info = SwitchInfo(0, view) ? &view : nullptr;
+        const EnemyStateSwitchRequest view = GetPendingSwitchData(0);
+        const EnemyStateSwitchRequest* info = view.typeName != nullptr ? &view : nullptr;
         Switch(instance, 0, pending[0], info);
-        context.CommitActiveChain(instance);
+        context.SwitchToRequestedChain(instance);
         mainSwitched = true;
         ++s_mainSwitches;
         TraceSwitch(instance, 0, old, current[0], context);
     }
     // The upper body: a state that may not run beside the main one empties it.
     const EnemyState* next = pending[1];
-    EnemyStateSwitchRequest view;
-    const EnemyStateSwitchRequest* info = SwitchInfo(1, view) ? &view : nullptr;
+    const EnemyStateSwitchRequest view = GetPendingSwitchData(1);
+    const EnemyStateSwitchRequest* info = view.typeName != nullptr ? &view : nullptr;
     const EnemyState* old = current[1];
     if (pendingPriority[1] > -1) {
         if (next != nullptr && !next->CanRunOnLayer(instance, 1)) {
-            ReleasePayload(next, 1);
+            ReleasePendingSwitchData(next, 1);
             next = nullptr;
         }
     } else if (mainSwitched && old != nullptr && !old->CanRunOnLayer(instance, 1)) {
@@ -187,35 +189,27 @@ void EnemyStateMachine::ApplyPendingSwitches(Instance* instance, EnemyBehaviorTr
     TraceSwitch(instance, 1, old, current[1], context);
 }
 
-void EnemyStateMachine::SetCurrentState(Instance*, int32_t layer, const EnemyState* state, int32_t mode) {
+void EnemyStateMachine::SetLayerState(int32_t layer, const EnemyState* state, int32_t kind) {
     layer = Layer(layer);
-    const EnemyState* old = current[layer];
+    const EnemyState* previous = current[layer];
     current[layer] = state;
-    if (mode == kPush) {
-        // A second push runs the new state on the data already on top.
-        if (state != nullptr && depth[layer] == 0) {
-            depth[layer] = 1;
-            data[layer][1].owner = state;
-            state->ConstructData(data[layer][1]);
-        }
+    if (kind == kPush) {
+        PushLayerState(layer);
         return;
     }
-    if (mode == kPop) {
-        if (depth[layer] > 0) {
-            DestroyRecord(data[layer][depth[layer]]);
-            --depth[layer];
-        }
-        old = nullptr;
+    if (kind == kPop) {
+        PopLayerState(layer);
+        previous = nullptr;
     }
     EnemyStateDataRecord& record = data[layer][depth[layer]];
     if (state == nullptr) {
-        if (old != nullptr) DestroyRecord(record);
+        if (previous != nullptr) ReleaseFrameData(layer);
         return;
     }
     // States of one family keep the data (and its owner) they find.
     if (!state->CheckData(record)) return;
-    if (old != nullptr) {
-        DestroyRecord(record);
+    if (previous != nullptr) {
+        ReleaseFrameData(layer);
     } else {
         record.tag = nullptr;
         record.size = 0;
@@ -224,15 +218,38 @@ void EnemyStateMachine::SetCurrentState(Instance*, int32_t layer, const EnemySta
     state->ConstructData(record);
 }
 
+void EnemyStateMachine::PushLayerState(int32_t layer) {
+    layer = Layer(layer);
+    // A second push runs the new state on the data already on top.
+    const EnemyState* state = current[layer];
+    if (depth[layer] != 0 || state == nullptr) return;
+    depth[layer] = 1;
+    data[layer][1].owner = state;
+    state->ConstructData(data[layer][1]);
+}
+
+void EnemyStateMachine::PopLayerState(int32_t layer) {
+    layer = Layer(layer);
+    if (depth[layer] == 0) return;
+    // The frame below keeps its data: the state returned to resumes with it.
+    DestroyRecord(data[layer][depth[layer]]);
+    depth[layer] = 0;
+}
+
+void EnemyStateMachine::ReleaseFrameData(int32_t layer) {
+    layer = Layer(layer);
+    DestroyRecord(data[layer][depth[layer]]);
+}
+
 // ---- updates ----
 
-void EnemyStateMachine::PreUpdateStates(Instance* instance, EnemyBehaviorTreeContext& context) {
+void EnemyStateMachine::BeginUpdate(Instance* instance, EnemyBehaviorTreeContext& context) {
     context.SetStateMarks();
     for (int32_t layer = 0; layer < kLayers; ++layer)
         if (const EnemyState* state = current[layer]) state->PreUpdate(instance, layer);
 }
 
-void EnemyStateMachine::UpdateStates(Instance* instance, EnemyBehaviorTreeContext& context) {
+void EnemyStateMachine::EndUpdate(Instance* instance, EnemyBehaviorTreeContext& context) {
     for (int32_t layer = 0; layer < kLayers; ++layer)
         if (const EnemyState* state = current[layer]) state->Update(instance, layer);
     context.ClearStateMarks();
@@ -244,7 +261,7 @@ void EnemyStateMachine::UpdateStates(Instance* instance, EnemyBehaviorTreeContex
     lastUpdateTime = now;
 }
 
-void EnemyStateMachine::UpdateRemote() {
+void EnemyStateMachine::UpdateRemoteInterval() {
     const GameTime now = EnemyGameTime();
     const float gap = now.SubtractScaled(lastUpdateTime, 1.0f);
     if (gap > 0.1f) updateInterval = gap;

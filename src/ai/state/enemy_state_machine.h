@@ -55,15 +55,26 @@ public:
 
     // ---- the enemy's frame ----
     void ApplyPendingSwitches(Instance* instance, EnemyBehaviorTreeContext& context);
-    // The data handover of a switch (mode 0 replace, 1 push, 2 pop).
-    void SetCurrentState(Instance* instance, int32_t layer, const EnemyState* state, int32_t mode);
+    // The layer's stored payload {data, type name, size}, or all three empty
+    // when none is held or it has no type name.
+    EnemyStateSwitchRequest GetPendingSwitchData(int32_t layer) const;
+    // `state` releases the layer's payload, if one is held; the bit clears.
+    void ReleasePendingSwitchData(const EnemyState* state, int32_t layer);
+    // The data handover of a switch (kind 1 push, 2 pop, else replace).
+    void SetLayerState(int32_t layer, const EnemyState* state, int32_t kind);
+    // The frame stack's steps: a second frame built by the current state (not
+    // at depth 1 already), the top frame released and dropped, the frame in
+    // use released.
+    void PushLayerState(int32_t layer);
+    void PopLayerState(int32_t layer);
+    void ReleaseFrameData(int32_t layer);
     // Sets the state marks, then each layer's PreUpdate; the marks stay.
-    void PreUpdateStates(Instance* instance, EnemyBehaviorTreeContext& context);
+    void BeginUpdate(Instance* instance, EnemyBehaviorTreeContext& context);
     // Each layer's Update, the marks cleared, the update interval measured
-    // (kept unless the gap is above 0.1).
-    void UpdateStates(Instance* instance, EnemyBehaviorTreeContext& context);
+    // (kept only when the gap is above 0.1).
+    void EndUpdate(Instance* instance, EnemyBehaviorTreeContext& context);
     // A remote enemy's frame: the interval alone.
-    void UpdateRemote();
+    void UpdateRemoteInterval();
 
     // ---- delivery and queries ----
     // Offered to layer 0, then layer 1, with the state marks set; true at the
@@ -93,14 +104,12 @@ public:
     const EnemyState* pending[kLayers] = {nullptr, nullptr};
     int32_t pendingPriority[kLayers] = {-1, -1};  // -1: nothing pending
     EnemyStateSwitchBuffer payload[kLayers];
+    GameTime lastSwitchTime[kLayers] = {};        // when each layer last switched
     GameTime lastUpdateTime{};
     float updateInterval = 0.0f;
 
 private:
     static int32_t Layer(int32_t layer) { return layer == 1 ? 1 : 0; }
-    // The stored payload's view, or false when there is none.
-    bool SwitchInfo(int32_t layer, EnemyStateSwitchRequest& info);
-    void ReleasePayload(const EnemyState* state, int32_t layer);
     void DestroyRecord(EnemyStateDataRecord& record);
     void Switch(Instance* instance, int32_t layer, const EnemyState* next, const EnemyStateSwitchRequest* info);
 };

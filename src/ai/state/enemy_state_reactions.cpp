@@ -1,6 +1,8 @@
 #include "ai/state/enemy_state_reactions.h"
 
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_messages.h"
 #include "ai/state/enemy_state_records.h"
 #include "instance/record/instance.h"
 
@@ -11,19 +13,36 @@ void ENEMY_StartPanicReaction(Instance*, float) {}
 bool ENEMY_CombatMoveTest(Instance*, const void*) { return false; }
 void ENEMY_StartCombatMove(Instance*, const qel::Vector3&, const void*, bool) {}
 
-bool ENEMY_RequestFall(Instance* instance, const qel::Vector3&, int32_t, int32_t, float) {
+bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
-    const EnemyFallSwitchData payload{};
+    EnemyFallSwitchData payload{};
+    payload.target = qel::Vector4(direction.x, direction.y, direction.z, 0.0f);
+    payload.face = face;
+    payload.value = value;
+    payload.speed = speed;
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Fall", &request, 0);
 }
 
-bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t) {
+bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr || instance->netController != nullptr) return false;
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(record);
+    if (block == nullptr || instance->netController != nullptr || record.instance != instance) return false;
+    EnemyVaultedSwitchData payload;
+    payload.instance = record.instance;
+    payload.value = record.value;
+    payload.first = record.first;
+    payload.second = record.second;
+    payload.amount = record.amount;
+    payload.word1 = record.word1;
+    payload.pointer = record.pointer;
+    payload.vaultComponent = GetVaultComponent(instance);
+    payload.callerFlag = callerFlag;
+    payload.word2 = record.word2;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Vaulted", &request, 0);
 }
 
-bool ENEMY_HandleAttackWarning(Instance*, uintptr_t) { return false; }
+bool ENEMY_CanRegenerate(const Instance*, int32_t, int32_t) { return false; }
+
+const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance*) { return nullptr; }

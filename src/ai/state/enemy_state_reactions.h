@@ -2,16 +2,17 @@
 // attached push and impulse, the stagger and panic reactions, the combat
 // move's test and start, and the fall and vault requests. Least forms: the
 // reactions are not built yet, so each does the least that is sound (the
-// pushes reach no parent, no stagger, panic or combat move starts, the
-// requests ask for their state with an empty payload). Main thread only.
+// pushes reach no parent, no stagger, panic or combat move starts, the vault
+// request hands on the record as it comes). Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "core/math/vector.h"
 
 struct Instance;
+struct EnemyDamageModifierTable;
 struct EnemyThreatReactionComponent;
-struct EnemyVaultedSwitchData;
+struct EnemyVaultMessage;
 
 void ENEMY_AttachedPush(Instance* instance, const qel::Vector3& point, const qel::Vector3& impulse);
 void ENEMY_AttachedImpulse(Instance* instance, const qel::Vector3& vector, const qel::Vector3& direction, float length);
@@ -20,9 +21,17 @@ void ENEMY_StartStaggerReaction(Instance* instance, Instance* hitter, const Enem
 void ENEMY_StartPanicReaction(Instance* instance, float heading);
 bool ENEMY_CombatMoveTest(Instance* instance, const void* combatMove);
 void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const void* combatMove, bool remote);
-// "Fall" toward `direction`; true when the request was taken.
+// "Fall" toward `direction` (the payload's target), facing it when `face`,
+// with `value` and `speed`; true when the request was taken.
 bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed);
-// "Vaulted", unless the instance has a network controller.
-bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultedSwitchData& record, int32_t callerFlag);
-// Message 232: the enemy's answer to an attack warning; false in this form.
-bool ENEMY_HandleAttackWarning(Instance* instance, uintptr_t warning);
+// "Vaulted" with the record's fields, the vault component and `callerFlag`;
+// nothing for an instance with a network controller or a record naming
+// another instance.
+bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag);
+
+// Whether damage of `damageType` lets the enemy regenerate instead of dying
+// (`flag` the caller's mode). Least form: no enemy regenerates yet.
+bool ENEMY_CanRegenerate(const Instance* instance, int32_t damageType, int32_t flag);
+// The damage modifier table of the enemy's state data; null: the state data
+// records are not built, so damage is never scaled.
+const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance* instance);

@@ -142,8 +142,20 @@ struct EnemyStunnedFinishingMoveData {
 struct EnemyVaultedData {
     static constexpr char kTypeName[] = "EnemyVaultedData";
 };
+// A vault over the enemy: the vault record's fields, the enemy's vault
+// component (+240) and the caller's flag.
 struct EnemyVaultedSwitchData {
     static constexpr char kTypeName[] = "EnemyVaultedSwitchData";
+    Instance* instance = nullptr;
+    int32_t value = 0;
+    qel::Vector3 first;
+    qel::Vector3 second;
+    float amount = 0.0f;
+    int32_t word1 = 0;
+    const void* pointer = nullptr;
+    const void* vaultComponent = nullptr;
+    int32_t callerFlag = 0;
+    int32_t word2 = 0;
 };
 struct EnemyAdrenalineMeleeHitData {
     static constexpr char kTypeName[] = "EnemyAdrenalineMeleeHitData";
@@ -326,8 +338,21 @@ struct EnemySearchIdleSwitchData {
 struct EnemySidestepData {
     static constexpr char kTypeName[] = "EnemySidestepData";
 };
+// A sidestep away from `target`: the sidestep component it uses, whether it
+// steps to the left and the caller's flag; the other words are the fixed
+// values every sidestep request gives.
 struct EnemySidestepSwitchData {
     static constexpr char kTypeName[] = "EnemySidestepSwitchData";
+    int32_t mode = 1;
+    const void* component = nullptr;
+    int32_t word2 = 0;
+    qel::InstanceHandle target;
+    uint8_t toLeft = 0;
+    uint8_t callerFlag = 0;
+    uint8_t byte2 = 1;
+    int32_t word3 = 0;
+    float scale = 1.0f;
+    int32_t word4 = 1;
 };
 struct EnemyJumpAlignData {
     static constexpr char kTypeName[] = "EnemyJumpAlignData";
@@ -472,8 +497,13 @@ struct EnemyMoveHaltSwitchData {
 struct EnemyPanicData {
     static constexpr char kTypeName[] = "EnemyPanicData";
 };
+// A panic dive: the reaction value, the threat reaction that offered it and
+// the bucket (1, 3, 5, 7 and their opposites 2, 4, 6, 8) of the dive chosen.
 struct EnemyPanicSwitchData {
     static constexpr char kTypeName[] = "EnemyPanicSwitchData";
+    float value = 0.0f;
+    const EnemyThreatReactionComponent* component = nullptr;
+    int32_t bucket = 0;
 };
 struct EnemyRegenerateData {
     static constexpr char kTypeName[] = "EnemyRegenerateData";

@@ -83,7 +83,7 @@ void SetUnitFloat(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
 void KillAllEnemies(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     EnemyIterator it;
     for (it.Begin(); !it.AtEnd(); it.Next())
-        if (Instance* enemy = it.Get()) ENEMY_Kill(enemy);
+        if (Instance* enemy = it.Get()) ENEMY_Kill(enemy, nullptr, 0, 0, 0, 0, true, nullptr);
 }
 
 // Markup values arrive by address; the caller keeps them (nothing to release).

@@ -307,9 +307,16 @@ void PSCAF_AlongSegment(Agent* agent) { MoveFrame_AlongSegment(agent); }
 
 void Grip_KillHeld(GripRecord* record) {
     if (record == nullptr) return;
-    // The kill takes the enemy alone; the direction from the owner is the
-    // death handling's to work out once it is built.
-    if (Instance* enemy = record->held.Get()) ENEMY_Kill(enemy);
+    // The kill comes from the owner, level with it.
+    if (Instance* enemy = record->held.Get()) {
+        qel::Vector3 direction;
+        if (record->owner != nullptr) {
+            direction = qel::Vector3(enemy->position.x - record->owner->position.x,
+                                     enemy->position.y - record->owner->position.y, 0.0f, 0.0f);
+            if (qel::Vector3LengthSquared(direction) > 0.0f) qel::Vector3Normalize(direction);
+        }
+        ENEMY_Kill(enemy, &direction, 0, 0, 0, 0, true, nullptr);
+    }
     record->held.Set(nullptr);
     record->flags &= ~kGripHolding;
 }

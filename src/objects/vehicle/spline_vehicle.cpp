@@ -544,7 +544,7 @@ void SplineVehicleReleasePuller(Instance* instance) {
     const Vector3 impulse(0.0f, 0.0f, record->throwImpulse);
     ImpulseRecord* throwRecord = ImpulseRecord_Make(kImpulseKindThrow, puller, &at, &impulse, nullptr, nullptr, instance);
     ENEMY_HandleMessage(puller, EnemyMessage{nullptr, 43, reinterpret_cast<uintptr_t>(throwRecord)});
-    if (INSTANCE_Query(puller, 1) == kEnemyClassAnswer) ENEMY_Kill(puller);
+    if (INSTANCE_Query(puller, 1) == kEnemyClassAnswer) ENEMY_Kill(puller, &back, 0, 0, 0, 0, true, instance);
 }
 
 void SplineVehicleDetach(Instance* instance, int32_t type) {
@@ -963,7 +963,7 @@ uintptr_t SplineVehicleState(Instance* instance, ObjStateMessage* message) {
             SplineVehicleReleasePuller(instance);
             data->puller = qel::InstanceHandle{};
         } else if (record->kind == kSplineRiderCart) {
-            if (!Gone(puller)) ENEMY_Kill(puller);
+            if (!Gone(puller)) ENEMY_Kill(puller, nullptr, 0, 0, 0, 0, true, instance);
             data->puller = qel::InstanceHandle{};
             if (Instance* rider = Rider(data); !Gone(rider)) INSTANCE_Kill(rider);
             data->rider = qel::InstanceHandle{};
