@@ -394,18 +394,19 @@ TEST_F(StreamTest, TheDemultiplexerParsesSplitHeadersSkipsUnknownKindsAndWaitsFo
     datagen::MultiplexStreamSpec cinematic;
     cinematic.blocks.push_back(datagen::StreamBlockSpec{kStreamBlockCinematic, datagen::Bytes(20000, 7)});
     bytes = datagen::BuildMultiplexStreamFile(cinematic);
-    cine->ringHeld = 20000;
+    // The ring holds 20,000 bytes the decoder has not read yet.
+    cine->writePosition = (cine->readPosition + 20000) & cine->ringMask;
     chain.Write(bytes.data() + 2048, static_cast<uint32_t>(bytes.size()) - 2048);
     s->Demultiplex();
     EXPECT_EQ(cine->bytesTaken, 0u) << "12,767 bytes of room: it waits whole";
-    cine->Update();
+    cine->readPosition = cine->writePosition;   // read
     s->Demultiplex();
     EXPECT_EQ(cine->bytesTaken, 20000u);
     cinematic.blocks[0].payload = datagen::Bytes(50000, 8);
     bytes = datagen::BuildMultiplexStreamFile(cinematic);
     chain.Write(bytes.data() + 2048, static_cast<uint32_t>(bytes.size()) - 2048);
     for (int i = 0; i < 3; ++i) {
-        cine->Update();
+        cine->readPosition = cine->writePosition;
         s->Demultiplex();
     }
     EXPECT_EQ(cine->bytesTaken, 70000u);

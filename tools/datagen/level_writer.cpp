@@ -64,6 +64,13 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
     PutList(layout, base, offsetof(LevelRecord, plannerVolumes), spec.plannerVolumes);
     PutList(layout, base, offsetof(LevelRecord, waypointSets), spec.waypointSets);
+    // The cinematic names: a table of references, each to its NUL-terminated name.
+    const std::vector<uint32_t> nameRefs(spec.cinematicNames.size(), 0);
+    const uint32_t namesAt = PutList(layout, base, offsetof(LevelRecord, cinematicNames), nameRefs);
+    for (size_t i = 0; i < spec.cinematicNames.size(); ++i) {
+        const std::string& name = spec.cinematicNames[i];
+        layout.Ref(namesAt + static_cast<uint32_t>(4 * i), layout.Add(name.c_str(), name.size() + 1, 1));
+    }
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -1200,6 +1207,8 @@ void PortalCornersFromBlock(LevelPortalSpec& portal, const SceneBlockSpec& block
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
+    // Cinematic 0: the demo cinematic, which the demo globals script plays.
+    spec.cinematicNames = {"demo_cine"};
     spec.soundRegions = DemoSoundRegions();
     spec.environmentRecord = DemoUnitEnvironment();
     // The unit's own area blend: the demo light set, at full weight from the load on.
