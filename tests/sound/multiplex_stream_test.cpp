@@ -15,6 +15,7 @@
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_section.h"
+#include "datagen/cinematic_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/sample_bank_writer.h"
 #include "datagen/stream_file_writer.h"
@@ -282,6 +283,12 @@ TEST_F(StreamTest, ACinematicFiresItsStartTimedAndEndEventsFromItsResourceFile) 
     // handler still waits for the stream's data.
     datagen::MultiplexStreamSpec spec = Tone(0.25f, 15.0f);
     spec.header.eventData = 1;   // a cinematic handler, without a full cinematic
+    // Its cinematic: no origins or actors, 5 frames and the end marker.
+    datagen::StreamBlockSpec cinematic;
+    cinematic.kind = kStreamBlockCinematic;
+    cinematic.payload = datagen::BuildCinematicData(datagen::CinematicSpec{}, std::vector<std::vector<float>>(5),
+                                                    {});
+    spec.blocks.insert(spec.blocks.begin(), cinematic);
     dir.Write("PCENGLISH/cinstream/cine.mul", datagen::BuildMultiplexStreamFile(spec));
 
     auto* s = new MultiplexStreamImpl;
