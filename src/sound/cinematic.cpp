@@ -216,6 +216,14 @@ void CINE_ResetStreams() {
     for (auto& [key, record] : Records()) record->slotId = -1;
 }
 
+void CINE_StopCurrent() {
+    qel::CinematicHandlerImpl* handler = qel::CINE_GetCurrentHandler();
+    if (handler == nullptr || handler->playing == 0 || handler->IsFinished()) return;
+    if (handler->stream != nullptr && qel::MultiplexStream_Exists(handler->stream)) handler->stream->Stop();
+    else handler->Stop();
+    SubtitleDisplay::Get().Clear();
+}
+
 void CINE_UpdateStreams() {
     for (CinematicStreamSlot& slot : s_slots) {
         if (slot.stream == nullptr) continue;

@@ -72,8 +72,12 @@ int32_t CINE_FindSlotByName(const char* name);
 const CinematicStreamSlot* CINE_GetSlot(int32_t index);
 // The slot id of the cinematic last started by Play; 0 none.
 int32_t CINE_CurrentCinematicId();
-// Every slot closed, every record forgotten (session end, tests).
+// Every slot closed; the records keep no slot (tests).
 void CINE_ResetStreams();
+
+// When the current cinematic plays: its stream stopped (its slot closes at
+// the next update) and the subtitles cleared (a session loss).
+void CINE_StopCurrent();
 
 // The frame's update of the cinematic stream table: start time-outs of
 // streams not playing, finished streams and those whose unit has gone closed
