@@ -3,6 +3,7 @@
 // the camera transform and the end of the cinematic.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -343,17 +344,27 @@ void CinematicHandlerImpl::DecodeFrames() {
             frameNumber = kCinematicEndMarker;
             return;
         }
+        // Frames count up from 0: a negative number other than the end
+        // marker is no frame of a cinematic.
+        if (decoder.FrameNumber() < 0) {
+            Fail("a frame number below 0");
+            return;
+        }
         const std::vector<CinematicChannelState>& decoded = decoder.Channels();
         for (size_t i = 0; i < decoded.size() && i < channels.size(); ++i) {
             channels[i].a = decoded[i].previous;
             channels[i].b = decoded[i].current;
         }
         TracePrint("cine", "%u frame %d fraction %.3f", gMainLoopPass, decoder.FrameNumber(), t);
-        for (const int32_t id : sink.events) FireEvent(header.eventReceiverKey, id);
+        for (const int32_t id : sink.events) {
+            TracePrint("cine", "%u event %d", gMainLoopPass, id);
+            FireEvent(header.eventReceiverKey, id);
+        }
         noInterpolation = decoder.ActorsFrozen() ? 1 : 0;
         if (decoder.ActorsFrozen())
             for (CinematicActorRecord& actor : actors) actor.frameStamp = frameNumber + 1;
-        frameNumber = decoder.FrameNumber() + 1;
+        // The next frame to decode; the last number there is stays the last.
+        frameNumber = decoder.FrameNumber() < INT32_MAX ? decoder.FrameNumber() + 1 : INT32_MAX;
         ++decodedFrames;
         ++totalDecoded;
         ++s_decodedTotal;
@@ -408,8 +419,10 @@ void CinematicHandlerImpl::Update() {
     const float time = smoother.Next(streamTime, gGT.frameTime);
     smoothedTime = time;
     targetTime = time;
-    int32_t target = time > 0.0f ? static_cast<int32_t>(std::floor(time)) : 0;
-    t = time > 0.0f ? time - std::floor(time) : 0.0f;
+    // A time no frame number holds (or not a number) is held at the ends.
+    const float whole = time > 0.0f ? std::floor(std::min(time, 2147483520.0f)) : 0.0f;
+    int32_t target = static_cast<int32_t>(whole);
+    t = time > 0.0f && time < 2147483520.0f ? time - whole : 0.0f;
     if (target != 0 && ((gGT.stateFlags & kStateFlagPaused) != 0 || (gGT.featureFlagsA & 0x4) != 0)) {
         target = frameNumber;
         t = 0.0f;

@@ -10,6 +10,8 @@
 #include "core/tracker/game_tracker.h"
 #include "datagen/cinematic_writer.h"
 #include "sound/cinematic_handler.h"
+#include "sound/subtitle_display.h"
+#include "core/options/game_options.h"
 
 namespace {
 
@@ -153,6 +155,36 @@ TEST_F(CinematicPlayback, BadDataFinishesTheCinematicWithALine) {
     }
     qel::SetDebugSink(previous);
     qel::SetDebugLogThreshold(threshold);
+}
+
+TEST_F(CinematicPlayback, SubtitlesShowTheEntriesOfTheSubtitleLanguageWithoutTheirSpeaker) {
+    const float option = GetGameOption(11);
+    struct Case {
+        float setting;
+        std::string text;
+        const char* shown;
+    };
+    const std::string long_(4095, 'x');
+    const Case cases[] = {
+        {0.0f, "0\rGuide: demo line\r 1\rautre\r", "demo line"},
+        {1.0f, "0\rGuide: demo line\r 1\rautre\r", "autre"},
+        {-1.0f, "0\rGuide: demo line\r", ""},    // off, and nothing forces them
+        {0.0f, "", ""},                            // length 0: nothing
+        {0.0f, long_, "bad subtitle data"},
+    };
+    for (const Case& c : cases) {
+        SetGameOption(11, c.setting, true);
+        SubtitleDisplay::Get().Clear();
+        datagen::CinematicSpec spec;
+        data = datagen::BuildCinematicData(spec, std::vector<std::vector<float>>(2), {c.text});
+        CinematicHandlerImpl one;
+        one.SetMemoryData(data.data(), static_cast<uint32_t>(data.size()));
+        one.Start();
+        one.Update();
+        EXPECT_STREQ(SubtitleDisplay::Get().BottomLine(), c.shown) << c.setting << " " << c.text.size();
+    }
+    SetGameOption(11, option, true);
+    SubtitleDisplay::Get().Clear();
 }
 
 TEST(CinematicEventTable, HoldsThirtyTwoReceiversAndTakesANewOneForAKeyAgain) {

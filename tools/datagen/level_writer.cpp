@@ -64,13 +64,6 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
     PutList(layout, base, offsetof(LevelRecord, plannerVolumes), spec.plannerVolumes);
     PutList(layout, base, offsetof(LevelRecord, waypointSets), spec.waypointSets);
-    // The cinematic names: a table of references, each to its NUL-terminated name.
-    const std::vector<uint32_t> nameRefs(spec.cinematicNames.size(), 0);
-    const uint32_t namesAt = PutList(layout, base, offsetof(LevelRecord, cinematicNames), nameRefs);
-    for (size_t i = 0; i < spec.cinematicNames.size(); ++i) {
-        const std::string& name = spec.cinematicNames[i];
-        layout.Ref(namesAt + static_cast<uint32_t>(4 * i), layout.Add(name.c_str(), name.size() + 1, 1));
-    }
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -740,6 +733,14 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     if (!spec.collisionMeshes.empty()) PutCollisionMeshes(layout, base, spec.collisionMeshes);
+    // The cinematic names, after everything else: a table of references, each
+    // to its NUL-terminated name.
+    const std::vector<uint32_t> nameRefs(spec.cinematicNames.size(), 0);
+    const uint32_t namesAt = PutList(layout, base, offsetof(LevelRecord, cinematicNames), nameRefs);
+    for (size_t i = 0; i < spec.cinematicNames.size(); ++i) {
+        const std::string& name = spec.cinematicNames[i];
+        layout.Ref(namesAt + static_cast<uint32_t>(4 * i), layout.Add(name.c_str(), name.size() + 1, 1));
+    }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
