@@ -155,11 +155,10 @@ Bytes DemoCinematicData() {
     crate.bones.resize(2);
     crate.hasEnd = true;
     h.actors.push_back(crate);
-    h.cameraTracks.push_back(40);
     h.eventReceiverKey = kDemoCinematicEventKey;
-    h.events.push_back(CinematicEventEntry{kDemoCinematicEventId, 56});
+    h.events.push_back(CinematicEventEntry{kDemoCinematicEventId, 40});
     spec.withEnds = true;
-    constexpr size_t kChannels = 57;
+    constexpr size_t kChannels = 41;
     std::vector<std::vector<float>> values(kDemoCinematicFrames, std::vector<float>(kChannels, 0.0f));
     for (int32_t f = 0; f < kDemoCinematicFrames; ++f) {
         std::vector<float>& v = values[static_cast<size_t>(f)];
@@ -170,7 +169,7 @@ Bytes DemoCinematicData() {
             v[block + 6] = bone == 0 ? 100.0f + 2.0f * static_cast<float>(f) : 0.0f;
             v[block + 8] = bone == 0 ? 0.0f : 20.0f;
         }
-        v[56] = f >= 10 ? 1.0f : 0.0f;
+        v[40] = f >= 10 ? 1.0f : 0.0f;
     }
     std::vector<std::string> subtitles(kDemoCinematicFrames);
     subtitles[5] = "0\rGuide: demo line\r";
