@@ -23,6 +23,9 @@
 #include "sound/cinematic_handler.h"
 #include "sound/multiplex_stream.h"
 #include "sound/music.h"
+#include "sound/sound_groups.h"
+#include "sound/sound_info.h"
+#include "sound/sound_stream_handler.h"
 #include "sound/subtitle_display.h"
 
 namespace {
@@ -148,7 +151,11 @@ bool CINE_Load(CinematicRecord* record) {
     slot->words[0] = slot->words[1] = -1;
     slot->byte = 0;
     slot->startTimeout = kCinematicStartTimeout;
-    slot->volumeGroup = 0;
+    // Its audio takes its volume from the cinematic group.
+    const VolumeGroupTable& groups = SOUND_GetVolumeGroups();
+    slot->volumeGroup = stream->Audio() != nullptr && groups.info != nullptr && !groups.info->indices.IsNull()
+                            ? groups.info->indices->cinematic
+                            : 0;
     record->slotId = slot->slotId;
     return true;
 }
@@ -237,6 +244,11 @@ void CINE_UpdateStreams() {
         if (!stream->IsPlaying() && !stream->IsStopped()) {
             slot.startTimeout -= gGT.frameTime;
             if (slot.startTimeout <= 0.0f) stream->Stop();
+        }
+        if (slot.volumeGroup != 0 && stream->Audio() != nullptr && stream->Audio()->GetChannelCount() > 0) {
+            if (VolumeGroup* group = SOUND_GetGroup(slot.volumeGroup); group != nullptr && group->nodeA)
+                stream->BindSound(group->NodeB(), &group->NodeB()->resolved, &group->NodeB()->bus);
+            slot.volumeGroup = 0;
         }
         const StreamUnit* unit = slot.unitId != 0 ? STREAM_GetStreamUnitWithID(slot.unitId) : nullptr;
         const bool unitGone = slot.unitId != 0 && unit == nullptr;
