@@ -79,7 +79,7 @@ const char* StreamName(const MultiplexStreamImpl* stream) { return stream != nul
 // What a decoded frame hands back: subtitles by language, events.
 class FrameSink : public ICinematicFrameSink {
 public:
-    FrameSink(const CinematicHandlerImpl& handler, int32_t startMode) : m_handler(handler), m_startMode(startMode) {}
+    explicit FrameSink(int32_t startMode) : m_startMode(startMode) {}
     void SubtitleLine(int32_t language, const char* line) override {
         if (!Matches(language)) return;
         SubtitleDisplay::Get().Show(line, kSubtitleTime);
@@ -100,7 +100,6 @@ private:
         const bool forced = ((pack == 4 || pack == 5) && game != 0) || m_startMode == 1;
         return forced && language == game;
     }
-    const CinematicHandlerImpl& m_handler;
     int32_t m_startMode;
 };
 
@@ -330,7 +329,7 @@ void CinematicHandlerImpl::DecodeFrames() {
             if (!IsReady()) return;
             Births();
         }
-        FrameSink sink(*this, startMode);
+        FrameSink sink(startMode);
         std::string why;
         const uint32_t capacity = memory != nullptr ? memorySize + kCinematicFrameAlign : ringMask;
         const CinematicFrameDecoder::Result result = decoder.Decode(bytes, dataOffset, capacity, &sink, &why);

@@ -145,7 +145,9 @@ Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vecto
 
 Bytes DemoCinematicData() {
     constexpr int32_t kUnit = 1;
-    constexpr int32_t kCrateObject = 30;
+    // The point crate: a loaded object with no birth effects of its own, so
+    // the actor born for the cinematic adds no glow or light to the demo.
+    constexpr int32_t kCrateObject = 3610;
     CinematicSpec spec;
     CinematicHeader& h = spec.header;
     h.unitId = kUnit;

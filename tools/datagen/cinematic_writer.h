@@ -36,7 +36,7 @@ Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vecto
                          const std::vector<std::string>& subtitles);
 
 // The demo's cinematic ("cinstream\demo_cine.mul"): unit 1 with one origin
-// (channels 0-8), the demo crate object as its one actor with 2 bones
+// (channels 0-8), the demo point crate object as its one actor with 2 bones
 // (channels 9-39) and one event channel (40, event id 7 rising on frame 10,
 // receiver key kDemoCinematicEventKey); no camera track, so the player's
 // camera stays the game camera; 60 frames, the subtitle "Guide: demo line"
