@@ -2,7 +2,8 @@
 // small ring's capacity, then every frame is decoded twice, once from the
 // whole block and once through a 4 KB ring fed a few bytes at a time across
 // its wrap, until the end marker, bad data or no progress. Nothing may read
-// outside the bytes or the ring, and both ways must agree.
+// outside the bytes or the ring, and both ways must agree. Last, the bytes
+// play as a cinematic held in memory by a handler, up to a far time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sound/cinematic_data.h"
+#include "sound/cinematic_handler.h"
 
 namespace {
 
@@ -29,6 +31,18 @@ struct Sink final : ICinematicFrameSink {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
     const uint32_t n = static_cast<uint32_t>(size);
+    {
+        // The handler copies nothing: it reads the caller's bytes in place.
+        std::vector<uint8_t> held(data, data + size);
+        qel::CinematicHandlerImpl handler;
+        handler.SetMemoryData(held.data(), n);
+        handler.Start();
+        for (float t : {0.0f, 3.5f, 1000.0f, 1e7f}) {
+            handler.clockTime = t;
+            handler.Update();
+        }
+        handler.Stop();
+    }
     CinematicHeader header;
     std::string why;
     if (!CINE_ParseHeader(data, n, kRing - 1, &header, &why)) return 0;

@@ -45,6 +45,7 @@
 #include "instance/messages/instance_message.h"
 #include "instance/markup/markup_manager.h"
 #include "sound/cinematic.h"
+#include "sound/cinematic_handler.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "instance/model/cloth.h"
 #include "instance/model/joint_feedback.h"
@@ -244,7 +245,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::SecondaryInstancePass: INSTANCE_UpdateSecondaryPool(gt); break;
         case FrameStep::DistanceCulling: INSTANCE_CullByDistance(gt); break;
         case FrameStep::ResumeCinematicActors:
-            if (gt.currentCinematic != nullptr) CINE_ResumeActors(static_cast<const Cinematic*>(gt.currentCinematic));
+            if (gt.currentCinematic != nullptr) CINE_ResumeActors(static_cast<const qel::CinematicHandlerImpl*>(gt.currentCinematic));
             break;
         case FrameStep::ActiveMatrixUpdate: INSTANCE_UpdateAllMatrices(INSTANCE_FirstActive()); break;
         case FrameStep::HeldItemPlacement: PLAYER_PlaceHeldItems(); break;

@@ -22,7 +22,7 @@
 #include "objects/family/reaction_component.h"
 #include "instance/record/body_transform.h"
 #include "physics/physics_proxy.h"
-#include "sound/cinematic.h"
+#include "sound/cinematic_handler.h"
 
 namespace {
 
@@ -150,10 +150,10 @@ void INSTANCE_CullByDistance(GameTracker& gt) {
     gt.suspendedInstanceCount = suspended;
 }
 
-void CINE_ResumeActors(const Cinematic* cinematic) {
-    if (cinematic == nullptr || cinematic->actors == nullptr) return;
-    for (int32_t k = 0; k < cinematic->actorCount; ++k) {
-        Instance* actor = cinematic->actors[k].instance;
+void CINE_ResumeActors(const qel::CinematicHandlerImpl* cinematic) {
+    if (cinematic == nullptr) return;
+    for (const qel::CinematicActorRecord& record : cinematic->actors) {
+        Instance* actor = record.instance;
         if (actor != nullptr && (actor->flags & kInstanceFlagSuspended)) INSTANCE_Resume(actor);
     }
 }

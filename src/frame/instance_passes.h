@@ -10,7 +10,9 @@
 struct GameTracker;
 struct Instance;
 struct Model;
-struct Cinematic;
+namespace qel {
+class CinematicHandlerImpl;
+}
 
 // Level flag 0x2000000: nothing may be suspended (resuming still works).
 constexpr uint32_t kLevelFlagNoSuspend = 0x2000000;
@@ -29,7 +31,7 @@ void INSTANCE_CullByDistance(GameTracker& gt);
 void INSTANCE_Suspend(Instance* instance);
 
 // Resumes the suspended actors of a cinematic.
-void CINE_ResumeActors(const Cinematic* cinematic);
+void CINE_ResumeActors(const qel::CinematicHandlerImpl* cinematic);
 
 // Calls every active instance's process callback (see the .cpp for who is
 // skipped), with the tracker's frame time restored before each one and after

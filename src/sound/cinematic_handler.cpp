@@ -7,6 +7,7 @@
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
 #include "data/res/dtp_data_section.h"
 #include "data/stream/stream_unit.h"
@@ -193,7 +194,11 @@ void CinematicHandlerImpl::RemoveLight(CinematicLightRecord& light) {
     light.resource = nullptr;
 }
 
-void CINE_SetCurrentHandler(CinematicHandlerImpl* handler) { s_currentHandler = handler; }
+void CINE_SetCurrentHandler(CinematicHandlerImpl* handler) {
+    s_currentHandler = handler;
+    // The frame reads the current cinematic through the tracker.
+    gGT.currentCinematic = handler;
+}
 CinematicHandlerImpl* CINE_GetCurrentHandler() { return s_currentHandler; }
 
 void CINE_InstallPoseHook() {
@@ -385,39 +390,6 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
                             GetChannelValue(h, index));
         }
     return true;
-}
-
-// ---- the stream side ----
-
-void CinematicHandlerImpl::Init(MultiplexStreamImpl* from, const Config& given, int32_t rate) {
-    stream = from;
-    config = given;
-    sampleRate = rate;
-    ringBytes = from != nullptr && from->HasCinematic() ? kFullRingBytes : kSmallRingBytes;
-    ringHeld = 0;
-    initialised = 1;
-}
-
-void CinematicHandlerImpl::SetMemoryData(const void*, uint32_t size) {
-    // A whole cinematic in memory: nothing comes from a stream.
-    ringBytes = 0;
-    ringHeld = 0;
-    bytesTaken += size;
-    initialised = 1;
-}
-
-void CinematicHandlerImpl::TakeData(IRingBuffer& chain, uint32_t count) {
-    count = std::min(count, RoomForData());
-    chain.Read(nullptr, count);
-    ringHeld += count;
-    bytesTaken += count;
-}
-
-void CinematicHandlerImpl::Update() { ringHeld = 0; }
-
-bool CinematicHandlerImpl::IsFinished() const {
-    // Its stream has nothing more for it and it holds nothing.
-    return stream != nullptr && stream->ReadingFinished() && stream->Chain().Filled() == 0 && ringHeld == 0;
 }
 
 }  // namespace qel

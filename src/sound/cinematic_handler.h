@@ -1,17 +1,19 @@
-// The cinematic handler's side that poses the actors of a playing stream from
-// its decoded float channels. Least form of the handler: it holds the
-// channels, the interpolation state, the actor table and the light
-// definitions that the stream decoder fills; the bone-matrix rebuild asks the
-// current handler to pose each instance. Its stream side is a least form too
-// until the cinematic decoder exists: it takes the stream's cinematic bytes as
-// its buffer has room for them and counts them, is ready at once and finished
-// once its stream has no more bytes for it.
+// The cinematic handler: it decodes the cinematic part of a multiplexed
+// stream (sound/cinematic_data.h) frame by frame in step with the stream's
+// clock, keeps the previous and current value of every channel, shows the
+// frames' subtitles, fires the cinematic events, births and places the
+// actors at the start and puts them down at the end, and poses each actor's
+// bones from its channels while the bone-matrix rebuild asks. Bone blocks are
+// read as scale, Euler angles and translation (the animation layer's
+// reading); an origin's nine channels as position, angles and three further
+// values (the camera's). Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
+#include "sound/cinematic_data.h"
 #include "sound/media_stream.h"
 
 struct Instance;
@@ -42,7 +44,8 @@ public:
     virtual void SetMemoryData(const void* data, uint32_t size) = 0;
 };
 
-// A channel's value at the current stream frame (a) and at the next (b).
+// A channel's previous (a) and current (b) decoded value; the readers blend
+// them at the handler's fraction.
 struct CinematicChannel {
     float a = 0.0f;
     float b = 0.0f;
@@ -70,7 +73,42 @@ struct CinematicActorRecord {
     Instance* instance = nullptr;
     int32_t resetFrame = -1;          // secondary motion reset at this frame; -1 once done
     uint8_t mismatchReported = 0;
+    // The births' side: the header's object id (kCinematicPlayer0/1 for the
+    // players) and intro id, the instance's intro unique id (to find it again
+    // at the end), whether it was born for the cinematic, its control bit and
+    // place from before.
+    int32_t objectId = 0;
+    int32_t introId = -1;
+    uint32_t uniqueId = 0;
+    uint8_t born = 0;
+    uint8_t wasDriven = 0;
+    Vector3 savedPosition;
+    Vector3 savedRotation;
+    int32_t frameStamp = 0;           // the freeze channel holds it at the current frame + 1
 };
+
+// What the handler needs of the players and the camera, installed by those
+// who own them; every hook may be null (no player, no camera switch).
+struct CinematicHooks {
+    // The instance of player 0 or 1, null when there is none.
+    Instance* (*playerInstance)(int32_t player) = nullptr;
+    // Camera request 11 (the cinematic stream mode) and its end.
+    void (*requestCameraStream)() = nullptr;
+    void (*endCameraStream)() = nullptr;
+    // Every effect of the cinematic effect group ends.
+    void (*endCinematicEffects)() = nullptr;
+};
+void CINE_SetHooks(const CinematicHooks& hooks);
+const CinematicHooks& CINE_GetHooks();
+
+// The cinematic event table: 32 receivers, each under its key; a frame's
+// rising event channel calls the receiver of the header's key with the
+// event id.
+using CinematicEventReceiver = void (*)(int32_t eventId, void* context);
+inline constexpr int32_t kCinematicEventReceivers = 32;
+// False when the table is full; a key registered again takes the new receiver.
+bool CINE_RegisterEventReceiver(int32_t key, CinematicEventReceiver receiver, void* context);
+void CINE_UnregisterEventReceiver(int32_t key);
 
 // Per driven bone, from the actor's channel base c: a block of 14 channels at
 // c + 3 + 14 i (scale, Euler angles, translation, flags, render vector).
@@ -106,20 +144,25 @@ public:
     static constexpr uint32_t kFullRingBytes = 1048576;
     static constexpr uint32_t kSmallRingBytes = 32768;
 
-    void Start() override { playing = 1; }
-    void Stop() override { playing = 0; }
-    bool IsReady() const override { return initialised != 0; }
-    bool IsFinished() const override;
+    void Start() override;
+    void Stop() override;
+    bool IsReady() const override;
+    bool IsFinished() const override { return frameNumber == kCinematicEndMarker; }
     void Init(MultiplexStreamImpl* stream, const Config& config, int32_t sampleRate) override;
     void SetMemoryData(const void* data, uint32_t size) override;
+    ~CinematicHandlerImpl() override;
     // The stream's side: the free room of the data ring; `count` bytes of
     // the stream's chain taken into it (no more than the room).
-    uint32_t RoomForData() const { return ringBytes > ringHeld ? ringBytes - ringHeld - 1 : 0; }
+    uint32_t RoomForData() const;
     // The most the ring holds at once.
-    uint32_t RingCapacity() const { return ringBytes > 0 ? ringBytes - 1 : 0; }
+    uint32_t RingCapacity() const { return ringMask; }
     void TakeData(IRingBuffer& chain, uint32_t count);
-    // The per-frame step the stream runs: what the ring holds is consumed.
+    // The per-frame step the stream runs: the header, then the frames up to
+    // the stream's time, births, events, the freeze flag and the camera
+    // transform.
     void Update();
+    // The time to decode to when there is no stream (tests and in-memory data).
+    float clockTime = 0.0f;
 
     // True when the instance was posed from the stream: the rebuild then
     // skips every other pose source.
@@ -157,10 +200,45 @@ public:
     Config config;
     int32_t sampleRate = 0;
     uint8_t initialised = 0;
-    uint32_t ringBytes = 0;              // the ring's size (kFullRingBytes or kSmallRingBytes)
-    uint32_t ringHeld = 0;               // bytes in it
+    uint8_t headerRead = 0;
+    uint8_t birthsPending = 1;
+    uint8_t noRotation = 0;
+    int32_t decodedFrames = 0;           // frames the last update decoded
+    int32_t totalDecoded = 0;            // every frame decoded
+    float targetTime = 0.0f;
+    float smoothedTime = 0.0f;
+    int32_t lastTarget = 0;
+    CinematicHeader header;
+    CinematicFrameDecoder decoder;
+    CinematicTimeSmoother smoother;
+    Matrix4 cameraTransform;             // from the origin of the stream's unit; identity when none
+    int32_t animInfo = 0;                // the global anim info value at Init
+
+    // The data: a ring (the shared full-cinematic one, or its own) or a
+    // whole cinematic in memory.
+    uint8_t* ring = nullptr;
+    uint32_t ringMask = 0;               // size - 1; 0 for in-memory data
+    uint32_t readPosition = 0;
+    uint32_t writePosition = 0;
+    uint64_t dataOffset = 0;             // bytes consumed from the data's start
+    const uint8_t* memory = nullptr;
+    uint32_t memorySize = 0;
+    bool ownRing = false;
     uint64_t bytesTaken = 0;             // every byte the stream gave it
+
+private:
+    uint32_t Available() const;
+    // Marks the cinematic finished, with a line naming its stream.
+    void Fail(const char* why);
+    bool ParseHeader();
+    void DecodeFrames();
+    void Births();
+    void PutActorsDown();
+    void UpdateCameraTransform();
 };
+
+// The cinematic frames every handler decoded since start (the exit line's).
+int32_t CINE_DecodedFrameTotal();
 
 // The handler of the cinematic that is playing, or null.
 void CINE_SetCurrentHandler(CinematicHandlerImpl* handler);

@@ -59,6 +59,7 @@ public:
     // How a streamed sound may start: 2 lets a stream without a full
     // cinematic start before its cinematic handler is ready.
     void SetStartMode(uint8_t mode) { m_startMode = mode; }
+    uint8_t StartMode() const { return m_startMode; }
     void SetInstance(Instance* instance) { m_instance = instance; }
     // A streamed sound's parameters, 3D block and bus, for every channel's voice.
     void BindSound(SoundParams* params, const Sound3DBlock* block, SoundBus* bus);

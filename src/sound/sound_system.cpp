@@ -1,4 +1,6 @@
 #include "sound/sound_system.h"
+
+#include "sound/cinematic_handler.h"
 #include "sound/subtitle_display.h"
 
 #include "sound/sound_natives.h"
@@ -388,7 +390,11 @@ void SOUND_GetReverb(int* preset, float* value) {
     if (value) *value = s.reverbOff ? 0.0f : s.reverbValue;
 }
 
-bool Cinematic_IsPlaying(const void*) { return false; }
+bool Cinematic_IsPlaying(const void* cinematic) {
+    const auto* handler = static_cast<const qel::CinematicHandlerImpl*>(cinematic);
+    return handler != nullptr && handler == qel::CINE_GetCurrentHandler() && handler->playing != 0 &&
+           !handler->IsFinished();
+}
 
 void SOUND_RegisterGameOptions() {
     static const GameOptionRoutine kRoutines[] = {

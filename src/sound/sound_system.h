@@ -69,7 +69,8 @@ int SOUND_GetSfxVolume();
 void SOUND_SetReverb(int preset, float value);
 // The stored pair; the value reads 0 while the reverb is off.
 void SOUND_GetReverb(int* preset, float* value);
-// Whether a cinematic plays; no cinematic player exists yet, so none does.
+// Whether the cinematic (the tracker's current one, a cinematic handler)
+// plays: started and its end marker not read.
 bool Cinematic_IsPlaying(const void* cinematic);
 // Registers the apply routines of the volume options (1 effects, 2 music,
 // 3 voice): each sets the volume and keeps it in the first player's profile.

@@ -5,6 +5,7 @@
 #include "core/fade/fade_channel.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_flow_state.h"
+#include "sound/cinematic.h"
 #include "sound/sound_system.h"
 #include "ui/dialogs.h"
 #include "ui/flow/menu_state_manager.h"
@@ -112,7 +113,10 @@ void ErrorDisplayManager::OnYesNoAnswered(bool answer) {
 void ErrorDisplayManager::Show(Record record) {
     if (record.textId == s_onlineTexts.sessionLost) {
         const NetworkManagerPC* network = GetNetworkManager();
-        if (network != nullptr && network->DeferredSessionLoss() != 0) MOVIE_RequestStop();
+        if (network != nullptr && network->DeferredSessionLoss() != 0) {
+            MOVIE_RequestStop();
+            CINE_StopCurrent();
+        }
     }
     CloseConfirmDialog();
     CloseYesNoDialog();

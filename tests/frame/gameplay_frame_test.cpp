@@ -25,6 +25,7 @@
 #include "instance/model/cloth.h"
 #include "render/layer/overlay_state.h"
 #include "sound/cinematic.h"
+#include "sound/cinematic_handler.h"
 #include "sound/cinematic_text.h"
 #include "data/stream/stream_state.h"
 
@@ -388,7 +389,7 @@ TEST(GameplayFrameSteps, EachStepBeginsWithFreshOverlayDepthAndEmptyScreenText) 
 }
 
 TEST_F(GameplayFrame, ACinematicInNormalPlayUpdatesPlayer0sCameraTheCinematicFrameTheGlobalOne) {
-    Cinematic cinematic;
+    qel::CinematicHandlerImpl cinematic;
     gt.currentCinematic = &cinematic;
     Gameloop::Process(&gt);
     EXPECT_TRUE(recorder.Has("UpdatePlayerCamera:1"));

@@ -23,7 +23,7 @@
 #include "instance/birth/spline_player.h"
 #include "objects/family/object_class.h"
 #include "physics/physics_proxy.h"
-#include "sound/cinematic.h"
+#include "sound/cinematic_handler.h"
 #include "support/test_players.h"
 #include "../instance/path_fixture.h"
 
@@ -258,8 +258,9 @@ TEST_F(InstancePasses, CullWakesWhatCannotBeCulledAndSpares) {
 TEST_F(InstancePasses, CinematicActorsWakeUp) {
     Instance* actor = Active(4);
     actor->flags |= kInstanceFlagSuspended;
-    CinematicActor actors[2] = {{actor}, {nullptr}};
-    Cinematic cine{2, actors};
+    qel::CinematicHandlerImpl cine;
+    cine.actors.resize(2);
+    cine.actors[0].instance = actor;
     CINE_ResumeActors(&cine);
     CINE_ResumeActors(nullptr);
     EXPECT_EQ(actor->flags & kInstanceFlagSuspended, 0u);

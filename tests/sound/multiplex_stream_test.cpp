@@ -15,6 +15,7 @@
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/resolve_section.h"
+#include "datagen/cinematic_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/sample_bank_writer.h"
 #include "datagen/stream_file_writer.h"
@@ -282,6 +283,12 @@ TEST_F(StreamTest, ACinematicFiresItsStartTimedAndEndEventsFromItsResourceFile) 
     // handler still waits for the stream's data.
     datagen::MultiplexStreamSpec spec = Tone(0.25f, 15.0f);
     spec.header.eventData = 1;   // a cinematic handler, without a full cinematic
+    // Its cinematic: no origins or actors, 5 frames and the end marker.
+    datagen::StreamBlockSpec cinematic;
+    cinematic.kind = kStreamBlockCinematic;
+    cinematic.payload = datagen::BuildCinematicData(datagen::CinematicSpec{}, std::vector<std::vector<float>>(5),
+                                                    {});
+    spec.blocks.insert(spec.blocks.begin(), cinematic);
     dir.Write("PCENGLISH/cinstream/cine.mul", datagen::BuildMultiplexStreamFile(spec));
 
     auto* s = new MultiplexStreamImpl;
@@ -394,18 +401,19 @@ TEST_F(StreamTest, TheDemultiplexerParsesSplitHeadersSkipsUnknownKindsAndWaitsFo
     datagen::MultiplexStreamSpec cinematic;
     cinematic.blocks.push_back(datagen::StreamBlockSpec{kStreamBlockCinematic, datagen::Bytes(20000, 7)});
     bytes = datagen::BuildMultiplexStreamFile(cinematic);
-    cine->ringHeld = 20000;
+    // The ring holds 20,000 bytes the decoder has not read yet.
+    cine->writePosition = (cine->readPosition + 20000) & cine->ringMask;
     chain.Write(bytes.data() + 2048, static_cast<uint32_t>(bytes.size()) - 2048);
     s->Demultiplex();
     EXPECT_EQ(cine->bytesTaken, 0u) << "12,767 bytes of room: it waits whole";
-    cine->Update();
+    cine->readPosition = cine->writePosition;   // read
     s->Demultiplex();
     EXPECT_EQ(cine->bytesTaken, 20000u);
     cinematic.blocks[0].payload = datagen::Bytes(50000, 8);
     bytes = datagen::BuildMultiplexStreamFile(cinematic);
     chain.Write(bytes.data() + 2048, static_cast<uint32_t>(bytes.size()) - 2048);
     for (int i = 0; i < 3; ++i) {
-        cine->Update();
+        cine->readPosition = cine->writePosition;
         s->Demultiplex();
     }
     EXPECT_EQ(cine->bytesTaken, 70000u);

@@ -143,4 +143,39 @@ Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vecto
     return b;
 }
 
+Bytes DemoCinematicData() {
+    constexpr int32_t kUnit = 1;
+    // The point crate: a loaded object with no birth effects of its own, so
+    // the actor born for the cinematic adds no glow or light to the demo.
+    constexpr int32_t kCrateObject = 3610;
+    CinematicSpec spec;
+    CinematicHeader& h = spec.header;
+    h.unitId = kUnit;
+    h.origins.push_back(CinematicOriginEntry{kUnit, 0, 0});
+    CinematicActorEntry crate;
+    crate.objectId = kCrateObject;
+    crate.bones.resize(2);
+    crate.hasEnd = true;
+    h.actors.push_back(crate);
+    h.eventReceiverKey = kDemoCinematicEventKey;
+    h.events.push_back(CinematicEventEntry{kDemoCinematicEventId, 40});
+    spec.withEnds = true;
+    constexpr size_t kChannels = 41;
+    std::vector<std::vector<float>> values(kDemoCinematicFrames, std::vector<float>(kChannels, 0.0f));
+    for (int32_t f = 0; f < kDemoCinematicFrames; ++f) {
+        std::vector<float>& v = values[static_cast<size_t>(f)];
+        // Each bone's scale is 1; the crate slides along x, its second bone 20 above it.
+        for (size_t bone = 0; bone < 2; ++bone) {
+            const size_t block = 9 + 3 + 14 * bone;
+            v[block] = v[block + 1] = v[block + 2] = 1.0f;
+            v[block + 6] = bone == 0 ? 100.0f + 2.0f * static_cast<float>(f) : 0.0f;
+            v[block + 8] = bone == 0 ? 0.0f : 20.0f;
+        }
+        v[40] = f >= 10 ? 1.0f : 0.0f;
+    }
+    std::vector<std::string> subtitles(kDemoCinematicFrames);
+    subtitles[5] = "0\rGuide: demo line\r";
+    return BuildCinematicData(spec, values, subtitles);
+}
+
 }  // namespace datagen

@@ -35,4 +35,15 @@ Bytes BuildCinematicFrames(const std::vector<std::vector<float>>& values, const 
 Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vector<float>>& values,
                          const std::vector<std::string>& subtitles);
 
+// The demo's cinematic ("cinstream\demo_cine.mul"): unit 1 with one origin
+// (channels 0-8), the demo point crate object as its one actor with 2 bones
+// (channels 9-39) and one event channel (40, event id 7 rising on frame 10,
+// receiver key kDemoCinematicEventKey); no camera track, so the player's
+// camera stays the game camera; 60 frames, the subtitle "Guide: demo line"
+// in language 0 on frame 5, the end marker.
+inline constexpr int32_t kDemoCinematicFrames = 60;
+inline constexpr int32_t kDemoCinematicEventId = 7;
+inline constexpr int32_t kDemoCinematicEventKey = 9950;
+Bytes DemoCinematicData();
+
 }  // namespace datagen

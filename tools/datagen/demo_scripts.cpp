@@ -669,6 +669,26 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     const std::string musicLines = "push 0\npush 0\nlda.s 600\ncallm entry:2@" + std::to_string(kMusicValueId) +
                                    "\nlds.w 608\npushi 0\ncall " + core7 + "\n";
 
+    // cinematic (natives 0-10): demoglobals holds cinematic 0 of the demo
+    // unit (1) at 640 and, on the 20th turn of its loop, plays it, loading
+    // it first (its bool result into the frame's word 36).
+    constexpr uint32_t kCinematicValueId = 9950;
+    ScriptTypeBuilder cinematicType(kCinematicValueId, 2, 295);
+    cinematicType.Name("cinematic").PackagePath(kGamePath).ValueType().States({0}).DataSize(20);
+    cinematicType.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 0 Load
+    cinematicType.Function(NativeRow({B}, ScriptSpec::Kind(B)));   // 1 Play
+    cinematicType.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 2 IsLoaded
+    cinematicType.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 3 IsPlaying
+    cinematicType.Function(NativeRow({I}, ScriptSpec::Kind(B)));   // 4 Equals
+    cinematicType.Function(NativeRow({}));                         // 5 Skip
+    cinematicType.Function(NativeRow({}));                         // 6 KeepEndPositions
+    cinematicType.Function(NativeRow({}, ScriptSpec::Kind(B)));    // 7 always false
+    globals.Dependency(kCinematicValueId);
+    globals.Member(ScriptMember{ScriptSpec::Native(kCinematicValueId), 640,
+                                ScriptInitial::Record({ScriptInitial::Word(1), ScriptInitial::Word(0)})});
+    const std::string cinematicLines =
+        "lda.f 36\npushi 1\nlda.s 640\ncallm entry:1@" + std::to_string(kCinematicValueId) + "\n";
+
     // Frame: a vector local at 16, Length's result at 32, a bool or int
     // result at 36, the bound object at 40, an int result at 44, the level
     // natives' results at 48.
@@ -704,6 +724,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         "lds.w 4\npushi " + std::to_string(kDemoEnemyAiOffPass) + "\neq.i\njf @aioff\npushi 0\ncall entry:33" + gameN + "\naioff:\n"
         "lds.w 4\npushi " + std::to_string(kDemoEnemyAiOnPass) + "\neq.i\njf @aion\npushi 1\ncall entry:33" + gameN + "\naion:\n"
         "lds.w 4\npushi 120\neq.i\njf @nomusic\n" + musicLines + "nomusic:\n"
+        "lds.w 4\npushi 20\neq.i\njf @nocine\n" + cinematicLines + "nocine:\n"
         "lds.w 4\nlds.r 8\ncallm array:Push\n"
         "lds.r 12\nlds.w 52\nmap.w\npop\n"
         "yield\njmp @loop\n";
@@ -1322,7 +1343,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &stickyInt, &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &rangeSensor, &demoUnit, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-        &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &globals, &spinner, &probe, &*event,
+        &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger};
     for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen}) types.push_back(ui);

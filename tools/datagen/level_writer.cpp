@@ -733,6 +733,14 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     if (!spec.collisionMeshes.empty()) PutCollisionMeshes(layout, base, spec.collisionMeshes);
+    // The cinematic names, after everything else: a table of references, each
+    // to its NUL-terminated name.
+    const std::vector<uint32_t> nameRefs(spec.cinematicNames.size(), 0);
+    const uint32_t namesAt = PutList(layout, base, offsetof(LevelRecord, cinematicNames), nameRefs);
+    for (size_t i = 0; i < spec.cinematicNames.size(); ++i) {
+        const std::string& name = spec.cinematicNames[i];
+        layout.Ref(namesAt + static_cast<uint32_t>(4 * i), layout.Add(name.c_str(), name.size() + 1, 1));
+    }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
@@ -1200,6 +1208,8 @@ void PortalCornersFromBlock(LevelPortalSpec& portal, const SceneBlockSpec& block
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
+    // Cinematic 0: the demo cinematic, which the demo globals script plays.
+    spec.cinematicNames = {"demo_cine"};
     spec.soundRegions = DemoSoundRegions();
     spec.environmentRecord = DemoUnitEnvironment();
     // The unit's own area blend: the demo light set, at full weight from the load on.

@@ -290,6 +290,8 @@ struct LevelSpec {
     std::vector<LevelPlannerObstacle> plannerObstacles;
     std::vector<LevelPlannerVolume> plannerVolumes;
     std::vector<LevelWaypointSet> waypointSets;
+    // The unit's cinematics, named by index in its cinematic name list.
+    std::vector<std::string> cinematicNames;
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.

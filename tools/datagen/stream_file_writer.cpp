@@ -1,5 +1,7 @@
 #include "datagen/stream_file_writer.h"
 
+#include "datagen/cinematic_writer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -93,15 +95,19 @@ MultiplexStreamSpec DemoSpeechStream() {
 
 MultiplexStreamSpec DemoCinematicStream() {
     MultiplexStreamSpec s;
-    s.header = StreamHeader(22050, 1, 11025, 15.0f);
+    // Its audio clock runs a little past the cinematic's 60 frames.
+    s.header = StreamHeader(22050, 1, 48510, 66.0f);
     s.header.fullCinematic = 1;
-    s.blocks = ToneBlocks(330.0f, 0.5f, 22050, 100);
-    for (int i = 0; i < 2; ++i) {
-        StreamBlockSpec cinematic;
-        cinematic.kind = kStreamBlockCinematic;
-        cinematic.payload = Bytes(256, static_cast<uint8_t>(0xC0 + i));
-        s.blocks.insert(s.blocks.begin() + 1 + 2 * i, cinematic);
-    }
+    s.blocks = ToneBlocks(330.0f, 2.2f, 22050, 100);
+    // The cinematic data in two blocks, the first after the first audio block.
+    const Bytes data = DemoCinematicData();
+    const size_t half = data.size() / 2;
+    StreamBlockSpec first, second;
+    first.kind = second.kind = kStreamBlockCinematic;
+    first.payload = Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(half));
+    second.payload = Bytes(data.begin() + static_cast<std::ptrdiff_t>(half), data.end());
+    s.blocks.insert(s.blocks.begin() + 1, first);
+    s.blocks.insert(s.blocks.begin() + 3, second);
     return s;
 }
 

@@ -33,8 +33,8 @@ Bytes BuildMultiplexStreamFile(const MultiplexStreamSpec& spec);
 // The demo's streams, in the language folder: "audio\streams\demo_speech.mul"
 // (one channel, 22,050 Hz, 2 s of a 660 Hz tone in four audio blocks with a
 // skipped block after the first) and "cinstream\demo_cine.mul" (a full
-// cinematic: 0.5 s of audio and two blocks of cinematic filler bytes) with its
-// resource file "cinstream\demo_cine.res" (no sections).
+// cinematic: 2.2 s of audio and the demo cinematic's data, DemoCinematicData,
+// in two blocks) with its resource file "cinstream\demo_cine.res" (no sections).
 inline constexpr const char* kDemoSpeechStreamPath = "audio\\streams\\demo_speech.mul";
 inline constexpr const char* kDemoCinematicStreamPath = "cinstream\\demo_cine.mul";
 inline constexpr const char* kDemoCinematicResourcePath = "cinstream\\demo_cine.res";

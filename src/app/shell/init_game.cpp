@@ -92,12 +92,14 @@
 #include "ai/planner_obstacles.h"
 #include "ai/script_sensors.h"
 #include "ai/sensors.h"
+#include "sound/cinematic.h"
 #include "sound/cinematic_handler.h"
 #include "sound/sound_natives.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
 #include "input/input_discovery.h"
+#include "render/layer/fx_instance.h"
 #include "render/layer/fx_instructions.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
@@ -383,6 +385,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterMotionValueClasses();
     PLAYER_RegisterPadshockClass();
     SOUND_RegisterScriptClasses();
+    CINE_RegisterScriptClasses();
     HEALTH_RegisterValueClasses();
     INSTANCE_RegisterMultibodyValueClasses();
     INSTANCE_RegisterEffectValueClasses();
@@ -514,6 +517,21 @@ void GameInitServices::InitGameClock() {
     SOUND_InstallInstanceHooks();
     // The playing cinematic poses its actors before their own pose sources.
     qel::CINE_InstallPoseHook();
+    // What the cinematics need of the players, the camera and the effects.
+    qel::CinematicHooks cinematicHooks;
+    cinematicHooks.playerInstance = [](int32_t index) -> Instance* {
+        const Player* player = PlayerManager::GetPlayer(index);
+        return player != nullptr ? player->m_instance : nullptr;
+    };
+    cinematicHooks.requestCameraStream = [] {
+        if (CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr)) cameras->ActivateCinematicCamera(0);
+    };
+    cinematicHooks.endCameraStream = [] {
+        CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
+        if (cameras != nullptr && cameras->IsCinematicActive()) cameras->DeactivateCinematicCamera();
+    };
+    cinematicHooks.endCinematicEffects = [] { FX_KillInstanceEffects(nullptr, 0x8000); };
+    qel::CINE_SetHooks(cinematicHooks);
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);

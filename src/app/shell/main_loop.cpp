@@ -92,6 +92,7 @@
 #include "sound/wave_section.h"
 #include "sound/sound_system.h"
 #include "sound/movie_player.h"
+#include "sound/cinematic_handler.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
 #include "ui/widgets/widget_tree.h"
@@ -763,6 +764,10 @@ int MainLoop() {
                       ", mixer samples %llu, waves %d, voices peak %d, streams opened %d",
                       static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0,
                       SOUND_GetVoiceManager().highest, qel::MultiplexStream_OpenedTotal());
+        // The cinematic frames decoded since start.
+        const size_t cinematicAt = std::strlen(line);
+        std::snprintf(line + cinematicAt, sizeof line - cinematicAt, ", cinematic frames %d",
+                      qel::CINE_DecodedFrameTotal());
         // The mode of the camera player 0 looks through (0 without a camera manager).
         const CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
         const size_t cameraAt = std::strlen(line);

@@ -26,6 +26,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "navigation",
                                          // the multiplexed streams and the music
                                          "stream", "music",
+                                         // the cinematics
+                                         "cine",
                                          // the movie player
                                          "movie",
                                          // the co-op session

@@ -23,7 +23,7 @@ enum RecordKind : uint32_t {
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
     kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraSplines, kCameraFollowPaths, kCameraFollowPoints,
     kCameraSplinePositionKeys, kCameraSplineLookAts, kCameraSplineEvents, kCameraSplineTransform, kCameraSplineName,
-    kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes, kWaypointSets,
+    kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes, kWaypointSets, kCinematicNameList, kCinematicName,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -513,6 +513,17 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!Take(span, records, waypointSets.first.Offset(), waypointSets.count, sizeof(LevelWaypointSet), 4,
               kWaypointSets))
         return fail("waypoint sets outside the level");
+    const LevelList<qel::Ref32<const char>> cinematics = LevelRecord_CinematicNames(level, size);
+    if (!Take(span, records, cinematics.first.Offset(), cinematics.count, sizeof(qel::Ref32<const char>), 4,
+              kCinematicNameList))
+        return fail("cinematic names outside the level");
+    for (uint32_t i = 0; i < cinematics.count; ++i) {
+        const qel::Ref32<const char> name = cinematics.first.Get()[i];
+        const uint32_t room = name.IsNull() ? 0 : span.Remaining(name.Offset());
+        const void* end = room == 0 || !span.Holds(name.Offset(), 1, 1) ? nullptr : std::memchr(name.Get(), 0, room);
+        if (end == nullptr) return fail("cinematic name outside the level");
+        records.Add(name.Offset(), static_cast<const char*>(end) - name.Get() + 1, kCinematicName);
+    }
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -590,6 +601,16 @@ LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* leve
 
 LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<LevelWaypointSet>(level, size, offsetof(LevelRecord, waypointSets));
+}
+
+LevelList<qel::Ref32<const char>> LevelRecord_CinematicNames(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<qel::Ref32<const char>>(level, size, offsetof(LevelRecord, cinematicNames));
+}
+
+const char* LevelRecord_CinematicName(const LevelRecord* level, uint32_t size, int32_t index) {
+    const LevelList<qel::Ref32<const char>> names = LevelRecord_CinematicNames(level, size);
+    if (index < 0 || static_cast<uint32_t>(index) >= names.count || names.first.IsNull()) return nullptr;
+    return names.first.Get()[index].Get();
 }
 
 LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size) {

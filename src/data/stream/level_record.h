@@ -1688,8 +1688,13 @@ struct LevelRecord {
     // 424: the unit's waypoint sets, which enemy scripts name by index. A
     // record that ends before 432 has none (LevelRecord_WaypointSets).
     LevelList<LevelWaypointSet> waypointSets;
+    // 432: the unit's cinematics, which scripts name by index: each entry a
+    // NUL-terminated stream name. A record that ends before 440 has none
+    // (LevelRecord_CinematicNames).
+    LevelList<qel::Ref32<const char>> cinematicNames;
 };
-static_assert(sizeof(LevelRecord) == 432);
+static_assert(sizeof(LevelRecord) == 440);
+static_assert(offsetof(LevelRecord, cinematicNames) == 432);
 static_assert(offsetof(LevelRecord, waypointSets) == 424);
 static_assert(offsetof(LevelRecord, plannerVolumes) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
@@ -1774,6 +1779,9 @@ bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);
 // ends before the list.
 LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size);
 LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size);
+LevelList<qel::Ref32<const char>> LevelRecord_CinematicNames(const LevelRecord* level, uint32_t size);
+// Entry `index` of the unit's cinematic name list; null past its end.
+const char* LevelRecord_CinematicName(const LevelRecord* level, uint32_t size, int32_t index);
 // The cinematic value of a level record of `size` bytes; 0 when the record
 // ends before it.
 uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size);

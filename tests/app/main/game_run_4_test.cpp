@@ -410,7 +410,8 @@ TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice
     const fs::path wav = dir.Path() / "tone.wav";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", voices peak 2"), std::string::npos) << errors;
+    // The tone's two and the demo cinematic's stream voice.
+    EXPECT_NE(errors.find(", voices peak 3"), std::string::npos) << errors;
     const std::string bytes = ReadFile(wav);
     ASSERT_GT(bytes.size(), 44u + 48000u * 4u * 3u);
     int toneQuarters = 0;
@@ -435,7 +436,8 @@ TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlayi
                        &errors),
               0)
         << errors;
-    EXPECT_NE(errors.find(", streams opened 1"), std::string::npos) << errors;
+    // The speech and the demo cinematic, which the globals script plays.
+    EXPECT_NE(errors.find(", streams opened 2"), std::string::npos) << errors;
     std::vector<int> states;
     unsigned long long lastRead = 0;
     size_t at = 0;

@@ -277,9 +277,11 @@ TEST(LevelRecordLayout, VersionAndIntrosAreChecked) {
 }
 
 TEST(LevelRecordLayout, TheDemoLevelsTerrainGroupIsWrittenAndChecked) {
-    // Without its collision meshes, which the writer places after everything else.
+    // Without its collision meshes and its cinematic names, which the writer
+    // places after everything else.
     datagen::LevelSpec spec = datagen::DemoStartLevel();
     spec.collisionMeshes.clear();
+    spec.cinematicNames.clear();
     const datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
     LoadedSection good(section);
     const auto* level = good.As<LevelRecord>();

@@ -253,6 +253,30 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         {"planner volumes without a table",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, plannerVolumes), 3); },
          "planner volumes outside the level"},
+        {"cinematic names without a table",
+         [](datagen::ResSectionSpec& s) {
+             for (auto it = s.table0.begin(); it != s.table0.end(); ++it)
+                 if (it->patchOffset == offsetof(LevelRecord, cinematicNames) + 4) {
+                     s.table0.erase(it);
+                     break;
+                 }
+             datagen::PutWord(s.data, offsetof(LevelRecord, cinematicNames) + 4, 0);
+         },
+         "cinematic names outside the level"},
+        // The list's one entry: a word no fix-up made.
+        {"cinematic name reference",
+         [](datagen::ResSectionSpec& s) {
+             uint32_t table = 0;
+             for (const auto& f : s.table0)
+                 if (f.patchOffset == offsetof(LevelRecord, cinematicNames) + 4) table = f.targetOffset;
+             for (auto it = s.table0.begin(); it != s.table0.end(); ++it)
+                 if (it->patchOffset == table) {
+                     s.table0.erase(it);
+                     break;
+                 }
+             datagen::PutWord(s.data, table, 0xFFFFFF00u);
+         },
+         "cinematic name outside the level"},
         // A word no fix-up made: refused, never followed.
         {"level object settings reference",
          [](datagen::ResSectionSpec& s) { datagen::PutWord(s.data, offsetof(LevelRecord, levelObject), 0xFFFFFF00u); },
@@ -295,6 +319,7 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
         spec.intros.push_back(intro);
         spec.signals.push_back(datagen::SignalOf(1, 0));
         spec.portals.push_back({"next", 13, 1, 1, {0, 0, 0}});
+        spec.cinematicNames = {"cine"};
         datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
         c.damage(section);
         ExpectRefusedUnit(section, c.reason, c.what);
