@@ -26,7 +26,7 @@ EnemyAttackDef Attack(int32_t slotClass, float hold = -1.0f) {
 
 TargetSlotManager* g_manager = nullptr;
 const Instance* g_player = nullptr;
-TargetSlotManager* PlayerManager(const Instance* instance) { return instance == g_player ? g_manager : nullptr; }
+TargetSlotManager* LookupSlotManager(const Instance* instance) { return instance == g_player ? g_manager : nullptr; }
 
 class CombatSlotTest : public ::testing::Test {
 protected:
@@ -38,7 +38,7 @@ protected:
         manager.SetOwner(player);
         g_manager = &manager;
         g_player = player;
-        TargetSlotManager_SetLookup(&PlayerManager);
+        TargetSlotManager_SetLookup(&LookupSlotManager);
         difficulty.combatSlotLimits = {{1, 1}, {2, -1}};
         GAME_GetDifficultySettings().overrideEntry = &difficulty;
     }
