@@ -217,6 +217,56 @@ void CombatSlotManager::Update() {
     }
 }
 
+void CombatSlotManager::PurgeEngaged() {
+    const Instance* owner = m_owner.Get();
+    for (size_t i = 0; i < m_holders.size();) {
+        const Instance* holder = m_holders[i].Get();
+        CombatSlotReservation* reservation = ENEMY_GetCombatSlotReservation(holder);
+        bool keep = holder != nullptr && reservation != nullptr;
+        if (keep && (holder->flags & kInstanceFlagDying) != 0) {
+            // A dying holder's slot is counted back, or the class would
+            // admit one attacker fewer for the rest of the level.
+            ReleaseSlot(*reservation, false);
+            keep = false;
+        } else if (keep && reservation->state == CombatSlotReservation::kNone) {
+            reservation->Reset();
+            keep = false;
+        } else if (keep && reservation->state == CombatSlotReservation::kPending) {
+            keep = reservation->target.Get() == owner;
+        }
+        if (keep) {
+            ++i;
+            continue;
+        }
+        m_holders.erase(m_holders.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+bool CombatSlotManager::PurgeReservations() {
+    if (m_holders.empty()) return false;
+    // The first holder's class is read once: releasing the first holder
+    // does not move the bar for the ones after it.
+    const CombatSlotReservation* first = ENEMY_GetCombatSlotReservation(m_holders.front().Get());
+    const int32_t firstClass = first != nullptr ? first->slotClass : -1;
+    bool aboveFirst = false;
+    for (size_t i = 0; i < m_holders.size();) {
+        CombatSlotReservation* reservation = ENEMY_GetCombatSlotReservation(m_holders[i].Get());
+        // Holders without a granted reservation are the engaged purge's.
+        if (reservation == nullptr || reservation->state != CombatSlotReservation::kGranted) {
+            ++i;
+            continue;
+        }
+        if (!reservation->holdUntil.IsAfterNow() || reservation->slotClass < firstClass) {
+            ReleaseSlot(*reservation, false);
+            m_holders.erase(m_holders.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (firstClass < reservation->slotClass) aboveFirst = true;
+        ++i;
+    }
+    return aboveFirst;
+}
+
 void CombatSlotManager::RemoveHolder(const Instance* holder) {
     for (size_t i = 0; i < m_holders.size(); ++i) {
         if (m_holders[i].Get() != holder) continue;

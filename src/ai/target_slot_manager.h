@@ -122,6 +122,17 @@ public:
     // The periodic pass: waiting requests whose holder still waits on this
     // manager are granted in order as TryGrant allows; the rest stay.
     void Update();
+    // The holder list swept of what no longer engages the owner: a holder
+    // gone, or without a reservation, is dropped; a dying one gives its slot
+    // back and is dropped; one whose
+    // reservation has fallen to state none has it reset and is dropped; a
+    // pending one stays while it still aims at the owner; granted ones stay.
+    void PurgeEngaged();
+    // Each granted holder's hold is checked against the enemy clock: one
+    // whose hold has run out, or whose class is below the first holder's,
+    // gives its slot back and leaves the list; the rest stay. True when a
+    // holder that stays has a class above the first holder's.
+    bool PurgeReservations();
 
     uint32_t Count(int32_t slotClass) const;
     int32_t HolderCount() const { return static_cast<int32_t>(m_holders.size()); }
@@ -174,11 +185,18 @@ public:
     const void* EngagementTuning() const { return m_engagementTuning; }
 
     // The periodic work: the waiting requests that have a place now are
-    // granted, nearest first, and the combat slots' waiting requests served.
+    // granted, nearest first; the combat slots' holders purged, so that the
+    // slots they gave back serve the combat slots' waiting requests.
     void Update() {
         ServePending();
+        PurgeEngaged();
+        PurgeReservations();
         m_combatSlots.Update();
     }
+    // The combat slots' purges (CombatSlotManager::PurgeEngaged and
+    // PurgeReservations).
+    void PurgeEngaged() { m_combatSlots.PurgeEngaged(); }
+    bool PurgeReservations() { return m_combatSlots.PurgeReservations(); }
     Instance* Owner() const { return m_owner.Get(); }
     // Every holder's reservation cleared and the holder list freed; the owner
     // set, with an enemy owner's navigation layer; the reservation list

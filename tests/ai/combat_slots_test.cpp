@@ -172,4 +172,106 @@ TEST_F(CombatSlotTest, AnExclusiveHolderShutsOthersOutAndHoldTimesComeFromTheAtt
     EXPECT_FALSE(Slots().TryGrant(Slot(c), request));
 }
 
+TEST_F(CombatSlotTest, TheEngagedPurgeDropsHoldersThatNoLongerEngageTheOwner) {
+    const EnemyAttackDef attack = Attack(2);
+    ASSERT_TRUE(Slot(a).Reserve(&attack, player, -1));
+    ASSERT_TRUE(Slot(b).Reserve(&attack, player, -1));
+    // c's data uses no slots; granted directly, it is still a holder.
+    CombatSlotRequest request;
+    request.Init(&attack, c.instance, player, -1);
+    ASSERT_TRUE(Slots().TryGrant(Slot(c), request));
+    // A holder without enemy data has no reservation to read.
+    Instance* stray = INSTANCE_Alloc();
+    CombatSlotReservation loose;
+    request.Init(&attack, stray, player, -1);
+    ASSERT_TRUE(Slots().TryGrant(loose, request));
+    ASSERT_EQ(Slots().HolderCount(), 4);
+    ASSERT_EQ(Slots().Count(2), 4u);
+
+    // b fell to state none with its other words left behind: reset, dropped.
+    Slot(b).state = CombatSlotReservation::kNone;
+    Slot(b).attacking = 1;
+    // c waits again, still on this player: kept.
+    Slot(c).state = CombatSlotReservation::kPending;
+    manager.PurgeEngaged();
+    EXPECT_EQ(Slots().HolderCount(), 2) << "a and c stay";
+    EXPECT_EQ(Slot(b).attacking, 0);
+    EXPECT_EQ(Slot(b).slotClass, -1);
+    EXPECT_EQ(Slot(b).holdUntil, GameTime{});
+    EXPECT_EQ(Slot(a).state, CombatSlotReservation::kGranted) << "a granted holder is left alone";
+
+    // c now waits on another target: dropped. a dies: its slot counted back.
+    Slot(c).target = qel::InstanceHandle{};
+    Slot(c).target.Set(a.instance);
+    a.instance->flags |= kInstanceFlagDying;
+    const uint32_t before = Slots().Count(2);
+    manager.PurgeEngaged();
+    a.instance->flags &= ~kInstanceFlagDying;
+    EXPECT_EQ(Slots().HolderCount(), 0);
+    EXPECT_EQ(Slots().Count(2), before - 1);
+    EXPECT_EQ(Slot(a).state, CombatSlotReservation::kNone);
+    EXPECT_EQ(Slot(c).state, CombatSlotReservation::kPending) << "another target's wait is not touched";
+    manager.PurgeEngaged();   // an empty list is fine
+    EXPECT_FALSE(manager.PurgeReservations());
+}
+
+TEST_F(CombatSlotTest, TheReservationPurgeReleasesExpiredHoldsAndClassesBelowTheFirst) {
+    struct Case {
+        const char* what;
+        int32_t firstClass;
+        float firstHold;
+        int32_t otherClass;
+        float otherHold;
+        uint32_t advance;
+        bool firstKept;
+        bool otherKept;
+        bool result;
+    };
+    const Case cases[] = {
+        {"both for ever, the other above", 2, -1.0f, 3, -1.0f, 0, true, true, true},
+        {"the other below the first", 3, -1.0f, 2, -1.0f, 0, true, false, false},
+        {"the first's hold ran out, the other equal", 2, 10.0f, 2, -1.0f, 10, false, true, false},
+        {"both still held", 2, 10.0f, 4, 30.0f, 5, true, true, true},
+        {"both ran out", 2, 10.0f, 4, 30.0f, 30, false, false, false},
+        {"the first ran out, the bar stays its class", 3, 10.0f, 2, 30.0f, 10, false, false, false},
+    };
+    const GameTime start = g_enemyTime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_enemyTime = start;
+        const EnemyAttackDef first = Attack(c.firstClass, c.firstHold);
+        const EnemyAttackDef other = Attack(c.otherClass, c.otherHold);
+        ASSERT_TRUE(Slot(a).Reserve(&first, player, -1));
+        ASSERT_TRUE(Slot(b).Reserve(&other, player, -1));
+        g_enemyTime.Add(c.advance);
+        EXPECT_EQ(manager.PurgeReservations(), c.result);
+        EXPECT_EQ(Slot(a).state == CombatSlotReservation::kGranted, c.firstKept);
+        EXPECT_EQ(Slot(b).state == CombatSlotReservation::kGranted, c.otherKept);
+        EXPECT_EQ(Slots().HolderCount(), int32_t{c.firstKept} + int32_t{c.otherKept});
+        uint32_t counted = 0;
+        for (int32_t k = 0; k < CombatSlotManager::kClasses; ++k) counted += Slots().Count(k);
+        EXPECT_EQ(counted, static_cast<uint32_t>(Slots().HolderCount())) << "released slots are counted back";
+        Slot(a).Release();
+        Slot(b).Release();
+        ASSERT_EQ(Slots().HolderCount(), 0);
+    }
+    g_enemyTime = start;
+}
+
+TEST_F(CombatSlotTest, TheManagersPeriodicWorkGivesAnExpiredSlotToTheOneWaiting) {
+    const GameTime start = g_enemyTime;
+    const EnemyAttackDef brief = Attack(1, 5.0f);
+    ASSERT_TRUE(Slot(a).Reserve(&brief, player, -1));
+    EXPECT_FALSE(Slot(b).Reserve(&brief, player, -1)) << "class 1 admits one";
+    manager.Update();
+    EXPECT_EQ(Slot(b).state, CombatSlotReservation::kPending);
+    g_enemyTime.Add(5u);
+    manager.Update();
+    EXPECT_EQ(Slot(a).state, CombatSlotReservation::kNone);
+    EXPECT_EQ(Slot(b).state, CombatSlotReservation::kGranted);
+    EXPECT_EQ(Slots().Count(1), 1u);
+    EXPECT_EQ(Slots().HolderCount(), 1);
+    g_enemyTime = start;
+}
+
 }  // namespace
