@@ -1,6 +1,8 @@
 #include "datagen/hero_states.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "anim/anim_component.h"
 #include "datagen/hero_writer.h"
@@ -73,35 +75,37 @@ std::vector<SCProperty> StickProperties() {
 // ground move for nothing more, so a velocity left from before dies away.
 std::vector<SCProperty> MovingProperties() { return StickProperties(); }
 
-struct Graph {
-    AgentSpec& body;
-    int16_t State(const char* name, int16_t animation) {
-        SCStateSpec s;
-        s.name = name;
-        s.animation = static_cast<uint16_t>(animation);
-        // The cycles and the fall loop: their looping requests.
-        for (int16_t loop : kHeroLoops)
-            if (loop == animation) {
-                s.animation = HeroLoopRequest(animation);
-                s.animationType = kAnimPlayRequest;
-            }
-        body.states.push_back(s);
-        return static_cast<int16_t>(body.states.size() - 1);
-    }
-    SCStateSpec& At(int16_t state) { return body.states[static_cast<size_t>(state)]; }
-    // A transition from `from` to `to` under all of `conditions`, taken
-    // before the transitions `from` gets later.
-    void Link(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
-        body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
-        At(from).transitions.push_back(static_cast<int16_t>(body.transitions.size() - 1));
-    }
-};
 
 }  // namespace
 
+int16_t HeroGraph::State(const char* name, int16_t animation) {
+    SCStateSpec s;
+    s.name = name;
+    s.animation = static_cast<uint16_t>(animation);
+    // The cycles and the fall loop: their looping requests.
+    for (int16_t loop : kHeroLoops)
+        if (loop == animation) {
+            s.animation = HeroLoopRequest(animation);
+            s.animationType = kAnimPlayRequest;
+        }
+    body.states.push_back(s);
+    return static_cast<int16_t>(body.states.size() - 1);
+}
+
+void HeroGraph::Link(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
+    body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
+    At(from).transitions.push_back(static_cast<int16_t>(body.transitions.size() - 1));
+}
+
+void HeroGraph::LinkFirst(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
+    body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
+    std::vector<int16_t>& list = At(from).transitions;
+    list.insert(list.begin(), static_cast<int16_t>(body.transitions.size() - 1));
+}
+
 HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     AgentSpec& body = spec.agents[0];
-    Graph g{body};
+    HeroGraph g{body};
     HeroStates h{};
     h.idle = 0;
     h.walkStart = g.State("hero_walk_start", kHeroAnimWalkStart);

@@ -3,7 +3,9 @@
 // toward a stick that points away from the facing, the running jump, the
 // fall when the ground goes away and the soft or hard landing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "datagen/player_data_writer.h"
 
@@ -32,6 +34,19 @@ inline constexpr float kHeroTurnAheadDegrees = 10.0f;
 
 // Adds the states after the agent's existing ones (state 0 is the idle,
 // which gets their transitions after its own) and sets the turn rate.
+// Builds the hero's full-body state graph: states with their animations (a
+// cycle or the fall loop plays its looping request) and transitions.
+struct HeroGraph {
+    AgentSpec& body;
+    int16_t State(const char* name, int16_t animation);
+    SCStateSpec& At(int16_t state) { return body.states[static_cast<size_t>(state)]; }
+    // A transition from `from` to `to` under all of `conditions`, taken
+    // before the transitions `from` gets later.
+    void Link(int16_t from, int16_t to, std::vector<SCCondition> conditions);
+    // The same, taken before every one `from` has so far.
+    void LinkFirst(int16_t from, int16_t to, std::vector<SCCondition> conditions);
+};
+
 HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 
 // The walkthrough, a VEMRA_INPUT script written beside the demo data as

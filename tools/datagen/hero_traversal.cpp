@@ -34,32 +34,6 @@ constexpr int16_t kPropSecondJumpRecord = 129;
 constexpr int32_t kLedgeKindTuningSlot = 1612;
 
 SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
-struct Graph {
-    AgentSpec& body;
-    int16_t State(const char* name, int16_t animation) {
-        SCStateSpec s;
-        s.name = name;
-        s.animation = static_cast<uint16_t>(animation);
-        for (int16_t loop : kHeroLoops)
-            if (loop == animation) {
-                s.animation = HeroLoopRequest(animation);
-                s.animationType = kAnimPlayRequest;
-            }
-        body.states.push_back(s);
-        return static_cast<int16_t>(body.states.size() - 1);
-    }
-    SCStateSpec& At(int16_t state) { return body.states[static_cast<size_t>(state)]; }
-    // A transition taken before every one `from` has so far.
-    void LinkFirst(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
-        body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
-        std::vector<int16_t>& list = At(from).transitions;
-        list.insert(list.begin(), static_cast<int16_t>(body.transitions.size() - 1));
-    }
-    void Link(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
-        body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
-        At(from).transitions.push_back(static_cast<int16_t>(body.transitions.size() - 1));
-    }
-};
 
 // The catch: the fall's own arc, from the hero's velocity, looked along a
 // few frames ahead from the hands; a ledge it passes is the target, and the
@@ -96,7 +70,7 @@ HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) 
     spec.attachTuning.handOffset[1] = kHeroHandsReach;
     spec.attachTuning.handOffset[2] = kHeroHandsHeight;
 
-    Graph g{spec.agents[0]};
+    HeroGraph g{spec.agents[0]};
     HeroTraversalStates t{};
     t.catchLedge = g.State("hero_ledge_catch", kHeroAnimJumpToHang);
     t.hang = g.State("hero_hang", kHeroAnimHang);
