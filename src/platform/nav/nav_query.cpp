@@ -295,8 +295,12 @@ int32_t NAVKIT_ReachableAreas(NavAreaRef from, const float point[3], float radiu
         Graph* g = g_kit->graphs[at.graph].graph;
         const uint32_t graphId = GraphIdOf(at.graph);
         NavAreaRecord* area = g->Area(at.area);
+        // An area whose every point lies farther than the radius (its centre
+        // farther than its own extent plus the radius) cannot be found, and
+        // the exact closest point is most of a search's cost on a large mesh.
+        const float toCentre = std::sqrt(DistanceSq(point, area->centre));
         float q[3];
-        const float d = ClosestPointOnArea(area, point, q);
+        const float d = toCentre > area->radius + radius ? INFINITY : ClosestPointOnArea(area, point, q);
         if (d <= radiusSq) {
             int32_t place = found < capacity ? found++ : capacity;
             if (place < capacity || d < distances[capacity - 1]) {

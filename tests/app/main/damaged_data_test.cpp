@@ -25,6 +25,7 @@
 #include "net/userdata/user_data_file.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "demo_data_copy.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ protected:
     void SetUp() override {
         m_dir = MakeTempDir((fs::temp_directory_path() / "vemra-damaged-XXXXXX").string());
         data = m_dir / "data";
-        const std::string command = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(demo_data::CopyDemoData(data));
         fs::create_directories(m_dir / "runtime");
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "demo_data_copy.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 // The game's stderr after `frames` passes with `trace`, on fresh demo data.
 std::string RunGame(const fs::path& dir, int frames, const std::string& trace, const std::string& env = "") {
     const fs::path data = dir / "data";
-    const std::string make = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) return "";
+    if (!demo_data::CopyDemoData(data)) return "";
     fs::create_directories(dir / "runtime");
     const fs::path log = dir / "stderr.txt";
     const std::string run = "cd '" + data.string() + "' && env -u VEMRA_DATA -u VEMRA_ONLINE " + env + " VEMRA_HEADLESS=1 " +

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "datagen/yard_render.h"
+#include "demo_data_copy.h"
 #include "platform/os/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -82,8 +83,7 @@ protected:
         config = dir.Path() / "config";
         runtime = dir.Path() / "runtime";
         fs::create_directories(runtime);
-        const std::string command = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(demo_data::CopyDemoData(data));
     }
 
     // Starts vemra in the data folder with the test's environment.

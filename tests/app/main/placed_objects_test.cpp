@@ -11,6 +11,7 @@
 
 #include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "demo_data_copy.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 TEST(PlacedObjects, TheDemoTurntablesPrimitivesAreCollisionGeometriesInTheRunningGame) {
     const fs::path dir = MakeTempDir((fs::temp_directory_path() / "vemra-placed-XXXXXX").string());
     const fs::path data = dir / "data";
-    const std::string command = std::string("'") + VEMRA_DATAGEN_EXE + "' '" + data.string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(demo_data::CopyDemoData(data));
     fs::create_directories(dir / "runtime");
     const std::map<std::string, std::string> env = {
         {"VEMRA_HEADLESS", "1"},
