@@ -309,10 +309,23 @@ void StartupHost::ReleaseDeviceManager() {
 void StartupHost::InitJobSystem() { m_jobsStarted = qel::InitJobSystem(); }
 
 void StartupHost::SetMainThreadAffinity() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(0, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    // Headless runs are the ones started side by side (the tests, a build
+    // machine's checks): pinned, every game's main thread would share the
+    // first processor while the others stood idle.
+    if (qel::IsHeadless()) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    // The first processor the process may run on: one the user or a
+    // container kept it off is not taken back.
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        return;
+    }
 }
 
 // No platform-wide keyboard accessibility state to save on this system.
