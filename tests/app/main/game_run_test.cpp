@@ -399,10 +399,11 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
     // level's 30-frame fade in from black) with the hero standing at its start
     // in the middle, the demo model right of it, and
     // full-screen effects and depth of field set on or off in the settings store:
-    // the clear colour (0.25, 0.5, 0.75) truncated to bytes, except the yellow
-    // band the layer draws on top (x from a quarter to three quarters of the
-    // width, the top sixteenth); two pixels either side of its edges are not
-    // judged. With the effects on, the demo's environment record swaps red and
+    // in the top quarter (the sky) the clear colour (0.25, 0.5, 0.75) truncated
+    // to bytes, except the yellow band the layer draws on top (x from a quarter
+    // to three quarters of the width, the top sixteenth) and the caster; below
+    // it the yard's colours, the hero's and the square's; two pixels either
+    // side of the band's edges are not judged. With the effects on, the demo's environment record swaps red and
     // blue over the views' picture. Shadows are off, so the square is one colour
     // (the spot light's shadow over its centre has its own test below).
     auto check = [&](const fs::path& shot, bool effects) {
