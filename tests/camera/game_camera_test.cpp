@@ -359,6 +359,60 @@ TEST_F(GameCameraTest, OcclusionPullsTheCameraInButNeverCloserThanThreeHundred) 
     EXPECT_NEAR(Distance(Position(camera.GetCameraTransform()), Pivot()), 300.0f, 1e-2f);
 }
 
+// Walls along the line from the pivot to the camera pull it in (to the
+// occlusion's 300); once they are gone the camera goes back out to its
+// distance, its speed growing by the settings' distance rate a second up to
+// that rate, never past the distance. A rate of 0 leaves it where it was
+// pulled to.
+TEST_F(GameCameraTest, OnceTheWallsAreGoneThePulledInCameraGoesBackOutAtTheSettingsRate) {
+    testsupport::TestMesh walls;
+    for (float x : {-1.0f, 1.0f}) {
+        walls.AddTriangle({x, -100.0f, -500.0f}, {x, 2000.0f, -500.0f}, {x, 2000.0f, 800.0f}, 0xFF);
+        walls.AddTriangle({x, -100.0f, -500.0f}, {x, 2000.0f, 800.0f}, {x, -100.0f, 800.0f}, 0xFF);
+    }
+    walls.BuildTree(4);
+    const CollisionMesh* mesh = &walls.Finish();
+    const float dt = 1.0f / 30.0f;
+    struct Case {
+        float rate;
+        int32_t frames;   // after the walls go
+        float distance;   // the orbit distance then (-1: not judged)
+    } cases[] = {
+        {0.0f, 90, 300.0f},     // stays where it was pulled to
+        {600.0f, 90, 1200.0f},  // 900 back out within 3 s
+        {150.0f, 30, -1.0f},    // 1 s: on its way, at most 150 x 1 x 1 / 2 further out
+    };
+    for (const Case& c : cases) {
+        GetMultibodySystem().SetMeshGroup(0, &mesh, 1);
+        datagen::GameCameraSettingsSpec spec = Spec();
+        spec.record.distanceRate = c.rate;
+        spec.record.occlusionProbeRadius = 20.0f;
+        spec.record.occlusionPullInSpeed = 100000.0f;
+        ASSERT_TRUE(UseSettings(spec));
+        Follow();
+        GameCamera& camera = Camera();
+        camera.SetAutoDistance(true);
+        for (int32_t i = 0; i < 5; ++i) Frame();
+        EXPECT_FLOAT_EQ(camera.OrbitDistance(), 300.0f) << c.rate << ": pulled in";
+        GetMultibodySystem().SetMeshGroup(0, nullptr, 0);
+        float last = camera.OrbitDistance();
+        for (int32_t i = 0; i < c.frames; ++i) {
+            Frame();
+            const float now = camera.OrbitDistance();
+            EXPECT_GE(now, last - 1e-3f) << c.rate << ", frame " << i << ": never back in";
+            EXPECT_LE(now - last, c.rate * dt + 1e-3f) << c.rate << ", frame " << i << ": no faster than the rate";
+            EXPECT_LE(now, 1200.0f + 1e-3f) << c.rate << ", frame " << i << ": never past its distance";
+            last = now;
+        }
+        if (c.distance > 0.0f) EXPECT_NEAR(last, c.distance, 0.5f) << c.rate;
+        if (c.distance < 0.0f) {
+            EXPECT_GT(last, 300.0f + 40.0f) << c.rate << ": on its way out";
+            EXPECT_LE(last, 300.0f + 0.5f * c.rate + 1.0f) << c.rate << ": its speed grows by the rate a second";
+        }
+        EXPECT_NEAR(Distance(camera.DesiredPosition(), Pivot()), last, 1e-2f) << c.rate;
+    }
+}
+
 TEST_F(GameCameraTest, AManualTurnMovesTheCameraAtOnceAnAutomaticOneOnlyItsDesiredPosition) {
     hero.forceSet->angle = 90.0f;
     hero.forceSet->strength = 30.0f;

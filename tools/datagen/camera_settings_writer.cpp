@@ -129,6 +129,9 @@ GameCameraSettingsSpec DemoGameCameraSettings() {
     r.pivotIndex = 0;
     r.lookIndex = 0;
     r.distance = kDemoCameraDistance;
+    // How fast the distance may change: without it the camera, once a
+    // collision pulled it in, would never go back out to its distance.
+    r.distanceRate = kDemoCameraDistanceRate;
     r.fov = 60.0f;
     r.positionFollowSpeed = 3000.0f;
     r.idleDelay = 2.0f;

@@ -126,7 +126,8 @@ ByteCurve LinearByteCurve();
 // away by the record and 900 by its mode entry for situation 1, 60 degrees,
 // kept out of the level by a probe of radius 20 and pulled in no nearer
 // than 100, 60 degrees above and below the horizon, turning by itself
-// after 2 s and in full 1 s later, following at 3,000 a second, the stick
+// after 2 s and in full 1 s later, following at 3,000 a second, its
+// distance changing at up to 600 a second (back out after a pull-in), the stick
 // turning it at 90 degrees a second within 720 degrees a second squared,
 // through curve 0; its yaw force set the demo player's set 0, and its mode
 // entry for situation 1 also turns the pivot frame with the hero's heading
@@ -138,6 +139,9 @@ inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
 inline constexpr float kDemoCameraPivotHeight = 150.0f;
 inline constexpr float kDemoCameraDistance = 1200.0f;
 inline constexpr float kDemoCameraModeDistance = 900.0f;
+// The record's default distance rate (units a second, reached at that many
+// units a second squared): back out from a pull-in to 100 in about two seconds.
+inline constexpr float kDemoCameraDistanceRate = 600.0f;
 // The game camera's collision probe and the least distance a pull-in leaves.
 inline constexpr float kDemoCameraCollisionRadius = 20.0f;
 inline constexpr float kDemoCameraCollisionMinimum = 100.0f;

@@ -773,10 +773,13 @@ Bytes BuildStreamGroupFile(uint32_t id) {
 // to the left of the square (joined to nothing), leaves the corridor's place
 // to the corridor unit and gives the rest to "main", where the drop box and
 // the markers stand. "main" has a 2 x 2 grid that its partition names, a
-// sub-cell far from the player start and a cube occluder.
+// sub-cell far from the player start and a cube occluder. The portal, the
+// corridor and the square stand kDemoPortalX right of the view's axis, so
+// the hero in the middle of the view is seen beside the square.
 namespace {
 constexpr float kDemoPortalZ = 40.0f;
 constexpr float kDemoPortalHalf = 20.0f;
+constexpr float kDemoPortalX = demo_render::kSquareAcross;
 constexpr float kDemoCorridorShift = 500.0f;
 
 
@@ -785,9 +788,9 @@ constexpr float kDemoCorridorShift = 500.0f;
 // front of it, and its vertices run clockwise as seen from there.
 ScenePortalSpec DemoPortal(float y, float side, const char* target) {
     ScenePortalSpec portal;
-    const float h = kDemoPortalHalf, z = kDemoPortalZ;
+    const float h = kDemoPortalHalf, z = kDemoPortalZ, x = kDemoPortalX;
     portal.plane = {0.0f, 0.0f, -side, -side * z};
-    portal.vertices = {{-h, y + h, z}, {h, y + h, z}, {h, y - h, z}, {-h, y - h, z}};
+    portal.vertices = {{x - h, y + h, z}, {x + h, y + h, z}, {x + h, y - h, z}, {x - h, y - h, z}};
     // Clockwise as seen from the owning cell: the far side runs the other way.
     if (side < 0.0f) std::reverse(portal.vertices.begin(), portal.vertices.end());
     portal.targetName = target;
@@ -876,10 +879,10 @@ SceneBlockSpec DemoStartSceneBlock() {
     alcove.halfExtents = {100.0f, 100.0f, 100.0f, 0.0f};
     block.cells = {main, side, alcove};
     block.topLevelCount = 2;
-    const float inf = std::numeric_limits<float>::infinity(), h = kDemoPortalHalf;
+    const float inf = std::numeric_limits<float>::infinity(), h = kDemoPortalHalf, x = kDemoPortalX;
     block.bsp = BoxBsp({{-inf, -inf, -inf, inf, inf, kDemoPortalZ},
                         {-200.0f, -100.0f, kDemoPortalZ, -30.0f, 100.0f, 200.0f},
-                        {-h, -h, kDemoPortalZ, h, h, kDemoPortalZ + 160.0f},
+                        {x - h, -h, kDemoPortalZ, x + h, h, kDemoPortalZ + 160.0f},
                         {-inf, -inf, -inf, inf, inf, inf}},
                        {0, 1, qel::kBspLeafEmpty, 0});
     block.occluders = {{{300.0f, -300.0f, -100.0f}, 20.0f}};
@@ -919,10 +922,12 @@ LevelUnitLight DemoDirectionalUnitLight(int32_t lightIndex) {
 LevelLight DemoSpotLight() {
     LevelLight light{};
     const qel::Vector3 position{0.0f, demo_render::kSquareHeight, 0.0f, 0.0f};
-    const qel::Vector3 target{0.0f, 0.0f, demo_render::kSquareDepth, 0.0f};
+    const qel::Vector3 target{demo_render::kSquareAcross, 0.0f, demo_render::kSquareDepth, 0.0f};
     qel::Vector3 forward = target - position;
     qel::Vector3Normalize(forward);
-    const qel::Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
+    // The view's right, square to the forward axis.
+    qel::Vector3 right{1.0f - forward.x * forward.x, -forward.x * forward.y, -forward.x * forward.z, 0.0f};
+    qel::Vector3Normalize(right);
     qel::Vector3 up;
     qel::Vector3Cross(up, forward, right);
     qel::Matrix4 place;
@@ -951,13 +956,13 @@ SceneBlockSpec DemoCorridorSceneBlock() {
     block.sceneName = "obn_1_aa_corridor";
     SceneCellSpec corridor;
     corridor.name = "corridor";
-    corridor.centre = {0.0f, -kDemoCorridorShift, kDemoPortalZ + 80.0f, 0.0f};
+    corridor.centre = {kDemoPortalX, -kDemoCorridorShift, kDemoPortalZ + 80.0f, 0.0f};
     corridor.halfExtents = {kDemoPortalHalf, kDemoPortalHalf, 80.0f, 0.0f};
     corridor.portals = {DemoPortal(-kDemoCorridorShift, -1.0f, "obn_1_aa_beginning:xmain")};
     block.cells = {corridor};
     block.topLevelCount = 1;
-    const float h = kDemoPortalHalf, y = -kDemoCorridorShift;
-    block.bsp = BoxBsp({{-h, y - h, kDemoPortalZ, h, y + h, kDemoPortalZ + 160.0f}});
+    const float h = kDemoPortalHalf, x = kDemoPortalX, y = -kDemoCorridorShift;
+    block.bsp = BoxBsp({{x - h, y - h, kDemoPortalZ, x + h, y + h, kDemoPortalZ + 160.0f}});
     return block;
 }
 
@@ -1700,13 +1705,14 @@ LevelSpec DemoCorridorLevel() {
     const std::array<float, 3> offset = {0.0f, kDemoCorridorShift, 0.0f};
     spec.sceneBlock = BlockInDemoView(Shifted(DemoCorridorSceneBlock(), offset), {0}, offset);
     PortalCornersFromBlock(spec.portals[0], *spec.sceneBlock);
-    // The demo square behind the portal: at the view's eye once the unit is
-    // moved into place, its model at depth 50 in the middle of the view.
+    // The demo square behind the portal: at the view's eye moved right by
+    // the portal's offset once the unit is moved into place, its model at
+    // depth 50 right of the hero in the middle of the view.
     LevelIntroSpec square;
     square.objectId = kDemoSquareObjectId;
     square.uniqueId = 727;
     square.name = "square";
-    PlaceInDemoView(square, {0.0f, 0.0f, 0.0f}, offset);
+    PlaceInDemoView(square, {kDemoPortalX, 0.0f, 0.0f}, offset);
     spec.intros = {square};
     AddDemoNavigation(spec);
     return spec;

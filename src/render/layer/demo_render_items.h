@@ -67,9 +67,13 @@ inline qel::Matrix4 DemoViewDeviceFrame() {
 }
 
 // Where the demo's shadow falls: the demo square's centre stands at this
-// depth along the view; the start unit's spot stands this high above the
-// camera, aimed at it, and the caster halfway between them.
+// depth along the view and this far right of its axis (so the hero, in the
+// middle of the picture, stands clear of it), with its portal and corridor;
+// the start unit's spot stands this high above the camera, aimed at it, and
+// the caster halfway between them (in the picture straight above the
+// square's centre).
 inline constexpr float kSquareDepth = 50.0f;
+inline constexpr float kSquareAcross = 15.0f;
 inline constexpr float kSquareHeight = 20.0f;
 
 // The demo terrain's resources (the start unit's file carries them; its

@@ -14,8 +14,8 @@ namespace demo_render {
 
 namespace {
 
-// The caster is a quarter-size copy halfway between the spot and the
-// square's centre, facing the camera (the model's vertices stand at the
+// The caster is a quarter-size copy halfway between the spot (above the
+// camera) and the square's centre, facing the camera (the model's vertices stand at the
 // square's depth, so the scale moves them to a quarter of it), in the demo
 // view's axes.
 constexpr float kCasterScale = 0.25f;
@@ -78,6 +78,7 @@ void DemoSceneEntities::PlaceCaster(qel::Scene* scene, qel::PCRenderDevice* devi
         // Half the square's height above the view's axis: the game camera's
         // axes (y down) turn the model by a rotation, so its faces keep the
         // winding the mirrored view draws.
+        place.m[3][0] = 0.5f * demo_render::kSquareAcross;
         place.m[3][1] = -0.5f * demo_render::kSquareHeight;
         place.m[3][2] = 0.5f * demo_render::kSquareDepth - kCasterScale * demo_render::kSquareDepth;
         qel::Matrix4 world;

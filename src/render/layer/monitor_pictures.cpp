@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_scene.h"
 #include "instance/record/instance.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/record/instance_pool.h"
@@ -118,6 +120,10 @@ bool MonitorCameraMatrix(const MonitorDrawable& monitor, Matrix4& out) {
         out.m[3][1] = camera->position.y;
         out.m[3][2] = camera->position.z;
     }
+    // The camera looks from where its unit stands in the world.
+    float offset[3];
+    STREAM_GetUnitOffset(STREAM_GetStreamUnitWithID(camera->streamUnitID), offset);
+    for (int k = 0; k < 3; ++k) out.m[3][k] += offset[k];
     return true;
 }
 

@@ -48,8 +48,9 @@ struct RenderToTargetRecord {
 // be begun (no device, scene or target).
 bool RenderSceneToTarget(const RenderToTargetRecord& record);
 
-// The camera instance's matrix (its root bone, else its position); false,
-// `out` untouched, when the camera instance is gone.
+// The camera instance's matrix (its root bone, else its position) with its
+// stream unit's offset added to the position; false, `out` untouched, when
+// the camera instance is gone.
 bool MonitorCameraMatrix(const MonitorDrawable& monitor, Matrix4& out);
 // The camera a camera monitor's picture is taken from as the graphics device
 // takes it: the camera instance's matrix is a game camera's (rows right,

@@ -96,7 +96,10 @@ TEST_F(GameRunTest, AfterAQuarterTurnTheGameCameraSettlesBehindTheHero) {
 // light stone covers at least 5 % of the middle third about the hero (the
 // hero hangs near the wall's north corner, so the wall fills the picture's
 // left, the yard beyond the corner its right); and the pictures
-// differ from one another.
+// differ from one another. On the way to the ledge the push block comes
+// between hero and camera and pulls the camera in to within 200 of the
+// hero; once past it, the camera goes back out (at the settings' distance
+// rate) to more than 600 by the time the hero hangs.
 TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
@@ -118,6 +121,7 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
         {"at the route's end", 300, false, false},
         {"hanging from the ledge", 450, false, true},
     };
+    const unsigned pulledFrom = 360, pulledTo = 380;
     std::vector<Picture> pictures;
     for (const Point& p : points) {
         const fs::path shot = dir.Path() / ("walk-" + std::to_string(p.frames) + ".ppm");
@@ -133,8 +137,15 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
         EXPECT_FALSE(eye[0] > wall[0] && eye[0] < wall[2] && eye[1] > wall[1] && eye[1] < wall[3] &&
                      eye[2] < datagen::kYardLedgeWallHeight)
             << p.what << ": the camera at " << eye[0] << " " << eye[1] << " " << eye[2] << " is inside the ledge wall";
-        if (p.wallBehind)
+        if (p.wallBehind) {
             EXPECT_GT(eye[0], wall[2]) << p.what << ": the camera looks at the wall from the hero's side";
+            float nearest = 1e9f;
+            for (const CameraTraceLine& t : camera)
+                if (t.frame >= static_cast<int>(pulledFrom) && t.frame <= static_cast<int>(pulledTo))
+                    nearest = std::min(nearest, Length3(t.pos, t.look));
+            EXPECT_LT(nearest, 200.0f) << p.what << ": the push block pulls the camera in";
+            EXPECT_GT(Length3(eye, camera.back().look), 600.0f) << p.what << ": and it goes back out";
+        }
         const Picture picture = ReadPicture(shot);
         ASSERT_GT(picture.width * picture.height, 0u) << p.what;
         const unsigned w = picture.width, h = picture.height;

@@ -2,6 +2,9 @@
 // helpers are in game_run_fixture.h).
 #include "game_run_fixture.h"
 
+#include "datagen/hero_writer.h"
+#include "render/layer/demo_render_items.h"
+
 TEST_F(GameRunTest, StartsOnTheDemoDataRunsFiveFramesAndExitsCleanly) {
     std::string errors;
     EXPECT_EQ(RunToEnd({}, {}, &errors), 0) << errors;
@@ -300,7 +303,7 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     // run wrote has shadows on), the one square drawn into the spot's 1,024
     // tile: the receiving model casts nothing. The first frame has no model yet.
     // The crates' fountain particles and, since the following camera's view
-    // holds the crates (behind the demo square), their glows are the run's
+    // holds the crates (between it and the hero), their glows are the run's
     // only additive draws (alpha blending on, destination blend one):
     // batches of quads on the fountains' texture, one quad on the glows',
     // counted apart from the squares.
@@ -393,12 +396,14 @@ TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
 
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYellowBandOnTop) {
     // Pixels sampled across the picture of a 60-frame OpenGL run (past the
-    // level's 30-frame fade in from black) with the demo model in the middle, and
+    // level's 30-frame fade in from black) with the hero standing at its start
+    // in the middle, the demo model right of it, and
     // full-screen effects and depth of field set on or off in the settings store:
-    // the clear colour (0.25, 0.5, 0.75) truncated to bytes, except the yellow
-    // band the layer draws on top (x from a quarter to three quarters of the
-    // width, the top sixteenth); two pixels either side of its edges are not
-    // judged. With the effects on, the demo's environment record swaps red and
+    // in the top quarter (the sky) the clear colour (0.25, 0.5, 0.75) truncated
+    // to bytes, except the yellow band the layer draws on top (x from a quarter
+    // to three quarters of the width, the top sixteenth) and the caster; below
+    // it the yard's colours, the hero's and the square's; two pixels either
+    // side of the band's edges are not judged. With the effects on, the demo's environment record swaps red and
     // blue over the views' picture. Shadows are off, so the square is one colour
     // (the spot light's shadow over its centre has its own test below).
     auto check = [&](const fs::path& shot, bool effects) {
@@ -421,24 +426,28 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         const size_t start = static_cast<size_t>(header) + 1;
         ASSERT_EQ(image.size(), start + size_t{3} * width * height);
         auto near = [](size_t v, size_t edge) { return v + 2 >= edge && v <= edge + 2; };
-        // The demo square (20 units wide, 50 before a 60-degree camera) in the
+        // The demo square (20 units wide, 50 before a 60-degree camera, its
+        // centre 15 right of the view's axis) at mid-height right of the
         // middle: a square of 0.3464 x the height in pixels, in the texture's
         // colour (0x80, 0x90, 0xA0) lit by the demo's red lights: red only,
         // the same all over (the falloff curves are flat).
-        const double squareHalf = 0.5 * 20.0 / (2.0 * 50.0 * std::tan(1.0471976 / 2.0)) * height;
+        const double perUnitAt50 = 1.0 / (50.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
+        const double squareHalf = 10.0 * perUnitAt50;
         const double cx = width / 2.0, cy = height / 2.0;
+        const double sx = cx + demo_render::kSquareAcross * perUnitAt50;
         auto inSquare = [&](double x, double y, double margin) {
-            return std::abs(x + 0.5 - cx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
+            return std::abs(x + 0.5 - sx) < squareHalf + margin && std::abs(y + 0.5 - cy) < squareHalf + margin;
         };
         // The shadow caster above it: a square of 5 units at depth 25, its
-        // centre 10 above the view's axis.
+        // centre 10 above the view's axis and halfway to the square across it
+        // (straight above the square's centre in the picture).
         const double perUnitAt25 = 1.0 / (25.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
         const double casterHalf = 2.5 * perUnitAt25, casterY = cy - 10.0 * perUnitAt25;
         auto inCaster = [&](double x, double y, double margin) {
-            return std::abs(x + 0.5 - cx) < casterHalf + margin && std::abs(y + 0.5 - casterY) < casterHalf + margin;
+            return std::abs(x + 0.5 - sx) < casterHalf + margin && std::abs(y + 0.5 - casterY) < casterHalf + margin;
         };
         const auto* centre = reinterpret_cast<const unsigned char*>(
-            image.data() + start + 3 * (size_t{height / 2} * width + width / 2));
+            image.data() + start + 3 * (size_t{height / 2} * width + static_cast<size_t>(sx)));
         const std::array<int, 3> square{centre[0], centre[1], centre[2]};
         const int lit = effects ? square[2] : square[0];
         EXPECT_GT(lit, 0) << "the demo model lit red" << (effects ? " (effects on)" : " (effects off)");
@@ -453,15 +462,15 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         const std::array<int, 3> green{0, 255, 0};
         // The demo crates stand about 700 before the following camera (900
         // from the hero), on the yard's floor below the view's axis: their
-        // fountains rise from below the demo square up to its bottom edge,
-        // left of the middle, within half the square's height of it (not
-        // judged), and the right eighth at mid-height, where they used to
-        // add their soft spots, is clear (judged after the loop).
+        // fountains rise to the height of the hero's feet, left of the hero
+        // in the middle (not judged), and the right eighth at mid-height,
+        // where they used to add their soft spots, is clear (judged after the
+        // loop).
         auto inFountain = [&](size_t x, size_t y) {
             const double px = x + 0.5, py = y + 0.5;
-            const bool belowSquare = px > cx - squareHalf && px < cx && py > cy + squareHalf - 2.0 &&
-                                     py < cy + 1.5 * squareHalf;
-            return belowSquare || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
+            const bool leftOfTheFeet = px > cx - squareHalf && px < cx && py > cy + 0.75 * squareHalf &&
+                                       py < cy + 1.5 * squareHalf;
+            return leftOfTheFeet || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
         };
         // The yard's model draws unlit in its own colours: its floor fills the
         // lower half but for what stands on it (the platform at the left, the
@@ -475,6 +484,13 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         const std::array<int, 3> floor = rgb(datagen::kYardFloorColour);
         const std::array<std::array<int, 3>, 4> yard{floor, rgb(datagen::kYardWallColour),
                                                      rgb(datagen::kYardStructureColour), clear};
+        // The hero, drawn unlit in its own colours, stands in the middle
+        // third, its back to the camera.
+        const std::array<int, 3> heroFront = rgb(datagen::kHeroFrontColour), heroBack = rgb(datagen::kHeroBackColour);
+        auto isHero = [&](const std::array<int, 3>& c) { return c == heroFront || c == heroBack; };
+        auto inMiddle = [&](size_t x, size_t y) {
+            return x >= width / 3 && x < 2 * size_t{width} / 3 && y >= height / 3 && y < 2 * size_t{height} / 3;
+        };
         auto inYard = [&](const std::array<int, 3>& c) { return std::find(yard.begin(), yard.end(), c) != yard.end(); };
         auto pixel = [&](size_t x, size_t y) {
             const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (y * width + x));
@@ -512,7 +528,7 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
                 ASSERT_EQ(c, inBand ? band : inStrip ? green : clear)
                     << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
             else
-                ASSERT_TRUE(inYard(c) || atEdge(x, y))
+                ASSERT_TRUE(inYard(c) || (inMiddle(x, y) && isHero(c)) || atEdge(x, y))
                     << "pixel " << x << ", " << y << ": " << c[0] << " " << c[1] << " " << c[2]
                     << (effects ? " (effects on)" : " (effects off)");
             if (!inBand && !inStrip && y >= height / 2) {
@@ -526,6 +542,18 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         EXPECT_GT(strip, 0);
         EXPECT_GT(floorSamples * 4, lower * 3) << "the floor fills most of the lower half: " << floorSamples << " of "
                                                << lower;
+        // The square leaves the hero in sight: its back colour covers at
+        // least 1 % of the middle third, and none of it is the square's.
+        size_t hero = 0, middle = 0, squareThere = 0;
+        for (size_t y = height / 3; y < 2 * size_t{height} / 3; ++y)
+            for (size_t x = width / 3; x < 2 * size_t{width} / 3; ++x) {
+                hero += pixel(x, y) == heroBack;
+                squareThere += pixel(x, y) == square && !inSquare(static_cast<double>(x), static_cast<double>(y), 2.0);
+                ++middle;
+            }
+        EXPECT_GE(hero * 100, middle) << "the hero covers " << hero << " of " << middle
+                                      << (effects ? " (effects on)" : " (effects off)");
+        EXPECT_EQ(squareThere, 0u) << "the square's colour outside its place";
         // Nothing brightens the right eighth at mid-height, where the crates'
         // fountains used to add their soft spots: only the sky and the yard.
         for (size_t y = height / 3; y <= 2 * size_t{height} / 3; ++y)
@@ -534,7 +562,7 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
                     << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
             }
         const auto* casterCentre = reinterpret_cast<const unsigned char*>(
-            image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
+            image.data() + start + 3 * (static_cast<size_t>(casterY) * width + static_cast<size_t>(sx)));
         EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)
             << "the caster above the square, lit as it is";
         const auto* bottom = reinterpret_cast<const unsigned char*>(
@@ -589,15 +617,16 @@ TEST_F(GameRunTest, WithShadowsOnTheNullDeviceDrawsTheSpotLightsTileEveryFrame) 
 }
 
 TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
-    // OpenGL: the centre's red with shadows is at most three quarters of its
-    // red without; green and blue stay 0. Without shadows the spot light adds
+    // OpenGL: the square's centre (at mid-height, 15 units right of the
+    // view's axis at its depth of 50) has with shadows at most three quarters
+    // of its red without; green and blue stay 0. Without shadows the spot light adds
     // its red to the level light's (128 in all); with them only the level
     // light reaches the centre (64). Both are lights of the start unit,
     // switched by the frame's unit light update, that the light pass hands
     // the square, and the caster is a scene entity the pass links as the
     // spot's shadow caster. The caster (its centre 10 units above the
-    // view's axis at depth 25) does not shadow itself: both lights reach it
-    // either way.
+    // view's axis at depth 25, straight above the square's centre in the
+    // picture) does not shadow itself: both lights reach it either way.
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
     struct Pixels {
@@ -621,8 +650,10 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
             return std::array<int, 3>{p[0], p[1], p[2]};
         };
         const double perUnitAt25 = 1.0 / (25.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
-        out.centre = at(width / 2, height / 2);
-        out.caster = at(width / 2, static_cast<size_t>(height / 2.0 - 10.0 * perUnitAt25));
+        const double perUnitAt50 = perUnitAt25 / 2.0;
+        const auto sx = static_cast<size_t>(width / 2.0 + demo_render::kSquareAcross * perUnitAt50);
+        out.centre = at(sx, height / 2);
+        out.caster = at(sx, static_cast<size_t>(height / 2.0 - 10.0 * perUnitAt25));
         return out;
     };
     const Pixels lit = shoot(false);
@@ -640,10 +671,13 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     EXPECT_EQ(shadowed.caster, lit.centre) << "the caster lit by both lights";
 }
 
-TEST_F(GameRunTest, TheDemoSquaresInstanceIsDrawnLitInTheMiddleOfEveryView) {
+TEST_F(GameRunTest, TheDemoSquaresInstanceIsDrawnLitBesideTheHeroInEveryView) {
     // OpenGL, effects, depth of field and shadows off, 60 frames: the square
     // of the corridor's "demo_square" instance, behind the portal, lit by
-    // both lights in the centre; the clear colour in the corners and at the
+    // both lights at its centre (at mid-height, 15 units right of the view's
+    // axis at its depth of 50), the hero standing at its start in the middle
+    // (its blue back between the square and the picture's middle); the clear
+    // colour in the top corners, the floor in the bottom ones and at the
     // left eighth of mid-height, where the square of "side" would stand if
     // the view reached that cell. Its instance drawable draws in every view.
     std::string errors;
@@ -661,10 +695,21 @@ TEST_F(GameRunTest, TheDemoSquaresInstanceIsDrawnLitInTheMiddleOfEveryView) {
         const auto* p = reinterpret_cast<const unsigned char*>(image.data() + header + 1 + 3 * (y * width + x));
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    const std::array<int, 3> centre = at(width / 2, height / 2);
+    const double perUnitAt50 = 1.0 / (50.0 * std::tan(1.0471976 / 2.0)) * (height / 2.0);
+    const auto sx = static_cast<size_t>(width / 2.0 + demo_render::kSquareAcross * perUnitAt50);
+    const std::array<int, 3> centre = at(sx, height / 2);
     EXPECT_NEAR(centre[0], 128, 3);
     EXPECT_EQ(centre[1], 0);
     EXPECT_EQ(centre[2], 0);
+    // The hero's back crosses the row a little below the middle (its body,
+    // 150 below the look point at the middle, reaches from about 1 % above
+    // the middle to 14 % below it).
+    const std::array<int, 3> back{static_cast<int>(datagen::kHeroBackColour >> 16 & 0xFF),
+                                  static_cast<int>(datagen::kHeroBackColour >> 8 & 0xFF),
+                                  static_cast<int>(datagen::kHeroBackColour & 0xFF)};
+    size_t heroRow = 0;
+    for (size_t x = width / 3; x < sx; ++x) heroRow += at(x, height / 2 + height / 20) == back;
+    EXPECT_GT(heroRow, 0u) << "the hero stands beside the square, in sight";
     // The sky in the top corners; the yard's floor in the bottom ones, and
     // what stands on it (not the square's red) where the square of "side"
     // would be.

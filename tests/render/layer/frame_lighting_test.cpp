@@ -277,7 +277,8 @@ TEST_F(FrameLightingTest, TheStartUnitsSpotIsAUnitLightThatLightsAndShadowsEvery
     EXPECT_EQ(spot->GetMaskB() & 0xFFFFu, 0xFFFFu);
     // In the demo view's axes as the device sees them (the demo's pieces
     // stand in front of the settled game camera, y up): above the camera by
-    // the square's height, aimed down at the square.
+    // the square's height, aimed down at the square's centre (right of the
+    // view's axis).
     const qel::Matrix4 view = demo_render::DemoViewDeviceFrame();
     qel::Matrix4 toView, m;
     qel::Matrix4InvertRigid(toView, view);
@@ -285,6 +286,10 @@ TEST_F(FrameLightingTest, TheStartUnitsSpotIsAUnitLightThatLightsAndShadowsEvery
     EXPECT_NEAR(m.m[3][1], 20.0f, 1e-3f);
     EXPECT_GT(m.m[2][2], 0.0f);
     EXPECT_LT(m.m[2][1], 0.0f);
+    EXPECT_NEAR(m.m[2][0] / m.m[2][2], demo_render::kSquareAcross / demo_render::kSquareDepth, 1e-4f);
+    EXPECT_NEAR(m.m[2][1] / m.m[2][2], -demo_render::kSquareHeight / demo_render::kSquareDepth, 1e-4f);
+    EXPECT_NEAR(m.m[0][0] * m.m[2][0] + m.m[0][1] * m.m[2][1] + m.m[0][2] * m.m[2][2], 0.0f, 1e-5f)
+        << "its axes square to each other";
     // Range 1,000 and width 200: E = 100, outer 1,100. Without its item the
     // light is a point at (0, 20, 0) of the view's axes.
     struct Case {

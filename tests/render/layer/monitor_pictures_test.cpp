@@ -11,6 +11,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/record/instance.h"
 #include "instance/birth/instance_kill.h"
 #include "render/backend/null_system_fixture.h"
@@ -22,6 +23,7 @@
 #include "render/layer/monitor_pictures.h"
 #include "render/layer/render_layer.h"
 #include "render/scene/render_view_desc.h"
+#include "render/scene/scene_cell_group.h"
 #include "render/scene/scene.h"
 #include "render/scene/world_scene.h"
 
@@ -207,7 +209,8 @@ TEST_F(MonitorPictures, AKilledMonitorLeavesBothListsAndItsTargetIsReleasedAPass
 }
 
 // Without its camera instance a camera monitor looks from the view it was
-// seen in; with one, from the camera's place.
+// seen in; with one, from the camera's place (where its unit stands in the
+// world).
 TEST_F(MonitorPictures, ACameraMonitorWithoutItsCameraKeepsTheViewsMatrix) {
     MonitorDrawable* monitor = Monitor(&owners[0]);
     qel::Matrix4 matrix = qel::kMatrix4Identity;
@@ -222,6 +225,43 @@ TEST_F(MonitorPictures, ACameraMonitorWithoutItsCameraKeepsTheViewsMatrix) {
     ASSERT_TRUE(qel::MonitorCameraMatrix(*monitor, matrix));
     EXPECT_EQ(matrix.m[3][0], 1.0f);
     EXPECT_EQ(matrix.m[3][2], 3.0f);
+    // A camera in a unit moved in the world looks from where the unit
+    // stands: its unit's offset is added to its place (not to its axes).
+    qel::SceneCellGroup* group = SCENE_GetWorldScene()->GetCellGroup(0);
+    ASSERT_NE(group, nullptr);
+    group->Translate(qel::Vector4(100.0f, -50.0f, 25.0f, 0.0f));
+    StreamUnit& unit = *STREAM_GetUnitSlot(0);
+    const StreamUnit saved = unit;
+    unit = StreamUnit{};
+    unit.unitId = 7;
+    unit.loadState = kStreamUnitLoaded;
+    unit.cellGroup = group;
+    qel::Matrix4 bones[1] = {qel::kMatrix4Identity};
+    bones[0].m[0][0] = 0.0f;
+    bones[0].m[0][1] = 1.0f;
+    bones[0].m[1][0] = -1.0f;
+    bones[0].m[1][1] = 0.0f;
+    bones[0].m[3][0] = 4.0f;
+    owners[2].boneMatrices = bones;
+    struct Case {
+        const char* what;
+        int32_t unitId;
+        float at[3];
+    } cases[] = {{"in the moved unit", 7, {104.0f, -48.0f, 28.0f}},
+                 {"in a unit not loaded", 8, {4.0f, 2.0f, 3.0f}}};
+    owners[2].position = qel::Vector3(1.0f, 2.0f, 3.0f);
+    bones[0].m[3][1] = 2.0f;
+    bones[0].m[3][2] = 3.0f;
+    for (const Case& c : cases) {
+        owners[2].streamUnitID = c.unitId;
+        ASSERT_TRUE(qel::MonitorCameraMatrix(*monitor, matrix)) << c.what;
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(matrix.m[3][k], c.at[k]) << c.what << " " << k;
+        EXPECT_EQ(matrix.m[0][1], 1.0f) << c.what << ": its axes as they were";
+        EXPECT_EQ(matrix.m[1][0], -1.0f) << c.what;
+    }
+    owners[2].boneMatrices = nullptr;
+    unit = saved;
+    group->Translate(qel::Vector4(-100.0f, 50.0f, -25.0f, 0.0f));
     owners[2].serial = 0;
     EXPECT_FALSE(qel::MonitorCameraMatrix(*monitor, matrix)) << "the camera instance is gone";
 }

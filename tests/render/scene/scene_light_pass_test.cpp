@@ -252,7 +252,7 @@ TEST_F(LightPass, ALightOfCellModeTwoNeverLeavesItsStartCell) {
         uint32_t mode;
         bool reachesCorridor;
     } cases[] = {{qel::kLightCellModeFree, true}, {qel::kLightCellModeStartCell, false}};
-    SceneEntity* beyond = Entity(0, 0, 60, 5);
+    SceneEntity* beyond = Entity(15, 0, 60, 5);
     for (const Case& c : cases) {
         SceneLight* light = Light(qel::kSceneLightPoint, 0, 0, 30, 100);
         light->SetCellMode(c.mode);

@@ -137,7 +137,7 @@ protected:
 
 TEST_F(SceneRender, FromMainTheCorridorIsSeenThroughThePortalAndTheSideNever) {
     AddDemoUnits();
-    CountingDrawable* inCorridor = Place(0, 0, 60, 5);
+    CountingDrawable* inCorridor = Place(15, 0, 60, 5);   // where the demo square stands
     CountingDrawable* inSide = Place(-80, 0, 120, 5);
     CountingDrawable* inMain = Place(5, 0, 20, 2);
     for (int frame = 0; frame < 3; ++frame) world->Render(FixedView(), nullptr, 0);
