@@ -382,6 +382,7 @@ void GAMEFLOW_UpdateLevelLoad(GameTracker* tracker) {
     // The level left took its physics world with it; the new one starts empty.
     DestroyLevelPhysics();
     InitPhysicsWorld();
+    STREAM_Init();
     gt.levelLoadPending = 0;
     BeginLoadingScreen(gt.levelName);
     if (WaitForInput()) {
