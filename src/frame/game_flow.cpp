@@ -149,7 +149,8 @@ public:
         if (network != nullptr && network->WaitsForGameplayStart() && !network->IsJoiningInProgress()) return;
         if (network != nullptr) network->SetReceivingSaveBuffers();
         LoadScreenNotify();
-        CloseLoadingDisplay();
+        // With the script units' loading-closed event, as every other close.
+        LevelFlow_CloseLoadingDisplay();
         RequestState(kStatePlayGame);
     }
     void Exit(int32_t, int32_t) override {
@@ -280,11 +281,20 @@ void InstallHooks() {
         if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
     };
     SetLevelFlowHooks(hooks);
-    // The pause check pauses through the flow. Whether a menu state holds the
-    // pause (or pauses play itself) is the menu states' to answer, with the
-    // rules that also resume play.
+    // The pause check pauses through the flow. A current menu state holds the
+    // pause (the pause menu resumes play by closing), and one with the
+    // pause-lock byte pauses play silently while it is current.
     PauseMenuHooks pause;
     pause.pauseGameFlow = &GAMEFLOW_PauseGame;
+    pause.menuStateCurrent = [] {
+        const UiMenuStateManager* menus = GetUiMenuStateManager();
+        return menus != nullptr && menus->CurrentState() != kUiMenuNone;
+    };
+    pause.menuStateWantsPause = [] {
+        const UiMenuStateManager* menus = GetUiMenuStateManager();
+        const UiMenuStateBase* state = menus != nullptr ? menus->GetState(menus->CurrentState()) : nullptr;
+        return state != nullptr && state->pauseLock != 0;
+    };
     SetPauseMenuHooks(pause);
 }
 
@@ -372,6 +382,7 @@ void GAMEFLOW_UpdateLevelLoad(GameTracker* tracker) {
     // The level left took its physics world with it; the new one starts empty.
     DestroyLevelPhysics();
     InitPhysicsWorld();
+    STREAM_Init();
     gt.levelLoadPending = 0;
     BeginLoadingScreen(gt.levelName);
     if (WaitForInput()) {

@@ -71,6 +71,10 @@ void LoadScreenClose() {
 
 void ResetPausableOutput() {
     SOUND_SetPausableGroupsPaused(false);
+    // The pads' running effects end here: none carries on into what follows.
+    for (RumbleRecord& record : gRumble)
+        for (PadshockSlot& slot : record.slots)
+            if (slot.active && slot.started) PadshockClearSlot(slot);
 }
 
 void GAMEFLOW_FlushFrames() {
@@ -291,6 +295,7 @@ void GAMEFLOW_LeaveGameplay() {
         hud->messageShown = 0;
         hud->pending = 0;
     }
+    MOVIE_RequestStop();
     UI_DestroyHudMenuScreenObject();
     if (PauseScreen* pause = GetPauseScreen()) {
         pause->Close();
@@ -311,9 +316,10 @@ void GAMEFLOW_PauseGame(bool noMenu) {
     gGT.levelFlags &= ~kLevelFlagFrameFreeze;
     gGT.gameMode = kGameModePausedMenu;
     SetRenderPaused(1);
-    // A movie that pauses the game when it is cut off, and the variant menus
-    // a movie may ask for.
-    if (GameFlow::MovieInterruptsPause()) {
+    // A movie that plays (or pauses the game when it is cut off) ends, and the
+    // variant menus a movie may ask for.
+    if (MOVIE_IsPlaying() || GameFlow::MovieInterruptsPause()) {
+        MOVIE_RequestStop();
         if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->MovieDone();
         GameFlow::SetMovieInterruptsPause(false);
         if (GameFlow::PauseAfterMovie()) SetPauseMenuVariantFlag(1);

@@ -6,6 +6,7 @@
 #include "core/fade/fade_channel.h"
 #include "core/tracker/game_tracker.h"
 #include "core/tracker/level_play_time.h"
+#include "input/input_controller.h"
 #include "input/input_freeze.h"
 #include "frame/level_load.h"
 #include "game/player/player_manager.h"
@@ -132,6 +133,15 @@ bool RenderDeviceSuspended() {
     return device != nullptr && device->State() == qel::PCDeviceManager::kStateInactive;
 }
 
+// Esc on the first player's keyboard (button 129 of its device) pauses as a
+// start press does.
+constexpr uint32_t kPauseKeyButton = 129;
+bool PauseKeyPressed() {
+    const InputController* c = gInputControllers[0];
+    return c != nullptr && kPauseKeyButton < c->buttonCount &&
+           c->GetButtonTransition(kPauseKeyButton) == kButtonWentDown;
+}
+
 bool PausePossible() {
     return gGT.gameMode == kGameModeRunning && gGT.levelName[0] != '\0' &&
            (gGT.stateFlags & kStateFlagDeferredAdjacencyLoad) == 0 && !ScreenCovered() &&
@@ -204,7 +214,8 @@ void CheckPause() {
     const bool possible = PausePossible();
     StepDisconnectTimer(possible);
     const PadRequests pads = ScanPads();
-    const bool start = s_startRequest || pads.start || pads.disconnected || RenderDeviceSuspended();
+    const bool start =
+        s_startRequest || pads.start || pads.disconnected || RenderDeviceSuspended() || PauseKeyPressed();
     s_startRequest = false;
     if (pads.disconnected) s_cooldown = 0;
     if (s_cooldown <= 0 && possible) {

@@ -442,6 +442,7 @@ bool MOVIE_Play(const char* name, int loop) {
 }
 
 void MOVIE_RequestStop() { s_stopRequested = true; }
+bool MOVIE_IsPlaying() { return s_playing; }
 
 const qel::movie::MovieFile* MOVIE_Current() { return s_movie.file.get(); }
 int32_t MOVIE_FramesShown() { return s_framesShown; }

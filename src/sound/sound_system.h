@@ -86,6 +86,8 @@ bool MOVIE_Play(const char* name, int flag);
 // Asks the playing movie to end after its current pass (the scripts, the
 // front end and the partner's skip call it from inside the movie's frames).
 void MOVIE_RequestStop();
+// A movie is inside its frames (MOVIE_Play has not returned).
+bool MOVIE_IsPlaying();
 
 namespace qel {
 

@@ -15,6 +15,7 @@
 #include "data/save/save_buffer.h"
 #include "frame/game_flow.h"
 #include "frame/pause.h"
+#include "input/padshock.h"
 #include "net/network_manager.h"
 #include "net/pause_screen_packet.h"
 #include "script/script_manager.h"
@@ -344,6 +345,47 @@ TEST_F(Pausing, TheStartPressPausesThroughTheFlow) {
     EXPECT_EQ(gGT.gameMode, kGameModePausedMenu);
     EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), 25);
     EXPECT_EQ(thread->pauses, 1);
+}
+
+// A current menu state holds the pause, so play resumes only once the menus
+// close; a state with the pause-lock byte pauses play silently while current.
+TEST_F(Pausing, AMenuStateHoldsThePauseAndAPauseLockedStatePausesSilently) {
+    std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", "level");
+    UiMenuStateManager* menus = GetUiMenuStateManager();
+    Pause_SetCooldown(0);
+    Pause_RequestStart();
+    Gameloop::CheckPause();
+    ASSERT_EQ(menus->CurrentState(), 25);
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModePausedMenu) << "the pause menu is up";
+    menus->RequestClose();
+    menus->Update();
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModeRunning) << "no menu state holds the pause";
+    // The inventory (31) is pause-locked; the main menu (2) is not.
+    Pause_SetCooldown(0);
+    menus->RequestState(2);
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModeRunning);
+    menus->RequestState(31);
+    menus->Update();
+    ASSERT_EQ(menus->CurrentState(), 31);
+    Gameloop::CheckPause();
+    EXPECT_EQ(gGT.gameMode, kGameModePausedMenu);
+    EXPECT_EQ(menus->CurrentState(), 31) << "no pause menu opens";
+    EXPECT_EQ(thread->pauses, 2);
+}
+
+TEST(PausableOutput, TheResetEndsThePadsRunningEffects) {
+    PadshockSlot& running = gRumble[0].slots[0];
+    running.active = running.started = true;
+    PadshockSlot& waiting = gRumble[1].slots[3];
+    waiting.active = true;
+    waiting.started = false;
+    ResetPausableOutput();
+    EXPECT_FALSE(running.active);
+    EXPECT_TRUE(waiting.active) << "an effect that has not started is left";
+    PadshockClearSlot(waiting);
 }
 
 // ---- completing the game ----

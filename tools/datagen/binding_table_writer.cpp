@@ -2,6 +2,11 @@
 
 namespace datagen {
 
+namespace {
+// The player device's button of the keyboard's Return key (128 + its scan code).
+constexpr uint16_t kReturnKeyButton = 128 + 0x1C;
+}  // namespace
+
 BindingCondition ButtonCondition(uint16_t button, uint8_t step, uint32_t maxDelay, uint32_t maxHold,
                                  uint32_t minHold) {
     BindingCondition c{};
@@ -45,6 +50,7 @@ BindingTableSpec DemoBindingTable() {
     AddBinding(t, 22, 1, {AxisCondition(1, 0.5f, 1.0f)});
     AddBinding(t, 23, 1, {AxisCondition(1, -1.0f, -0.5f)});
     AddBinding(t, 54, 0, {ButtonCondition(67)});
+    AddBinding(t, 105, 0, {ButtonCondition(kReturnKeyButton)});
     return t;
 }
 

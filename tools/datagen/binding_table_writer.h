@@ -26,7 +26,8 @@ void AddBinding(BindingTableSpec& table, uint8_t action, uint8_t group, const st
 // The demo's table 0: actions 1-16 press logical buttons 0-15; 17 is the chord
 // of buttons 4 and 5 (150 ms), 18 a tap of button 3 (200 ms), 19 a hold of
 // button 2 (500 ms), all in group 0; 20-23 push axes 0 and 1 each way (group
-// 1); 54 presses button 67, the pad's A button (group 0).
+// 1); 54 presses button 67, the pad's A button, and 105, the menus' accept,
+// button 156, the keyboard's Return key (group 0).
 BindingTableSpec DemoBindingTable();
 
 }  // namespace datagen

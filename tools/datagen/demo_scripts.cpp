@@ -1078,6 +1078,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     popupMgr.Function(NativeRow({}));
     popupMgr.Function(NativeRow({S}, ScriptSpec::Kind(B)));
     for (uint32_t row = 3; row <= 8; ++row) popupMgr.Function(NativeRow({}));
+    // The button widget's value type of the UI package (no natives used).
+    ScriptTypeBuilder uiButton(kDemoUiButtonId, 32, 350);
+    uiButton.Name("uibutton").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(12);
     ScriptTypeBuilder popupScreen(kDemoPopupScreenId, 3, 162);
     popupScreen.Name("demopopup").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
     popupScreen.Dependency(kDemoUiScreenScriptId).States({0}).DataSize(4);
@@ -1097,10 +1100,11 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (const DemoScreen& d : kDemoScreens) {
         const bool mainMenu = std::string(d.name) == "menu2";
         const bool firstMenu = std::string(d.name) == "menu0";
+        const bool pauseMenu = std::string(d.name) == "menu25";
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
         b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0});
-        b.DataSize(mainMenu ? 40 : firstMenu ? 64 : 16);
+        b.DataSize(mainMenu ? 40 : firstMenu ? 64 : pauseMenu ? 44 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
@@ -1123,10 +1127,36 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                     coreN + "\n" + "lds.w 36\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
                     "lda.f 8\nlda.s 24\ncallm entry:1" + intPropertyN + "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\n";
         }
+        // The pause menu's one entry, "resume": a selectable button the
+        // screen's start hangs under the root and its open event focuses
+        // (SetChildIndex 0), so the accept action chooses it (event 49),
+        // which prints "demo: screen menu25 resume" (text at 16) and closes
+        // the menus (CloseAllMenus through the game data at 32): play goes on.
+        std::string focusEntry;
+        if (pauseMenu) {
+            std::vector<ScriptInitial> record(24, ScriptInitial::Word(0));
+            record[20] = ScriptInitial::Word(1);   // byte 0x50 of the widget record: selectable
+            b.Dependency(kDemoUiButtonId).Dependency(kDemoGameDataId);
+            b.Member(ScriptMember{ScriptSpec::Native(kDemoUiButtonId), 20, ScriptInitial::Record(record)});
+            b.NativeMember(kDemoUiButtonId, 20);
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text(prefix + " resume")});
+            b.Member(ScriptMember{ScriptSpec::Native(kDemoGameDataId), 32, ScriptInitial::Record({ScriptInitial::Word(0)})});
+            b.NativeMember(kDemoGameDataId, 32);
+            focusEntry = "\npushi 0\ncall entry:98" + uiN;
+            ScriptFunctionSpec chosen;
+            if (!ScriptRow(&chosen,
+                           "lds.w 16\npushi 0\ncall " + core7 + "\nlda.s 32\ncallm entry:27@" +
+                               std::to_string(kDemoGameDataId) + "\nret",
+                           32, 4, &why))
+                return fail();
+            chosen.slot = 49;
+            chosen.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+            b.Slot(49, {static_cast<int32_t>(b.Function(chosen))});
+        }
         ScriptFunctionSpec opened;
         if (!ScriptRow(&opened,
                        "lds.w 4\npushi 0\ncall " + core7 + "\n" + props + "lds.w 12\ncall entry:13" + uiN +
-                           "\ncall entry:6" + uiN + "\ncall entry:91" + uiN + "\nret",
+                           "\ncall entry:6" + uiN + "\ncall entry:91" + uiN + focusEntry + "\nret",
                        32, 6, &why))
             return fail();
         opened.slot = 16;
@@ -1346,7 +1376,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger};
-    for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen}) types.push_back(ui);
+    for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen, &uiButton}) types.push_back(ui);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();

@@ -119,6 +119,9 @@ constexpr uint32_t kDemoHudProbeScriptId = 9034;
 constexpr uint32_t kDemoGameDataId = 9450;
 constexpr uint32_t kDemoPopupMgrId = 9451;
 constexpr uint32_t kDemoPopupScreenId = 9452;
+// "uibutton", the button widget's value type of "game/script/ui/ui": the
+// pause menu's (menu25) "resume" entry.
+constexpr uint32_t kDemoUiButtonId = 10500;
 
 // The demo's screens, subclasses of "uiscreen": each prints "demo: screen
 // <name> opened" from its open event (16), names its root <name>, shows it
