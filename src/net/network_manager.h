@@ -413,6 +413,12 @@ public:
     // Before each level load and at a death reset: nobody is ready (when
     // logged on); in a session the retry list is emptied.
     void ResetReadyStateAndRetryList();
+    // A partner's level load starts this machine's next level: nobody is
+    // ready from now on, and the level-load start that follows keeps what
+    // arrived meanwhile (a partner that loads faster may send its ready
+    // signal before this machine's load begins; wiping it then would leave
+    // both machines waiting for each other).
+    void ResetReadyForRequestedLevel();
     // Set once this machine has sent its own ready signal for the level.
     bool LevelStart() const { return m_levelStart; }
     void SetLevelStart(bool on) { m_levelStart = on; }
@@ -671,6 +677,7 @@ private:
     uint16_t m_lastNetworkId = 0;
     NetworkUnitRecordMap m_unitRecords;
     int32_t m_readyCount = 0;
+    bool m_readyKept = false;   // the next ResetReadyStateAndRetryList keeps the count
     bool m_levelStart = false;
     bool m_loadingSaveGame = false;
     bool m_joiningInProgress = false;
