@@ -97,6 +97,7 @@ NetworkManager::~NetworkManager() {
 void NetworkManager::Reset() {
     m_readyCount = 0;
     m_readyKept = false;
+    StoreLevelSelection(0, 0, 0);
     AllowSends();
     m_rejoin = false;
     m_levelStart = false;

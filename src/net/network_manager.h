@@ -458,6 +458,16 @@ public:
     }
     uint64_t OwnLevelEndTimeMs() const { return m_ownLevelEndTime; }
     void SetOwnLevelEndTimeMs(uint64_t ms) { m_ownLevelEndTime = ms; }
+    // The front end's level choice as the session keeps it (the level's low
+    // 16 bits, the selection byte and value); Reset forgets it.
+    int32_t SelectedLevel() const { return m_selectedLevel; }
+    uint8_t LevelSelectionByte() const { return m_levelSelectionByte; }
+    int32_t LevelSelectionValue() const { return m_levelSelectionValue; }
+    void StoreLevelSelection(int32_t level, uint8_t selection, int32_t value) {
+        m_selectedLevel = level & 0xFFFF;
+        m_levelSelectionByte = selection;
+        m_levelSelectionValue = value;
+    }
     // The post-reset flag of the session; a level change clears it.
     bool PostResetFlag() const { return m_postResetFlag; }
     void SetPostResetFlag(bool on) { m_postResetFlag = on; }
@@ -678,6 +688,9 @@ private:
     NetworkUnitRecordMap m_unitRecords;
     int32_t m_readyCount = 0;
     bool m_readyKept = false;   // the next ResetReadyStateAndRetryList keeps the count
+    int32_t m_selectedLevel = 0;
+    uint8_t m_levelSelectionByte = 0;
+    int32_t m_levelSelectionValue = 0;
     bool m_levelStart = false;
     bool m_loadingSaveGame = false;
     bool m_joiningInProgress = false;

@@ -81,6 +81,7 @@
 #include "frame/session_level_handlers.h"
 #include "frame/pause.h"
 #include "game/player/score_packets.h"
+#include "game/player/player_post_physics.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -535,6 +536,10 @@ void GameInitServices::InitGameClock() {
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
+    WarpPacket::s_hooks.playerWarp = &PLAYER_ReceiveWarp;
+    WarpPacket::s_hooks.screenTransition = [] {
+        if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetScreenTransition(1.0f, 0.0f, 45.0f, 120.0f);
+    };
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, -1); };
     // Rigid bodies (the families make them from their models) go with their
