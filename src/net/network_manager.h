@@ -351,6 +351,10 @@ public:
         bool (*removalShared)(const Instance* instance) = nullptr;
         bool (*keepsOwner)(const Instance* instance) = nullptr;
         bool (*isEnemy)(const Instance* instance) = nullptr;
+        // An enemy remote controller was made for the instance: a composite
+        // marks its object state as followed from the partner (flag 0x20 set,
+        // 0x40 clear).
+        void (*enemyRemoteMade)(Instance* instance) = nullptr;
     };
     static ControllerTableHooks s_tableHooks;
     // ---- Network ids: the host gives them from its counter; a joining

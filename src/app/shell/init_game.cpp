@@ -599,6 +599,12 @@ void GameInitServices::InitGameClock() {
         const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
         return block != nullptr && (static_cast<uint8_t>(block->flags) & 0x4u) != 0;
     };
+    tables.enemyRemoteMade = [](Instance* instance) {
+        if (UberObjectComposite* composite = GetUberObjectComposite(instance)) {
+            composite->flags |= 0x20u;
+            composite->flags &= ~0x40u;
+        }
+    };
     NetworkManager::s_tableHooks = tables;
     // The host's arbitration reads the instance of a section and its health.
     ArbitrationHooks arbitration;
