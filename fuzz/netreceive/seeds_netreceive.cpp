@@ -1,5 +1,6 @@
 // Seeds of a peer message: several packets back to back, a save-buffer chunk,
-// a level start, one cut short and one led by an unknown identifier; the
+// a level start, a warp with a player event, a level signal and a level
+// choice, one cut short and one led by an unknown identifier; the
 // identifiers of the catalogue as dictionary words.
 #include <cstdint>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include "net/level_load_packets.h"
 #include "net/network_save_manager.h"
 #include "net/packet_catalogue.h"
+#include "net/packet_kinds.h"
 #include "net/packets.h"
 #include "net/session_packets.h"
 #include "seeds/seed_registry.h"
@@ -39,6 +41,14 @@ VEMRA_FUZZ_SEEDS(netreceive) {
     seeds.Input("session-start", Message({&info, &settings, &ready}));
     seeds.Input("level", Message({&level}));
     seeds.Input("buffers", Message({&header, &current, &save}));
+    WarpPacketPayload to;
+    to.networkId = 40;
+    to.unitId = 7;
+    const WarpPacket warp(to);
+    const EventPacket event(40, 12);
+    const StreamLevelSignalPacket signal(40, 3);
+    const LevelSelectionPacket choice(2, 1, 5);
+    seeds.Input("warp-event-signal-choice", Message({&warp, &event, &signal, &choice}));
     fuzzseeds::Bytes cut = Message({&ready, &level});
     cut.resize(cut.size() - 20);
     seeds.Input("cut-short", cut);

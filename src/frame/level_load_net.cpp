@@ -46,6 +46,9 @@ void StartRequestedLevel(const LevelLoadPacket& packet) {
             errors->ShowSessionLost(NetworkErrorManager::kKindConnectionLost);
         return;
     }
+    // The partner's ready signal for this level may come before this
+    // machine's level load begins.
+    if (NetworkManagerPC* network = GetNetworkManager()) network->ResetReadyForRequestedLevel();
     Gameloop::StartLevel(packet.Name(), packet.ToStateTen(), packet.RequireImmediateAdjacent(), packet.CarryOver(),
                          packet.GrantItems());
 }

@@ -274,6 +274,9 @@ NetworkController* NetworkManager::CreateRemoteController(Instance* instance, ui
     controller->next = head;
     head = controller;
     instance->netController = controller;
+    if ((controller->stateBits & InstanceNetworkController::kFlagEnemyRemote) != 0 &&
+        s_tableHooks.enemyRemoteMade != nullptr)
+        s_tableHooks.enemyRemoteMade(instance);
     return controller;
 }
 

@@ -96,6 +96,8 @@ NetworkManager::~NetworkManager() {
 
 void NetworkManager::Reset() {
     m_readyCount = 0;
+    m_readyKept = false;
+    StoreLevelSelection(0, 0, 0);
     AllowSends();
     m_rejoin = false;
     m_levelStart = false;
@@ -150,8 +152,16 @@ int32_t NetworkManager::FindGames() {
 }
 
 void NetworkManager::ResetReadyStateAndRetryList() {
-    if (IsLoggedOn()) m_readyCount = 0;
+    const bool kept = m_readyKept;
+    m_readyKept = false;
+    if (IsLoggedOn() && !kept) m_readyCount = 0;
     if (IsInOnlineSession()) ClearRetryList();
+}
+
+void NetworkManager::ResetReadyForRequestedLevel() {
+    if (!IsLoggedOn()) return;
+    m_readyCount = 0;
+    m_readyKept = true;
 }
 
 NetworkPlayer* NetworkManager::GetLocalPlayer(int32_t index) const {

@@ -351,6 +351,10 @@ public:
         bool (*removalShared)(const Instance* instance) = nullptr;
         bool (*keepsOwner)(const Instance* instance) = nullptr;
         bool (*isEnemy)(const Instance* instance) = nullptr;
+        // An enemy remote controller was made for the instance: a composite
+        // marks its object state as followed from the partner (flag 0x20 set,
+        // 0x40 clear).
+        void (*enemyRemoteMade)(Instance* instance) = nullptr;
     };
     static ControllerTableHooks s_tableHooks;
     // ---- Network ids: the host gives them from its counter; a joining
@@ -413,6 +417,12 @@ public:
     // Before each level load and at a death reset: nobody is ready (when
     // logged on); in a session the retry list is emptied.
     void ResetReadyStateAndRetryList();
+    // A partner's level load starts this machine's next level: nobody is
+    // ready from now on, and the level-load start that follows keeps what
+    // arrived meanwhile (a partner that loads faster may send its ready
+    // signal before this machine's load begins; wiping it then would leave
+    // both machines waiting for each other).
+    void ResetReadyForRequestedLevel();
     // Set once this machine has sent its own ready signal for the level.
     bool LevelStart() const { return m_levelStart; }
     void SetLevelStart(bool on) { m_levelStart = on; }
@@ -452,6 +462,16 @@ public:
     }
     uint64_t OwnLevelEndTimeMs() const { return m_ownLevelEndTime; }
     void SetOwnLevelEndTimeMs(uint64_t ms) { m_ownLevelEndTime = ms; }
+    // The front end's level choice as the session keeps it (the level's low
+    // 16 bits, the selection byte and value); Reset forgets it.
+    int32_t SelectedLevel() const { return m_selectedLevel; }
+    uint8_t LevelSelectionByte() const { return m_levelSelectionByte; }
+    int32_t LevelSelectionValue() const { return m_levelSelectionValue; }
+    void StoreLevelSelection(int32_t level, uint8_t selection, int32_t value) {
+        m_selectedLevel = level & 0xFFFF;
+        m_levelSelectionByte = selection;
+        m_levelSelectionValue = value;
+    }
     // The post-reset flag of the session; a level change clears it.
     bool PostResetFlag() const { return m_postResetFlag; }
     void SetPostResetFlag(bool on) { m_postResetFlag = on; }
@@ -671,6 +691,10 @@ private:
     uint16_t m_lastNetworkId = 0;
     NetworkUnitRecordMap m_unitRecords;
     int32_t m_readyCount = 0;
+    bool m_readyKept = false;   // the next ResetReadyStateAndRetryList keeps the count
+    int32_t m_selectedLevel = 0;
+    uint8_t m_levelSelectionByte = 0;
+    int32_t m_levelSelectionValue = 0;
     bool m_levelStart = false;
     bool m_loadingSaveGame = false;
     bool m_joiningInProgress = false;

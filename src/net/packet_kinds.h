@@ -84,8 +84,44 @@ public:
     static bool (*s_levelComplete)();
     static void (*s_levelEndStep)();
 };
-using StreamLevelSignalPacket = TLeastKind<35, Packet, StreamLevelSignalPacketData>;
-using LevelSelectionPacket = TLeastKind<47, Packet, LevelSelectionData>;
+// A level-stream signal the partner's instance fired (35): {network id (BE),
+// signal id (BE)}. The instance takes the signal of its unit's level; an
+// unknown id drops the packet, a signal its unit does not hold (yet) waits.
+class StreamLevelSignalPacket : public TPacket<Packet, StreamLevelSignalPacketData> {
+public:
+    static constexpr uint8_t kWireId = 35;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "StreamLevelSignalPacket";
+    StreamLevelSignalPacket() : TPacket(kWireId) {}
+    StreamLevelSignalPacket(uint16_t networkId, int32_t signalId) : TPacket(kWireId) {
+        Record().networkId.Set(networkId);
+        Record().signalId.Set(static_cast<uint32_t>(signalId));
+    }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    int32_t SignalId() const { return static_cast<int32_t>(Record().signalId.Get()); }
+    bool Receive(NetworkPlayer* player) override;
+};
+// The front end's level choice (47): {selected level (LE, its low 16 bits
+// used), selection byte, selection value (LE)}. Kept by the network manager;
+// the online menu hears of the partner's.
+class LevelSelectionPacket : public TPacket<Packet, LevelSelectionData> {
+public:
+    static constexpr uint8_t kWireId = 47;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "LevelSelectionPacket";
+    LevelSelectionPacket() : TPacket(kWireId) {}
+    LevelSelectionPacket(int32_t level, uint8_t selection, int32_t value) : TPacket(kWireId) {
+        Record().level.Set(static_cast<uint32_t>(level));
+        Record().selection = selection;
+        Record().value.Set(static_cast<uint32_t>(value));
+    }
+    int32_t Level() const { return static_cast<int32_t>(Record().level.Get()); }
+    uint8_t Selection() const { return Record().selection; }
+    int32_t Value() const { return static_cast<int32_t>(Record().value.Get()); }
+    // Stores the choice; the host tells the partner.
+    static void Send(int32_t level, uint8_t selection, int32_t value);
+    bool Receive(NetworkPlayer* player) override;
+};
 
 // ---- save-buffer transfer ------------------------------------------------------------
 using InstancesIntroducedPacket = TLeastKind<56, Packet, InstancesIntroducedPacketData>;

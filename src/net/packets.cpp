@@ -1,10 +1,14 @@
 #include "net/packets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
+#include "data/stream/stream_unit.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
@@ -137,7 +141,22 @@ bool SaveBufferResponsePacket::Receive(NetworkPlayer*) {
     return true;
 }
 
-WarpPacket::ReceiveHandler WarpPacket::s_receiveHandler = nullptr;
+void (*EventPacket::s_playerEvent)(Instance*, int32_t) = nullptr;
+
+bool EventPacket::Receive(NetworkPlayer*) {
+    NetworkManagerPC* network = GetNetworkManager();
+    NetworkController* remote = network != nullptr ? network->FindRemoteController(NetworkId()) : nullptr;
+    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
+        remote->instance == nullptr) {
+        QEL_DPRINTF(g_dcOnlineMP, "EventPacket dropped: no mirrored player under network id %u\n",
+                    static_cast<unsigned>(NetworkId()));
+        return true;
+    }
+    if (s_playerEvent != nullptr) s_playerEvent(remote->instance, EventId());
+    return true;
+}
+
+WarpPacket::Hooks WarpPacket::s_hooks;
 
 WarpPacket::WarpPacket(const WarpPacketPayload& payload) : TPacket(kWireId) {
     Record().networkId.Set(payload.networkId);
@@ -160,7 +179,28 @@ WarpPacketPayload WarpPacket::Payload() const {
 }
 
 bool WarpPacket::Receive(NetworkPlayer*) {
-    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr) return true;
+    const WarpPacketPayload warp = Payload();
+    NetworkController* controller = network->FindController(warp.networkId);
+    if (controller == nullptr) return false;
+    Instance* instance = network->GetInstanceByNetworkId(warp.networkId, warp.subPart);
+    if (instance == nullptr) return false;
+    if (warp.unitId == 0 || STREAM_GetStreamUnitWithID(warp.unitId) == nullptr) return true;
+    const auto finite = [](const qel::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(warp.from) || !finite(warp.to) || !finite(warp.rotation)) {
+        QEL_DPRINTF(g_dcOnlineMP, "WarpPacket refused: a position that is not a number (network id %u)\n",
+                    static_cast<unsigned>(warp.networkId));
+        return true;
+    }
+    if (s_hooks.playerWarp == nullptr || !s_hooks.playerWarp(instance, warp.from, warp.to)) {
+        qel::Vector3 to = warp.to;
+        INSTANCE_SetPosition(instance, &to);
+    }
+    INSTANCE_SetStreamUnitID(instance, warp.unitId);
+    qel::Vector3 rotation = warp.rotation;
+    INSTANCE_SetRotation(instance, &rotation);
+    if (s_hooks.screenTransition != nullptr) s_hooks.screenTransition();
     return true;
 }
 

@@ -260,9 +260,20 @@ public:
     WarpPacket() : TPacket(kWireId) {}
     explicit WarpPacket(const WarpPacketPayload& payload);
     WarpPacketPayload Payload() const;
+    // Waits while no controller has the id or the section it names does not
+    // exist. A unit id of 0, or a unit not loaded here, is consumed with
+    // nothing moved; a position or rotation that is not a number is refused.
+    // Otherwise a player character goes to `from` and walks its warp to
+    // `to` (the hook), any other instance goes to `to`; then the unit, the
+    // rotation and the screen transition.
     bool Receive(NetworkPlayer* player) override;
-    using ReceiveHandler = void (*)(const WarpPacket& packet);
-    static ReceiveHandler s_receiveHandler;
+    struct Hooks {
+        // True when the instance is a player character it warped.
+        bool (*playerWarp)(Instance* instance, const qel::Vector3& from, const qel::Vector3& to) = nullptr;
+        // The render layer's screen transition (1, 0, 45, 120).
+        void (*screenTransition)() = nullptr;
+    };
+    static Hooks s_hooks;
 };
 
 // A warp of a player completed: the network id of its controller.
@@ -504,7 +515,11 @@ public:
     }
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     int32_t EventId() const { return static_cast<int32_t>(Record().eventId.Get()); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // The mirrored player under the id takes the event (its controller must
+    // be a player's remote one); any other id drops the packet.
+    bool Receive(NetworkPlayer*) override;
+    // Installed by the player code: posts the event to the player's events.
+    static void (*s_playerEvent)(Instance* player, int32_t eventId);
 };
 
 // Has the partner award an achievement: {network id of the player concerned,

@@ -21,6 +21,10 @@ bool SendScriptRandomSeed() {
     }
     NsCoreBase::SetSeedSent(true);
     network->BroadcastPacket(RandomSeedPacket(random->lastSeed));
+    // The partner's generator starts from this seed; this one has drawn
+    // numbers since it took it (the front end's scripts), so it starts from
+    // it again too, or the two machines would draw different numbers.
+    random->Seed(random->lastSeed);
     return true;
 }
 

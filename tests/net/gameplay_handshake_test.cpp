@@ -176,3 +176,20 @@ TEST_F(GameplayHandshake, AnErrorEndsTheWait) {
 }
 
 }  // namespace
+
+// A partner that loads faster sends its ready signal before this machine's
+// level load begins: counted from the partner's level request on, it survives
+// that start (once), so neither machine waits for the other for ever.
+TEST_F(GameplayHandshake, AReadySignalBeforeTheLevelLoadStartsIsKeptForThatLevel) {
+    NetworkManagerPC* network = Session(false);
+    network->AddReadyPlayer();   // a signal of the level before
+    network->ResetReadyForRequestedLevel();
+    EXPECT_EQ(network->ReadyCount(), 0);
+    LevelLoadSyncPacket(1).Receive(nullptr);
+    network->ResetReadyStateAndRetryList();   // this machine's level load starts
+    EXPECT_EQ(network->ReadyCount(), 1);
+    network->AddReadyPlayer();   // this machine in _IntroducePlayers
+    EXPECT_TRUE(network->AreAllPlayersReady());
+    network->ResetReadyStateAndRetryList();   // a later start (a death reset) counts afresh
+    EXPECT_EQ(network->ReadyCount(), 0);
+}

@@ -221,4 +221,16 @@ TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaits
     EXPECT_FALSE(WarpAckPacket(4321).Receive(nullptr)) << "no controller yet: it waits";
 }
 
+// An enemy's remote controller tells the objects it was made (a composite
+// marks itself followed); other kinds do not.
+TEST_F(ReplicationControllers, AnEnemyRemoteControllerMarksItsInstanceFollowed) {
+    static std::vector<const Instance*> marked;
+    marked.clear();
+    NetworkManager::s_tableHooks.enemyRemoteMade = [](Instance* i) { marked.push_back(i); };
+    ASSERT_NE(network->CreateAIRemoteController(&instances[0], 610), nullptr);
+    ASSERT_NE(network->CreateRemoteController(&instances[1], 611, NetworkControllerKind::kPlain), nullptr);
+    ASSERT_NE(network->CreateRemoteController(&instances[2], 612, NetworkControllerKind::kSpawn), nullptr);
+    EXPECT_EQ(marked, (std::vector<const Instance*>{&instances[0], &instances[2]}));
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "instance/messages/instance_message.h"
 #include "data/objects/object_definition.h"
 #include "physics/body.h"
+#include "data/stream/stream_unit.h"
 
 namespace {
 
@@ -133,9 +134,9 @@ TEST_F(UberReceiveTest, ABasePositionMovesTheBaseLaterStatesFollowFrom) {
     EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().z, 300.0f);
 }
 
-// The host's warp moves the named section into its unit at the sent place;
-// a warp without a unit, of a section that is missing, or reaching the host
-// moves nothing.
+// The host's warp moves the named section of a composite into its unit at
+// the sent place once that unit is loaded here; a warp without a unit moves
+// nothing and one naming a section that is missing waits.
 TEST_F(UberReceiveTest, TheHostsWarpMovesTheSectionOnTheClient) {
     const auto Warp = [](uint8_t section, int32_t unit) {
         WarpPacketPayload p;
@@ -146,13 +147,24 @@ TEST_F(UberReceiveTest, TheHostsWarpMovesTheSectionOnTheClient) {
         p.rotation = qel::Vector3(0, 0, 1);
         return WarpPacket(p);
     };
-    for (const auto& [host, section, unit, moves] :
-         {std::tuple{false, 1, 7, true}, {false, 1, 0, false}, {false, 4, 7, false}, {true, 1, 7, false}}) {
-        SCOPED_TRACE(std::to_string(host) + "/" + std::to_string(section) + "/" + std::to_string(unit));
-        UberObjectComposite& c = Followed(host);
+    NetworkManager::s_tableHooks.sectionCount = [](const Instance* instance) {
+        const UberObjectComposite* composite = GetUberObjectComposite(instance);
+        return composite != nullptr ? composite->sectionCount : 0;
+    };
+    NetworkManager::s_tableHooks.sectionInstance = [](const Instance* instance, int32_t index) {
+        return UberObjectComposite::GetSectionInstance(GetUberObjectComposite(instance), index);
+    };
+    StreamUnit* slot = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *slot;
+    slot->unitId = 7;
+    slot->loadState = kStreamUnitLoaded;
+    for (const auto& [section, unit, consumed, moves] :
+         {std::tuple{1, 7, true, true}, {1, 0, true, false}, {4, 7, false, false}}) {
+        SCOPED_TRACE(std::to_string(section) + "/" + std::to_string(unit));
+        UberObjectComposite& c = Followed();
         Instance* s = c.GetSectionInstance(1);
         const qel::Vector3 before = s->position;
-        Warp(static_cast<uint8_t>(section), unit).Receive(nullptr);
+        EXPECT_EQ(Warp(static_cast<uint8_t>(section), unit).Receive(nullptr), consumed);
         EXPECT_EQ(s->position.x, moves ? 10.0f : before.x);
         EXPECT_EQ(s->streamUnitID == 7, moves);
         if (moves) {
@@ -161,6 +173,8 @@ TEST_F(UberReceiveTest, TheHostsWarpMovesTheSectionOnTheClient) {
         c.owner->netController = nullptr;
         DestroyNetworkManager();
     }
+    *slot = saved;
+    NetworkManager::s_tableHooks = NetworkManager::ControllerTableHooks{};
 }
 
 // The host tells the partner of a projectile's push through the section's

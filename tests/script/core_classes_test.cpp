@@ -241,7 +241,15 @@ TEST_F(CoreClasses, ObjectsShareOneGeneratorWhileAnyLives) {
     Create(kGameId);
     EXPECT_EQ(qel::NsCoreBase::GetRandom(), shared);
     EXPECT_EQ(qel::NsCoreBase::GetLiveCount(), 2);
+    // The host has drawn since its generator took its seed (the front end's
+    // scripts); after the send both machines draw the same numbers.
+    for (int i = 0; i < 7; ++i) shared->Next();
     EXPECT_TRUE(qel::SendScriptRandomSeed());
+    {
+        qel::RandomGenerator partner;
+        partner.Seed(shared->lastSeed);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shared->Next(), partner.Next()) << "draw " << i;
+    }
     EXPECT_FALSE(qel::SendScriptRandomSeed()) << "one packet per generator";
     std::vector<std::unique_ptr<Packet>> sent = GetNetworkManager()->TakeSentPackets();
     ASSERT_EQ(sent.size(), 1u);

@@ -959,7 +959,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // shapes of the rows the demo calls). demoplayers, held by demoglobals at
     // 700, prints the character count, the name of weapon 7, the object id of
     // the weapon bank, the artifact count of a player that does not exist and
-    // the byte after 255, then waits until a player exists and says so.
+    // the byte after 255, then waits until a player exists and says so; once
+    // player 0's character is in the level it draws "demo: random <n>" from
+    // the shared script generator: characters are introduced after the
+    // ready wait, so a session's two machines draw it after the host's seed.
     ScriptTypeBuilder mpData(kMultiPlayerDataId, 2, 31);
     mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
     for (uint32_t row = 0; row <= 172; ++row) {
@@ -972,7 +975,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
     const std::string mpN = "@" + std::to_string(kMultiPlayerDataId);
     ScriptTypeBuilder demoPlayers(kDemoPlayersScriptId, 3, 30);
-    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(44);
+    demoPlayers.Name("demoplayers").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(48);
     demoPlayers.Dependency(kDemoCoreBaseScriptId).Dependency(kMultiPlayerDataId);
     demoPlayers.Member(ScriptMember{ScriptSpec::Native(kMultiPlayerDataId), 4, {}});
     demoPlayers.NativeMember(kMultiPlayerDataId, 4);
@@ -980,7 +983,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                                             {16, "playerweaponsbank"},  {20, "demo: artifacts "},
                                                             {24, "demo: players present"}, {28, ""},
                                                             {32, ""}, {36, "demo: weapon "},
-                                                            {40, "demo: next byte "}};
+                                                            {40, "demo: next byte "}, {44, "demo: random "}};
     for (const auto& [at, t] : playerTexts)
         demoPlayers.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
     // Frame: the int result at 16.
@@ -1000,7 +1003,12 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                        intLine(20, "pushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n") +
                        intLine(40, "pushi 255\nlda.s 4\ncallm entry:169" + mpN + "\n") +
                        "lda.s 4\nchild.n entry:4" + mpN + "\n"
-                       "lds.w 24\npushi 0\ncall " + core7 + "\nret",
+                       "lds.w 24\npushi 0\ncall " + core7 + "\n"
+                       // Player 0 holds no inventory (-1 artifacts) until its
+                       // character is introduced in the level.
+                       "inlevel:\nlda.f 16\npushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n"
+                       "ldf.w 16\npushi -1\neq.i\njf @drawn\nyield\njmp @inlevel\ndrawn:\n" +
+                       intLine(44, "pushi 0\npushi 1000000\ncall entry:8" + coreN + "\n") + "ret",
                    32, 6, &why))
         return fail();
     demoPlayers.StateEntry(0, demoPlayers.Function(playersEntry));

@@ -99,7 +99,9 @@ constexpr uint32_t kDemoRangeSensorScriptId = 9553;
 // weapon <name of weapon 7>", "demo: object id <id of playerweaponsbank>",
 // "demo: artifacts <GetArtifactCount(0)>" and "demo: next byte <NextByte(255)>"
 // through a "multiplayerdata" value, then waits while there are no players and
-// prints "demo: players present".
+// prints "demo: players present"; once player 0's character is in the level,
+// "demo: random <n>" (the shared script generator's next number below
+// 1,000,000).
 constexpr uint32_t kDemoPlayersScriptId = 9030;
 
 // The HUD: "uiscreen" (the UI screen class of "game/script/ui/ui") and

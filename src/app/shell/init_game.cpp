@@ -81,6 +81,7 @@
 #include "frame/session_level_handlers.h"
 #include "frame/pause.h"
 #include "game/player/score_packets.h"
+#include "game/player/player_post_physics.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
@@ -535,6 +536,10 @@ void GameInitServices::InitGameClock() {
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
+    WarpPacket::s_hooks.playerWarp = &PLAYER_ReceiveWarp;
+    WarpPacket::s_hooks.screenTransition = [] {
+        if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetScreenTransition(1.0f, 0.0f, 45.0f, 120.0f);
+    };
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, -1); };
     // Rigid bodies (the families make them from their models) go with their
@@ -593,6 +598,12 @@ void GameInitServices::InitGameClock() {
     tables.isEnemy = [](const Instance* instance) {
         const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
         return block != nullptr && (static_cast<uint8_t>(block->flags) & 0x4u) != 0;
+    };
+    tables.enemyRemoteMade = [](Instance* instance) {
+        if (UberObjectComposite* composite = GetUberObjectComposite(instance)) {
+            composite->flags |= 0x20u;
+            composite->flags &= ~0x40u;
+        }
     };
     NetworkManager::s_tableHooks = tables;
     // The host's arbitration reads the instance of a section and its health.

@@ -61,6 +61,10 @@ void STREAM_ClearSignalHits() {
 
 void STREAM_SetSignalHandler(StreamSignalHandler handler) { s_handler = handler; }
 
+void INSTANCE_ApplyStreamSignal(Instance* instance, LevelRecord* level, LevelSignal* signal) {
+    if (s_handler != nullptr && instance != nullptr && signal != nullptr) s_handler(instance, level, signal, signal->id);
+}
+
 int32_t STREAM_FindCrossedSignals(CrossedSignal* out, const qel::Vector3& from, const qel::Vector3& to) {
     int32_t n = 0;
     for (int32_t slot = 0; slot < kStreamUnitSlotCount && n < kMaxCrossedSignals; ++slot) {

@@ -39,6 +39,9 @@ struct CrossedSignal {
 // listens).
 using StreamSignalHandler = void (*)(Instance* instance, LevelRecord* level, LevelSignal* signal, int32_t id);
 void STREAM_SetSignalHandler(StreamSignalHandler handler);
+// Applies a signal of the level to the instance as a crossing does (the
+// partner's fired signal); nothing until the handler is installed.
+void INSTANCE_ApplyStreamSignal(Instance* instance, LevelRecord* level, LevelSignal* signal);
 
 // The per-frame pass over the active instances.
 void STREAM_UpdateSignalCrossings();

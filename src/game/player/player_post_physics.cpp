@@ -517,6 +517,21 @@ void Player::FinishWarpAndAck() {
         network->BroadcastPacket(WarpAckPacket(named->networkId));
 }
 
+bool PLAYER_ReceiveWarp(Instance* instance, const qel::Vector3& from, const qel::Vector3& to) {
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return false;
+    if (NetworkController* remote = instance->netController;
+        remote != nullptr && (remote->stateBits & NetworkController::kFlagPlayerRemote) != 0)
+        remote->replicationState = 1;
+    if (NetworkController* local = instance->localController;
+        local != nullptr && local->IsLocal() && (local->stateBits & NetworkController::kFlagCharacterLocal) != 0)
+        static_cast<CharacterLocalController*>(local)->enabled = 0;
+    qel::Vector3 start = from;
+    INSTANCE_SetPosition(instance, &start);
+    player->RequestWarp(to);
+    return true;
+}
+
 void PLAYER_PostPhysics(Instance* instance) {
     Player* player = INSTANCE_GetPlayer(instance);
     // 1

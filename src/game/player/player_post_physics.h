@@ -25,6 +25,11 @@ void InstanceNetworkController_RecordRotation(NetworkController* controller, con
 // The instance's network controller when its state has `bit`
 // (NetworkController::kStateRemoteControlled or kStateLocallyControlled).
 NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit);
+// The host's warp of a player character (the warp packet): its mirror waits
+// in state 1 and its own controller stops sending until the warp is
+// acknowledged; it stands at `from` and walks its warp to `to`. False for an
+// instance that is no player.
+bool PLAYER_ReceiveWarp(Instance* instance, const qel::Vector3& from, const qel::Vector3& to);
 // The instance is another machine's replica: a remote controller drives it.
 bool PLAYER_IsRemotelyControlled(const Instance* instance);
 // The post-physics edge probe's lengths: the object data's probe length for

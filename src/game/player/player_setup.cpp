@@ -493,6 +493,11 @@ void PLAYER_InstallClassHandlers() {
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
+    // The partner's player event replays on its mirror as the input that
+    // raised it there.
+    EventPacket::s_playerEvent = [](Instance* instance, int32_t eventId) {
+        if (Player* player = INSTANCE_GetPlayer(instance)) player->m_inputEvents.Push(eventId, 0);
+    };
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

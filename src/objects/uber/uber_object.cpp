@@ -1371,7 +1371,6 @@ void UBEROBJECT_InstallHooks() {
     ApplyExternalForcesPacket::s_receiveHandler = &UBEROBJECT_ReceiveExternalForces;
     BodyPacket::s_receiveHandler = &UBEROBJECT_ReceiveBodyState;
     BaseAnchorPosPacket::s_receiveHandler = &UBEROBJECT_ReceiveBaseAnchorPosition;
-    WarpPacket::s_receiveHandler = &UBEROBJECT_ReceiveWarp;
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
         Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;

@@ -400,15 +400,12 @@ void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, 
 // `key`, else the instance's own) to the controller's base plus the sent
 // difference, with the sent orientation and velocities; a base position
 // becomes the controller's base (and the body's position for an instance of
-// its own); a warp moves the named section (255: the instance) into its unit
-// at the sent place. A packet naming an unknown controller or section, or
+// its own). A packet naming an unknown controller or section, or
 // reaching the machine that drives the object, is dropped with a line.
 class BodyPacket;
 class BaseAnchorPosPacket;
-class WarpPacket;
 void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet);
 void UBEROBJECT_ReceiveBaseAnchorPosition(const BaseAnchorPosPacket& packet);
-void UBEROBJECT_ReceiveWarp(const WarpPacket& packet);
 
 // The partner's side of a section's spawn (objects/uber_section_spawn.cpp):
 // the same spawn with the host's intro unique id, followed by a remote

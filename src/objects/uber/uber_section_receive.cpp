@@ -1,5 +1,5 @@
 // What the partner's machine does with an uber object's replication packets:
-// a section's body state, the body's base position and a script's warp. A
+// a section's body state and the body's base position. A
 // packet is taken only for an object this machine follows from the partner
 // (it holds no local controller for it) and only when it names a section
 // that exists; anything else is dropped with a line on the online channel.
@@ -105,20 +105,4 @@ void UBEROBJECT_ReceiveBaseAnchorPosition(const BaseAnchorPosPacket& packet) {
     controller->anchorMode = 0;
     Instance* target = GetUberObjectComposite(instance) != nullptr ? nullptr : instance;
     if (auto* body = target != nullptr ? static_cast<Body*>(target->rigidBody) : nullptr) body->SetPosition(position);
-}
-
-void UBEROBJECT_ReceiveWarp(const WarpPacket& packet) {
-    static const char* const kName = "WarpPacket";
-    const WarpPacketPayload& warp = packet.Payload();
-    Instance* followed = FollowedInstance(kName, warp.networkId);
-    Instance* instance = followed != nullptr ? KeyedInstance(kName, followed, warp.subPart, warp.networkId) : nullptr;
-    if (instance == nullptr) return;
-    if (warp.unitId == 0 || !Finite(warp.to) || !Finite(warp.rotation)) {
-        Drop(kName, "no unit or a position that is not a number", warp.networkId);
-        return;
-    }
-    qel::Vector3 position = warp.to, rotation = warp.rotation;
-    INSTANCE_SetPosition(instance, &position);
-    INSTANCE_SetStreamUnitID(instance, warp.unitId);
-    INSTANCE_SetRotation(instance, &rotation);
 }

@@ -53,6 +53,14 @@ public:
     uint8_t IndicatorAlpha() const { return m_indicatorAlpha; }
     void SetPaused(bool paused) { m_paused = paused; }
     bool Paused() const { return m_paused; }
+    // The screen transition's four values (a warp sets 1, 0, 45, 120).
+    void SetScreenTransition(float a, float b, float c, float d) {
+        m_screenTransition[0] = a;
+        m_screenTransition[1] = b;
+        m_screenTransition[2] = c;
+        m_screenTransition[3] = d;
+    }
+    const float* ScreenTransition() const { return m_screenTransition; }
     // At shutdown, the last presented picture is written to this file as a
     // binary PPM (empty: none). Needs the OpenGL backend.
     void SetShotFile(std::string path) { m_shotFile = std::move(path); }
@@ -116,6 +124,7 @@ private:
     qel::WindowHandle m_window = nullptr;
     uint8_t m_indicatorAlpha = 0;
     bool m_paused = false;
+    float m_screenTransition[4] = {};
     uint64_t m_framesRendered = 0;
     uint64_t m_viewsRendered = 0;
     uint64_t m_instancesDrawn = 0;

@@ -1,0 +1,121 @@
+// Co-op sessions of the running game: a hosting machine's replication
+// controllers, and two machines starting the demo level together from the
+// front end.
+#include "game_run_fixture.h"
+
+#include <csignal>
+#include <cstdio>
+#include <regex>
+
+// Named apart: unity batches join this file's helpers with other files'.
+namespace coop_run {
+
+// Waits (by wall clock) until the log holds `text`; what follows it from
+// there in `found`.
+bool WaitFor(const fs::path& log, const std::string& text, int seconds, std::string* found = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string content = ReadFile(log);
+        const size_t at = content.find(text);
+        if (at != std::string::npos) {
+            if (found != nullptr) *found = content.substr(at);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The exit line's local and remote controller counts; false without them.
+bool Controllers(const std::string& log, int* local, int* remote) {
+    const size_t at = log.rfind(", controllers ");
+    return at != std::string::npos && std::sscanf(log.c_str() + at, ", controllers %d/%d", local, remote) == 2;
+}
+
+// The environment of one of two machines on this computer: its own user,
+// settings and runtime folders, one online folder for both.
+std::map<std::string, std::string> Machine(const fs::path& root, const char* user, const char* name) {
+    fs::create_directories(root / name / "runtime");
+    return {{"USER", user},
+            {"XDG_DATA_HOME", (root / "online").string()},
+            {"VEMRA_CONFIG_DIR", (root / name / "config").string()},
+            {"XDG_RUNTIME_DIR", (root / name / "runtime").string()},
+            {"VEMRA_GFX", "null"},
+            {"VEMRA_LOG", "1"},
+            {"VEMRA_TRACE", "net"},
+            {"VEMRA_FRAMES", "100000000"}};
+}
+
+}  // namespace coop_run
+
+
+// A machine hosting a lobby while it plays the demo level holds local
+// controllers (its player and the level's shared instances) and no remote
+// ones: nobody mirrors anything to it.
+TEST_F(GameRunTest, AHostPlayingTheDemoLevelHoldsLocalControllersOnly) {
+    std::map<std::string, std::string> env = coop_run::Machine(dir.Path(), "hostuser", "host");
+    env["VEMRA_COOP"] = "host";
+    env["VEMRA_TRACE"] = "";   // none
+    const GameProcess host = Start({}, env);
+    const bool created = coop_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ::kill(host.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    const std::string log = ReadFile(host.errorLog);
+    ASSERT_TRUE(created) << log;
+    int local = -1, remote = -1;
+    ASSERT_TRUE(coop_run::Controllers(log, &local, &remote)) << log;
+    EXPECT_GT(local, 0) << log;
+    EXPECT_EQ(remote, 0) << log;
+}
+
+// Two machines start the default level from the lobby: the host's front end
+// starts it once the partner is in, the partner follows the host's level
+// load; each reports itself ready once, the host sends the script seed once,
+// and both draw the same first number from it once their players are in.
+TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) {
+    std::map<std::string, std::string> hostEnv = coop_run::Machine(dir.Path(), "hostuser", "host");
+    hostEnv["VEMRA_COOP"] = "host";
+    const GameProcess host = Start({"-main_menu"}, hostEnv);
+    std::string created;
+    ASSERT_TRUE(coop_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
+    char lobby[17] = {};
+    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
+    const GameProcess partner =
+        Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "partner"));
+    const std::string kRandom = "[ScriptLog] demo: random ";
+    const bool drawn = coop_run::WaitFor(host.errorLog, kRandom, 120) && coop_run::WaitFor(partner.errorLog, kRandom, 120);
+    // A few passes of play before the end, so both exit lines stand in play.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(host.pid, SIGTERM);
+    ::kill(partner.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    EXPECT_EQ(Wait(partner), 0);
+    const std::string hostLog = ReadFile(host.errorLog);
+    const std::string partnerLog = ReadFile(partner.errorLog);
+    ASSERT_TRUE(drawn) << hostLog << partnerLog;
+
+    const std::regex randomLine(R"(\[ScriptLog\] demo: random (\d+)\n)");
+    std::smatch hostRandom, partnerRandom;
+    ASSERT_TRUE(std::regex_search(hostLog, hostRandom, randomLine)) << hostLog;
+    ASSERT_TRUE(std::regex_search(partnerLog, partnerRandom, randomLine)) << partnerLog;
+    EXPECT_EQ(hostRandom[1], partnerRandom[1]) << "one generator's numbers on both machines";
+    for (const std::string* log : {&hostLog, &partnerLog}) {
+        EXPECT_EQ(coop_run::Count(*log, kRandom), 1u) << *log;
+        EXPECT_EQ(coop_run::Count(*log, "[ScriptLog] demo: players present\n"), 1u) << *log;
+        // LevelLoadSyncPacket (51) is this machine's ready signal: once each.
+        EXPECT_EQ(coop_run::Count(*log, "trace net send 51 2 r\n"), 1u) << *log;
+        EXPECT_NE(log->find(", flow state 1,"), std::string::npos) << *log;
+        EXPECT_NE(log->find(", net state 2,"), std::string::npos) << *log;
+    }
+    // RandomSeedPacket (95) goes from the host only, once.
+    EXPECT_EQ(coop_run::Count(hostLog, "trace net send 95 5 r\n"), 1u) << hostLog;
+    EXPECT_EQ(coop_run::Count(partnerLog, "trace net send 95 5 r\n"), 0u) << partnerLog;
+    EXPECT_EQ(coop_run::Count(partnerLog, "trace net recv 95 5\n"), 1u) << partnerLog;
+}
