@@ -1,5 +1,7 @@
 #include "datagen/binding_table_writer.h"
 
+#include "datagen/hero_water.h"
+
 namespace datagen {
 
 BindingCondition ButtonCondition(uint16_t button, uint8_t step, uint32_t maxDelay, uint32_t maxHold,
@@ -45,6 +47,8 @@ BindingTableSpec DemoBindingTable() {
     AddBinding(t, 22, 1, {AxisCondition(1, 0.5f, 1.0f)});
     AddBinding(t, 23, 1, {AxisCondition(1, -1.0f, -0.5f)});
     AddBinding(t, 54, 0, {ButtonCondition(67)});
+    // The dive in deep water: the pad's B button.
+    AddBinding(t, kHeroDiveAction, 0, {ButtonCondition(kHeroDiveButton)});
     return t;
 }
 
