@@ -22,11 +22,14 @@ constexpr int16_t kButtonHeld = 1;
 // The bands: 176 + i at least limit i + 1.
 constexpr int16_t kBandSwim = 178;   // kHeroWaterDepthLimits[2]
 constexpr int16_t kBandWade = 177;   // below it
-// Activities: the ground move (98) and the foot speed (66), the turn toward
+// Activities: the ground move (98), the water's move (93: the steering
+// without the ground's kinematics, so gravity does not pull the swimmer
+// under while the surface holds it) and the foot speed (66), the turn toward
 // the stick as it goes (108), the surface follow (168), the sink (169) and
 // the breath (139: full on entering the water, refilled or drawn on each
 // frame, the surfacing on leaving).
 constexpr int16_t kActGroundMove = 98;
+constexpr int16_t kActWaterMove = 93;
 constexpr int16_t kActFootSpeed = 66;
 constexpr int16_t kActTurnInPlace = 108;
 constexpr int16_t kActFollowSurface = 168;
@@ -84,15 +87,15 @@ HeroWaterStates AddHeroWater(PlayerDataSpec& spec, const HeroStates& h) {
     w.dive = g.State("hero_dive", kHeroAnimSwim);
     w.stepOut = g.State("hero_water_step_out", kHeroAnimWaterStepOut);
 
-    // The swim moves as the ground states do (the cycle's root motion, the
-    // turn toward the stick) while the surface holds its height; treading
+    // The swim moves by its cycle's root motion and turns toward the stick
+    // while the surface holds its height; treading
     // stays where it is; the dive swims on under the surface, the breath
     // held.
-    g.At(w.swim).activities = {kActGroundMove, kActFootSpeed, kActTurnInPlace, kActFollowSurface, kActBreath};
+    g.At(w.swim).activities = {kActWaterMove, kActFootSpeed, kActTurnInPlace, kActFollowSurface, kActBreath};
     g.At(w.swim).properties = SwimProperties(kHeroSwimFeetDepth, false);
-    g.At(w.tread).activities = {kActGroundMove, kActFootSpeed, kActFollowSurface, kActBreath};
+    g.At(w.tread).activities = {kActWaterMove, kActFootSpeed, kActFollowSurface, kActBreath};
     g.At(w.tread).properties = SwimProperties(kHeroSwimFeetDepth, false);
-    g.At(w.dive).activities = {kActGroundMove, kActFootSpeed, kActTurnInPlace, kActSink, kActBreath};
+    g.At(w.dive).activities = {kActWaterMove, kActFootSpeed, kActTurnInPlace, kActSink, kActBreath};
     g.At(w.dive).properties = SwimProperties(kHeroDiveFeetDepth, true);
     // Out over the step: the ground move carries the animation's reach.
     g.At(w.stepOut).activities = {kActGroundMove, kActFootSpeed};

@@ -73,7 +73,8 @@ std::map<unsigned, Place> Places(const std::string& errors) {
 
 }  // namespace
 
-// One run shows the pool whole: the hero swims only where the water is deep,
+// One run shows the pool whole: the hero swims only where the water is deep
+// (floating at the surface, not walking on the pool's floor),
 // its breath runs down a frame at a time while it dives and refills once it
 // is back at the surface (the meter showing both), it climbs out where the
 // step lifts it into wading water and ends standing on the floor outside the
@@ -136,6 +137,12 @@ TEST_F(GameRunTest, TheHeroSwimsDivesAndClimbsOutOfThePool) {
     ASSERT_TRUE(swim.count(refilled)) << errors;
     EXPECT_FLOAT_EQ(swim.at(refilled).breath, full);
     EXPECT_FLOAT_EQ(swim.at(refilled).meter, 100.0f);
+    // At the surface the swimmer floats with its feet the swimming depth
+    // under it (it rises at most a few units a frame); diving it went down.
+    const unsigned floated = surfaceAt + 30;
+    ASSERT_TRUE(swim.count(floated)) << errors;
+    EXPECT_NEAR(swim.at(floated).depth, datagen::kHeroSwimFeetDepth, 1.0f) << errors;
+    EXPECT_GT(swim.at(surfaceAt - 1).depth, datagen::kHeroSwimFeetDepth + 20.0f) << errors;
     // The end: out of the water, on the floor east of the pool.
     const SwimLine& last = swim.rbegin()->second;
     EXPECT_EQ(last.water, "-") << errors;
