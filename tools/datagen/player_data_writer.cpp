@@ -4,6 +4,7 @@
 
 #include "datagen/hero_states.h"
 #include "datagen/hero_traversal.h"
+#include "datagen/hero_push.h"
 #include "datagen/hero_water.h"
 #include "datagen/object_list_writer.h"
 
@@ -1029,6 +1030,7 @@ PlayerDataSpec DemoPlayerData() {
     const HeroStates locomotion = AddHeroLocomotion(spec);
     AddHeroTraversal(spec, locomotion);
     AddHeroWater(spec, locomotion);
+    AddHeroPush(spec, locomotion);
     spec.steeringWeight = 1.0f;
     // The hero's senses: a box ahead finds what it can use (kind 3), a cone
     // what it may look at (kind 1). They start off; the initial states switch
