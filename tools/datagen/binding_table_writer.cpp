@@ -1,5 +1,7 @@
 #include "datagen/binding_table_writer.h"
 
+#include "datagen/hero_water.h"
+
 namespace datagen {
 
 namespace {
@@ -51,6 +53,8 @@ BindingTableSpec DemoBindingTable() {
     AddBinding(t, 23, 1, {AxisCondition(1, -1.0f, -0.5f)});
     AddBinding(t, 54, 0, {ButtonCondition(67)});
     AddBinding(t, 105, 0, {ButtonCondition(kReturnKeyButton)});
+    // The dive in deep water: the pad's B button.
+    AddBinding(t, kHeroDiveAction, 0, {ButtonCondition(kHeroDiveButton)});
     return t;
 }
 

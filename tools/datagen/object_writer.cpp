@@ -59,6 +59,7 @@ uint32_t LayoutEngagement(SectionLayout& layout, const ObjectDefinitionSpec::Eng
     record.tag = kObjectFamilyTag;
     const uint32_t at = layout.AddRecord(record);
     if (spec.burn) layout.Ref(at + offsetof(EngagementRecord, burn), layout.AddRecord(*spec.burn));
+    if (spec.descriptor) layout.Ref(at + offsetof(EngagementRecord, descriptor), layout.AddRecord(*spec.descriptor));
     const uint32_t states = layout.Reserve(spec.states.size() * sizeof(ReactionState));
     const uint32_t transitions = layout.Reserve(spec.transitions.size() * sizeof(ReactionTransition));
     auto stateAt = [&](size_t i) { return states + static_cast<uint32_t>(i * sizeof(ReactionState)); };

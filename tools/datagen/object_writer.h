@@ -268,6 +268,7 @@ struct ObjectDefinitionSpec {
     struct Engagement {
         EngagementRecord record{};
         std::optional<BurnSettings> burn;
+        std::optional<PhysicsBodyRecord> descriptor;   // with the physics flag: its body from the model
         struct Transition {
             ReactionTransition record{};
             int32_t next = -1;                  // -1: stay

@@ -4,6 +4,8 @@
 
 #include "datagen/hero_states.h"
 #include "datagen/hero_traversal.h"
+#include "datagen/hero_push.h"
+#include "datagen/hero_water.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -1025,7 +1027,10 @@ PlayerDataSpec DemoPlayerData() {
     spec.cameraYawForceSets = {behind};
     // The hero's locomotion, after the probe states of the button; the foot
     // speed's request moves it at full weight.
-    AddHeroTraversal(spec, AddHeroLocomotion(spec));
+    const HeroStates locomotion = AddHeroLocomotion(spec);
+    AddHeroTraversal(spec, locomotion);
+    AddHeroWater(spec, locomotion);
+    AddHeroPush(spec, locomotion);
     spec.steeringWeight = 1.0f;
     // The hero's senses: a box ahead finds what it can use (kind 3), a cone
     // what it may look at (kind 1). They start off; the initial states switch

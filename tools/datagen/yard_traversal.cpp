@@ -1,6 +1,7 @@
 #include "datagen/yard_traversal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "datagen/yard_render.h"
@@ -47,6 +48,55 @@ ObjectDefinitionSpec YardBlockDefinition() {
     std::fill(std::begin(e.record.anims297), std::end(e.record.anims297), kReactionNoAnim);
     e.record.obstacle = 1;
     e.record.interactionRadius = kYardBlockSize;
+    // A body from its box, which the hero's grip drives over the floor.
+    // It stops soon after the grip lets go: damping takes up what speed it
+    // has (the drive holds its speed against it while the hero pushes).
+    PhysicsBodyRecord body{};
+    body.contact = 1;
+    body.linearDamping = 0.05f;
+    body.angularDamping = 0.2f;
+    // Placed resting on the floor, it sleeps until the grip wakes it.
+    body.flags = kPhysicsBodyStartAsleep;
+    e.descriptor = body;
+    // An engagement point at each face: a cylinder about a marker where the
+    // hero stands to take hold (kYardBlockStandOff out from the face, on the
+    // floor), used against the block's box (kind 1). Lengths are data units,
+    // a third of the world's.
+    constexpr float kDataUnit = 3.1605f;
+    const float out = 0.5f * kYardBlockSize + kYardBlockStandOff;
+    const float faces[4][2] = {{0.0f, out}, {0.0f, -out}, {out, 0.0f}, {-out, 0.0f}};
+    std::vector<EngagementPointRecord> grips;
+    std::vector<ObjectMarkerRecord> markers;
+    for (uint16_t i = 0; i < 4; ++i) {
+        ObjectMarkerRecord m{};
+        m.id = static_cast<uint16_t>(kYardBlockFirstMarkerId + i);
+        m.offset[0] = faces[i][0];
+        m.offset[1] = faces[i][1];
+        markers.push_back(m);
+        EngagementPointRecord grip{};
+        grip.kind = 1;
+        grip.marker = m.id;
+        grip.alwaysSensed = 1;
+        grip.noRay = 1;
+        grip.shape = kEngageShapeCylinder;
+        grip.centre[2] = 0.5f * kYardBlockSize / kDataUnit;
+        grip.radius = kYardBlockReach / kDataUnit;
+        grip.height = kYardBlockSize / kDataUnit;
+        grip.approach = kEngageApproachSurface;
+        grip.facingsOnly = 1;   // facing the face, not the stand-off point
+        grip.approachValues[0] = kYardBlockStandOff / kDataUnit;
+        std::memcpy(&grip.approachWord, &grip.approachValues[0], sizeof(float));
+        grips.push_back(grip);
+    }
+    ObjectDefinitionSpec::Engagement::State still;
+    still.record.id = 0;
+    still.record.anim = 0;
+    still.record.frameMarker = -1;
+    still.properties = 0;
+    e.properties = {EngagementProperties{1, {}, 0}};
+    e.points = {grips};
+    e.states = {still};
+    e.initialState = 0;
     spec.engagement = e;
     // The block stands on its base: its origin on the floor, its box
     // centred half its size up.
@@ -57,6 +107,7 @@ ObjectDefinitionSpec YardBlockDefinition() {
     box.orientation[3] = 1.0f;
     box.flags = kPrimitiveTakesPart;
     model.boxes = {box};
+    model.markers = markers;
     // The grab markup: the block's top edges as one closed ledge, so that
     // each face has its edge to take hold of.
     const float s = 0.5f * kYardBlockSize, top = kYardBlockSize;

@@ -37,6 +37,12 @@ inline constexpr int32_t kYardBlockIntroId = 9404;
 inline constexpr float kYardBlockSize = 150.0f;
 inline constexpr float kYardBlockAt[2] = {1550.0f, -600.0f};
 inline constexpr int16_t kYardBlockMarkupId = 43;
+// The hero takes hold of the block within kYardBlockReach of a face and
+// stands kYardBlockStandOff off it while it pushes and pulls.
+inline constexpr float kYardBlockReach = 60.0f;
+inline constexpr float kYardBlockStandOff = 30.0f;
+// The markers where the hero stands at each face (north, south, east, west).
+inline constexpr uint16_t kYardBlockFirstMarkerId = 1;
 ObjectDefinitionSpec YardBlockDefinition();
 // The pool: a water volume (family 33) over the box from (x0, y0) to
 // (x1, y1), its surface kYardPoolLevel above the floor, and at its east end

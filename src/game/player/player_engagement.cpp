@@ -147,6 +147,7 @@ void PlayerEngagement::ClearRecord() {
     engagedBody = nullptr;
     recordKind = 0;
     markerId = -1;
+    if (Player* player = PlayerOf(instance)) player->engagedObject = nullptr;
 }
 
 void PlayerEngagement::UpdateStimulusTransforms() {
@@ -320,6 +321,9 @@ void PlayerEngagement::SetEngaged(Instance* engaged, const qel::Vector4& point, 
     engagedBody = record.body;
     recordKind = static_cast<int32_t>(pointRecord->kind);
     markerId = pointRecord->marker;
+    // The object the use and push-pull activities operate: the chosen
+    // candidate, held while the engagement is frozen (a link instance set).
+    if (Player* owner = PlayerOf(instance)) owner->engagedObject = engaged;
 }
 
 void PlayerEngagement::Update() {

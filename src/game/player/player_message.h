@@ -53,6 +53,9 @@ void PLAYER_UpdateWater(Instance* instance, int32_t mode);
 // larger tie-break; none leaves the surface at kPlayerNoWaterSurface.
 class Player;
 void PLAYER_SelectWaterVolume(Player* player);
+// Trace "swim", once a main-loop pass per player: the water it is in, the
+// depth of its feet under the surface (0 out of the water) and its breath.
+void PLAYER_TraceSwim(const Player* player);
 // Its two tests: whether a volume beats the best so far, and whether the
 // axis-aligned box (centre c, half h) meets a box of centre o and half e
 // turned by yaw about the vertical (separating axes in the plane, then the

@@ -486,4 +486,5 @@ void PLAYER_Process(Instance* instance) {
     DispatchFrameEvents(player);
     TracePlayerFrame(player);
     PLAYER_TraceLimbLocks(player);
+    PLAYER_TraceSwim(player);
 }

@@ -1,6 +1,11 @@
 // Which water volume the player stands in: the water markup around it,
 // the winner by priority, surface height and tie-break.
 #include <cmath>
+#include <cstdio>
+
+#include "core/debug/trace.h"
+#include "core/options/game_options.h"
+#include "core/tracker/game_tracker.h"
 
 #include "game/player/player_manager.h"
 #include "game/player/player_message.h"
@@ -13,6 +18,8 @@
 
 namespace {
 constexpr uint32_t kWaterMarkupMask = 0x100002;
+// The breath meter the breath activities show, in percent.
+constexpr int32_t kBreathMeterOption = 46;
 }  // namespace
 
 bool PLAYER_TurnedBoxesOverlap(const qel::Vector3& c, const qel::Vector3& h, const qel::Vector3& o, const qel::Vector3& e,
@@ -91,4 +98,23 @@ void PLAYER_SelectWaterVolume(Player* player) {
     player->waterVolume = winner;
     player->waterItem = winnerItem;
     player->waterSurface = winner != nullptr ? bestSurface : kPlayerNoWaterSurface;
+    // The depth conditions measure the water from the feet: without this
+    // height every player read as standing on the world's zero plane.
+    player->waterReferenceHeight = self->position.z;
+}
+
+void PLAYER_TraceSwim(const Player* player) {
+    if (!qel::TraceEnabled("swim") || player == nullptr || player->m_instance == nullptr) return;
+    const int32_t index = PlayerManager::IndexOf(player);
+    static uint32_t s_tracedPass[PlayerManager::kMaxPlayers] = {};
+    if (index < 0 || index >= PlayerManager::kMaxPlayers || s_tracedPass[index] == gMainLoopPass) return;
+    s_tracedPass[index] = gMainLoopPass;
+    char water[16] = "-";
+    float depth = 0.0f;
+    if (player->waterVolume != nullptr) {
+        std::snprintf(water, sizeof water, "%u", player->waterVolume->introUniqueID);
+        depth = player->waterSurface - player->m_instance->position.z;
+    }
+    qel::TracePrint("swim", "pass %u player %d water %s depth %.2f breath %.2f meter %.2f", gMainLoopPass, index, water,
+                    depth, player->m_breath, GetGameOption(kBreathMeterOption));
 }

@@ -1228,9 +1228,10 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     // The drop box, the demo wall's intact body, the demo door's slab, the
     // demo bike's body, the demo uber object's hinged section (its sleeping
     // section has faded out and is gone with its body by the end), the
-    // free torch, the ledge crate, the box floating in the demo water and the
-    // demo lift's platform, and each demo enemy's proxy capsule.
-    EXPECT_NE(errors.find(", bodies 11, world steps 119"), std::string::npos) << errors;
+    // free torch, the ledge crate, the box floating in the demo water, the
+    // demo lift's platform and the yard's push block, and each demo enemy's
+    // proxy capsule.
+    EXPECT_NE(errors.find(", bodies 12, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
