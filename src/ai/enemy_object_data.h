@@ -1297,7 +1297,7 @@ struct EnemyMoveAttackDef {
     uint8_t reserved128[8];
     float pushVector[3];                           // 136
     float headingOffset;                           // 148
-    uint16_t reserved152;
+    int16_t attackDelay;                           // 152: whole units after a target's own attack stamp
     int16_t weaponIndex;                           // 154
     uint32_t reserved156;
     uint32_t primitiveCount;                       // 160
