@@ -298,6 +298,9 @@ int32_t RouteService::ComputeRoute(EnemyRouteRequest& request) {
                 StorePath(path, nodes, count, enemy);
                 path.layer = layer;
                 path.surfaceAligned = movement != nullptr ? movement->surfaceAligned : 0;
+                // Only an enemy that walks along its own up axis crosses
+                // surfaces of another orientation: its routes are refined.
+                path.refine = path.surfaceAligned;
                 result = EnemyRouteRequest::kDone;
             }
         }
