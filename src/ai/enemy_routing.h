@@ -70,6 +70,9 @@ struct EnemyPathRecord {
     uint8_t refine = 0;   // the route asks for corner and slope refinement
     // The route let go: every point the default one, every area empty.
     void Release();
+    // Our kit keeps no path of its own: a stored path stays good while the
+    // kit still holds every area and link it runs through.
+    bool IsHeld() const;
 };
 
 // Registered in "Route" by its constructor (cost 1.0); its turn only resolves

@@ -10,6 +10,8 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/route_corners.h"
+#include "ai/state/enemy_route_requests.h"
+#include "ai/state/enemy_state_records.h"
 #include "datagen/nav_image_writer.h"
 #include "support/nav_kit_fixture.h"
 
@@ -258,6 +260,46 @@ TEST(RouteSlopes, NoTransitionKeepsTheRouteAndAMissingPathDropsTheWindow) {
     EXPECT_FLOAT_EQ(out.points[0].x, 50.0f);
     EXPECT_FLOAT_EQ(out.points[1].z, 300.0f) << "straight on after the window";
     EXPECT_FLOAT_EQ(out.points[2].z, 350.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored path the kit lets go of (its unit's graphs were removed) is
+// routed again.
+TEST(RouteFreshness, APathWhoseAreasTheKitLetGoIsRoutedAgain) {
+    INSTANCE_InitPool();
+    navtest::Kit kit;
+    const NavResourceHandle graphs = kit.Add(datagen::NavGridGraph(0.0f, 0.0f, 6, 1, 100.0f));
+    ASSERT_GE(graphs, 0);
+    EnemyTestObject object{WalkerData()};
+    EnemyTestInstance enemy(object);
+    enemy.instance->position = Vector3(50.0f, 50.0f, 0.0f);
+    EnemyRouting& routing = enemy.block->routing;
+    EnemyPathRecord& path = routing.path;
+    path.Release();
+    path.count = 3;
+    for (int32_t i = 0; i < 3; ++i) {
+        path.points[i].point = Vector3(50.0f + 200.0f * static_cast<float>(i), 50.0f, 0.0f);
+        path.areas[i] = AreaHandle(navtest::AreaAt(path.points[i].point.x, 50.0f));
+    }
+    routing.StartRoute(&path, 20.0f);
+    ASSERT_TRUE(routing.HasRoute());
+    EnemyMoveData data{};
+    EnemyMoveData::SetFromSwitchData(data, enemy.instance, EnemyMoveSwitchData{});
+    EnemyStateMachine& machine = enemy.block->stateMachine;
+    EXPECT_FALSE(ENEMY_EnsureRoute(enemy.instance, data, 0)) << "a held path keeps its route";
+    EXPECT_EQ(machine.pendingPriority[0], -1);
+
+    ASSERT_TRUE(NAVKIT_RemoveResource(graphs));
+    EXPECT_FALSE(path.IsHeld());
+    // Asked again (here without ground under the goal: the move halts).
+    EXPECT_FALSE(ENEMY_EnsureRoute(enemy.instance, data, 0));
+    ASSERT_NE(machine.pendingPriority[0], -1);
+    EXPECT_STREQ(machine.pending[0]->name, "MoveHalt");
+    machine.pending[0] = nullptr;
+    machine.pendingPriority[0] = -1;
 }
 
 }  // namespace
