@@ -6,8 +6,10 @@
 
 #include "ai/enemy_body_fixture.h"
 #include "ai/state/enemy_moving_attacks.h"
+#include "ai/state/enemy_state_flyer_move.h"
 #include "core/memory/allocator.h"
 #include "instance/record/instance_pool.h"
+#include "platform/nav/nav_mover.h"
 
 namespace {
 
@@ -124,6 +126,44 @@ TEST_F(MovingAttacks, ResolveTakesTheDefinitionsThree) {
     EXPECT_EQ(block().movingAttacks[1], nullptr);
     EXPECT_EQ(static_cast<const void*>(block().movingAttacks[2]), bytes + sizeof(EnemyMoveAttackDef));
     qel::GetDefaultAllocator()->Free(bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// The flyer's start keeps a mover that is near the enemy and sends it to the
+// goal; one left more than 395.0625 away is made anew (this enemy has no
+// mover settings, so it goes).
+TEST_F(MovingAttacks, TheFlyersStartRemakesAMoverLeftFarBehind) {
+    block().movingAttacks[0] = &attacks[0];
+    EnemyMoveSwitchData payload;
+    payload.goalPoint = Vector3(0.0f, -500.0f, 300.0f);
+    struct Case {
+        float away;
+        bool kept;
+    };
+    for (const Case c : {Case{300.0f, true}, Case{500.0f, false}}) {
+        const float at[3] = {enemy.instance->position.x + c.away, enemy.instance->position.y,
+                             enemy.instance->position.z};
+        NavMover3D* mover = NAVKIT_CreateMover3D(at, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+        ASSERT_NE(mover, nullptr);
+        block().mover = mover;
+        EnemyMoveData data{};
+        ENEMY_StartFlyerMove(enemy.instance, 0, nullptr, payload, data);
+        EXPECT_EQ(block().mover == mover, c.kept) << c.away;
+        EXPECT_FLOAT_EQ(data.request.goalPoint.z, 300.0f);
+        EXPECT_EQ(block().movingAttacks[0], nullptr) << "resolved from the (empty) definition";
+        if (c.kept) {
+            EXPECT_FALSE(mover->IsIdle()) << "sent to the goal";
+            float p[3];
+            mover->GetPosition(p);
+            EXPECT_FLOAT_EQ(p[0], enemy.instance->position.x) << "set down at the enemy";
+        }
+        NAVKIT_DestroyMover3D(block().mover);
+        block().mover = nullptr;
+        block().movingAttacks[0] = &attacks[0];
+    }
 }
 
 }  // namespace
