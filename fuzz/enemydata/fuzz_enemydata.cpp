@@ -125,6 +125,7 @@ void ReadSet(const EnemyComponentSet* set) {
             }
         }
         if (slot == kEnemySlotLookAt) Touch(component, sizeof(EnemyLookAtTuning));
+        if (slot == kEnemySlotPursuit) Touch(component, sizeof(EnemyPursuitTuning));
         if (slot == kEnemySlotBehaviorMove) {
             const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
             Touch(tuning, sizeof *tuning);

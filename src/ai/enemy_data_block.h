@@ -33,6 +33,7 @@
 
 struct Instance;
 struct MarkupItem;
+struct EnemyMoveAttackDef;
 class NavMover3D;
 
 // Bits of the 64-bit enemy flag set.
@@ -377,6 +378,9 @@ public:
     int32_t alwaysScoot = 0;
     // The second value the aim queries hand a target with query 222.
     float aimValue = 0.0f;
+    // The moving attacks the locomotion states may start, resolved when a
+    // move begins: first ranged, second ranged, melee.
+    const EnemyMoveAttackDef* movingAttacks[3] = {nullptr, nullptr, nullptr};
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

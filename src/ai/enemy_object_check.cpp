@@ -34,6 +34,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotPatrol: return sizeof(EnemyPatrolTuning);
     case kEnemySlotLookAt: return sizeof(EnemyLookAtTuning);
     case kEnemySlotBehaviorMove: return sizeof(EnemyBehaviorMoveTuning);
+    case kEnemySlotPursuit: return sizeof(EnemyPursuitTuning);
     case kEnemySlotMover3D: return kEnemyMover3DSettingsBytes;
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
     case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);

@@ -728,6 +728,16 @@ struct EnemyBehaviorMoveTuning {
 static_assert(sizeof(EnemyBehaviorMoveTuning) == 48);
 static_assert(offsetof(EnemyBehaviorMoveTuning, sweep) == 32 && offsetof(EnemyBehaviorMoveTuning, routeRadius) == 44);
 
+// +144: how a route to a moving goal instance leads it: the byte at +8 is
+// the lead, in hundredths, both of the intercept's lead time and of its
+// speed (0 leaves both to the intercept's defaults).
+struct EnemyPursuitTuning {
+    uint8_t reserved0[8];
+    uint8_t leadPercent;   // 8
+    uint8_t pad9[3];
+};
+static_assert(sizeof(EnemyPursuitTuning) == 12 && offsetof(EnemyPursuitTuning, leadPercent) == 8);
+
 // +244: a flying enemy's 3D mover settings: the path-finding kit's sixteen
 // setting words, copied over its defaults.
 inline constexpr uint32_t kEnemyMover3DSettingsBytes = 64;
@@ -793,6 +803,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPatrol = 116,          // EnemyPatrolTuning
     kEnemySlotLookAt = 120,          // EnemyLookAtTuning
     kEnemySlotBehaviorMove = 124,    // EnemyBehaviorMoveTuning
+    kEnemySlotPursuit = 144,         // EnemyPursuitTuning
     kEnemySlotCombatSlots = 148,     // EnemyCombatSlotComponent
     kEnemySlotForgetDelay = 152,
     kEnemySlotThreatReaction = 156,
@@ -1297,7 +1308,7 @@ struct EnemyMoveAttackDef {
     uint8_t reserved128[8];
     float pushVector[3];                           // 136
     float headingOffset;                           // 148
-    uint16_t reserved152;
+    int16_t attackDelay;                           // 152: whole units after a target's own attack stamp
     int16_t weaponIndex;                           // 154
     uint32_t reserved156;
     uint32_t primitiveCount;                       // 160

@@ -181,6 +181,14 @@ void EnemyPathRecord::Release() {
     refine = 0;
 }
 
+bool EnemyPathRecord::IsHeld() const {
+    const int32_t n = count < kPoints ? count : kPoints;
+    for (int32_t i = 0; i < n; ++i) {
+        if (links[i] != 0 ? !NAVKIT_LinkExists(links[i]) : !areas[i].IsValid()) return false;
+    }
+    return true;
+}
+
 EnemyRouting::EnemyRouting(Instance* owner) : EnemyProcess(owner) {
     cost = 1.0f;
     RegisterEnemyProcess(owner, this, "Route", 3);
@@ -298,6 +306,9 @@ int32_t RouteService::ComputeRoute(EnemyRouteRequest& request) {
                 StorePath(path, nodes, count, enemy);
                 path.layer = layer;
                 path.surfaceAligned = movement != nullptr ? movement->surfaceAligned : 0;
+                // Only an enemy that walks along its own up axis crosses
+                // surfaces of another orientation: its routes are refined.
+                path.refine = path.surfaceAligned;
                 result = EnemyRouteRequest::kDone;
             }
         }

@@ -70,6 +70,9 @@ struct EnemyPathRecord {
     uint8_t refine = 0;   // the route asks for corner and slope refinement
     // The route let go: every point the default one, every area empty.
     void Release();
+    // Our kit keeps no path of its own: a stored path stays good while the
+    // kit still holds every area and link it runs through.
+    bool IsHeld() const;
 };
 
 // Registered in "Route" by its constructor (cost 1.0); its turn only resolves
@@ -141,10 +144,18 @@ public:
     // The stored route becomes the one followed (null: none, flags 0): its
     // points copied (a record of more than 32 is cut at 32, with a line on
     // "Enemy"), the segments computed and the cursor at the start; flags 1,
-    // 3 for an empty route, and bit 1 added when it cannot be built. Routes
-    // asking for refinement are followed unrefined.
+    // 3 for an empty route, and bit 1 added when it cannot be built. A route
+    // asking for refinement has its slope transitions and corners inserted
+    // and its points kept off the walls by the enemy's clearance.
     void StartRoute(const EnemyPathRecord* path, float arrival);
     bool BuildFromRoute(const EnemyPathRecord& path);
+    // A refined route's slope transitions: where two consecutive points lie
+    // on areas that do not touch and whose surfaces differ by more than 50
+    // degrees, the points about the change are replaced by the kit's paths
+    // through a bridge area. Answers `in` itself when it holds `maxPoints`
+    // or more or has no transition, else `out`.
+    static constexpr int32_t kRefinePoints = 40;
+    const RoutePointBuffer& RefineSlopes(RoutePointBuffer& out, const RoutePointBuffer& in, int32_t maxPoints) const;
     // A route taken as it is (tests, and the route builder's final copy):
     // its segments computed and the cursor at its start; flags 1, or 3 for
     // an empty one.

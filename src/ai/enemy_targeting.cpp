@@ -59,6 +59,8 @@ void EnemyTarget::Reset() {
     instance = qel::InstanceHandle{};
     sense = EnemySenseHandle{};
     score = 0.0f;
+    flags = 0;
+    attackStamp = GameTime{};
 }
 
 void EnemyTarget::SetFromSense(EnemySense* record, float targetScore) {

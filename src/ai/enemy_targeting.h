@@ -29,6 +29,12 @@ struct EnemyTarget {
     EnemySenseHandle sense;
     float score = 0.0f;
     GameTime lastDamagedTime{};   // when this target last damaged the enemy
+    // kTargetOwnStamp: the target's own attack stamp gates attacks on it;
+    // kTargetNoMovingAttacks: none while moving.
+    static constexpr uint32_t kTargetOwnStamp = 0x40;
+    static constexpr uint32_t kTargetNoMovingAttacks = 0x200 | 0x800;
+    uint32_t flags = 0;
+    GameTime attackStamp{};
 
     // The owner set, everything else cleared.
     void Init(Instance* holder);

@@ -4,6 +4,7 @@
 
 #include "ai/enemy_channel.h"
 #include "ai/enemy_routing.h"
+#include "ai/route_corners.h"
 #include "core/debug/debug_channel.h"
 #include "data/objects/object_tracker.h"
 #include "instance/record/instance.h"
@@ -37,7 +38,24 @@ bool CopyRoute(RoutePointBuffer& out, const EnemyPathRecord& path, const Instanc
 }  // namespace
 
 bool EnemyRouting::BuildFromRoute(const EnemyPathRecord& path) {
-    return CopyRoute(route, path, Owner());
+    if (path.refine == 0) return CopyRoute(route, path, Owner());
+    // Refined: the copy, its slope transitions, its corners, then every
+    // point kept off the walls. The scratch buffers are shared (main thread
+    // only) and let go of their handles after each build.
+    static RoutePointBuffer s_copy, s_slopes;
+    bool built = CopyRoute(s_copy, path, Owner());
+    if (built) {
+        const RoutePointBuffer& refined = RefineSlopes(s_slopes, s_copy, kRefinePoints);
+        route.ReleaseHandles();
+        if (!ROUTE_InsertSpecialPoints(route, refined, RoutePointBuffer::kCapacity, ENEMY_GetCornerDistances(Owner())))
+            route.CopyFrom(refined);
+        ROUTE_PushFromWalls(route, ENEMY_GetWallClearance(Owner()));
+    }
+    s_copy.ReleaseHandles();
+    s_copy.count = 0;
+    s_slopes.ReleaseHandles();
+    s_slopes.count = 0;
+    return built;
 }
 
 void EnemyRouting::StartRoute(const EnemyPathRecord* path, float arrival) {

@@ -183,7 +183,7 @@ TEST_F(Messages, PlayAnimFromObjectPlaysTheSourceEntryAtItsSpeedOnTheFirstSectio
     ASSERT_TRUE(INSTANCE_PlayAnimFromObject(target, source, 1, 5.0f, 0.5f, 2));
     AnimProcessor* p = target->anim->GetProcessor(0);
     const AnimSection* first = p->GetSection(0);
-    EXPECT_EQ(first->animIndex, 42);
+    EXPECT_EQ(first->animIndex, 1) << "the list entry, not its animation id";
     EXPECT_EQ(first->param1, 2);
     EXPECT_EQ(first->param2, 0);
     EXPECT_FLOAT_EQ(first->currentTime, 5.0f);
@@ -197,6 +197,6 @@ TEST_F(Messages, PlayAnimFromObjectPlaysTheSourceEntryAtItsSpeedOnTheFirstSectio
     EXPECT_FALSE(INSTANCE_PlayAnimFromObject(target, Make(3), 0, 0, 1, 0));
     EXPECT_FALSE(INSTANCE_PlayAnimFromObject(Make(4), source, 0, 0, 1, 0));
     EXPECT_FALSE(INSTANCE_PlayAnimFromObject(nullptr, source, 0, 0, 1, 0));
-    EXPECT_EQ(first->animIndex, 11);
+    EXPECT_EQ(first->animIndex, 0);
     qel::GetDefaultAllocator()->Free(anims);
 }

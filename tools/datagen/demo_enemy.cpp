@@ -190,7 +190,7 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         enemy.scriptId = kDemoEnemyScriptId;
         if (k == 1) {
             // The back one patrols where it stands; the third waypoint plays
-            // the idle request.
+            // entry 0 of its animation list.
             IntroPatrolPathSpec path;
             LevelPatrolWaypointValues values{};
             values.defaultKind = 4;

@@ -80,9 +80,12 @@ bool ENEMY_RequestRoute(Instance* instance, EnemyMoveData& data, int32_t layer) 
     goal = qel::Vector3(hit.position.x, hit.position.y, hit.position.z, 0.0f);
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     if (goalInstance != nullptr && def != nullptr && (def->flags & 1u) != 0) {
-        // The lead tuning is not among our component sets: no lead, and the
-        // pursuit speed of the definition's animation 1.
-        goal = PredictInterceptPoint(instance, goalInstance, goal, 1, false, 0.0f, 0.0f);
+        // The pursuit tuning's lead, in hundredths, is both the lead time and
+        // the speed; without one the intercept takes animation 1's speed.
+        const auto* pursuit =
+            ENEMY_FindComponentAs<EnemyPursuitTuning>(ENEMY_GetCurrentComponentSet(instance), kEnemySlotPursuit);
+        const float f = pursuit != nullptr ? static_cast<float>(pursuit->leadPercent) / 100.0f : 0.0f;
+        goal = PredictInterceptPoint(instance, goalInstance, goal, 1, f != 0.0f, f, f);
     }
     const int32_t flags = ENEMY_RouteAvoidFlags(instance, data.request.moveDef);
     data.flags &= ~EnemyMoveData::kFlagWithinStep;
@@ -145,8 +148,11 @@ bool ENEMY_EnsureRoute(Instance* instance, EnemyMoveData& data, int32_t layer) {
             return ENEMY_RequestRoute(instance, data, layer);
         }
     }
-    // d and e need the kit's path handle and combat slots, which routes do
-    // not carry yet. f: the slope ahead no longer suits the enemy.
+    // d: the kit no longer holds the stored path (its unit's graphs went).
+    if (routing.HasRoute() && routing.path.count > 0 && !routing.path.IsHeld())
+        return ENEMY_RequestRoute(instance, data, layer);
+    // e needs a combat slot that says it changed, which our slot
+    // reservations do not keep. f: the slope ahead no longer suits the enemy.
     if (!routing.IsSlopeCompatible()) return ENEMY_RequestRoute(instance, data, layer);
     return false;
 }

@@ -9,6 +9,8 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_message.h"
 #include "ai/enemy_route_follow.h"
+#include "ai/behavior/enemy_behavior.h"
+#include "ai/state/enemy_moving_attacks.h"
 #include "ai/state/enemy_state_anim.h"
 #include "anim/anim_component.h"
 #include "core/math/random.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr uint32_t kFlyerRayFlags = 0x042C11ABu;
 constexpr float kOffsetMinimum = 10.0f;
 constexpr float kQuarterTurn = 1.5708f;
+constexpr float kMoverStrayDistance = 395.0625f;
 
 bool Clear(const qel::Vector3& a, const qel::Vector3& b) {
     CollisionHit hit;
@@ -42,12 +45,32 @@ EnemyMoveData& FlyerData(Instance* instance, int32_t layer) {
     return *static_cast<EnemyMoveData*>(ENEMY_GetData(instance)->stateMachine.GetData(layer));
 }
 
-// Takes the payload into the data, sets the mover down where the enemy is and
-// sends it to the goal, and plays the move animation.
+// Takes the payload (ENEMY_StartFlyerMove) and plays the move animation.
 void StartFlyerMove(Instance* instance, EnemyMoveData& data, const EnemyMoveSwitchData& payload) {
+    if (ENEMY_GetData(instance) == nullptr) return;
+    ENEMY_StartFlyerMove(instance, 0, nullptr, payload, data);
+    if (data.request.moveDef == nullptr) return;
+    if (const auto* set = static_cast<const MoveAnimSet*>(ENEMY_ChooseMoveAnimSet(instance, data.request.moveDef)))
+        ENEMY_PlayAnimation(instance, set->loop, 0, false, nullptr, -1.0f, 1.0f, false);
+}
+
+}  // namespace
+
+void ENEMY_StartFlyerMove(Instance* instance, int32_t, const EnemyState*, const EnemyMoveSwitchData& payload,
+                          EnemyMoveData& data) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return;
     EnemyMoveData::SetFromSwitchData(data, instance, payload);
+    if (block->mover != nullptr) {
+        // A mover left far behind (the enemy was moved without it) starts
+        // over where the enemy is.
+        float at[3];
+        block->mover->GetPosition(at);
+        if (qel::Vector3Distance(qel::Vector3(at[0], at[1], at[2], 0.0f), instance->position) > kMoverStrayDistance)
+            ENEMY_CreateMover3D(instance);
+    }
+    const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
+    ENEMY_ResolveMoveAttacks(instance, def != nullptr ? def->moveAttacks.Get() : nullptr);
     NavMover3D* mover = block->mover;
     if (mover != nullptr) {
         float wxyz[4];
@@ -58,12 +81,7 @@ void StartFlyerMove(Instance* instance, EnemyMoveData& data, const EnemyMoveSwit
         mover->MoveTo(goal);
         block->moverDrives = 1;
     }
-    if (data.request.moveDef == nullptr) return;
-    if (const auto* set = static_cast<const MoveAnimSet*>(ENEMY_ChooseMoveAnimSet(instance, data.request.moveDef)))
-        ENEMY_PlayAnimation(instance, set->loop, 0, false, nullptr, -1.0f, 1.0f, false);
 }
-
-}  // namespace
 
 bool FLYER_ProbePoint(const qel::Vector3& point, const qel::Vector3& from, const qel::Vector3* side, bool deep) {
     if (!Clear(Raised(from, 300.0f), Raised(point, 300.0f)) || !Clear(Raised(from, 100.0f), Raised(point, 100.0f)))
@@ -157,8 +175,12 @@ void EnemyState_FlyerMove::Update(Instance* instance, int32_t layer) const {
             ended = true;
     }
     if (!ended) {
-        // Moving attacks while flying come with the enemy's attacks.
         FLYER_RefreshGoal(mover, instance, data, layer);
+        // The upper body may attack the sensed target while flying.
+        const EnemyTarget& target = block->targeting.current;
+        if (def != nullptr && target.type == EnemyTarget::kSensed && target.IsValid())
+            ENEMY_TryMovingAttack(instance, &target, (data.flags & EnemyMoveData::kFlagEngage) != 0,
+                                  def->moveAttacks.Get(), 0);
         return;
     }
     EnemyMoveSwitchData next{};

@@ -29,6 +29,13 @@ public:
 };
 inline constexpr EnemyState_FlyerMove EnemyState_FlyerMove::s_state{};
 
+// The flyer's start: the payload taken, a mover left more than 395.0625 away
+// made anew where the enemy is, the moving attacks resolved and the mover set
+// down at the enemy and sent to the goal. (Our mover has no flyer record to
+// take: its settings come from the enemy's mover component.)
+void ENEMY_StartFlyerMove(Instance* instance, int32_t layer, const EnemyState* previousState,
+                          const EnemyMoveSwitchData& payload, EnemyMoveData& data);
+
 // The query the flyer asks its behaviours for the next move.
 inline constexpr int32_t kFlyerNextMoveQuery = 395;
 

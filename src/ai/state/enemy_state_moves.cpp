@@ -6,6 +6,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/instance_cue.h"
 #include "ai/state/enemy_move_goals.h"
+#include "ai/state/enemy_moving_attacks.h"
 #include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_move_halt.h"
@@ -281,6 +282,8 @@ void EnemyState_MoveToPosition::Enter(Instance* instance, int32_t layer, const E
         }
     }
     ENEMY_MoveCallout(instance, data.request.goalPoint, data.request.calloutKind);
+    if (const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef))
+        ENEMY_ResolveMoveAttacks(instance, def->moveAttacks.Get());
     block->grounding.flags |= EnemyGrounding::kFlagAlignToEdge;
     if (block->locomotion.speedMode != 0 && block->locomotion.locked == 0) block->locomotion.speedMode = 2;
 }
@@ -360,6 +363,9 @@ void EnemyState_MoveToPosition::Update(Instance* instance, int32_t layer) const 
     case RouteFollowResult::kCornerJump: ENEMY_StartCornerLink(instance, layer, data, result); break;
     default: ENEMY_RequestLocomotionState(instance, layer, &EnemyState_MoveIdle::s_state, 0); break;
     }
+    if (def != nullptr && block->targeting.current.IsValid())
+        ENEMY_TryMovingAttack(instance, &block->targeting.current, (data.flags & EnemyMoveData::kFlagEngage) != 0,
+                              def->moveAttacks.Get(), 0);
 }
 
 // ---- MoveTurn ----

@@ -7,6 +7,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_route_follow.h"
 #include "ai/state/enemy_move_goals.h"
+#include "ai/state/enemy_moving_attacks.h"
 #include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_move_idle.h"
@@ -102,6 +103,8 @@ void EnemyState_StepToPosition::Enter(Instance* instance, int32_t layer, const E
     data.stepStart = g_enemyTime;
     data.stepDeadline = g_enemyTime.Plus(kStepUnits);
     if (block->locomotion.speedMode != 0 && block->locomotion.locked == 0) block->locomotion.speedMode = 2;
+    const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
+    ENEMY_ResolveMoveAttacks(instance, def != nullptr ? def->moveAttacks.Get() : nullptr);
 }
 
 void EnemyState_StepToPosition::Update(Instance* instance, int32_t layer) const {
@@ -196,4 +199,8 @@ void EnemyState_StepToPosition::Update(Instance* instance, int32_t layer) const 
         ENEMY_RequestLocomotionState(instance, layer, &EnemyState_MoveIdle::s_state, 0);
         break;
     }
+    // No moving attack in the first five units of a step.
+    if (def != nullptr && block->targeting.current.IsValid() && !(g_enemyTime < data.stepDeadline))
+        ENEMY_TryMovingAttack(instance, &block->targeting.current, (data.flags & EnemyMoveData::kFlagEngage) != 0,
+                              def->moveAttacks.Get(), 1);
 }

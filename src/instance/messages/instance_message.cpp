@@ -195,7 +195,13 @@ bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32
     if (p == nullptr || def == nullptr || index < 0 || index >= def->animCount || def->anims.IsNull()) return false;
     const ObjectAnimEntry& entry = def->anims.Get()[index];
     const int32_t setUp = (mode >= 0 && mode <= 2) ? mode : 0;
-    p->StartAnimRequest(0, entry.animId, setUp, 0);
+    // The first section names the list entry it plays (its length is looked
+    // up by entry), and the tracks take the entry's animation: before, the
+    // section was given the animation id and nothing new reached the tracks,
+    // so whatever played went on at the new rate.
+    p->StartAnimRequest(0, index, setUp, 0);
+    if (const AnimationData* animation = OBJECT_GetAnim(def, index))
+        p->SetAnimationDirect(animation, static_cast<uint16_t>(index), def, OBJECT_GetLoadedAnimEvents(def, index));
     p->SetSectionTime(0, frame);
     p->SetPlaybackRate(entry.speed * speedFactor);
     return true;

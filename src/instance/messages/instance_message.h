@@ -79,11 +79,12 @@ uintptr_t INSTANCE_DefaultQueryWithTag(Instance* instance, int32_t query);
 // parameters; nothing without an animation component.
 void INSTANCE_PlayAnim(Instance* instance, int32_t section, int32_t animIndex, int32_t param1, int32_t param2);
 // Plays entry `index` of the source's object animation list on the target's
-// processor 0: section 0 (the first channel) starts the entry's animation at
-// `frame`, the processor plays at the entry's speed times `speedFactor`, and
-// the request carries the blend set-up (`mode` 0, 1 or 2; others take 0). The
-// section names the entry's animation table slot (-1 when not loaded). False,
-// with nothing played, without a processor, an object or such an entry.
+// processor 0: section 0 (the first channel) starts the entry at `frame`,
+// every track takes the entry's animation when it is loaded, the processor
+// plays at the entry's speed times `speedFactor`, and the request carries the
+// blend set-up (`mode` 0, 1 or 2; others take 0). The section names the list
+// entry. False, with nothing played, without a processor, an object or such
+// an entry.
 bool INSTANCE_PlayAnimFromObject(Instance* target, const Instance* source, int32_t index, float frame,
                                  float speedFactor, int32_t mode);
 // Gives an instance without one an animation component (one processor on its

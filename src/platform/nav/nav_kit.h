@@ -139,6 +139,11 @@ bool NAVKIT_ClosestArea(int32_t layer, const float point[3], const NavSearchPara
 bool NAVKIT_ClosestPointInArea(NavAreaRef area, const float point[3], float out[3]);
 bool NAVKIT_AreaNormal(NavAreaRef area, float out[3]);
 bool NAVKIT_AreaCentre(NavAreaRef area, float out[3]);
+// The area's edges (counter-clockwise seen from above): how many (0 for a
+// missing area), and edge i's start and end vertex and the area across it
+// (unset when none).
+int32_t NAVKIT_AreaEdgeCount(NavAreaRef area);
+bool NAVKIT_AreaEdge(NavAreaRef area, int32_t edge, float start[3], float end[3], NavAreaRef* neighbour);
 uint16_t NAVKIT_AreaFlags(NavAreaRef area);
 int32_t NAVKIT_AreaLayer(NavAreaRef area);
 bool NAVKIT_AreaBlocked(NavAreaRef area);

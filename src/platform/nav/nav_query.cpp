@@ -255,6 +255,26 @@ bool NAVKIT_AreaCentre(NavAreaRef ref, float out[3]) {
     return true;
 }
 
+int32_t NAVKIT_AreaEdgeCount(NavAreaRef ref) {
+    const NavAreaRecord* area = AreaOf(ref);
+    return area != nullptr ? static_cast<int32_t>(EdgeCount(area)) : 0;
+}
+
+bool NAVKIT_AreaEdge(NavAreaRef ref, int32_t edge, float start[3], float end[3], NavAreaRef* neighbour) {
+    if (neighbour != nullptr) *neighbour = NavAreaRef{};
+    NavAreaRecord* area = AreaOf(ref);
+    if (area == nullptr || edge < 0 || static_cast<uint32_t>(edge) >= EdgeCount(area)) return false;
+    const NavEdgeRecord* e = Edges(area);
+    const uint32_t next = (static_cast<uint32_t>(edge) + 1) % EdgeCount(area);
+    std::memcpy(start, e[edge].vertex, sizeof e[edge].vertex);
+    std::memcpy(end, e[next].vertex, sizeof e[next].vertex);
+    if (neighbour != nullptr && e[edge].neighbour != kNavNoNeighbour) {
+        *neighbour = NavAreaRef{ref.graph, e[edge].neighbour};
+        if (!NAVKIT_AreaValid(*neighbour)) *neighbour = NavAreaRef{};
+    }
+    return true;
+}
+
 uint16_t NAVKIT_AreaFlags(NavAreaRef ref) {
     const NavAreaRecord* area = AreaOf(ref);
     return area != nullptr ? AreaFlags(area) : 0;

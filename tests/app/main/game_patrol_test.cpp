@@ -122,13 +122,16 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksToItsFirstWaypoint) {
 // walk's own end test did) lie at three places more than 100 apart, and the
 // fourth comes back within 80 of the first: the cyclic path is approached from
 // the same side every lap. Its script hears a waypoint reached at the end of
-// each walk that ended well, and a lap each time the path came round.
+// each walk that ended well, and a lap each time the path came round. The
+// waypoint animation holds the enemy where it began.
 TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
     const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
     const std::string errors = RunGame(dir, 900, "enemy", "VEMRA_LOG=1");
     ASSERT_NE(errors.find("vemra: passes 900"), std::string::npos) << errors;
     std::vector<std::array<float, 2>> arrivals;
     int patrolMoves = 0, reached = 0, laps = 0;
+    // Where the waypoint's animation began and where the enemy left it.
+    std::vector<std::array<float, 2>> animatedAt, animatedLeft;
     std::istringstream lines(errors);
     std::string line;
     while (std::getline(lines, line)) {
@@ -144,6 +147,8 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
         if (std::string(to) == "MoveToPosition" && std::string(leaf) == "PatrolMove") ++patrolMoves;
         if (std::string(from) == "MoveToPosition" && (std::string(to) == "MoveIdle" || std::string(to) == "HostAnimation"))
             arrivals.push_back({at[0], at[1]});
+        if (std::string(to) == "HostAnimation") animatedAt.push_back({at[0], at[1]});
+        if (std::string(from) == "HostAnimation") animatedLeft.push_back({at[0], at[1]});
     }
     const auto apart = [&](size_t i, size_t j) {
         return std::hypot(arrivals[i][0] - arrivals[j][0], arrivals[i][1] - arrivals[j][1]);
@@ -159,6 +164,11 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
     EXPECT_EQ(laps, backAtFirst) << "one lap each time it came back to the first waypoint";
     EXPECT_GE(reached, 3);
     EXPECT_LE(reached, static_cast<int>(arrivals.size()));
+    // The waypoint's animation replaces the walk: the enemy leaves it where
+    // it began it (it slid on at the walk's pace before).
+    ASSERT_GE(animatedLeft.size(), 1u);
+    for (size_t i = 0; i < animatedLeft.size() && i < animatedAt.size(); ++i)
+        EXPECT_LT(std::hypot(animatedLeft[i][0] - animatedAt[i][0], animatedLeft[i][1] - animatedAt[i][1]), 5.0f) << i;
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
