@@ -21,6 +21,7 @@
 #include "ai/behavior/enemy_behavior_reload.h"
 #include "ai/enemy_body_fixture.h"
 #include "ai/enemy_object_check.h"
+#include "ai/enemy_operations.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_targeting.h"
 #include "ai/target_slot_manager.h"
@@ -71,6 +72,7 @@ struct CombatSetup {
     EnemyCloseCombatEntry entry{{0, 0}, 0, 0, 0, 1};
     EnemyDelayRange delay{5, 5};
     bool reload = false;
+    bool sidestep = false;
 };
 
 datagen::ObjectDefinitionSpec CombatDefinition(const CombatSetup& setup) {
@@ -101,6 +103,7 @@ datagen::ObjectDefinitionSpec CombatDefinition(const CombatSetup& setup) {
     close.idleSets[0] = idles;
     set.closeCombat = close;
     if (setup.reload) set.reload = kOnce;
+    if (setup.sidestep) set.otherSlots[kEnemySlotSidestep] = Bytes(EnemySidestepComponent{200, 0.0f});
     data.navSettings = EnemyNavSettings{50.0f, 50.0f};
     return spec;
 }
@@ -600,6 +603,48 @@ TEST_F(CombatTest, TheObjectCheckFollowsTheAttackListsAndTheCombatIdles) {
     EXPECT_FALSE(ENEMY_CheckObjectData(combatObject.Record(), combatObject.Bytes(), combatObject.Size(), &why));
     EXPECT_EQ(why, "attack list entries outside the object");
     list->count = count;
+}
+
+TEST_F(CombatTest, AClearDirectionStartsFromTheSideTheTargetMovesTo) {
+    // Nothing stands in the way: the first yaw tried is clear.
+    struct Case {
+        Vector3 motion;
+        float side;
+        Vector3 offset;   // with side angle pi/2
+    } cases[] = {
+        {Vector3(10.0f, 0.0f, 0.0f), 1.0f, Vector3(-300.0f, 0.0f, 0.0f)},
+        {Vector3(-10.0f, 0.0f, 0.0f), -1.0f, Vector3(300.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        Vector3 offset;
+        float side = 0.0f;
+        ASSERT_TRUE(ENEMY_FindClearDirection(offset, side, c.motion, enemy.instance, player, 1.5707964f, 300, 0, 2));
+        EXPECT_EQ(side, c.side);
+        EXPECT_NEAR(offset.x, c.offset.x, 0.01f) << c.side;
+        EXPECT_NEAR(offset.y, c.offset.y, 0.01f) << c.side;
+    }
+    Vector3 offset;
+    float side = 0.0f;
+    EXPECT_FALSE(ENEMY_FindClearDirection(offset, side, Vector3(), enemy.instance, nullptr, 0.0f, 300, 0, 2));
+    EXPECT_FALSE(RequestSidestep(enemy.instance)) << "no sidestep data";
+}
+
+class SidestepTest : public CombatTest {
+protected:
+    static CombatSetup WithSidestep() {
+        CombatSetup s;
+        s.sidestep = true;
+        return s;
+    }
+    SidestepTest() : CombatTest(WithSidestep()) {}
+};
+
+TEST_F(SidestepTest, WithoutATargetSlotTheSidestepIsProbedAndRequested) {
+    ASSERT_TRUE(RequestSidestep(enemy.instance));
+    ASSERT_NE(Machine().pending[0], nullptr);
+    EXPECT_STREQ(Machine().pending[0]->name, "Sidestep");
+    block().targeting.current.Reset();
+    EXPECT_FALSE(RequestSidestep(enemy.instance)) << "no target instance";
 }
 
 }  // namespace
