@@ -41,15 +41,20 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagDisabled = 0,
     kEnemyFlagScript4 = 4,
     kEnemyFlagMessage377 = 5,
+    // 0x20: ranged-ready, passed between the combat behaviours (message 377
+    // sets it too).
+    kEnemyFlagRangedReady = 5,
     kEnemyFlagDropsWeapon = 6,
     kEnemyFlagHostAnimation = 8,
     kEnemyFlagHostAnimationNow = 9,
+    kEnemyFlagCombatMarker = 10,       // 0x400: cleared when the Combat branch is left
     kEnemyFlagInvulnerable = 11,
     kEnemyFlagMessage221 = 12,
     kEnemyFlagProxyOff = 13,
     kEnemyFlagNoProxy = 14,
     kEnemyFlagStopAfterKillPlane = 17,
     kEnemyFlagRestoredDead = 19,
+    kEnemyFlagAttacksSuppressed = 20,  // 0x100000: no ranged combat, no moving attacks
     kEnemyFlagCollisionPrimsOff = 21,
     kEnemyFlagGrapplePull = 23,
     kEnemyFlagCannotVault = 31,

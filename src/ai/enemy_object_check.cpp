@@ -57,6 +57,12 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotHitFilter: return sizeof(EnemyHitFilter);
     case kEnemySlotAttackTiming: return sizeof(EnemyAttackTiming);
     case kEnemySlotAimTable: return sizeof(EnemyAimTable);
+    case kEnemySlotMeleeAttacks:
+    case kEnemySlotSecondMeleeAttacks: return sizeof(EnemyAttackList);
+    case kEnemySlotRangedAttacks: return sizeof(EnemyRangedAttackList);
+    case kEnemySlotCloseCombatTiming: return sizeof(EnemyCloseCombatTiming);
+    case kEnemySlotReload: return sizeof(AnimRef);
+    case kEnemySlotSenseData: return sizeof(EnemySenseDataComponent);
     default: return 4;
     }
 }
@@ -211,6 +217,30 @@ private:
             if (!m_span.Holds(qel::ArenaOffsetOf(component) + sizeof(EnemyAimTable), table->count,
                               sizeof(EnemyAimTableEntry), 4))
                 return Fail(m_why, "aim table entries outside the object");
+        }
+        if (slot == kEnemySlotMeleeAttacks || slot == kEnemySlotSecondMeleeAttacks || slot == kEnemySlotRangedAttacks) {
+            // Both list records start {count, entries}.
+            const auto* list = static_cast<const EnemyAttackList*>(component);
+            if (!Holds(list->entries, list->count, 4)) return Fail(m_why, "attack list entries outside the object");
+            for (uint32_t i = 0; i < list->count; ++i)
+                if (!AttackDef(list->entries.Get()[i].Offset())) return false;
+        }
+        if (slot == kEnemySlotCloseCombatTiming) {
+            const auto* timing = static_cast<const EnemyCloseCombatTiming*>(component);
+            if (!timing->entry.IsNull() && !Holds(timing->entry, 1, sizeof(EnemyCloseCombatEntry)))
+                return Fail(m_why, "close-combat entry timing outside the object");
+            for (const qel::Ref32<const EnemyCombatIdleSet>& ref : timing->idleSets) {
+                if (ref.IsNull()) continue;
+                if (!Holds(ref, 1, sizeof(EnemyCombatIdleSet))) return Fail(m_why, "combat idle set outside the object");
+                for (const qel::Ref32<const EnemyIdleAnimRecord>* idle :
+                     {&ref->taunt, &ref->waitTargetSlot, &ref->waitAttackSlot, &ref->defaultIdle}) {
+                    if (idle->IsNull()) continue;
+                    if (!Holds(*idle, 1, sizeof(EnemyIdleAnimRecord)) ||
+                        !m_span.Holds(idle->Offset() + sizeof(EnemyIdleAnimRecord), (*idle)->list.count,
+                                      sizeof(EnemyWeightedAnimEntry), 4))
+                        return Fail(m_why, "combat idle record outside the object");
+                }
+            }
         }
         if (slot == kEnemySlotReactionTable) {
             const auto* table = static_cast<const EnemyReactionComponent*>(component);

@@ -803,6 +803,10 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPatrol = 116,          // EnemyPatrolTuning
     kEnemySlotLookAt = 120,          // EnemyLookAtTuning
     kEnemySlotBehaviorMove = 124,    // EnemyBehaviorMoveTuning
+    kEnemySlotMeleeAttacks = 128,        // EnemyAttackList
+    kEnemySlotSecondMeleeAttacks = 132,  // EnemyAttackList
+    kEnemySlotRangedAttacks = 136,       // EnemyRangedAttackList
+    kEnemySlotCloseCombatTiming = 140,   // EnemyCloseCombatTiming
     kEnemySlotPursuit = 144,         // EnemyPursuitTuning
     kEnemySlotCombatSlots = 148,     // EnemyCombatSlotComponent
     kEnemySlotForgetDelay = 152,
@@ -813,6 +817,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPuppetBehavior = 172,
     kEnemySlotMeter = 176,
     kEnemySlotSpawnChildren = 180,   // EnemyKeyedTable of EnemySpawnChildEntry
+    kEnemySlotReload = 184,          // AnimRef: the reload animation (id 0xFFFF: none)
     kEnemySlotPhysicsProxy = 188,
     kEnemySlotSenseData192 = 192,
     kEnemySlotSpawn = 196,
@@ -1160,7 +1165,10 @@ struct EnemyAttackDef {
     float turnRate;                                // 60
     float approachTurnRate;                        // 64
     float windupTurnRate;                          // 68
-    uint8_t reserved72[16];
+    int16_t reactionDelay;                         // 72: whole units a ranged attack waits on a fresh sighting
+    uint16_t pad74;
+    AnimRef reloadAnim;                            // 76: the reload this attack prefers (id 0xFFFF: none)
+    uint8_t reserved80[8];
     AnimRef aimAnim;                               // 88
     TurnAnimSet turnAnims;                         // 92
     AnimRef fireEnterAnim;                         // 116
@@ -1238,6 +1246,7 @@ static_assert(offsetof(EnemyAttackDef, groupId) == 4 && offsetof(EnemyAttackDef,
 static_assert(offsetof(EnemyAttackDef, turnAngleMin) == 40 && offsetof(EnemyAttackDef, arc) == 44 &&
               offsetof(EnemyAttackDef, weight) == 56 && offsetof(EnemyAttackDef, turnRate) == 60);
 static_assert(offsetof(EnemyAttackDef, approachTurnRate) == 64 && offsetof(EnemyAttackDef, windupTurnRate) == 68);
+static_assert(offsetof(EnemyAttackDef, reactionDelay) == 72 && offsetof(EnemyAttackDef, reloadAnim) == 76);
 static_assert(offsetof(EnemyAttackDef, aimAnim) == 88 && offsetof(EnemyAttackDef, turnAnims) == 92 &&
               offsetof(EnemyAttackDef, fireEnterAnim) == 116 && offsetof(EnemyAttackDef, shotAnim) == 120);
 static_assert(offsetof(EnemyAttackDef, finishAnim) == 124 && offsetof(EnemyAttackDef, endFireAnim) == 128 &&
@@ -1330,3 +1339,90 @@ static_assert(offsetof(EnemyMoveAttackDef, throwNear) == 120 && offsetof(EnemyMo
 static_assert(offsetof(EnemyMoveAttackDef, weaponIndex) == 154 && offsetof(EnemyMoveAttackDef, primitiveCount) == 160 &&
               offsetof(EnemyMoveAttackDef, primitives) == 164 && offsetof(EnemyMoveAttackDef, geometryCount) == 168);
 static_assert(offsetof(EnemyMoveAttackDef, geometries) == 172);
+
+// Flags of an attack definition (+12) that decide whether the combat
+// behaviours choose it.
+inline constexpr uint32_t kAttackNeedsPlayerTarget = 0x1;
+inline constexpr uint32_t kAttackNeedsOtherTarget = 0x2;
+inline constexpr uint32_t kAttackNotAsNewChoice = 0x8;
+inline constexpr uint32_t kAttackNotAsCurrentChoice = 0x10;
+inline constexpr uint32_t kAttackNotWithinReach = 0x20;
+inline constexpr uint32_t kAttackNotBeyondReach = 0x40;
+inline constexpr uint32_t kAttackNotOutsideCover = 0x400;
+inline constexpr uint32_t kAttackNotAtCover = 0x800;
+inline constexpr uint32_t kAttackNotWhenTarget326Clear = 0x8000;
+inline constexpr uint32_t kAttackNotWhenTarget326Set = 0x10000;
+inline constexpr uint32_t kAttackSameMarkupVolume = 0x20000;
+inline constexpr uint32_t kAttackSkipsReactionWhenBehindMover = 0x40000000;
+
+// The marker list an attack asks its target about (the int16 at +138, the
+// id half of the wrestle reference): -1 for none.
+inline int16_t AttackMarkerListId(const EnemyAttackDef& def) { return static_cast<int16_t>(def.wrestleAnim.id); }
+
+// +128, +132: a list of attack definitions the enemy chooses among (the
+// melee attacks, and the second list MeleeZombie draws from). Entries may
+// be null.
+struct EnemyAttackList {
+    uint32_t count;                                                  // 0
+    qel::Ref32<const qel::Ref32<const EnemyAttackDef>> entries;      // 4: [count]
+};
+static_assert(sizeof(EnemyAttackList) == 8);
+
+// +136: the ranged attack positions (each a kind-2 definition: its group,
+// firing arc and weight choose it) and the ranged data: whether an attack
+// needs a clear shot at the sensed target (flag 0x2000 with 0x1000 or
+// 0x4000), and whether an unseen target makes it wait its reaction delay.
+struct EnemyRangedAttackList {
+    uint32_t count;                                                  // 0
+    qel::Ref32<const qel::Ref32<const EnemyAttackDef>> entries;      // 4: [count]
+    uint8_t needsClearShot;                                          // 8
+    uint8_t needsReactionDelay;                                      // 9
+    uint16_t pad10;
+};
+static_assert(sizeof(EnemyRangedAttackList) == 12);
+static_assert(offsetof(EnemyRangedAttackList, needsClearShot) == 8);
+
+// +140: close-combat timing. A delay range in whole units (maximum first);
+// the entry record: its own re-entry delay range, flags (bit 0: the target
+// must be in the sense's zone, flag 0x40), the entry chances in percent (the
+// first entry and, after a successful roll, the repeat) and how often the
+// roll is made again; the idle sets of the combat branches (the ranged one
+// second, the close one first), each with the taunt distance and four idle
+// records.
+struct EnemyDelayRange {
+    int32_t maximum;   // 0
+    int32_t minimum;   // 4
+};
+static_assert(sizeof(EnemyDelayRange) == 8);
+inline constexpr uint32_t kCloseCombatNeedsZoneSense = 0x1;
+struct EnemyCloseCombatEntry {
+    EnemyDelayRange delay;     // 0
+    uint32_t flags;            // 8
+    int32_t firstChance;       // 12
+    int32_t repeatChance;      // 16
+    int32_t rerollInterval;    // 20
+};
+static_assert(sizeof(EnemyCloseCombatEntry) == 24);
+struct EnemyCombatIdleSet {
+    float tauntDistance;                                     // 0
+    qel::Ref32<const EnemyIdleAnimRecord> taunt;             // 4
+    qel::Ref32<const EnemyIdleAnimRecord> waitTargetSlot;    // 8
+    qel::Ref32<const EnemyIdleAnimRecord> waitAttackSlot;    // 12
+    qel::Ref32<const EnemyIdleAnimRecord> defaultIdle;       // 16
+};
+static_assert(sizeof(EnemyCombatIdleSet) == 20);
+struct EnemyCloseCombatTiming {
+    EnemyDelayRange delay;                                   // 0: after message 201
+    qel::Ref32<const EnemyCloseCombatEntry> entry;           // 8: null: no close combat
+    qel::Ref32<const EnemyCombatIdleSet> idleSets[2];        // 12: close, ranged
+};
+static_assert(sizeof(EnemyCloseCombatTiming) == 20);
+static_assert(offsetof(EnemyCloseCombatTiming, entry) == 8 && offsetof(EnemyCloseCombatTiming, idleSets) == 12);
+
+// +108: the sense data: how long (whole units) a target may stay unseen
+// before the combat branches give it up.
+struct EnemySenseDataComponent {
+    int16_t lostTime;   // 0
+    uint16_t pad2;
+};
+static_assert(sizeof(EnemySenseDataComponent) == 4);

@@ -75,6 +75,38 @@ int32_t ENEMY_OppositeDiveBucket(int32_t bucket) {
     return 0;
 }
 
+bool ENEMY_FindClearDirection(Vector3& outOffset, float& outSide, const Vector3& direction, Instance* instance,
+                              const Instance* target, float sideAngle, int32_t distance, int32_t spread,
+                              int32_t tries) {
+    if (instance == nullptr || target == nullptr || tries <= 0) return false;
+    const Vector3 away = qel::Vector3DiffXYZ(instance->position, target->position);
+    float side;
+    if (qel::Vector3Length(direction) > 1.0f) {
+        Vector3 d = direction;
+        qel::Vector3Normalize(d);
+        const float up = d.x * away.y - d.y * away.x;
+        side = up < 0.0f ? -1.0f : 1.0f;
+    } else {
+        side = (RandomWord() & 1u) != 0 ? 1.0f : -1.0f;
+    }
+    outSide = side;
+    // The yaw whose heading vector points from the target to the enemy.
+    const float base = std::atan2(away.x, -away.y) + side * sideAngle;
+    float length = static_cast<float>(distance);
+    if (spread > 0) length += static_cast<float>(qel::GlobalRandomGenerator().NextInt(0, spread));
+    const float step = 2.0f * kPi / static_cast<float>(tries);
+    for (int32_t i = 0; i <= tries / 2; ++i) {
+        for (const float sign : {1.0f, -1.0f}) {
+            if (i == 0 && sign < 0.0f) continue;
+            const float yaw = base + sign * static_cast<float>(i) * step;
+            if (!RoomAlong(instance, yaw, length)) continue;
+            outOffset = HeadingVector(yaw) * length;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ENEMY_RequestPanicDive(Instance* enemy, const EnemyPanicSwitchData& payload) {
     return RequestMain(enemy, "PanicDive", payload);
 }

@@ -122,6 +122,9 @@ public:
     GameTime lastUnseenUpdateTime{};
     GameTime lastNotVisibleTime{};
     GameTime sightMemoryUntil{};
+    // How long (units) a sighting holds the target: the combat branches give
+    // a target up after twice this, or the sense data's lost time.
+    float holdTime = 0.0f;
     qel::InstanceHandle target;   // empty while free
     qel::InstanceHandle blocker;
     uint32_t sampleIndex = 0;

@@ -22,7 +22,7 @@ namespace {
 // (and never as a provoker).
 constexpr int32_t kQueryTargetingDistant = 350;
 // How far ahead of its owner a target with no position of its own stands.
-constexpr float kAheadDistance = 100.0f;
+constexpr float kAheadDistance = 0.790125f;
 constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 
 qel::Vector3 Facing(const Instance* enemy) {

@@ -118,6 +118,11 @@ public:
     // Sideways of the line to `point`, swinging with the period (zero
     // unless amplitude and period are positive).
     qel::Vector3 GetSwayOffset(const qel::Vector3& point, float amplitude, float period) const;
+    // The target's position lies on the navigation within `radius` across and
+    // `height` along the up axis of the area the target stands in (its own
+    // tracked area, else the closest one), and that area is reached from the
+    // enemy's (ai/behavior/enemy_attack_queries.cpp).
+    bool IsTargetWithinReach(float radius, float height) const;
     // The secondary sense's believed point while its handle is valid, else
     // the first target's position.
     qel::Vector3 GetTargetPosition() const;

@@ -138,6 +138,7 @@ public:
     int32_t HolderCount() const { return static_cast<int32_t>(m_holders.size()); }
     int32_t PendingCount() const { return static_cast<int32_t>(m_pending.size()); }
     void SetExclusiveHolder(Instance* holder) { m_exclusive = qel::InstanceHandle{}; m_exclusive.Set(holder); }
+    Instance* ExclusiveHolder() const { return m_exclusive.Get(); }
     // Units between two grants in a class (0 until set).
     void SetGrantDelay(int32_t slotClass, float units);
     // 0: no class has a limit.

@@ -187,17 +187,63 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         if (s.proxy) component(set, kEnemySlotPhysicsProxy, layout.AddRecord(*s.proxy));
         if (s.spawn) component(set, kEnemySlotSpawn, layout.AddRecord(*s.spawn));
         if (s.movement) component(set, kEnemySlotMovement, layout.AddRecord(*s.movement));
-        if (s.idleAnims) {
-            EnemyIdleAnimRecord record = s.idleAnims->record;
-            record.list.count = s.idleAnims->count ? *s.idleAnims->count
-                                                   : static_cast<uint32_t>(s.idleAnims->entries.size());
-            std::vector<uint8_t> bytes(sizeof record + sizeof(EnemyWeightedAnimEntry) * s.idleAnims->entries.size());
+        auto idleRecord = [&layout](const EnemyComponentSetSpec::IdleAnims& idle) {
+            EnemyIdleAnimRecord record = idle.record;
+            record.list.count = idle.count ? *idle.count : static_cast<uint32_t>(idle.entries.size());
+            std::vector<uint8_t> bytes(sizeof record + sizeof(EnemyWeightedAnimEntry) * idle.entries.size());
             std::memcpy(bytes.data(), &record, sizeof record);
-            if (!s.idleAnims->entries.empty())
-                std::memcpy(bytes.data() + sizeof record, s.idleAnims->entries.data(),
-                            sizeof(EnemyWeightedAnimEntry) * s.idleAnims->entries.size());
-            component(set, kEnemySlotIdleAnims, layout.Add(bytes.data(), bytes.size()));
+            if (!idle.entries.empty())
+                std::memcpy(bytes.data() + sizeof record, idle.entries.data(),
+                            sizeof(EnemyWeightedAnimEntry) * idle.entries.size());
+            return layout.Add(bytes.data(), bytes.size());
+        };
+        if (s.idleAnims) component(set, kEnemySlotIdleAnims, idleRecord(*s.idleAnims));
+        auto attackList = [&](const std::vector<int32_t>& attacks, uint32_t listAt) {
+            if (attacks.empty()) return;
+            const uint32_t entriesAt = layout.Reserve(4 * attacks.size());
+            layout.Ref(listAt + offsetof(EnemyAttackList, entries), entriesAt);
+            for (size_t k = 0; k < attacks.size(); ++k) attackRef(entriesAt + static_cast<uint32_t>(4 * k), attacks[k]);
+        };
+        for (const auto& [slot, attacks] : {std::pair{kEnemySlotMeleeAttacks, &s.meleeAttacks},
+                                            std::pair{kEnemySlotSecondMeleeAttacks, &s.secondMeleeAttacks}}) {
+            if (attacks->empty()) continue;
+            const uint32_t listAt = layout.AddRecord(EnemyAttackList{static_cast<uint32_t>(attacks->size()), {}});
+            attackList(*attacks, listAt);
+            component(set, slot, listAt);
         }
+        if (s.rangedAttacks) {
+            EnemyRangedAttackList list{};
+            list.count = static_cast<uint32_t>(s.rangedAttacks->attacks.size());
+            list.needsClearShot = s.rangedAttacks->needsClearShot;
+            list.needsReactionDelay = s.rangedAttacks->needsReactionDelay;
+            const uint32_t listAt = layout.AddRecord(list);
+            attackList(s.rangedAttacks->attacks, listAt);
+            component(set, kEnemySlotRangedAttacks, listAt);
+        }
+        if (s.closeCombat) {
+            EnemyCloseCombatTiming timing{};
+            timing.delay = s.closeCombat->delay;
+            const uint32_t timingAt = layout.AddRecord(timing);
+            if (s.closeCombat->entry)
+                layout.Ref(timingAt + offsetof(EnemyCloseCombatTiming, entry), layout.AddRecord(*s.closeCombat->entry));
+            for (int n = 0; n < 2; ++n) {
+                const auto& idleSet = s.closeCombat->idleSets[n];
+                if (!idleSet) continue;
+                EnemyCombatIdleSet record{};
+                record.tauntDistance = idleSet->tauntDistance;
+                const uint32_t setAt2 = layout.AddRecord(record);
+                layout.Ref(timingAt + offsetof(EnemyCloseCombatTiming, idleSets) + 4 * n, setAt2);
+                const std::pair<uint32_t, const std::optional<EnemyComponentSetSpec::IdleAnims>*> idles[] = {
+                    {offsetof(EnemyCombatIdleSet, taunt), &idleSet->taunt},
+                    {offsetof(EnemyCombatIdleSet, waitTargetSlot), &idleSet->waitTargetSlot},
+                    {offsetof(EnemyCombatIdleSet, waitAttackSlot), &idleSet->waitAttackSlot},
+                    {offsetof(EnemyCombatIdleSet, defaultIdle), &idleSet->defaultIdle}};
+                for (const auto& [offset, idle] : idles)
+                    if (*idle) layout.Ref(setAt2 + offset, idleRecord(**idle));
+            }
+            component(set, kEnemySlotCloseCombatTiming, timingAt);
+        }
+        if (s.reload) component(set, kEnemySlotReload, layout.AddRecord(*s.reload));
         if (s.posture) component(set, kEnemySlotPosture, layout.AddRecord(*s.posture));
         if (s.patrol) {
             const uint32_t tuningAt = layout.AddRecord(s.patrol->tuning);

@@ -111,6 +111,34 @@ struct EnemyComponentSetSpec {
         std::vector<int32_t> keys;
     };
     std::optional<HitFilter> hitFilter;
+    // The attack lists: indices into EnemyDataSpec::attacks (-1 a null
+    // entry); an empty list is not written.
+    std::vector<int32_t> meleeAttacks;
+    std::vector<int32_t> secondMeleeAttacks;
+    struct RangedAttacks {
+        std::vector<int32_t> attacks;
+        uint8_t needsClearShot = 0;
+        uint8_t needsReactionDelay = 0;
+    };
+    std::optional<RangedAttacks> rangedAttacks;
+    // The close-combat timing: the delay after message 201, the entry record
+    // and the two idle sets (close, ranged), each idle record written as the
+    // idle animations are.
+    struct CombatIdleSet {
+        float tauntDistance = 0.0f;
+        std::optional<IdleAnims> taunt;
+        std::optional<IdleAnims> waitTargetSlot;
+        std::optional<IdleAnims> waitAttackSlot;
+        std::optional<IdleAnims> defaultIdle;
+    };
+    struct CloseCombat {
+        EnemyDelayRange delay{};
+        std::optional<EnemyCloseCombatEntry> entry;
+        std::optional<CombatIdleSet> idleSets[2];
+    };
+    std::optional<CloseCombat> closeCombat;
+    // The reload animation.
+    std::optional<AnimRef> reload;
     // Components of other slots, by slot offset, written as given.
     std::map<uint32_t, std::vector<uint8_t>> otherSlots;
     // Hurt shapes taking damage while the set is current: indices into

@@ -1,7 +1,9 @@
 #include "ai/state/enemy_state_machine.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "ai/behavior/enemy_behavior.h"
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/behavior/enemy_behavior_registry.h"
 #include "ai/enemy_channel.h"
@@ -26,6 +28,22 @@ void TraceSwitch(const Instance* instance, int32_t layer, const EnemyState* from
                     instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?",
                     instance->nameNumber, layer, NameOf(from), NameOf(to), EnemyBehaviorName(context.committedLeaf),
                     instance->position.x, instance->position.y, instance->position.z);
+    if (layer != 0) return;
+    // The branch the owning behaviour sits in, top node first (the root left
+    // out): which of two nodes of one class owns the state.
+    const EnemyBehavior* path[16];
+    int32_t depth = 0;
+    for (const EnemyBehavior* node = context.committedLeaf; node != nullptr && node->Parent() != nullptr && depth < 16;
+         node = node->Parent())
+        path[depth++] = node;
+    char chain[256] = "(none)";
+    size_t at = 0;
+    for (int32_t i = depth - 1; i >= 0 && at < sizeof chain; --i)
+        at += static_cast<size_t>(std::snprintf(chain + at, sizeof chain - at, "%s%s", i == depth - 1 ? "" : ">",
+                                                EnemyBehaviorName(path[i])));
+    qel::TracePrint("enemy", "chain %s%02u %s",
+                    instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?",
+                    instance->nameNumber, chain);
 }
 
 }  // namespace

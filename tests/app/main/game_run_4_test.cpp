@@ -193,10 +193,12 @@ TEST_F(GameRunTest, TheYardsWallPullsTheGameCameraTowardTheHero) {
 // born 60 above the floor, stands on it from its birth on at one height, and
 // both proxies are capsules of radius 100 and cylinder length 248. Each birth
 // builds the ground enemies' tree: 46 nodes in one arena of the root and their
-// registered sizes. With nothing to fight or fear, each enemy's first
-// evaluation chooses its peaceful branch's Idle, which stands it in the
-// "Idle" state: one main-layer switch each, traced, and counted on the exit
-// line with the trees' evaluations.
+// registered sizes. Each enemy's first evaluation chooses its peaceful
+// branch's Idle, which stands it in the "Idle" state; the one in front then
+// detects the player and its Combat branch takes over with its own Idle (the
+// chain line after each switch names the branch), while the one behind walks
+// its patrol. The switches are counted on the exit line with the trees'
+// evaluations.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy,sense"}}, &errors), 0) << errors;
@@ -206,6 +208,7 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     std::istringstream in(errors);
     std::map<std::string, int> trees;
     std::map<std::string, int> switched;
+    std::map<std::string, std::vector<std::string>> chains;
     // Each record that follows a target is a process of its own.
     std::map<std::pair<int, std::string>, int> expectedProcs, busyRecords;
     for (std::string line; std::getline(in, line);) {
@@ -224,9 +227,9 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                 << line;
             EXPECT_STREQ(kind, "ground") << line;
             EXPECT_EQ(nodes, 46) << line;
-            EXPECT_EQ(bytes, 39 * 48 + 64 + 96 + 2 * (64 + 96 + 64))
-                << "the root, 38 nodes of 48 bytes, Spawn's 64, Puppet's 96 and two of Patrol's 64, PatrolMove's 96 "
-                   "and PatrolAnim's 64: "
+            EXPECT_EQ(bytes, 37 * 48 + 64 + 96 + 2 * (64 + 96 + 64) + 112 + 96)
+                << "the root, 36 nodes of 48 bytes, Spawn's 64, Puppet's 96, two of Patrol's 64, PatrolMove's 96 "
+                   "and PatrolAnim's 64, CloseCombat's 112 and RangedCombat's 96: "
                 << line;
             ++trees[name];
             continue;
@@ -239,10 +242,16 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                       5)
                 << line;
             EXPECT_EQ(layer, 0) << line;
-            // Each stands in "Idle" first; the one behind then walks its
-            // patrol path.
+            // Each stands in "Idle" first; the one in front then stands in
+            // its combat branch's "Idle", the one behind walks its patrol
+            // path.
             if (switched[name] == 0) {
                 EXPECT_STREQ(from, "(none)") << line;
+                EXPECT_STREQ(to, "Idle") << line;
+                EXPECT_STREQ(leaf, "Idle") << line;
+            } else if (std::string(name) == "demo_enemy00") {
+                EXPECT_EQ(switched[name], 1) << line;
+                EXPECT_STREQ(from, "Idle") << line;
                 EXPECT_STREQ(to, "Idle") << line;
                 EXPECT_STREQ(leaf, "Idle") << line;
             } else {
@@ -250,6 +259,12 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                 EXPECT_STREQ(leaf, "PatrolMove") << line;
             }
             ++switched[name];
+            continue;
+        }
+        if (line.rfind("trace enemy chain ", 0) == 0) {
+            char name[64] = {}, chain[128] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace enemy chain %63s %127s", name, chain), 2) << line;
+            chains[name].push_back(chain);
             continue;
         }
         if (line.rfind("trace enemy frame ", 0) != 0) continue;
@@ -319,8 +334,14 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     ASSERT_NE(framesAt, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
     EXPECT_EQ(switches, switched["demo_enemy00"] + switched["demo_enemy01"]);
-    EXPECT_EQ(switched["demo_enemy00"], 1);
+    EXPECT_EQ(switched["demo_enemy00"], 2);
+    EXPECT_EQ(chains["demo_enemy00"], (std::vector<std::string>{"NonCombat>Idle", "Combat>Idle"}))
+        << "the Combat branch takes over once the player is detected";
     EXPECT_GE(switched["demo_enemy01"], 3) << "Idle, then MoveIdle and MoveToPosition towards its first waypoint";
+    ASSERT_FALSE(chains["demo_enemy01"].empty());
+    EXPECT_EQ(chains["demo_enemy01"].front(), "NonCombat>Idle");
+    for (const std::string& chain : chains["demo_enemy01"])
+        EXPECT_EQ(chain.rfind("NonCombat>", 0), 0u) << chain << ": the one behind never senses the player";
     EXPECT_GE(evaluations, frames);
     EXPECT_LE(evaluations, 2LL * frames);
 }
