@@ -377,6 +377,8 @@ public:
     int32_t alwaysScoot = 0;
     // The second value the aim queries hand a target with query 222.
     float aimValue = 0.0f;
+    // When the enemy's latest search for a lost target began.
+    GameTime searchStartTime{};
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote
