@@ -7,10 +7,13 @@
 #include "ai/behavior/enemy_behavior_investigate_end.h"
 #include "ai/behavior/enemy_behavior_investigate_move.h"
 #include "ai/behavior/enemy_behavior_investigate_start.h"
+#include "ai/behavior/enemy_behavior_registry.h"
+#include "ai/behavior/enemy_behavior_tree.h"
 #include "ai/enemy_body_fixture.h"
 #include "ai/enemy_senses.h"
 #include "ai/state/enemy_state_records.h"
 #include "game/combat/damage.h"
+#include "game/combat/health_component.h"
 
 namespace {
 
@@ -165,8 +168,15 @@ TEST_F(InvestigateTest, MoveWalksToTheStoredPointOnceItsProbeFindsTheWay) {
     EXPECT_FALSE(move.CanEnter(enemy.instance)) << "within the stop distance";
     EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kIdle);
     Stimulus(nullptr, qel::Vector3(0.0f, 2500.0f, 0.0f));
-    EXPECT_FALSE(move.CanEnter(enemy.instance)) << "the probe starts";
+    EXPECT_TRUE(move.CanEnter(enemy.instance)) << "the probe starts: the walk holds its place";
     EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
+    Context().currentBehavior = &move;
+    move.Enter(enemy.instance);
+    Context().currentBehavior = nullptr;
+    EXPECT_EQ(Machine().pending[0], nullptr) << "no request while it waits";
+    block().routeRequest.state = EnemyRouteRequest::kFailed;
+    EXPECT_FALSE(move.CanEnter(enemy.instance)) << "unreachable: let go";
+    EXPECT_TRUE(move.CanEnter(enemy.instance)) << "asked again";
     block().routeRequest.state = EnemyRouteRequest::kDone;
     ASSERT_TRUE(move.CanEnter(enemy.instance));
     EXPECT_EQ(move.targetPoint.y, 2500.0f);
@@ -220,6 +230,80 @@ TEST_F(NoAnimationsTest, WithoutStartAndEndAnimationsOnlyTheWalkRuns) {
     EXPECT_FALSE(investigate.Exit(enemy.instance, &move, true, true, nullptr, false));
     EXPECT_EQ(Children(), 1);
     EXPECT_FALSE(endChild.CanEnter(enemy.instance)) << "nothing left to run: the next candidate takes over";
+}
+
+}  // namespace
+
+namespace {
+
+// The whole sequence through the ground tree as an enemy builds it.
+class InvestigateTreeTest : public BodyTest {
+protected:
+    InvestigateTreeTest() : treeObject(InvestigateDefinition(kOnce, kOnce)) {
+        block().selector.current = treeObject.Set(0);
+        healthData.initial = healthData.maximum = 100;
+        health.Init(enemy.instance, &healthData);
+        enemy.instance->health = &health;
+        EXPECT_TRUE(BuildBehaviorTree(Context(), enemy.instance, EnemyBehaviorTree_GroundEnemy::Get()));
+    }
+    ~InvestigateTreeTest() override {
+        DestroyBehaviorTree(Context());
+        enemy.instance->health = nullptr;
+    }
+    const char* Leaf() const {
+        const EnemyBehavior* leaf = enemy.block->behaviorContext.committedLeaf;
+        return leaf != nullptr ? EnemyBehaviorName(leaf) : "(none)";
+    }
+    const char* Current() const {
+        const EnemyState* state = enemy.block->stateMachine.current[0];
+        return state != nullptr ? state->name : "(none)";
+    }
+    void Evaluate() {
+        Context().Evaluate(enemy.instance);
+        Frame();
+    }
+    // The "Animation" state faces, starts its animation, then hears it end.
+    void FinishAnimation() {
+        for (int32_t i = 0; i < 3; ++i) {
+            Advance(1.0f);
+            Frame();
+        }
+        EXPECT_TRUE(Message(21));
+    }
+    EnemyTestObject treeObject;
+    qel::HealthData healthData;
+    qel::HealthComponent health;
+};
+
+TEST_F(InvestigateTreeTest, ANoiseIsTurnedTo_WalkedTo_AndLookedAtThenTheEnemyReturnsToItsBranch) {
+    Evaluate();
+    EXPECT_STREQ(Current(), "Idle") << "nothing heard yet";
+    // Ahead of the enemy (it faces -y), so that no turn comes first.
+    InstanceEventData event;
+    event.pointA = qel::Vector3(0.0f, -2500.0f, 0.0f);
+    Context().SendMessageToAllBehaviors(enemy.instance, nullptr, kEnemyMessageSenseEvent,
+                                        reinterpret_cast<uintptr_t>(&event));
+    Evaluate();
+    EXPECT_STREQ(Current(), "Animation");
+    EXPECT_STREQ(Leaf(), "InvestigateStart");
+    FinishAnimation();
+    Evaluate();
+    EXPECT_STREQ(Current(), "Animation") << "the walk waits for its route";
+    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
+    block().routeRequest.state = EnemyRouteRequest::kDone;
+    Context().Evaluate(enemy.instance);
+    Apply();
+    EXPECT_STREQ(Current(), "MoveIdle");
+    EXPECT_STREQ(Leaf(), "InvestigateMove");
+    Context().NotifyStateEnded(enemy.instance, true);   // the walk arrives
+    Evaluate();
+    EXPECT_STREQ(Current(), "Animation");
+    EXPECT_STREQ(Leaf(), "InvestigateEnd");
+    FinishAnimation();
+    Evaluate();
+    EXPECT_STREQ(Current(), "Idle") << "back to the peaceful branch";
+    Evaluate();
+    EXPECT_STREQ(Current(), "Idle") << "the point is forgotten";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ai/behavior/enemy_behavior_investigate_start.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_routing.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_hit_services.h"
@@ -235,6 +236,7 @@ void EnemyBehavior_InvestigateStart::Enter(Instance* instance) {
 void EnemyBehavior_InvestigateMove::Init(Instance*) {
     targetPoint = qel::Vector3();
     area = -1;
+    waitingForRoute = 0;
 }
 
 bool EnemyBehavior_InvestigateMove::CanEnter(Instance* instance) {
@@ -257,15 +259,22 @@ bool EnemyBehavior_InvestigateMove::CanEnter(Instance* instance) {
     if (keepInside && !IsInGuardZone(instance, point, true)) point = ClampToGuardZone(instance, point, true, 1.0f, 0);
     targetPoint = point;
     moveDef = walk;
+    waitingForRoute = 0;
     if (!ENEMY_IsPointOutOfReach(instance, instance->position, point, static_cast<float>(walk->arrivalDistance)))
         return false;
-    return UpdatePathProbe(instance, walk, point);
+    if (UpdatePathProbe(instance, walk, point)) return true;
+    // The route service answers in a later frame. Refusing now would hand
+    // the sequence to InvestigateEnd (or, without an end animation, to the
+    // next branch, which forgets the point): the walk holds its place with
+    // no request until the answer comes.
+    waitingForRoute = block->routeRequest.state == EnemyRouteRequest::kPending ? 1 : 0;
+    return waitingForRoute != 0;
 }
 
 void EnemyBehavior_InvestigateMove::Enter(Instance* instance) {
     const EnemyDataBlock* block = ENEMY_GetData(instance);
     const EnemyInvestigateTuning* tuning = FindInvestigateTuning(instance);
-    if (block == nullptr || tuning == nullptr) return;
+    if (block == nullptr || tuning == nullptr || waitingForRoute != 0) return;
     EnemyMoveSwitchData payload = MakeBehaviorMoveRequest(instance, targetPoint, moveDef);
     payload.trackInstance.Set(block->targeting.noticed.GetInstance());
     if (tuning->routeRadius > 0.0f) payload.routeRadius = tuning->routeRadius;
