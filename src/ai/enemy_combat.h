@@ -109,6 +109,12 @@ public:
     GameTime holdTime{};       // while later than the clock, the two held words stay
     int32_t heldWords[2] = {0, 0};
     int32_t meter = 0;         // the combat meter, never below 0
+    // What a sidestep leaves: the attack word a counter attack starts with
+    // (its state byte cleared then), and until when a protected sidestep
+    // refuses every other request.
+    int32_t attackWord = 0;
+    uint8_t attackState = 0;
+    GameTime sidestepLockTime{};
     EnemyGuardZones guardZones;
     // The reaction timers.
     RecentThreats recentThreats;

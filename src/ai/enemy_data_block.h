@@ -386,6 +386,8 @@ public:
     // The moving attacks the locomotion states may start, resolved when a
     // move begins: first ranged, second ranged, melee.
     const EnemyMoveAttackDef* movingAttacks[3] = {nullptr, nullptr, nullptr};
+    // When the enemy's latest search for a lost target began.
+    GameTime searchStartTime{};
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

@@ -27,6 +27,8 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
     case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
     case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
+    case kEnemySlotInvestigateBehavior: return sizeof(EnemyInvestigateTuning);
+    case kEnemySlotSearch: return sizeof(EnemySearchTuning);
     case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
     case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
     case kEnemySlotTactic: return sizeof(EnemyTacticComponent);
@@ -176,6 +178,8 @@ private:
                 return Fail(m_why, "threat reaction attack kinds outside the object");
             if (!threat->sidestep.IsNull() && !Holds(threat->sidestep, 1, sizeof(EnemySidestepComponent)))
                 return Fail(m_why, "threat reaction sidestep outside the object");
+            if (!threat->sidestep.IsNull() && !MoveDef(qel::Ref32<void>::FromOffset(threat->sidestep->moveDef.Offset())))
+                return false;
         }
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
@@ -200,6 +204,33 @@ private:
             for (uint32_t i = 0; i < patrol->moveEntryCount; ++i)
                 if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveEntries.Get()[i].moveDef.Offset()))) return false;
             if (!AttackDef(patrol->attackKind2.Offset()) || !AttackDef(patrol->attackKind3.Offset())) return false;
+        }
+        if (slot == kEnemySlotSidestep &&
+            !MoveDef(qel::Ref32<void>::FromOffset(static_cast<const EnemySidestepComponent*>(component)->moveDef.Offset())))
+            return false;
+        if (slot == kEnemySlotInvestigateBehavior) {
+            const auto* tuning = static_cast<const EnemyInvestigateTuning*>(component);
+            if (!MoveDef(qel::Ref32<void>::FromOffset(tuning->firstMoveDef.Offset())) ||
+                !MoveDef(qel::Ref32<void>::FromOffset(tuning->walkMoveDef.Offset())) || !HitFilter(tuning->hitFilter))
+                return false;
+        }
+        if (slot == kEnemySlotSearch) {
+            const auto* tuning = static_cast<const EnemySearchTuning*>(component);
+            if (!MoveDef(qel::Ref32<void>::FromOffset(tuning->moveDef.Offset())) || !HitFilter(tuning->hitFilter))
+                return false;
+            if (!tuning->idle.IsNull()) {
+                if (!Holds(tuning->idle, 1, sizeof(EnemySearchIdleRecord)))
+                    return Fail(m_why, "search record outside the object");
+                const EnemySearchIdleRecord& idle = *tuning->idle;
+                if (!MoveDef(qel::Ref32<void>::FromOffset(idle.moveDef.Offset()))) return false;
+                if (!idle.animList.IsNull()) {
+                    if (!Holds(idle.animList, 1, sizeof(EnemyWeightedAnimList)))
+                        return Fail(m_why, "search animation list outside the object");
+                    if (!m_span.Holds(idle.animList.Offset() + sizeof(EnemyWeightedAnimList), idle.animList->count,
+                                      sizeof(EnemyWeightedAnimEntry), 4))
+                        return Fail(m_why, "search animation entries outside the object");
+                }
+            }
         }
         if (slot == kEnemySlotBehaviorMove) {
             const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
@@ -270,6 +301,13 @@ private:
         return true;
     }
 
+    // A hit filter a tuning names (null: none) with its keys.
+    bool HitFilter(qel::Ref32<const EnemyHitFilter> ref) const {
+        if (ref.IsNull()) return true;
+        if (!Holds(ref, 1, sizeof(EnemyHitFilter))) return Fail(m_why, "hit filter outside the object");
+        if (!Holds(ref->keys, ref->count, 4)) return Fail(m_why, "hit filter keys outside the object");
+        return true;
+    }
     // A movement definition and the records it names: the locomotion states
     // follow each of them.
     bool MoveDef(qel::Ref32<void> ref) const {

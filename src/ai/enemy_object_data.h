@@ -555,13 +555,16 @@ struct EnemyDiveChoice {
 };
 static_assert(sizeof(EnemyDiveChoice) == 4);
 
-// +164: a sidestep: how far it steps, and how near an attacker must be for
-// a warned dodge to take it.
+// +164: a sidestep: how far it steps (the most the Sidestep state travels),
+// how near an attacker must be for a warned dodge to take it, and the
+// movement definition whose animation set holds the two side steps (null:
+// the step plays no animation of its own).
 struct EnemySidestepComponent {
-    int32_t distance;            // 0
-    float range;                 // 4
+    int32_t distance;                 // 0
+    float range;                      // 4
+    qel::Ref32<const void> moveDef;   // 8: an EnemyMoveDef
 };
-static_assert(sizeof(EnemySidestepComponent) == 8);
+static_assert(sizeof(EnemySidestepComponent) == 12);
 
 // A warned attack's dodge by attack kind: the three chances (percent; the
 // first is the dodge's) and the immunity it gives (enemy-clock units).
@@ -738,6 +741,64 @@ struct EnemyPursuitTuning {
 };
 static_assert(sizeof(EnemyPursuitTuning) == 12 && offsetof(EnemyPursuitTuning, leadPercent) == 8);
 
+// +88: the investigate tuning. Its first word names the mode-4 sense
+// parameters (the senses' own reading); then the first movement definition
+// (null: none), the walk definition the investigation moves with, the start
+// and end animations (id kAnimRefNone: none), the hit filter used while
+// investigating and the radius of its routes (0 or less: the request's
+// default). The record's presence alone makes the enemy investigate.
+struct EnemyInvestigateTuning {
+    qel::Ref32<const void> senseParams;            // 0: SenseParams of mode 4
+    qel::Ref32<const void> firstMoveDef;           // 4: an EnemyMoveDef
+    qel::Ref32<const void> walkMoveDef;            // 8: an EnemyMoveDef
+    AnimRef startAnim;                             // 12
+    AnimRef endAnim;                               // 16
+    qel::Ref32<const EnemyHitFilter> hitFilter;    // 20
+    float routeRadius;                             // 24
+};
+static_assert(sizeof(EnemyInvestigateTuning) == 28);
+static_assert(offsetof(EnemyInvestigateTuning, walkMoveDef) == 8 && offsetof(EnemyInvestigateTuning, startAnim) == 12);
+static_assert(offsetof(EnemyInvestigateTuning, hitFilter) == 20 && offsetof(EnemyInvestigateTuning, routeRadius) == 24);
+
+// The search record a searching enemy looks around with: the movement
+// definition whose turn rate (+360) and plain turns it turns with, the turn
+// interval bounds (clock units) and turn angle bounds (degrees), and the
+// weighted search animations (count, then the entries).
+struct EnemySearchIdleRecord {
+    qel::Ref32<const void> moveDef;                      // 0: an EnemyMoveDef
+    uint32_t reserved4;
+    int16_t turnIntervalMin;                             // 8
+    int16_t turnIntervalMax;                             // 10
+    int16_t turnAngleMin;                                // 12
+    int16_t turnAngleMax;                                // 14
+    uint8_t reserved16[20];
+    qel::Ref32<const EnemyWeightedAnimList> animList;    // 36
+    AnimRef anim;                                        // 40: kAnimRefNone: the record does not look around
+};
+static_assert(sizeof(EnemySearchIdleRecord) == 44);
+static_assert(offsetof(EnemySearchIdleRecord, turnIntervalMin) == 8 && offsetof(EnemySearchIdleRecord, turnAngleMax) == 14);
+static_assert(offsetof(EnemySearchIdleRecord, animList) == 36 && offsetof(EnemySearchIdleRecord, anim) == 40);
+
+// +184: the search tuning: the movement definition (non-null lets the enemy
+// search), the start animation, the near and far distances, the target
+// reach test's radius and height (0 or less: the navigation settings'
+// tolerances), the search record, the hit filter used while searching and
+// the radius of its routes (0 or less: the request's default).
+struct EnemySearchTuning {
+    qel::Ref32<const void> moveDef;                     // 0: an EnemyMoveDef
+    AnimRef startAnim;                                  // 4
+    int16_t nearDistance;                               // 8
+    int16_t farDistance;                                // 10
+    float reachRadius;                                  // 12
+    float reachHeight;                                  // 16
+    qel::Ref32<const EnemySearchIdleRecord> idle;       // 20
+    qel::Ref32<const EnemyHitFilter> hitFilter;         // 24
+    float routeRadius;                                  // 28
+};
+static_assert(sizeof(EnemySearchTuning) == 32);
+static_assert(offsetof(EnemySearchTuning, nearDistance) == 8 && offsetof(EnemySearchTuning, reachRadius) == 12);
+static_assert(offsetof(EnemySearchTuning, idle) == 20 && offsetof(EnemySearchTuning, routeRadius) == 28);
+
 // +244: a flying enemy's 3D mover settings: the path-finding kit's sixteen
 // setting words, copied over its defaults.
 inline constexpr uint32_t kEnemyMover3DSettingsBytes = 64;
@@ -817,7 +878,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPuppetBehavior = 172,
     kEnemySlotMeter = 176,
     kEnemySlotSpawnChildren = 180,   // EnemyKeyedTable of EnemySpawnChildEntry
-    kEnemySlotReload = 184,          // AnimRef: the reload animation (id 0xFFFF: none)
+    kEnemySlotSearch = 184,          // EnemySearchTuning
     kEnemySlotPhysicsProxy = 188,
     kEnemySlotSenseData192 = 192,
     kEnemySlotSpawn = 196,
@@ -835,7 +896,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotMover3D = 244,
     kEnemySlotPartMask = 248,
     kEnemySlotTargeting = 252,
-    kEnemySlotBehavior256 = 256,
+    kEnemySlotReload = 256,          // AnimRef: the reload animation (id 0xFFFF: none)
 };
 inline constexpr uint32_t kEnemyFirstSlot = 44;
 inline constexpr uint32_t kEnemyLastSlot = 256;

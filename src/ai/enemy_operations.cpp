@@ -217,10 +217,11 @@ bool ENEMY_TrySidestep(Instance* enemy, uint8_t callerFlag, const void* componen
     if (!room) return false;
     // 4.
     EnemySidestepSwitchData payload;
-    payload.component = component;
-    payload.target.Set(target);
-    payload.toLeft = side < 0.0f ? 1 : 0;
-    payload.callerFlag = callerFlag;
+    payload.moveDef = component;
+    payload.facingTarget.Set(target);
+    payload.firstSide = side < 0.0f ? 1 : 0;
+    payload.counterAfter = callerFlag;
+    payload.protectedStep = 1;
     return ENEMY_RequestSidestep(enemy, payload);
 }
 

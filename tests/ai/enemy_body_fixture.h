@@ -11,6 +11,7 @@
 
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
+#include "ai/enemy_patrol_path.h"
 #include "ai/state/enemy_state_machine.h"
 #include "anim/anim_component.h"
 #include "anim/anim_request.h"
@@ -83,6 +84,9 @@ protected:
         }
         AnimComponent::Destroy(enemy.instance->anim);
         enemy.instance->anim = nullptr;
+        // A waypoint a test selected stays claimed in the shared claim list
+        // (the enemy's teardown is not run): later tests start without it.
+        ReleasePatrolPointClaims(enemy.instance);
         g_enemyTime = m_start;
     }
 

@@ -338,3 +338,50 @@ TEST(EnemyObjectCheck, TheDefinitionCheckNamesTheEnemyData) {
 }
 
 }  // namespace
+
+TEST(EnemyObjectCheck, InvestigateSearchAndSidestepReferencesMustLieInside) {
+    // The demo data's investigate tuning, a zeroed search tuning and a
+    // sidestep, each then pointed past the section's end.
+    datagen::EnemyDataSpec data = datagen::DemoEnemyData();
+    data.sets[0].otherSlots[kEnemySlotSearch] = std::vector<uint8_t>(sizeof(EnemySearchTuning), 0);
+    data.sets[0].otherSlots[kEnemySlotSidestep] = std::vector<uint8_t>(sizeof(EnemySidestepComponent), 0);
+    struct Case {
+        uint32_t slot;
+        void (*damage)(EnemyTestObject&, void*);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {kEnemySlotInvestigateBehavior, [](EnemyTestObject&, void*) {}, ""},
+        {kEnemySlotInvestigateBehavior,
+         [](EnemyTestObject& o, void* c) {
+             static_cast<EnemyInvestigateTuning*>(c)->walkMoveDef = qel::Ref32<const void>::FromOffset(NearEnd<void>(o).Offset());
+         },
+         "movement definition outside the object"},
+        {kEnemySlotInvestigateBehavior,
+         [](EnemyTestObject& o, void* c) {
+             static_cast<EnemyInvestigateTuning*>(c)->hitFilter =
+                 qel::Ref32<const EnemyHitFilter>::FromOffset(NearEnd<void>(o).Offset());
+         },
+         "hit filter outside the object"},
+        {kEnemySlotSearch,
+         [](EnemyTestObject& o, void* c) {
+             static_cast<EnemySearchTuning*>(c)->idle =
+                 qel::Ref32<const EnemySearchIdleRecord>::FromOffset(NearEnd<void>(o).Offset());
+         },
+         "search record outside the object"},
+        {kEnemySlotSidestep,
+         [](EnemyTestObject& o, void* c) {
+             static_cast<EnemySidestepComponent*>(c)->moveDef = qel::Ref32<const void>::FromOffset(NearEnd<void>(o).Offset());
+         },
+         "movement definition outside the object"},
+    };
+    for (const Case& c : cases) {
+        EnemyTestObject object{data};
+        void* component = const_cast<void*>(ENEMY_FindComponent(object.Set(0), c.slot));
+        ASSERT_NE(component, nullptr) << c.slot;
+        c.damage(object, component);
+        std::string why;
+        const bool ok = ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why);
+        EXPECT_EQ(ok ? "" : why, c.reason) << c.slot;
+    }
+}

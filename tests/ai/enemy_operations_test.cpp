@@ -159,11 +159,12 @@ TEST_F(EnemyOperationsTest, ASidestepNeedsATargetAndRoomAwayFromIt) {
     ASSERT_NE(Machine().pending[0], nullptr);
     EXPECT_STREQ(Machine().pending[0]->name, "Sidestep");
     const auto* payload = static_cast<const EnemySidestepSwitchData*>(Machine().GetPendingSwitchData(0).data);
-    EXPECT_EQ(payload->target.Get(), threat);
-    EXPECT_EQ(payload->component, sidestep);
-    EXPECT_EQ(payload->callerFlag, 1);
-    EXPECT_EQ(payload->mode, 1);
-    EXPECT_EQ(payload->scale, 1.0f);
+    EXPECT_EQ(payload->facingTarget.Get(), threat);
+    EXPECT_EQ(payload->moveDef, sidestep);
+    EXPECT_EQ(payload->counterAfter, 1);
+    EXPECT_EQ(payload->facingKind, 1);
+    EXPECT_EQ(payload->protectedStep, 1);
+    EXPECT_EQ(payload->alignment.weight, -1.0f);
     Clear();
     Wall(0.0f, 150.0f);
     EXPECT_FALSE(ENEMY_TrySidestep(enemy.instance, 0, sidestep)) << "walls both ways";

@@ -120,6 +120,14 @@ EnemyDataSpec DemoEnemyData() {
     patrol.tuning.look = EnemyLookLimits{0, 2000, 60, 30, 0};
     patrol.tuning.resumeDelay = 0.0f;
     standing.patrol = patrol;
+    // The investigation walks as the patrol does, and starts and ends with
+    // the once-played request 2 of its table.
+    EnemyComponentSetSpec::Investigate investigate;
+    investigate.walkDef = patrol.moveDef;
+    investigate.animSet = walk;
+    investigate.tuning.startAnim = kDemoEnemyInvestigateAnim;
+    investigate.tuning.endAnim = kDemoEnemyInvestigateAnim;
+    standing.investigate = investigate;
     standing.otherSlots[kEnemySlotLookAt] = RecordBytes(EnemyLookAtTuning{1, 10});
     EnemyComponentSetSpec wounded;
     wounded.key = kDemoEnemyWoundedKey;
@@ -163,7 +171,10 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     ObjectDefinitionSpec::AnimRequestSpec walkLoop;
     walkLoop.record.playMode = kAnimPlayLoop;
     walkLoop.entries = {AnimRequestListEntry{1, 1, 0}};
-    enemy.animRequests = {loop, walkLoop};
+    ObjectDefinitionSpec::AnimRequestSpec once;
+    once.record.playMode = kAnimPlayOnce;
+    once.entries = {AnimRequestListEntry{0, 1, 0}};
+    enemy.animRequests = {loop, walkLoop, once};
     enemy.enemyData = DemoEnemyData();
     enemy.dependencies = {kDemoEnemyWeaponObjectId};
     return enemy;

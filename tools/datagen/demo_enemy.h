@@ -3,7 +3,8 @@
 // component sets (key 0, the default, with health, physics proxy, movement,
 // sense and weapon components; key 1, "wounded", claiming the health band
 // 0.0 to 0.5 and falling back to key 0 for the rest; key 0 also holds its
-// idle animations, two entries of its looping request), and no variant group;
+// idle animations, two entries of its looping request, its patrol and its
+// investigate tuning), and no variant group;
 // and "demo_enemyweapon", the gear item each enemy holds at bone 1 (the enemy
 // object names it as a dependency, so it loads with the enemy).
 #pragma once
@@ -29,6 +30,9 @@ inline constexpr AnimRef kDemoEnemyIdleAnim{1, 0};
 // definition walks with it).
 inline constexpr int16_t kDemoEnemyWalkAnimationId = 0x0B56;
 inline constexpr AnimRef kDemoEnemyWalkAnim{1, 1};
+// The start and end of an investigation: request 2 of its table, which plays
+// animation entry 0 once.
+inline constexpr AnimRef kDemoEnemyInvestigateAnim{1, 2};
 // The back enemy's patrol: three waypoints around where it stands (cyclic,
 // plain kind 4); the third plays request 0 of its table for 20 units.
 inline constexpr float kDemoPatrolPoints[3][2] = {{-700.0f, 0.0f}, {700.0f, 0.0f}, {0.0f, 900.0f}};

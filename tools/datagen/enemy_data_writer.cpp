@@ -264,6 +264,23 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             attackRef(tuningAt + offsetof(EnemyPatrolTuning, attackKind3), s.patrol->attackKind3);
             component(set, kEnemySlotPatrol, tuningAt);
         }
+        if (s.investigate) {
+            const uint32_t tuningAt = layout.AddRecord(s.investigate->tuning);
+            const uint32_t defAt = layout.AddRecord(s.investigate->walkDef);
+            std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
+            std::memcpy(animRecord.data() + 4, &s.investigate->animSet, sizeof(MoveAnimSet));
+            layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
+            layout.Ref(tuningAt + offsetof(EnemyInvestigateTuning, walkMoveDef), defAt);
+            if (const auto& f = s.investigate->hitFilter) {
+                EnemyHitFilter filter{};
+                filter.allowList = f->allowList ? 1 : 0;
+                filter.count = static_cast<uint32_t>(f->keys.size());
+                const uint32_t filterAt = layout.AddRecord(filter);
+                if (!f->keys.empty()) layout.Ref(filterAt + offsetof(EnemyHitFilter, keys), layout.AddArray(f->keys));
+                layout.Ref(tuningAt + offsetof(EnemyInvestigateTuning, hitFilter), filterAt);
+            }
+            component(set, kEnemySlotInvestigateBehavior, tuningAt);
+        }
         if (s.partMask) component(set, kEnemySlotPartMask, layout.AddRecord(EnemyPartMaskComponent{*s.partMask}));
         auto table = [&](uint32_t slot, size_t count, uint32_t entriesAt) {
             EnemyKeyedTable header{s.tableCount ? *s.tableCount : static_cast<uint32_t>(count), {}};

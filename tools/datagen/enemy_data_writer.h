@@ -139,6 +139,17 @@ struct EnemyComponentSetSpec {
     std::optional<CloseCombat> closeCombat;
     // The reload animation.
     std::optional<AnimRef> reload;
+    // The investigate tuning with its walk definition and that definition's
+    // animation set (written after it) and the hit filter used while
+    // investigating when given; no first definition or sense parameters. The
+    // tuning's references are filled by the writer.
+    struct Investigate {
+        EnemyInvestigateTuning tuning{};
+        EnemyMoveDef walkDef{};
+        MoveAnimSet animSet{};
+        std::optional<HitFilter> hitFilter;
+    };
+    std::optional<Investigate> investigate;
     // Components of other slots, by slot offset, written as given.
     std::map<uint32_t, std::vector<uint8_t>> otherSlots;
     // Hurt shapes taking damage while the set is current: indices into

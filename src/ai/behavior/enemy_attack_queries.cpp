@@ -131,9 +131,9 @@ bool RequestSidestep(Instance* instance) {
     }
     if (!found) return false;
     EnemySidestepSwitchData payload;
-    payload.component = data;
-    payload.target.Set(target);
-    payload.toLeft = left ? 1 : 0;
+    payload.moveDef = data;
+    payload.facingTarget.Set(target);
+    payload.firstSide = left ? 1 : 0;
     return ENEMY_RequestSidestep(instance, payload);
 }
 

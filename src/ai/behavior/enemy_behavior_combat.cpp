@@ -20,6 +20,7 @@
 #include "ai/enemy_targeting.h"
 #include "ai/state/enemy_combat_helpers.h"
 #include "ai/state/enemy_state_machine.h"
+#include "ai/state/enemy_state_sidestep.h"
 #include "ai/target_slot_manager.h"
 #include "core/math/random.h"
 #include "instance/messages/instance_message.h"
@@ -51,17 +52,6 @@ int32_t RandomDelay(const EnemyDelayRange& range) {
 const EnemyCloseCombatTiming* CloseCombatTiming(const Instance* instance) {
     return ENEMY_FindComponentAs<EnemyCloseCombatTiming>(ENEMY_GetCurrentComponentSet(instance),
                                                          kEnemySlotCloseCombatTiming);
-}
-
-bool HasMeleeAttacks(const Instance* instance) {
-    const EnemyComponentSet* set = ENEMY_GetCurrentComponentSet(instance);
-    for (const uint32_t slot : {kEnemySlotMeleeAttacks, kEnemySlotSecondMeleeAttacks}) {
-        const auto* list = ENEMY_FindComponentAs<EnemyAttackList>(set, slot);
-        if (list == nullptr) continue;
-        for (uint32_t i = 0; i < list->count; ++i)
-            if (list->entries.Get()[i].Get() != nullptr) return true;
-    }
-    return false;
 }
 
 // The target instance may be attacked now: it answers query 350 with 0 and,
@@ -130,7 +120,7 @@ bool EnemyBehavior_CloseCombat::CanEnter(Instance* instance) {
     if (block == nullptr) return false;
     const EnemyTargeting& targeting = block->targeting;
     // 1.
-    if (!targeting.current.IsValid() || !HasMeleeAttacks(instance)) return false;
+    if (!targeting.current.IsValid() || !ENEMY_HasMeleeAttacks(instance)) return false;
     Instance* target = targeting.current.GetInstance();
     const TargetSlotReservation& reservation = block->combat.reservation;
     // 2.

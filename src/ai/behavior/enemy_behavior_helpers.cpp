@@ -68,6 +68,23 @@ bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* 
     return RequestMove(instance, payload);
 }
 
+EnemyMoveSwitchData MakeBehaviorMoveRequest(const Instance* instance, const qel::Vector3& goalPoint,
+                                            const void* moveDef) {
+    EnemyMoveSwitchData payload{};
+    payload.goalPoint = goalPoint;
+    payload.moveDef = moveDef;
+    if (instance != nullptr) payload.startPoint = instance->position;
+    payload.facingTolerance = -1.0f;
+    payload.engageWhileMoving = 1;
+    payload.stepDistance = EnemyMoveSwitchData::kDefinitionStep;
+    payload.arrivalDistance = -1.0f;
+    payload.routeRadius = -1.0f;
+    payload.playStopAnim = 1;
+    payload.allowStandAnim = 1;
+    payload.timeLimit = -1;
+    return payload;
+}
+
 bool RequestMove(Instance* instance, const EnemyMoveSwitchData& payload) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;

@@ -35,6 +35,13 @@ bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* 
 // arrival distance (below 0: the definition's default).
 struct EnemyMoveSwitchData;
 bool RequestMove(Instance* instance, const EnemyMoveSwitchData& payload);
+// The move payload every behaviour starts from: `goalPoint` and `moveDef`
+// as given, from the enemy's position, no final facing (tolerance -1), no
+// follow, track or goal instance, engaging while it moves, the definition's
+// step, stop animation and stand animation allowed, no time limit, and the
+// definition's arrival distance and the object data's route radius.
+EnemyMoveSwitchData MakeBehaviorMoveRequest(const Instance* instance, const qel::Vector3& goalPoint,
+                                            const void* moveDef);
 
 // Whether the enemy can reach `goal`, asked of the route service in the
 // background every evaluation: an idle probe is issued from the enemy's

@@ -1,11 +1,11 @@
-// The "InvestigateEnd" behaviour (type id 21 once a built tree holds it). Least form: never a
-// candidate and otherwise the interface's defaults until its own code fills it.
+// The "InvestigateEnd" behaviour (type id 21 once a built tree holds it):
+// plays the investigate tuning's end animation (none: never entered).
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_InvestigateEnd final : public EnemyBehaviorClass<EnemyBehavior_InvestigateEnd> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

@@ -1,11 +1,12 @@
-// The "InvestigateStart" behaviour (type id 23 once a built tree holds it). Least form: never a
-// candidate and otherwise the interface's defaults until its own code fills it.
+// The "InvestigateStart" behaviour (type id 23 once a built tree holds it):
+// turns the enemy to the point of interest and plays the investigate
+// tuning's start animation (none: never entered).
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_InvestigateStart final : public EnemyBehaviorClass<EnemyBehavior_InvestigateStart> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

@@ -1,11 +1,12 @@
-// The "SearchIdle" behaviour (type id 54 once a built tree holds it). Least form: never a candidate
-// and otherwise the interface's defaults until its own code fills it.
+// The "SearchIdle" behaviour (type id 54 once a built tree holds it): looks
+// around through the "SearchIdle" state with the search record, facing the
+// search's stimulus point when one is set.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_SearchIdle final : public EnemyBehaviorClass<EnemyBehavior_SearchIdle> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    int32_t GetPriority(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

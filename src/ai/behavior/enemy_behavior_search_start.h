@@ -1,11 +1,13 @@
-// The "SearchStart" behaviour (type id 55 once a built tree holds it). Least form: never a
-// candidate and otherwise the interface's defaults until its own code fills it.
+// The "SearchStart" behaviour (type id 55 once a built tree holds it): plays
+// the search tuning's start animation while the target lies at least the
+// near distance away.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_SearchStart final : public EnemyBehaviorClass<EnemyBehavior_SearchStart> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    int32_t GetPriority(Instance* instance) override;
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

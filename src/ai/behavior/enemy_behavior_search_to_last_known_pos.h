@@ -1,11 +1,24 @@
-// The "SearchToLastKnownPos" behaviour (type id 56 once a built tree holds it). Least form: never a
-// candidate and otherwise the interface's defaults until its own code fills it.
+// The "SearchToLastKnownPos" behaviour (type id 56 once a built tree holds
+// it): goes to the search's stimulus point, or to where the target is when
+// it lies at least the near distance away (a flyer at a random height above
+// it), kept inside the guard zones unless the placement options let the
+// search leave them.
 #pragma once
+#include <cstdint>
 
 #include "ai/behavior/enemy_behavior.h"
+#include "core/math/vector.h"
 
 class EnemyBehavior_SearchToLastKnownPos final : public EnemyBehaviorClass<EnemyBehavior_SearchToLastKnownPos> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
+    void Activate(Instance*, EnemyBehavior*, bool) override {}
+    bool Exit(Instance* instance, EnemyBehavior* oldLeaf, bool stateEnded, bool stateEndedFlag,
+              EnemyBehavior* newLeaf, bool leaving) override;
+
+    qel::Vector3 targetPoint;
+    int32_t area = -1;
+    const void* moveDef = nullptr;
+    float reachDistance = 0.0f;
 };

@@ -329,30 +329,50 @@ struct EnemyMoveHitSwitchData {
     int32_t kind = 0;
     EnemyHitRecord hit;
 };
-struct EnemySearchIdleData {
-    static constexpr char kTypeName[] = "EnemySearchIdleData";
-};
+// SearchIdle's payload: the search record, a point to face and whether to
+// face it.
 struct EnemySearchIdleSwitchData {
     static constexpr char kTypeName[] = "EnemySearchIdleSwitchData";
+    const EnemySearchIdleRecord* record = nullptr;
+    qel::Vector3 point;
+    uint8_t facePoint = 0;
+};
+// What a searching enemy's look-around keeps (SearchIdleTurn leaves it as it
+// finds it): when the search began and ends, when the last turn began and
+// the next is due, the record, the facing it turns to and whether the
+// search ends by time.
+struct EnemySearchIdleData {
+    static constexpr char kTypeName[] = "EnemySearchIdleData";
+    GameTime searchStart;
+    GameTime searchEnd;
+    GameTime turnStart;
+    GameTime nextTurn;
+    const EnemySearchIdleRecord* record;
+    qel::Vector3 facing;
+    uint8_t timed;
+};
+// A sidestep: how the enemy faces while it steps (0 a fixed direction, 1 a
+// target instance, else its current facing), the sidestep definition (its
+// first word the maximum distance, its animation set the two side steps),
+// the word handed to the combat component when a counter attack follows,
+// which side it steps to, whether a counter attack follows, whether the step
+// is protected from other requests, and an alignment for animation slot 0.
+struct EnemySidestepSwitchData {
+    static constexpr char kTypeName[] = "EnemySidestepSwitchData";
+    int32_t facingKind = 1;
+    const void* moveDef = nullptr;
+    qel::InstanceHandle facingTarget;
+    int32_t attackWord = 0;
+    qel::Vector3 facingDirection;
+    uint8_t firstSide = 0;
+    uint8_t counterAfter = 0;
+    uint8_t protectedStep = 0;
+    EnemyAnimDriver::Alignment alignment;
 };
 struct EnemySidestepData {
     static constexpr char kTypeName[] = "EnemySidestepData";
-};
-// A sidestep away from `target`: the sidestep component it uses, whether it
-// steps to the left and the caller's flag; the other words are the fixed
-// values every sidestep request gives.
-struct EnemySidestepSwitchData {
-    static constexpr char kTypeName[] = "EnemySidestepSwitchData";
-    int32_t mode = 1;
-    const void* component = nullptr;
-    int32_t word2 = 0;
-    qel::InstanceHandle target;
-    uint8_t toLeft = 0;
-    uint8_t callerFlag = 0;
-    uint8_t byte2 = 1;
-    int32_t word3 = 0;
-    float scale = 1.0f;
-    int32_t word4 = 1;
+    EnemySidestepSwitchData request;
+    qel::Vector3 startPosition;
 };
 struct EnemyJumpAlignData {
     static constexpr char kTypeName[] = "EnemyJumpAlignData";
