@@ -130,7 +130,11 @@ bool PlayerDeathResetWaitingForGameplayTimer() { return s_waitingForGameplayTime
 void PlayerDeathReset(GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     NetworkManagerPC* network = GetNetworkManager();
-    if (network != nullptr) network->ClearGameplayTimerWait();
+    if (network != nullptr) {
+        network->ClearGameplayTimerWait();
+        // The restart waits for a start of its own.
+        network->ForgetReceivedStart();
+    }
     s_running = true;
     uint32_t keptPenalty[PlayerManager::kMaxPlayers] = {};
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {

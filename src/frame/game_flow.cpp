@@ -125,7 +125,8 @@ public:
         const bool session = InSession();
         // A machine alone in its session has nobody to start with: it would
         // wait for a start that never comes.
-        if (session && network->HasPartner()) network->SetGameplayTimerWait();
+        if (session && network->HasPartner() && (network->IsHost() || !network->StartReceivedForLevel()))
+            network->SetGameplayTimerWait();
         // The partner sees what each local player holds.
         for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
             if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->m_inventory != nullptr)

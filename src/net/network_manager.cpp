@@ -109,6 +109,7 @@ void NetworkManager::Reset() {
     m_handshakeFlag = false;
     m_gameplayTimerWait = false;
     m_secondStartFlag = false;
+    m_startReceivedForLevel = false;
     m_extraDataFlag = false;
     m_postResetFlag = false;
     m_levelEndNoted = false;
@@ -159,6 +160,9 @@ void NetworkManager::ResetReadyStateAndRetryList() {
 }
 
 void NetworkManager::ResetReadyForRequestedLevel() {
+    // The host asks for a level: no start for it has come yet (the host's
+    // packets of that level follow this one).
+    m_startReceivedForLevel = false;
     if (!IsLoggedOn()) return;
     m_readyCount = 0;
     m_readyKept = true;
@@ -374,6 +378,7 @@ void NetworkManager::ReceiveGameplayHandshake(const GamePlayHandshakePacket& pac
             m_lastUpdateTime = SessionClock();
             // The host's start ends this machine's wait for it.
             ClearGameplayTimerWait();
+            m_startReceivedForLevel = true;
             if (packet.Flag() != 0) m_secondStartFlag = true;
             break;
         default: break;

@@ -541,6 +541,13 @@ public:
     bool WaitsForGameplayStart() const { return !IsGameplayTimerDone() || (m_gameplayTimerWait && ErrorState() == 0); }
     // Raised by a start that carries its flag byte.
     bool SecondStartFlag() const { return m_secondStartFlag; }
+    // A joining machine has had the host's start since its level load
+    // began: a host that loads first starts its round trip from its own
+    // post-load wait, and the start can reach the partner while it still
+    // loads. Its own post-load wait must not open again for a start that
+    // has come and gone.
+    bool StartReceivedForLevel() const { return m_startReceivedForLevel; }
+    void ForgetReceivedStart() { m_startReceivedForLevel = false; }
     // Logs the countdown's state on the session channel.
     void PrintGameplayTimerStats() const;
     // Save buffers may be received once play starts.
@@ -709,6 +716,7 @@ private:
     bool m_handshakeFlag = false;
     bool m_gameplayTimerWait = false;
     bool m_secondStartFlag = false;
+    bool m_startReceivedForLevel = false;
     bool m_receivingSaveBuffers = false;
     bool m_loadingFromBuffer = false;
     bool m_extraDataFlag = false;

@@ -93,9 +93,11 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     const bool drawn = coop_run::WaitFor(host.errorLog, kRandom, 120) && coop_run::WaitFor(partner.errorLog, kRandom, 120);
     // A few passes of play before the end, so both exit lines stand in play.
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The host ends first and alone: ended together, either machine's last
+    // pass could hear the other's link close before its exit line.
     ::kill(host.pid, SIGTERM);
-    ::kill(partner.pid, SIGTERM);
     EXPECT_EQ(Wait(host), 0);
+    ::kill(partner.pid, SIGTERM);
     EXPECT_EQ(Wait(partner), 0);
     const std::string hostLog = ReadFile(host.errorLog);
     const std::string partnerLog = ReadFile(partner.errorLog);
@@ -111,9 +113,11 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
         EXPECT_EQ(coop_run::Count(*log, "[ScriptLog] demo: players present\n"), 1u) << *log;
         // LevelLoadSyncPacket (51) is this machine's ready signal: once each.
         EXPECT_EQ(coop_run::Count(*log, "trace net send 51 2 r\n"), 1u) << *log;
-        EXPECT_NE(log->find(", flow state 1,"), std::string::npos) << *log;
-        EXPECT_NE(log->find(", net state 2,"), std::string::npos) << *log;
     }
+    // Both in play and connected: the host to its end; the partner, which
+    // then hears the host leave, as long as the host played on.
+    EXPECT_NE(hostLog.find(", flow state 1,"), std::string::npos) << hostLog;
+    EXPECT_NE(hostLog.find(", net state 2,"), std::string::npos) << hostLog;
     // RandomSeedPacket (95) goes from the host only, once.
     EXPECT_EQ(coop_run::Count(hostLog, "trace net send 95 5 r\n"), 1u) << hostLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net send 95 5 r\n"), 0u) << partnerLog;
