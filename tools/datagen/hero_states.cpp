@@ -269,7 +269,10 @@ const char* HeroWalkthrough() {
            "409 A_Button 1\n"
            "410 axis0 0\n"
            "410 axis1 0\n"
-           "411 A_Button 0\n";
+           "411 A_Button 0\n"
+           "# Shimmy left along the ledge (south), then let go.\n"
+           "460 axis0 -1\n"
+           "530 axis0 0\n";
 }
 
 }  // namespace datagen

@@ -12,6 +12,8 @@ namespace datagen {
 
 struct HeroTraversalStates {
     int16_t catchLedge, hang;
+    // Along the ledge, by the stick.
+    int16_t shimmyLeft, shimmyRight;
 };
 
 // The in-air search's jump descriptor (its id is fixed: the per-frame
