@@ -582,7 +582,7 @@ TEST_F(Traversal, TheEntrySlotsSetUpTheTraversalAndThenMoveOnTheMarkupFromThere)
 }
 
 // Each frame the hanging traversal steps the way the state's markup move
-// request names (29 toward the item's end, 27 back, none: it holds) and the
+// request names (26 and 29 toward the item's end, 27 back, none: it holds) and the
 // markup move drive then places the root from the attach point by the
 // attach offset (property 101: 129), so the player follows the step; at the
 // item's end the step stops there.
@@ -597,7 +597,7 @@ TEST_F(Traversal, TheHangingStepGoesTheStatesWayAndTheDrivePlacesTheRootFromTheH
         float to;
         const char* what;
     } cases[] = {
-        {29, 0.5f, 2, 0.7f, "two steps toward the end"},
+        {26, 0.5f, 2, 0.7f, "two steps toward the end"},
         {27, 0.5f, 2, 0.3f, "two steps back"},
         {0, 0.5f, 2, 0.5f, "no way named: the hang holds"},
         {29, 0.95f, 4, 1.0f, "the item's end stops the step"},
