@@ -49,8 +49,14 @@ constexpr uint32_t kPlaceAtRoot = 129;
 constexpr int16_t kCondMoveSpeed = 57;
 constexpr int16_t kCondMoveDir = 58;
 constexpr int16_t kZoneRest = 21;
-constexpr int16_t kDirLeft = 28, kDirRight = 29;
+constexpr int16_t kDirForward = 26, kDirLeft = 28, kDirRight = 29;
 constexpr int16_t kTypeFloat = 12;
+// The climb up: the landing target (kind 98, its distance past the ledge:
+// property 64), the alignment to it (24), the steered move mode (98) and
+// the markup's release (49).
+constexpr uint32_t kClimbLanding = 98;
+constexpr int16_t kPropLandingDistance = 64;
+constexpr int16_t kActAlignToTarget = 24, kActMoveMode8 = 98, kActReleaseMarkup = 49;
 
 SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
 SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
@@ -154,6 +160,21 @@ HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) 
     const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
     g.Link(t.hang, t.shimmyLeft, {moving, Is(kCondMoveDir, kDirLeft)});
     g.Link(t.hang, t.shimmyRight, {moving, Is(kCondMoveDir, kDirRight)});
+
+    // Up onto the ledge's top: the stick ahead climbs. The landing target
+    // (98, off the held ledge, whose normal points out of the wall, hence
+    // the negative distance) puts the alignment kHeroClimbOnto past the
+    // ledge's line onto the walkway, at the ledge's height; the alignment
+    // (24) carries the climb's root there by its end; the move mode (98)
+    // walks by the root, and leaving the climb lets go of the ledge (49).
+    // The kind goes in property 99, which every attaching state sets: a
+    // property outlasts its state, and 109 would win over every later 99.
+    t.climbUp = g.State("hero_climb_up", kHeroAnimClimbUp);
+    g.At(t.climbUp).activities = {kActMoveMode8, kActAttachTarget, kActAlignToTarget, kActReleaseMarkup};
+    g.At(t.climbUp).properties = {SCProperty{kPropAttachTarget, kTypeCode, kClimbLanding},
+                                  Float(kPropLandingDistance, -kHeroClimbOnto)};
+    g.Link(t.hang, t.climbUp, {moving, Is(kCondMoveDir, kDirForward)});
+    g.Link(t.climbUp, h.idle, {Is(kCondTimeInState, static_cast<int16_t>(kHeroClimbUpKeys))});
 
     return t;
 }

@@ -1,11 +1,12 @@
 // The running game on the yard's traversal course: the walkthrough's part
 // after its first 340 passes takes the hero to the ledge wall, where it
-// catches the ledge from a running jump, hangs, shimmies along it and hangs
-// again.
+// catches the ledge from a running jump, hangs, shimmies along it, hangs
+// again, climbs up onto the walkway on the wall's top and walks on it.
 #include "game_run_fixture.h"
 
 #include "datagen/hero_states.h"
 #include "datagen/hero_traversal.h"
+#include "datagen/hero_writer.h"
 #include "datagen/yard_traversal.h"
 
 namespace {
@@ -45,10 +46,11 @@ std::string TraceLines(const std::string& text) {
 // below the ledge and the hands' reach out from it, held still there (no
 // fall, no slide) with the ledge as its support. The stick to the left then
 // shimmies it south along the ledge, its hands on the edge and its feet
-// where they hung, and letting go hangs it still again until the run ends.
-// The first 340 passes take the states they always took; two runs give the
-// same lines.
-TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
+// where they hung, and letting go hangs it still again. The stick ahead then
+// climbs it up onto the walkway (the wall's top), where it lets go of the
+// ledge, stands and walks on. The first 340 passes take the states they
+// always took; two runs give the same lines.
+TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsShimmiesAndClimbsUpOntoTheWalkway) {
     const fs::path script = data / "walkthrough.txt";
     ASSERT_TRUE(fs::exists(script));
     const std::map<std::string, std::string> env = {{"VEMRA_FRAMES", std::to_string(datagen::kHeroWalkthroughPasses)},
@@ -60,13 +62,15 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
     EXPECT_EQ(TraceLines(errors), TraceLines(again)) << "two runs, the same lines";
 
     std::vector<std::string> before, after;
-    unsigned catchAt = 0, hangAt = 0, shimmyAt = 0, backAt = 0;
+    unsigned catchAt = 0, hangAt = 0, shimmyAt = 0, backAt = 0, climbAt = 0, standAt = 0;
     for (const StateTraceLine& t : StateTrace(errors)) {
         if (t.agent != 0) continue;
         (t.pass <= 340 ? before : after).push_back(t.state);
         if (t.state == "hero_ledge_catch") catchAt = t.pass;
         if (t.state == "hero_hang") (hangAt == 0 ? hangAt : backAt) = t.pass;
         if (t.state == "hero_shimmy_left") shimmyAt = t.pass;
+        if (t.state == "hero_climb_up") climbAt = t.pass;
+        if (t.state == "hero_idle" && climbAt != 0 && standAt == 0) standAt = t.pass;
     }
     const std::vector<std::string> first = {
         "hero_idle",      "hero_turn_left", "hero_idle", "hero_walk_start", "hero_walk",     "hero_run",
@@ -77,10 +81,15 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
     const std::vector<std::string> then = {"hero_turn_right", "hero_run",        "hero_walk_stop",
                                            "hero_idle",       "hero_turn_right", "hero_run",
                                            "hero_run_jump",   "hero_ledge_catch", "hero_hang",
-                                           "hero_shimmy_left", "hero_hang"};
+                                           "hero_shimmy_left", "hero_hang",        "hero_climb_up",
+                                           "hero_idle",       "hero_walk_start", "hero_walk",
+                                           "hero_walk_stop",  "hero_idle"};
     EXPECT_EQ(after, then) << errors;
     EXPECT_EQ(shimmyAt, static_cast<unsigned>(datagen::kHeroShimmyStartPass)) << errors;
     EXPECT_EQ(backAt, static_cast<unsigned>(datagen::kHeroShimmyEndPass)) << errors;
+    EXPECT_EQ(climbAt, static_cast<unsigned>(datagen::kHeroClimbStartPass)) << errors;
+    // The climb lasts its animation, then the hero stands.
+    EXPECT_EQ(standAt, climbAt + 1 + datagen::kHeroClimbUpKeys) << errors;
     ASSERT_NE(catchAt, 0u) << errors;
     // The catch lasts its frames (the state's time counts from its second
     // pass), then the hang.
@@ -106,7 +115,8 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
 
     // Hanging: the support's attach point on the ledge (the wall's east top
     // edge) every pass; the same point until the shimmy, then south along
-    // the edge pass by pass, at least 150 in all, then the same point again.
+    // the edge pass by pass, at least 150 in all, then the same point again
+    // until the climb. Standing on the top the hero holds the ledge no more.
     const float wallX = datagen::kYardLedgeWall[2], top = datagen::kYardLedgeWallHeight;
     std::map<unsigned, PlayerPlace> points;
     std::istringstream follow(errors);
@@ -119,6 +129,8 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
                         &player, &item, &param, &p.x, &p.y, &p.z) != 7 ||
             pass < hangAt)
             continue;
+        EXPECT_LT(pass, standAt) << "let go once standing: " << line;
+        if (pass >= climbAt) continue;
         points[pass] = p;
         EXPECT_NEAR(p.x, wallX, 0.01f) << line;
         EXPECT_NEAR(p.z, top, 0.01f) << line;
@@ -126,9 +138,10 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
         EXPECT_LT(p.y, datagen::kYardLedgeWall[3]) << line;
     }
     const unsigned end = static_cast<unsigned>(datagen::kHeroWalkthroughPasses);
-    for (unsigned pass = hangAt; pass < end; ++pass) ASSERT_TRUE(points.count(pass)) << "the ledge holds the hero, " << pass;
-    const float hungY = points.at(hangAt).y, shimmiedY = points.at(end - 1).y;
-    for (unsigned pass = hangAt + 1; pass < end; ++pass) {
+    for (unsigned pass = hangAt; pass < climbAt; ++pass)
+        ASSERT_TRUE(points.count(pass)) << "the ledge holds the hero, " << pass;
+    const float hungY = points.at(hangAt).y, shimmiedY = points.at(climbAt - 1).y;
+    for (unsigned pass = hangAt + 1; pass < climbAt; ++pass) {
         const float step = points.at(pass).y - points.at(pass - 1).y;
         if (pass <= shimmyAt || pass > backAt)
             EXPECT_NEAR(step, 0.0f, 0.01f) << "still, pass " << pass;
@@ -141,7 +154,7 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
     // the point, the hands' reach from it and outside the wall; still while
     // it hangs (a few passes into the hang, once the catch's pose settles).
     const std::map<unsigned, PlayerPlace> at = PlayerPlaces(errors);
-    for (unsigned pass = hangAt + 15; pass < end; ++pass) {
+    for (unsigned pass = hangAt + 15; pass < climbAt; ++pass) {
         ASSERT_TRUE(at.count(pass)) << pass;
         const PlayerPlace& hero = at.at(pass);
         const PlayerPlace& hands = points.at(pass);
@@ -155,5 +168,27 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsAndShimmiesAlongIt) {
             EXPECT_NEAR(hero.z, before.z, 0.01f) << pass;
         }
     }
-    EXPECT_NE(errors.find(", player state hero_hang/"), std::string::npos) << errors;
+
+    // The climb: up from the hang, never below it, to the walkway's height
+    // by its end, over the edge and onto the top (kHeroClimbOnto inside the
+    // wall's edge); standing, walking and standing again there, on the wall
+    // and at its height, the walk going on at least 100 along it.
+    const PlayerPlace hung = at.at(climbAt - 1);
+    for (unsigned pass = climbAt; pass < standAt; ++pass) {
+        ASSERT_TRUE(at.count(pass)) << pass;
+        EXPECT_GE(at.at(pass).z, hung.z - 1.0f) << "climbing, pass " << pass;
+    }
+    for (unsigned pass = standAt; pass < end; ++pass) {
+        ASSERT_TRUE(at.count(pass)) << pass;
+        const PlayerPlace& hero = at.at(pass);
+        EXPECT_NEAR(hero.z, top, 1.0f) << "on the walkway, pass " << pass;
+        EXPECT_LE(hero.x, wallX - datagen::kHeroClimbOnto + 1.0f) << pass;
+        EXPECT_GT(hero.x, datagen::kYardLedgeWall[0]) << pass;
+        EXPECT_GT(hero.y, datagen::kYardLedgeWall[1]) << pass;
+        EXPECT_LT(hero.y, datagen::kYardLedgeWall[3]) << pass;
+    }
+    const PlayerPlace stood = at.at(standAt), walked = at.at(end - 1);
+    EXPECT_NEAR(stood.x, wallX - datagen::kHeroClimbOnto, 1.0f) << errors;
+    EXPECT_GE(std::hypot(walked.x - stood.x, walked.y - stood.y), 100.0f) << errors;
+    EXPECT_NE(errors.find(", player state hero_idle/"), std::string::npos) << errors;
 }
