@@ -269,7 +269,16 @@ const char* HeroWalkthrough() {
            "409 A_Button 1\n"
            "410 axis0 0\n"
            "410 axis1 0\n"
-           "411 A_Button 0\n";
+           "411 A_Button 0\n"
+           "# Shimmy left along the ledge (south), then let go.\n"
+           "460 axis0 -1\n"
+           "530 axis0 0\n"
+           "# Climb up onto the walkway: the stick ahead, a moment; then walk\n"
+           "# on along it a few steps (half the stick) and stand.\n"
+           "560 axis1 -1\n"
+           "562 axis1 0\n"
+           "600 axis1 -0.5\n"
+           "630 axis1 0\n";
 }
 
 }  // namespace datagen

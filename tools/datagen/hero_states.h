@@ -53,9 +53,16 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 // kHeroWalkthroughFile: stand, turn left in place (the start faces the
 // probes' wall), walk, run, stop, turn right in place, run and jump onto
 // the platform, run off its far edge, fall, land, run on and stop (340
-// passes); then run to the ledge wall, jump at it and hang from its ledge.
+// passes); then run to the ledge wall, jump at it and hang from its ledge;
+// shimmy left along it from pass kHeroShimmyStartPass to kHeroShimmyEndPass
+// and hang there; climb up onto the walkway at kHeroClimbStartPass and walk
+// a few steps on it from kHeroWalkwayWalkPass, then stand.
 inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
-inline constexpr int kHeroWalkthroughPasses = 460;
+inline constexpr int kHeroShimmyStartPass = 460;
+inline constexpr int kHeroShimmyEndPass = 530;
+inline constexpr int kHeroClimbStartPass = 560;
+inline constexpr int kHeroWalkwayWalkPass = 600;
+inline constexpr int kHeroWalkthroughPasses = 660;
 const char* HeroWalkthrough();
 
 }  // namespace datagen

@@ -1,6 +1,8 @@
 #include "datagen/hero_traversal.h"
 
 #include <cstddef>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 #include "datagen/hero_writer.h"
@@ -33,7 +35,44 @@ constexpr int16_t kPropSecondJumpRecord = 129;
 // The ledge kind's (0x10000) block in the object data's kind table.
 constexpr int32_t kLedgeKindTuningSlot = 1612;
 
+// The shimmy: the hanging traversal's set-up and per-frame step (58, 46)
+// under the hold, by the state's markup move request (133: 26 along the
+// ledge's points, 27 back), the drive placing the hero's root from the
+// attach point each frame (101: 129).
+constexpr int16_t kActHangTraversal = 58;
+constexpr int16_t kActTraversalStep = 46;
+constexpr int16_t kPropMoveRequest = 133;
+constexpr uint32_t kMoveAlong = 26, kMoveBack = 27;
+constexpr int16_t kPropPlacement = 101;
+constexpr uint32_t kPlaceAtRoot = 129;
+// The stick: its magnitude zones and sectors about the facing.
+constexpr int16_t kCondMoveSpeed = 57;
+constexpr int16_t kCondMoveDir = 58;
+constexpr int16_t kZoneRest = 21;
+constexpr int16_t kDirForward = 26, kDirLeft = 28, kDirRight = 29;
+constexpr int16_t kTypeFloat = 12;
+// The climb up: the landing target (kind 98, its distance past the ledge:
+// property 64), the alignment to it (24), the steered move mode (98) and
+// the markup's release (49).
+constexpr uint32_t kClimbLanding = 98;
+constexpr int16_t kPropLandingDistance = 64;
+constexpr int16_t kActAlignToTarget = 24, kActMoveMode8 = 98, kActReleaseMarkup = 49;
+
 SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
+SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
+
+SCProperty Float(int16_t id, float value) {
+    SCProperty p{id, kTypeFloat, 0};
+    std::memcpy(&p.value, &value, sizeof value);
+    return p;
+}
+
+// The stick's sectors (ahead within 45 degrees, behind, the sides) and its
+// rest bound, as the ground states read them.
+std::vector<SCProperty> HangStickProperties() {
+    return {Float(134, 45.0f), Float(135, 135.0f), Float(136, -135.0f), Float(137, -45.0f),
+            Float(153, kHeroStickRest)};
+}
 
 // The catch: the fall's own arc, from the hero's velocity, looked along a
 // few frames ahead from the hands; a ledge it passes is the target, and the
@@ -94,9 +133,49 @@ HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) 
     g.Link(t.catchLedge, t.hang, {Is(kCondTimeInState, kHeroCatchFrames)});
 
     // On the ledge the movement step rests: the hold's mode moves nothing,
-    // so nothing falls or slides while the hero hangs where the catch's
-    // attach placed it, its markup held.
-    g.At(t.hang).activities = {kActHoldStill};
+    // so nothing falls or slides; the hanging traversal's drive places the
+    // root from the attach point each frame (where the catch's pose put it).
+    g.At(t.hang).activities = {kActHoldStill, kActHangTraversal, kActTraversalStep};
+    g.At(t.hang).properties = HangStickProperties();
+    g.At(t.hang).properties.push_back(SCProperty{kPropPlacement, kTypeCode, kPlaceAtRoot});
+    // A state's properties last until another state sets them: the hang
+    // names no way along, so the shimmy's ends with it.
+    g.At(t.hang).properties.push_back(SCProperty{kPropMoveRequest, kTypeCode, 0});
+
+    // Along the ledge: the stick to a side shimmies that way (the hero faces
+    // the wall, so its left runs back along the ledge's points), at the
+    // traversal step's speed, until the stick rests; the ledge's end stops
+    // the step.
+    spec.markupStepSpeeds[0] = spec.markupStepSpeeds[1] = static_cast<int16_t>(kHeroShimmySpeed);
+    spec.markupStepSpeeds[2] = spec.markupStepSpeeds[3] = static_cast<int16_t>(kHeroShimmySpeed);
+    t.shimmyLeft = g.State("hero_shimmy_left", kHeroAnimShimmyLeft);
+    t.shimmyRight = g.State("hero_shimmy_right", kHeroAnimShimmyRight);
+    for (const auto& [state, way] : {std::pair{t.shimmyLeft, kMoveBack}, std::pair{t.shimmyRight, kMoveAlong}}) {
+        g.At(state).activities = {kActHoldStill, kActHangTraversal, kActTraversalStep};
+        g.At(state).properties = HangStickProperties();
+        g.At(state).properties.push_back(SCProperty{kPropMoveRequest, kTypeCode, way});
+        g.At(state).properties.push_back(SCProperty{kPropPlacement, kTypeCode, kPlaceAtRoot});
+        g.Link(state, t.hang, {Is(kCondMoveSpeed, kZoneRest)});
+    }
+    const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
+    g.Link(t.hang, t.shimmyLeft, {moving, Is(kCondMoveDir, kDirLeft)});
+    g.Link(t.hang, t.shimmyRight, {moving, Is(kCondMoveDir, kDirRight)});
+
+    // Up onto the ledge's top: the stick ahead climbs. The landing target
+    // (98, off the held ledge, whose normal points out of the wall, hence
+    // the negative distance) puts the alignment kHeroClimbOnto past the
+    // ledge's line onto the walkway, at the ledge's height; the alignment
+    // (24) carries the climb's root there by its end; the move mode (98)
+    // walks by the root, and leaving the climb lets go of the ledge (49).
+    // The kind goes in property 99, which every attaching state sets: a
+    // property outlasts its state, and 109 would win over every later 99.
+    t.climbUp = g.State("hero_climb_up", kHeroAnimClimbUp);
+    g.At(t.climbUp).activities = {kActMoveMode8, kActAttachTarget, kActAlignToTarget, kActReleaseMarkup};
+    g.At(t.climbUp).properties = {SCProperty{kPropAttachTarget, kTypeCode, kClimbLanding},
+                                  Float(kPropLandingDistance, -kHeroClimbOnto)};
+    g.Link(t.hang, t.climbUp, {moving, Is(kCondMoveDir, kDirForward)});
+    g.Link(t.climbUp, h.idle, {Is(kCondTimeInState, static_cast<int16_t>(kHeroClimbUpKeys))});
+
     return t;
 }
 

@@ -12,6 +12,10 @@ namespace datagen {
 
 struct HeroTraversalStates {
     int16_t catchLedge, hang;
+    // Along the ledge, by the stick.
+    int16_t shimmyLeft, shimmyRight;
+    // Up onto the top, by the stick ahead.
+    int16_t climbUp;
 };
 
 // The in-air search's jump descriptor (its id is fixed: the per-frame
@@ -26,6 +30,8 @@ inline constexpr float kHeroHandsReach = 30.0f;
 // the catch takes before the hang (the attach's pose carries the hero there).
 inline constexpr int32_t kHeroCatchLookAhead = 8;
 inline constexpr int16_t kHeroCatchFrames = 10;
+// How far past the ledge's line (onto its top) the climb up ends.
+inline constexpr float kHeroClimbOnto = 50.0f;
 
 HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& locomotion);
 

@@ -116,6 +116,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.tuningCount = static_cast<uint32_t>(spec.tuning.size());
     record.buttonHoldThreshold = spec.buttonHoldThreshold;
     for (int32_t i = 0; i < 4; ++i) record.waterDepthLimits[i] = spec.waterDepthLimits[i];
+    for (int32_t i = 0; i < 4; ++i) record.markupStepSpeeds[i] = spec.markupStepSpeeds[i];
     record.fidgetAnimation = spec.fidgetAnimation;
     record.grappleFireAnimation = spec.grappleFireAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());

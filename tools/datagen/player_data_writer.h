@@ -81,6 +81,7 @@ struct PlayerDataSpec {
     std::vector<TuningData> tuning;
     int16_t buttonHoldThreshold = 0;
     int16_t waterDepthLimits[4] = {};   // the depth bands' lower limits
+    int16_t markupStepSpeeds[4] = {};   // the markup traversal step's speeds a frame unit (PlayerObjectData's)
     std::vector<MoveRowSpec> moveRows;
     AnimRequestRecord fidgetAnimation{0, 0xFFFF};
     AnimRequestRecord grappleFireAnimation{0, 0xFFFF};

@@ -198,7 +198,17 @@ struct PlayerObjectData {
     ScoreTuning scoreTuning;                    // 1600: the score's penalty, relic power and popups
     uint8_t reserved1632[kPlayerEdgeProbeBlockOffset - 1632];
     PlayerEdgeProbeData edgeProbe;              // 1640: the edge and wall probe's tuning
-    uint8_t reserved1732[1840 - 1732];
+    uint8_t reserved1732[1744 - 1732];
+    // The pelvis lean axis (in the bone's frame), the pelvis bone and the
+    // bone whose matrix it reads, the three spine bones and their weights
+    // (here, clear of the markup travel values at 1898-1915).
+    float pelvisLeanAxis[3];                    // 1744
+    uint8_t pelvisBone;                         // 1756
+    uint8_t pelvisMatrixBone;                   // 1757
+    uint8_t spineBones[3];                      // 1758
+    uint8_t pad1761[3];
+    float spineWeights[3];                      // 1764
+    uint8_t reserved1776[1840 - 1776];
     // The water depth blend runs from the low depth to the high one; the
     // upper body mirrors with the full body while the first water measure
     // is at least the swim depth. The swim pitch follows the waves by the
@@ -220,14 +230,13 @@ struct PlayerObjectData {
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
     uint8_t reserved1892[1900 - 1892];
-    // The pelvis lean axis (in the bone's frame), the pelvis bone and the
-    // bone whose matrix it reads, the three spine bones and their weights.
-    float pelvisLeanAxis[3];                    // 1900
-    uint8_t pelvisBone;                         // 1912
-    uint8_t pelvisMatrixBone;                   // 1913
-    uint8_t spineBones[3];                      // 1914
-    uint8_t pad1917;
-    float spineWeights[3];                      // 1920
+    // The markup traversal's travel values: 1900 and the standing step's
+    // (1898, 1876) stay raw; the four step speeds a frame unit (free moving,
+    // held moving, free reaching, held reaching).
+    int16_t travel1900;                         // 1900
+    uint8_t reserved1902[1908 - 1902];
+    int16_t markupStepSpeeds[4];                // 1908
+    uint8_t reserved1916[1932 - 1916];
     // How long a turn-around and a turn on the spot take (frame units).
     float turnAroundTime;                       // 1932
     float turnInPlaceTime;                      // 1936: not read (the turn's pace is maxMoveSpeed's)
@@ -554,6 +563,8 @@ static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);
 static_assert(offsetof(PlayerObjectData, fallThresholds) == kPlayerFallThresholdsOffset);
 static_assert(offsetof(PlayerObjectData, answers) == kPlayerAnswersBlockOffset);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
+static_assert(offsetof(PlayerObjectData, pelvisLeanAxis) == 1744 && offsetof(PlayerObjectData, spineWeights) == 1764 &&
+              offsetof(PlayerObjectData, markupStepSpeeds) == 1908 && offsetof(PlayerObjectData, turnAroundTime) == 1932);
 static_assert(offsetof(PlayerObjectData, steeringBone) == 356);
 static_assert(offsetof(PlayerObjectData, maxMoveSpeed) == 656);
 static_assert(offsetof(PlayerObjectData, slopeLowerLimit) == 1360);
@@ -571,8 +582,6 @@ static_assert(offsetof(PlayerObjectData, edgeProbe) == kPlayerEdgeProbeBlockOffs
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, waterBlendDepthLow) == 1840);
 static_assert(offsetof(PlayerObjectData, pelvisGroundOffset) == 1872);
-static_assert(offsetof(PlayerObjectData, pelvisLeanAxis) == 1900);
-static_assert(offsetof(PlayerObjectData, spineWeights) == 1920);
 static_assert(offsetof(PlayerObjectData, markupTurnAngle) == 1940);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, moveFrameTurnLimit) == 1992);

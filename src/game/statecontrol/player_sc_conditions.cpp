@@ -964,7 +964,7 @@ const SCActivityRow kAgent0Activities[] = {
     // the markup move's drive (57) or set-up (58).
     {57, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_X_Traversal_SetupB, nullptr,
      &PSCAF_E_Markup_PrepareIfMoving, nullptr},
-    {58, &PSCAF_A_MarkupMove_EnterSetup, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr,
+    {58, &PSCAF_A_MarkupMove_EnterSetup, &PSCAF_B_MarkupMove_ContinueSetup, &PSCAF_X_Traversal_SetupA, nullptr, nullptr,
      nullptr},
     // The clearance to the attached item and to the jump target.
     {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},

@@ -14,3 +14,10 @@ void PSCAF_A_MarkupMove_EnterDrive(Agent* agent);
 // set-up (property 103, true when absent, gates the frame reset, the attach
 // preparation and the lookahead in both).
 void PSCAF_A_MarkupMove_EnterSetup(Agent* agent);
+// 58 after-enter-shared: the hanging traversal's set-up again (its
+// callback and hang value).
+void PSCAF_B_MarkupMove_ContinueSetup(Agent* agent);
+// The per-frame callbacks the entries install: the variant's probe and
+// step (A hanging, B standing), then the markup move drive.
+void MarkupMove_FrameA(Agent* agent);
+void MarkupMove_FrameB(Agent* agent);

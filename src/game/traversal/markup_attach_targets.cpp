@@ -27,6 +27,7 @@
 #include "game/traversal/traversal_hooks.h"
 #include "game/player/state_control.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_motion.h"
 #include "instance/markup/markup_item.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_accessors.h"
@@ -716,27 +717,46 @@ void MarkUpAttach_SetWalkOntoSlopeTarget(Agent* agent, bool) {
 void MarkUpAttach_SetJumpLandingTarget(Agent* agent, bool) {
     Player* p = agent->player;
     MarkupAttachRecord& j = p->m_jumpTarget;
-    if (j.item == nullptr) return;
+    // With no jump target the landing is off the item the player holds (as
+    // the jump-target query takes the held item when it has no target): the
+    // climb from a hang onto the ledge's top.
+    const bool held = j.item == nullptr && p->m_support != nullptr;
+    if (j.item == nullptr && !held) return;
     float distance = PropFloat(agent, 64, 0.0f);
     const float yawOffset = PropFloat(agent, 67, 0.0f) * kDegrees;
     const float raise = PropFloat(agent, 65, 0.0f);
-    MarkupItem* item = j.item;
+    MarkupItem* item = held ? p->m_support : j.item;
+    const float position = held ? p->supportPosition : j.position;
     const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(agent->owner, item);
     const bool box = tuning != nullptr && tuning->kind == kMarkupTuningQuad;
-    Vector3 at(j.point), dir;
+    Vector3 at(held ? p->attachPoint : j.point), dir;
     if (box) {
         MarkupBox_FaceNormalToward(item, agent->owner->position, dir);
         distance += tuning->startReach;
     } else {
-        Markup_GetAttachPoint(item, j.position, at);
+        Markup_GetAttachPoint(item, position, at);
         Vector3 n;
-        MarkupItem::GetNormal(n, item, Floor(j.position));
+        MarkupItem::GetNormal(n, item, Floor(position));
         if (!MarkupVector_Unit(Flat(n), dir)) dir = PLAYER_Forward(agent->owner);
     }
     const Vector3 landing = at + dir * distance;
     const float yaw = Yaw(dir * -1.0f) + yawOffset;
     MarkUpAttach_SetAlignment(p, landing + kUp * raise, yaw);
-    PLAYER_AttachToJumpTarget(p, dir * -1.0f);
+    // The landing goes by the alignment target set here; an air attach's
+    // target still held (the hang's) would pull the root back to its pose
+    // every frame, so it goes.
+    if (dynamic_cast<const PrimAirAttachAnimTarget*>(PLAYER_GetAnimTarget(p)) != nullptr)
+        PLAYER_SetAnimTarget(p, nullptr);
+    if (held) {
+        // From the hold the climb starts at rest: the catch's fall left its
+        // gravity in move request 0 and its velocity on the instance (the
+        // ground's slope speed would clear them; no climb runs it).
+        p->moveRequests[0] = Player::MoveRequest{qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0, 1.0f};
+        INSTANCE_SetVelocity(agent->owner, Vector3(0.0f, 0.0f, 0.0f, 0.0f));
+        INSTANCE_SetAcceleration(agent->owner, Vector3(0.0f, 0.0f, 0.0f, 0.0f));
+    } else {
+        PLAYER_AttachToJumpTarget(p, dir * -1.0f);
+    }
     p->attachPoint = qel::Vector4(landing);
     if (box) {
         qel::Matrix4 frame;

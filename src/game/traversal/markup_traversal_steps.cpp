@@ -7,6 +7,7 @@
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/player/markup_attach_state.h"
 #include "game/traversal/markup_traversal.h"
+#include "game/traversal/markup_lookahead.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
@@ -219,8 +220,19 @@ bool MarkupTraversal_AttachAt(const MarkupItem* item, float position, Agent* age
 
 void MarkupTraversal_Step(Agent* agent) {
     if (agent == nullptr) return;
-    MarkupTraversalState& t = StepTraversalAgent(agent)->traversal;
+    Agent* zero = StepTraversalAgent(agent);
+    MarkupTraversalState& t = zero->traversal;
+    // The way along the item is the one the current state asks for (its
+    // markup move request), read afresh each step so that a state change
+    // turns or stops the traversal at once.
+    t.direction = GetMarkupMoveDirCode(zero);
     if (t.callback != nullptr) t.callback(agent);
+}
+
+void MarkupTraversal_SetCallback(Agent* agent, void (*callback)(Agent*)) {
+    if (agent == nullptr) return;
+    MarkupTraversalState& t = StepTraversalAgent(agent)->traversal;
+    if (t.active != 0) t.callback = callback;
 }
 
 void MarkupTraversal_CallbackA(Agent* agent) {

@@ -43,8 +43,12 @@ void MarkupFrame_Clear(Agent* agent);
 // The player on an enabled item at a position: its current item, position,
 // attach point and segment direction. False, nothing changed, otherwise.
 bool MarkupTraversal_AttachAt(const MarkupItem* item, float position, Agent* agent);
-// The installed callback's step (nothing without one).
+// The installed callback's step (nothing without one), in the direction
+// the state's markup move request names (agent 0's traversal direction).
 void MarkupTraversal_Step(Agent* agent);
+// Replaces an installed callback (none installed: nothing), so that a
+// caller above can run its own follow after the variant's step.
+void MarkupTraversal_SetCallback(Agent* agent, void (*callback)(Agent*));
 // Variant A hangs: the hang probe, then the hanging step. Variant B: the
 // stand probe, then the plain step.
 void MarkupTraversal_CallbackA(Agent* agent);

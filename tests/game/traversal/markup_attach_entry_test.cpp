@@ -24,6 +24,7 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"
+#include "instance/record/instance_motion.h"
 #include "instance/record/player_tuning.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
@@ -956,6 +957,53 @@ TEST_F(Attach, WallPointMarkupFrameAndLandingKindsPlaceTheAlignmentTarget) {
     EXPECT_NEAR(player->alignmentPosition.z, 210.0f, 1e-3f);
     EXPECT_NEAR(player->attachPoint.z, 200.0f, 1e-3f) << "the markup frame point is the unraised landing";
     EXPECT_NEAR(qel::AngleDifference(qel::Vector3ToYaw(n * -1.0f), player->alignmentYaw), kPi / 2.0f, 1e-4f);
+}
+
+// The landing with no jump target starts off the held item (the climb from a
+// hang): past its line by property 64 against its normal, from rest, and the
+// hang's air-attach target, which would pull the root back to the hang, goes;
+// another target stays. Holding nothing either, it does nothing.
+TEST_F(Attach, TheLandingFromTheHeldItemStartsAtRestWithoutTheHangsTarget) {
+    MarkupItem* ledge = StraightLedge();
+    Vector3 n;
+    MarkupItem::GetNormal(n, ledge, 0);
+    n.z = 0.0f;
+    qel::Vector3SafeNormalize(n);
+    Float(64, -50.0f);
+    struct Case {
+        bool holds, airAttach;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        player->m_jumpTarget.item = nullptr;
+        player->m_support = c.holds ? ledge : nullptr;
+        player->supportPosition = 0.5f;
+        player->attachPoint = Vector4(0.0f, -100.0f, 200.0f, 0.0f);
+        player->alignmentPosition = Vector3(7.0f, 7.0f, 7.0f, 0.0f);
+        player->moveRequests[0] = Player::MoveRequest{Vector4(0.0f, 0.0f, -5.0f, 0.0f), 1, 1.0f};
+        INSTANCE_SetVelocity(instance, Vector3(1.0f, 2.0f, -30.0f, 0.0f));
+        if (c.airAttach) {
+            AttachPose pose;
+            pose.point = player->attachPoint;
+            PLAYER_SetAnimTarget(player, std::make_unique<PrimAirAttachAnimTarget>(pose, agent));
+        } else {
+            PLAYER_SetAnimTarget(player, std::make_unique<qel::AnimTarget>());
+        }
+        MarkUpAttach_SetJumpLandingTarget(agent, false);
+        const qel::AnimTarget* target = PLAYER_GetAnimTarget(player);
+        if (!c.holds) {
+            EXPECT_EQ(player->alignmentPosition.x, 7.0f);
+            EXPECT_NE(target, nullptr);
+            EXPECT_EQ(player->moveRequests[0].vector.z, -5.0f);
+            continue;
+        }
+        EXPECT_NEAR(player->alignmentPosition.x, -50.0f * n.x, 1e-3f) << c.airAttach;
+        EXPECT_NEAR(player->alignmentPosition.y, -100.0f - 50.0f * n.y, 1e-3f);
+        EXPECT_NEAR(player->alignmentPosition.z, 200.0f, 1e-3f);
+        EXPECT_EQ(player->m_support, ledge) << "the held item stays held until the state lets go";
+        EXPECT_EQ(target == nullptr, c.airAttach);
+        EXPECT_EQ(player->moveRequests[0].vector.z, 0.0f);
+        EXPECT_EQ(INSTANCE_GetStoredVelocity(instance).z, 0.0f);
+    }
 }
 
 TEST_F(Attach, AttachingToTheJumpTargetTakesItsItemPointAndDirections) {

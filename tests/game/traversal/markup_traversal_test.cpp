@@ -12,6 +12,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "game/player/markup_attach_state.h"
+#include "game/statecontrol/sc_markup_move_entry.h"
 #include "game/traversal/markup_traversal_steps.h"
 #include "game/player/player_object_check.h"
 #include "instance/markup/markup_manager.h"
@@ -464,7 +465,7 @@ TEST_F(Traversal, SetUpActivitiesInstallTheCallbackStepAndClearTheFrameOnExit) {
     Support(ledge, 0.5f);
     player->beamSide = 1;
     player->attachState.blocked = 0;
-    agent->traversal.direction = 4;
+    Value(133, 36, 29);   // the state's markup move request: toward the end
     agent->traversal.flags = 0xff;
     Float(111, 12.5f);
     instance->rotation.z = 1.5708f;   // facing along the ledge
@@ -472,7 +473,7 @@ TEST_F(Traversal, SetUpActivitiesInstallTheCallbackStepAndClearTheFrameOnExit) {
     // (the hang probe leaves 200 of room), the re-attach, the hang value.
     agent->links[58].activities[kSCAfterEnter](agent);
     EXPECT_EQ(agent->traversal.variant, 1);
-    EXPECT_EQ(agent->traversal.callback, &MarkupTraversal_CallbackA);
+    EXPECT_EQ(agent->traversal.callback, &MarkupMove_FrameA) << "the hanging step, then the drive";
     EXPECT_NEAR(player->supportPosition, 0.7f, 1e-5f);
     EXPECT_NEAR(player->attachPoint.x, 210.0f, 1e-2f);
     EXPECT_EQ(agent->traversal.flags & 0xc0u, 0xc0u) << "only the six low bits are the step's";
@@ -495,7 +496,7 @@ TEST_F(Traversal, SetUpActivitiesInstallTheCallbackStepAndClearTheFrameOnExit) {
     Support(ledge, 0.5f);
     agent->links[57].activities[kSCAfterEnter](agent);
     EXPECT_EQ(agent->traversal.variant, 2);
-    EXPECT_EQ(agent->traversal.callback, &MarkupTraversal_CallbackB);
+    EXPECT_EQ(agent->traversal.callback, &MarkupMove_FrameB);
     EXPECT_FLOAT_EQ(player->supportPosition, 0.5f);
     // With it, the stand probe and the plain step run (free again).
     player->attachState.blocked = 0;
@@ -514,7 +515,7 @@ TEST_F(Traversal, TheLookaheadActivityRunsTheInstalledTraversalEveryFrame) {
     Support(ledge, 0.5f);
     player->beamSide = 1;
     player->attachState.blocked = 0;
-    agent->traversal.direction = 4;
+    Value(133, 36, 29);
     instance->rotation.z = 1.5708f;
     agent->links[58].activities[kSCAfterEnter](agent);
     const float started = player->supportPosition;
@@ -546,22 +547,22 @@ TEST_F(Traversal, TheEntrySlotsSetUpTheTraversalAndThenMoveOnTheMarkupFromThere)
         float attachZ;   // the drive's request reads property 111
         bool framePrepared;
     } cases[] = {
-        {57, false, reinterpret_cast<const void*>(&MarkupTraversal_CallbackB), 12.5f, false},
-        {57, true, reinterpret_cast<const void*>(&MarkupTraversal_CallbackB), 12.5f, true},
-        {58, true, reinterpret_cast<const void*>(&MarkupTraversal_CallbackA), 3.0f, true},
+        {57, false, reinterpret_cast<const void*>(&MarkupMove_FrameB), 12.5f, false},
+        {57, true, reinterpret_cast<const void*>(&MarkupMove_FrameB), 12.5f, true},
+        {58, true, reinterpret_cast<const void*>(&MarkupMove_FrameA), 3.0f, true},
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.id) + (c.frameReset ? " with 103" : " without 103");
-        for (const int16_t id : {103, 111}) agent->links[id].propertyValue = nullptr;
+        for (const int16_t id : {103, 111, 133}) agent->links[id].propertyValue = nullptr;
         m_used = 0;
         Float(111, 12.5f);
+        Value(133, 36, 29);
         if (c.id == 57 && c.frameReset) Bool(103, true);
         Support(ledge, 0.5f);
         player->beamSide = 1;
         player->attachState.blocked = 0;
         player->attachOffset = Vector4(0, 0, 3, 0);
         agent->traversal = MarkupTraversalState{};
-        agent->traversal.direction = 4;
         agent->traversal.roomAhead = 1000.0f;   // the standing step stops at the room left ahead
         instance->rotation.z = 1.5708f;
         qel::Matrix4SetIdentity(agent->motion.clearance.frame);
@@ -577,5 +578,52 @@ TEST_F(Traversal, TheEntrySlotsSetUpTheTraversalAndThenMoveOnTheMarkupFromThere)
         } else {
             EXPECT_FLOAT_EQ(frame.m[3][0], 0.0f) << what << ": no frame prepared without 103";
         }
+    }
+}
+
+// Each frame the hanging traversal steps the way the state's markup move
+// request names (26 and 29 toward the item's end, 27 back, none: it holds) and the
+// markup move drive then places the root from the attach point by the
+// attach offset (property 101: 129), so the player follows the step; at the
+// item's end the step stops there.
+TEST_F(Traversal, TheHangingStepGoesTheStatesWayAndTheDrivePlacesTheRootFromTheHands) {
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200)}, kTraversalLedge);
+    SetDataInt16(1908, 30);
+    SetDataInt16(1912, 10);
+    struct Case {
+        uint32_t request;   // property 133, 0: none
+        float from;
+        int frames;
+        float to;
+        const char* what;
+    } cases[] = {
+        {26, 0.5f, 2, 0.7f, "two steps toward the end"},
+        {27, 0.5f, 2, 0.3f, "two steps back"},
+        {0, 0.5f, 2, 0.5f, "no way named: the hang holds"},
+        {29, 0.95f, 4, 1.0f, "the item's end stops the step"},
+    };
+    for (const Case& c : cases) {
+        for (const int16_t id : {101, 103, 133}) agent->links[id].propertyValue = nullptr;
+        m_used = 0;
+        if (c.request != 0) Value(133, 36, c.request);
+        Value(101, 36, 129);
+        Bool(103, false);   // no frame reset: the set-up leaves the place as it is
+        Support(ledge, c.from);
+        player->attachPoint = Vector4(300.0f * c.from, 0, 200, 0);
+        player->beamSide = 1;
+        player->attachState.blocked = 0;
+        player->attachOffset = Vector4(0, -30, 200, 0);
+        agent->traversal = MarkupTraversalState{};
+        instance->rotation.z = 1.5708f;
+        instance->position = Vector3(300.0f * c.from, -30, 0);
+        agent->links[58].activities[kSCAfterEnter](agent);
+        for (int f = 0; f < c.frames; ++f) agent->links[46].activities[kSCPerFrame](agent);
+        EXPECT_NEAR(player->supportPosition, c.to, 2e-3f) << c.what;
+        EXPECT_NEAR(player->attachPoint.x, 300.0f * c.to, 0.5f) << c.what;
+        // The root 200 below the hands and 30 from them, level with the item.
+        EXPECT_NEAR(instance->position.z, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(std::hypot(instance->position.x - player->attachPoint.x, instance->position.y - player->attachPoint.y),
+                    30.0f, 1e-2f)
+            << c.what;
     }
 }
