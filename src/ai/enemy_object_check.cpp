@@ -56,6 +56,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotHitFilter: return sizeof(EnemyHitFilter);
     case kEnemySlotAttackTiming: return sizeof(EnemyAttackTiming);
     case kEnemySlotAimTable: return sizeof(EnemyAimTable);
+    case kEnemySlotDeath: return sizeof(EnemyDeathDataComponent);
     default: return 4;
     }
 }
@@ -169,6 +170,16 @@ private:
                 return Fail(m_why, "threat reaction attack kinds outside the object");
             if (!threat->sidestep.IsNull() && !Holds(threat->sidestep, 1, sizeof(EnemySidestepComponent)))
                 return Fail(m_why, "threat reaction sidestep outside the object");
+        }
+        if (slot == kEnemySlotDeath) {
+            // A negative count reads nothing; a null table with a count is refused.
+            const auto* death = static_cast<const EnemyDeathDataComponent*>(component);
+            if (death->animCount > 0 &&
+                (death->anims.IsNull() ||
+                 !Holds(death->anims, static_cast<uint64_t>(death->animCount), sizeof(EnemyDeathAnimEntry))))
+                return Fail(m_why, "death animation table outside the object");
+            if (!death->proxyData.IsNull() && !Holds(death->proxyData, 5, sizeof(float)))
+                return Fail(m_why, "dead body proxy data outside the object");
         }
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
