@@ -170,6 +170,35 @@ TEST_F(DeathTest, ARagdollThatCannotStartRestartsTheDeathWait) {
     EXPECT_FALSE(ENEMY_StartRagdoll(enemy.instance));
 }
 
+EnemyDeathAnimEntry LandAnim() {
+    EnemyDeathAnimEntry e = FrontAnim(3, 8);
+    e.deathKind = 22;
+    return e;
+}
+
+class LandDeathTest : public DeathTest {
+protected:
+    LandDeathTest() : DeathTest(6, 4, {FrontAnim(0, 0), LandAnim()}) {}
+};
+
+TEST_F(LandDeathTest, PlaysTheLandingDeathWaitsItsMinimumDelayAndFadesAfterTheWait) {
+    block().ragdollFlags = kEnemyRagdollForbidden;
+    ASSERT_TRUE(Request("LandDeath"));
+    Apply();
+    EXPECT_EQ(Played().id, enemy_body::kOnce.id);
+    const auto* data = static_cast<const EnemyDeathData*>(Machine().GetData(0));
+    EXPECT_EQ(data->ragdollTime.whole, g_enemyTime.whole + 3);   // the entry's minimum delay
+    EXPECT_TRUE(block().flags.Test(kEnemyFlagDead));
+    EXPECT_TRUE(block().flags.Test(kEnemyFlagPhysicalMove));
+    EXPECT_FALSE(Request("Idle"));
+    EXPECT_TRUE(Message(285));
+    Advance(6.0f);
+    Frame();
+    Frame();
+    EXPECT_TRUE(Running("Fade"));
+    EXPECT_FALSE(block().flags.Test(kEnemyFlagPhysicalMove));
+}
+
 TEST(EnemyDeathDataCheck, TablesLeavingTheObjectAreRefused) {
     struct Case {
         int32_t count;

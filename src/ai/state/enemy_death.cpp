@@ -32,6 +32,7 @@ namespace {
 constexpr float kRestSpeedSquared = 9.98876f;
 constexpr int32_t kMessageDeathNotice = 189;
 constexpr int32_t kMessageSelfEnd = 9;
+constexpr int32_t kLandDeathKind = 22;
 
 Instance* s_ragdolls[kEnemyMaxRagdolls] = {};
 int32_t s_ragdollCount = 0;
@@ -387,6 +388,66 @@ int32_t DeathRequestPriority(Instance* instance, const EnemyState* requested) {
     if (std::strcmp(requested->name, "Fade") == 0) return 5;
     if (!HasRagdoll(instance) && (std::strcmp(requested->name, "Fall") == 0 || std::strcmp(requested->name, "FallDead") == 0))
         return 5;
+    return -1;
+}
+
+void LandDeathEnter(Instance* instance, int32_t layer) {
+    const EnemyDeathDataComponent* deathData = ENEMY_GetDeathData(instance);
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    auto* data = LayerData<EnemyDeathData>(instance, layer);
+    if (block == nullptr || data == nullptr) return;
+    INSTANCE_DestroyPhysics(instance);
+    const uint32_t wait = deathData != nullptr ? static_cast<uint32_t>(std::max<int16_t>(deathData->deathWait, 0)) : 0;
+    data->deathWaitEnd = g_enemyTime.Plus(wait);
+    data->ragdollTime = g_enemyTime;
+    ENEMY_OnDeath(instance);
+    const DeathAnimChoice choice = DEATH_ChooseAnim(instance, deathData, 0.0f, kLandDeathKind);
+    if (choice.anim != nullptr && choice.anim->IsSet()) {
+        ENEMY_PlayAnimation(instance, *choice.anim);
+        data->ragdollTime = g_enemyTime.Plus(static_cast<uint32_t>(std::max(choice.minDelay, 0)));
+    } else if ((deathData == nullptr || deathData->gibData == 0) && !Forbidden(*block)) {
+        DisableProxyGeometry(instance);
+        StartRagdollWithHits(instance, *block, false);
+    }
+    block->flags.Set(kEnemyFlagPhysicalMove);
+}
+
+void LandDeathUpdate(Instance* instance, int32_t layer) {
+    const EnemyDeathDataComponent* deathData = ENEMY_GetDeathData(instance);
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    auto* data = LayerData<EnemyDeathData>(instance, layer);
+    if (block == nullptr || data == nullptr) return;
+    if (!(g_enemyTime < data->ragdollTime) && !HasRagdoll(instance)) {
+        if (deathData != nullptr && deathData->debrisCount > 0 && !data->debrisSpawned) {
+            data->debrisArmed = 1;
+            if (ENEMY_SpawnDebris(instance, data)) data->debrisSpawned = 1;
+        }
+        if (ENEMY_Gib(instance, data, ENEMY_GetMotionAverage(instance), false)) {
+            ENEMY_RequestFade(instance, 0);
+            return;
+        }
+        if (!Forbidden(*block)) {
+            DisableProxyGeometry(instance);
+            StartRagdollWithHits(instance, *block, false);
+        }
+    }
+    if (g_enemyTime < data->deathWaitEnd) return;
+    if (!block->flags.Test(kEnemyFlagBodiesPersist)) {
+        ENEMY_RequestFade(instance, 1);
+    } else if (BodySpeedSquared(instance) < kRestSpeedSquared && (block->ragdollFlags & kEnemyRagdollRunning) != 0) {
+        ENEMY_StopRagdoll(instance, true);
+        ENEMY_RagdollEnded(instance);
+    }
+}
+
+void LandDeathExit(Instance* instance) {
+    if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->flags.Clear(kEnemyFlagPhysicalMove);
+}
+
+int32_t LandDeathRequestPriority(const EnemyState* requested) {
+    if (requested == nullptr) return -1;
+    for (const char* name : {"Fade", "Fall", "FallDead"})
+        if (std::strcmp(requested->name, name) == 0) return 5;
     return -1;
 }
 
