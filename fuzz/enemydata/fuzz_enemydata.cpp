@@ -6,7 +6,8 @@
 // record, the puppet's movement definitions with the records they name),
 // the reaction parameters and their alternative, the hit reactions with
 // their entries, bone groups and bone table, the hit filter's keys,
-// the attack timing, the aim table with its entries,
+// the attack timing, the aim table with its entries, the death data with
+// its animation table and dead-body proxy,
 // the patrol tuning with its movement definitions, animation list and
 // attack definitions (their volume lists and follow-ups, the moving attacks
 // of every movement definition likewise), the
@@ -150,6 +151,13 @@ void ReadSet(const EnemyComponentSet* set) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
             Touch(filter, sizeof *filter);
             Touch(filter->keys.Get(), 4 * size_t{filter->count});
+        }
+        if (slot == kEnemySlotDeath) {
+            const auto* death = static_cast<const EnemyDeathDataComponent*>(component);
+            Touch(death, sizeof *death);
+            if (death->animCount > 0)
+                Touch(death->anims.Get(), static_cast<size_t>(death->animCount) * sizeof(EnemyDeathAnimEntry));
+            if (const float* proxy = death->proxyData.Get()) Touch(proxy, 5 * sizeof(float));
         }
         if (slot == kEnemySlotAttackTiming) Touch(component, sizeof(EnemyAttackTiming));
         if (slot == kEnemySlotAimTable) {

@@ -13,6 +13,7 @@
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_combat.h"
 #include "ai/enemy_components.h"
+#include "ai/enemy_death_hits.h"
 #include "ai/enemy_grounding.h"
 #include "ai/enemy_hit_record.h"
 #include "ai/enemy_motion_history.h"
@@ -66,6 +67,15 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagRemote = 37,
     kEnemyFlagRemoteSwitch = 38,
     kEnemyFlagBoss = 39,
+    kEnemyFlagDead = 2,                 // set once by the death bookkeeping
+    kEnemyFlagProcessesStopped = 16,
+    kEnemyFlagGroundingStops = 18,      // stopping the processes stops the grounding too
+    kEnemyFlagBodiesPersist = 40,       // dead bodies stay as frozen ragdolls
+    kEnemyFlagRagdollEnded = 41,
+    kEnemyFlagPhysicalMove = 24,
+    kEnemyFlagDeathPose = 25,           // set with the physical move by the death states
+    kEnemyFlagDeathHold = 27,
+    kEnemyFlagInstantDie = 28,
 };
 
 struct EnemyFlagSet {
@@ -388,7 +398,16 @@ public:
     const EnemyMoveAttackDef* movingAttacks[3] = {nullptr, nullptr, nullptr};
     // When the enemy's latest search for a lost target began.
     GameTime searchStartTime{};
+    // The hits taken just before death, for the ragdoll, and the ragdoll
+    // flags (kEnemyRagdoll...).
+    HitRecord deathHits;
+    uint32_t ragdollFlags = 0;
 };
+
+// Ragdoll flags: running, forbidden, and what a death sets.
+inline constexpr uint32_t kEnemyRagdollRunning = 0x100;
+inline constexpr uint32_t kEnemyRagdollForbidden = 0x200;
+inline constexpr uint32_t kEnemyRagdollDeathBits = 0x1E;
 
 // An enemy a remote peer drives: it has a network controller and the remote
 // flag; it takes no state request and mirrors its partner's frames.

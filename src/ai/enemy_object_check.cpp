@@ -65,6 +65,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotCloseCombatTiming: return sizeof(EnemyCloseCombatTiming);
     case kEnemySlotReload: return sizeof(AnimRef);
     case kEnemySlotSenseData: return sizeof(EnemySenseDataComponent);
+    case kEnemySlotDeath: return sizeof(EnemyDeathDataComponent);
     default: return 4;
     }
 }
@@ -180,6 +181,16 @@ private:
                 return Fail(m_why, "threat reaction sidestep outside the object");
             if (!threat->sidestep.IsNull() && !MoveDef(qel::Ref32<void>::FromOffset(threat->sidestep->moveDef.Offset())))
                 return false;
+        }
+        if (slot == kEnemySlotDeath) {
+            // A negative count reads nothing; a null table with a count is refused.
+            const auto* death = static_cast<const EnemyDeathDataComponent*>(component);
+            if (death->animCount > 0 &&
+                (death->anims.IsNull() ||
+                 !Holds(death->anims, static_cast<uint64_t>(death->animCount), sizeof(EnemyDeathAnimEntry))))
+                return Fail(m_why, "death animation table outside the object");
+            if (!death->proxyData.IsNull() && !Holds(death->proxyData, 5, sizeof(float)))
+                return Fail(m_why, "dead body proxy data outside the object");
         }
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);

@@ -853,7 +853,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotHealth = 72,
     kEnemySlotIdleBehavior = 76,
     kEnemySlotNapBehavior = 80,
-    kEnemySlotBehavior84 = 84,
+    kEnemySlotDeath = 84,            // EnemyDeathDataComponent
     kEnemySlotInvestigateBehavior = 88,
     kEnemySlotFall = 92,
     kEnemySlotReactionTable = 96,
@@ -1487,3 +1487,55 @@ struct EnemySenseDataComponent {
     uint16_t pad2;
 };
 static_assert(sizeof(EnemySenseDataComponent) == 4);
+// ---- death data ----
+
+// One entry of the death animation table (20 bytes of object data).
+struct EnemyDeathAnimEntry {
+    AnimRef anim;          // 0
+    int32_t minDelay;      // 4: ragdoll delay, whole units
+    int32_t maxDelay;      // 8
+    int32_t sector;        // 12: 1 front, 3, 5 back, 7
+    int8_t deathKind;      // 16: 0 any
+    uint8_t pad17[3];
+};
+static_assert(sizeof(EnemyDeathAnimEntry) == 20);
+
+// Death data bits (+88).
+inline constexpr uint32_t kEnemyDeathGibWhenDrowning = 0x1;
+inline constexpr uint32_t kEnemyDeathFallWithoutRagdoll = 0x4;
+
+// The death data component: read in place; bytes not named are read by
+// nothing here (gibs, regeneration and landing read their own).
+struct EnemyDeathDataComponent {
+    uint8_t reserved0[8];
+    float quietImpulseLimit;                        // 8
+    float quietDamageLimit;                         // 12
+    float drownSinkGravity;                         // 16
+    float drownSpeedLimit;                          // 20
+    float drownSpeedFactor;                         // 24
+    int16_t deathWait;                              // 28: whole units
+    int16_t fadeTime;                               // 30: whole units
+    uint8_t reserved32[20];
+    AnimRef drownAnim;                              // 52
+    AnimRef endAnim;                                // 56
+    uint8_t reserved60[4];
+    int16_t minSinkTime;                            // 64
+    int16_t maxSinkTime;                            // 66
+    uint8_t reserved68[2];
+    int16_t gibData;                                // 70: non-zero: gib data present
+    uint8_t reserved72[16];
+    uint32_t flags;                                 // 88: kEnemyDeath...
+    uint8_t reserved92[4];
+    qel::Ref32<float> proxyData;                    // 96: 5 floats, the dead body's proxy
+    uint8_t reserved100[12];
+    int32_t debrisCount;                            // 112
+    uint8_t reserved116[32];
+    int32_t animCount;                              // 148
+    qel::Ref32<EnemyDeathAnimEntry> anims;          // 152: [animCount]
+};
+static_assert(offsetof(EnemyDeathDataComponent, deathWait) == 28 && offsetof(EnemyDeathDataComponent, drownAnim) == 52);
+static_assert(offsetof(EnemyDeathDataComponent, minSinkTime) == 64 && offsetof(EnemyDeathDataComponent, gibData) == 70);
+static_assert(offsetof(EnemyDeathDataComponent, flags) == 88 && offsetof(EnemyDeathDataComponent, proxyData) == 96);
+static_assert(offsetof(EnemyDeathDataComponent, debrisCount) == 112);
+static_assert(offsetof(EnemyDeathDataComponent, animCount) == 148 && offsetof(EnemyDeathDataComponent, anims) == 152);
+static_assert(sizeof(EnemyDeathDataComponent) == 156);

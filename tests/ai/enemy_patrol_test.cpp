@@ -39,7 +39,11 @@ protected:
         }
         block().patrolPath.SelectPoint(0);
     }
-    ~PatrolTest() override { block().targeting.current.Reset(); }
+    ~PatrolTest() override {
+        block().targeting.current.Reset();
+        // The enemy outlives the test in the pool: its claims must not reach the next one.
+        ReleasePatrolPointClaims(enemy.instance);
+    }
     // The current target a sense record the enemy saw `ago` units ago.
     void SeeTarget(float ago) {
         EnemySense& sense = block().senses.records[0];

@@ -16,6 +16,8 @@ class EnemyStateTestsTest : public BodyTest {
 protected:
     void Enter(const char* name) {
         ENEMY_MarkStateLayerDone(enemy.instance, 0);
+        // The death states let nothing replace them: each case starts empty.
+        Machine().current[0] = nullptr;
         ASSERT_TRUE(Request(name)) << name;
         Apply();
     }

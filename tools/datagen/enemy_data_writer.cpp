@@ -187,6 +187,16 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         if (s.proxy) component(set, kEnemySlotPhysicsProxy, layout.AddRecord(*s.proxy));
         if (s.spawn) component(set, kEnemySlotSpawn, layout.AddRecord(*s.spawn));
         if (s.movement) component(set, kEnemySlotMovement, layout.AddRecord(*s.movement));
+        if (s.death) {
+            EnemyDeathDataComponent death = s.death->component;
+            death.animCount = s.death->animCount ? *s.death->animCount : static_cast<int32_t>(s.death->anims.size());
+            death.anims = qel::Ref32<EnemyDeathAnimEntry>();
+            death.proxyData = qel::Ref32<float>();
+            const uint32_t deathAt = layout.AddRecord(death);
+            if (!s.death->anims.empty())
+                layout.Ref(deathAt + offsetof(EnemyDeathDataComponent, anims), layout.AddArray(s.death->anims));
+            component(set, kEnemySlotDeath, deathAt);
+        }
         auto idleRecord = [&layout](const EnemyComponentSetSpec::IdleAnims& idle) {
             EnemyIdleAnimRecord record = idle.record;
             record.list.count = idle.count ? *idle.count : static_cast<uint32_t>(idle.entries.size());

@@ -35,6 +35,14 @@ struct EnemyComponentSetSpec {
     std::optional<EnemySpawnComponent> spawn;
     std::optional<EnemyMovementComponent> movement;
     std::optional<uint32_t> partMask;
+    // The death data (slot kEnemySlotDeath) with its animation table;
+    // `animCount` replaces the written count when set.
+    struct Death {
+        EnemyDeathDataComponent component{};
+        std::vector<EnemyDeathAnimEntry> anims;
+        std::optional<int32_t> animCount;
+    };
+    std::optional<Death> death;
     // The idle animations: the record with its weighted entries written right
     // after it; `count` replaces the written count when set (a list that
     // claims more entries than it holds).

@@ -171,8 +171,18 @@ struct EnemyGrappledTuggedSwitchData {
     qel::InstanceHandle grappler;
     uintptr_t value = 0;
 };
+// Death and LandDeath: when the body may fade (or must rest), when its
+// ragdoll starts, the direction of the last blow (x, y, z quiet NaN and w 0
+// when none) and the gib and debris bytes.
 struct EnemyDeathData {
     static constexpr char kTypeName[] = "EnemyDeathData";
+    GameTime deathWaitEnd;
+    GameTime ragdollTime;
+    qel::Vector3 blastDirection;
+    uint8_t debrisSpawned;
+    uint8_t gibbed;
+    uint8_t debrisArmed;   // message 246
+    uint8_t gibArmed;      // message 522
 };
 // A death request: the direction the kill came from reversed, an extra
 // word, the death kind, the impulse flag, whether the kind is a special death
@@ -192,9 +202,14 @@ struct EnemyDeathSwitchData {
 static_assert(sizeof(EnemyDeathSwitchData) == 48);
 struct EnemyFadeData {
     static constexpr char kTypeName[] = "EnemyFadeData";
+    GameTime start;
+    GameTime end;
+    int32_t gradual;
 };
+// 1: a gradual fade, 0: invisible at once.
 struct EnemyFadeSwitchData {
     static constexpr char kTypeName[] = "EnemyFadeSwitchData";
+    int32_t gradual = 1;
 };
 // The payload of the attack states that start an attack (Attack,
 // MeleeWindup, MeleeStart, MeleeAttack, MeleeWrestle): the definition, the
@@ -439,6 +454,9 @@ struct EnemyWaitForMeleeSwitchData {
 };
 struct EnemyDrownDeathData {
     static constexpr char kTypeName[] = "EnemyDrownDeathData";
+    GameTime sinkEnd;
+    GameTime deathWaitEnd;
+    float sinkGravity;
 };
 struct EnemyAnimTurnData {
     static constexpr char kTypeName[] = "EnemyAnimTurnData";
