@@ -193,3 +193,27 @@ TEST_F(GameplayHandshake, AReadySignalBeforeTheLevelLoadStartsIsKeptForThatLevel
     network->ResetReadyStateAndRetryList();   // a later start (a death reset) counts afresh
     EXPECT_EQ(network->ReadyCount(), 0);
 }
+
+// A host that loads first starts its round trip from its own post-load wait:
+// its start can reach the joining machine while that one still loads. The
+// joining machine remembers it for the level (its post-load wait must not
+// wait again); the next level's load request, or a death reset, forgets it.
+TEST_F(GameplayHandshake, AStartReceivedWhileLoadingCountsForThatLevelOnly) {
+    NetworkManagerPC* network = Session(false);
+    network->ResetReadyForRequestedLevel();
+    EXPECT_FALSE(network->StartReceivedForLevel());
+    P(P::kKindStart, 3000, 0, 0).Receive(nullptr);
+    EXPECT_TRUE(network->StartReceivedForLevel());
+    network->ResetReadyStateAndRetryList();   // this machine's level load starts after the start came
+    EXPECT_TRUE(network->StartReceivedForLevel());
+    network->ResetReadyForRequestedLevel();   // the next level
+    EXPECT_FALSE(network->StartReceivedForLevel());
+    P(P::kKindStart, 3000, 0, 0).Receive(nullptr);
+    network->ForgetReceivedStart();            // a death reset
+    EXPECT_FALSE(network->StartReceivedForLevel());
+
+    DestroyNetworkManager();
+    NetworkManagerPC* host = Session(true);
+    P(P::kKindStart, 3000, 0, 0).Receive(nullptr);
+    EXPECT_FALSE(host->StartReceivedForLevel()) << "a start sent to the host is not taken";
+}
