@@ -555,16 +555,22 @@ struct EnemyDiveChoice {
 };
 static_assert(sizeof(EnemyDiveChoice) == 4);
 
-// +164: a sidestep: how far it steps (the most the Sidestep state travels),
-// how near an attacker must be for a warned dodge to take it, and the
-// movement definition whose animation set holds the two side steps (null:
-// the step plays no animation of its own).
+// +164: a sidestep: how far it steps (the most the Sidestep state travels;
+// 0 also keeps the Sidestep behaviour from dodging), how near an attacker
+// (or, for the behaviour, the target) must be for a dodge, the movement
+// definition whose animation set holds the two side steps (null: the step
+// plays no animation of its own), and how long the behaviour waits before
+// dodging again after a step and after a refused request (seconds, whole
+// seconds count).
 struct EnemySidestepComponent {
     int32_t distance;                 // 0
     float range;                      // 4
     qel::Ref32<const void> moveDef;   // 8: an EnemyMoveDef
+    float cooldownAfterLeaving;       // 12
+    float cooldownAfterEntering;      // 16
 };
-static_assert(sizeof(EnemySidestepComponent) == 12);
+static_assert(sizeof(EnemySidestepComponent) == 20);
+static_assert(offsetof(EnemySidestepComponent, cooldownAfterLeaving) == 12);
 
 // A warned attack's dodge by attack kind: the three chances (percent; the
 // first is the dodge's) and the immunity it gives (enemy-clock units).

@@ -423,6 +423,18 @@ TEST_F(CombatTest, ASenseIsLostAfterTheLargerOfTwiceItsHoldAndTheLostTime) {
     EXPECT_FALSE(EnemySense_IsLostTooLong(nullptr));
 }
 
+TEST_F(CombatTest, ASenseIsSeenRecentlyUntilItsMemoryEndsAndLostOnlyAfter) {
+    EnemySense& sense = block().senses.records[0];
+    sense.lastSeenTime = g_enemyTime;
+    sense.holdTime = 0.0f;
+    Advance(299.0f);
+    EXPECT_TRUE(EnemySense_IsSeenRecently(&sense));
+    Advance(1.0f);
+    EXPECT_FALSE(EnemySense_IsSeenRecently(&sense)) << "at the end itself neither";
+    EXPECT_FALSE(EnemySense_IsLostTooLong(&sense));
+    EXPECT_FALSE(EnemySense_IsSeenRecently(nullptr));
+}
+
 TEST_F(CombatTest, CombatWaitsForEveryWeaponObjectAndNeedsASeenTarget) {
     EnemyBehavior_Combat combat;
     for (EnemyWeapon& w : block().weapons) w.objectId = -1;

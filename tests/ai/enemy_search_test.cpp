@@ -14,18 +14,37 @@
 #include "ai/behavior/enemy_behavior_search_to_possible_pos.h"
 #include "ai/enemy_body_fixture.h"
 #include "ai/enemy_senses.h"
+#include "ai/target_slot_manager.h"
+#include "support/nav_kit_fixture.h"
 
 namespace {
 
 using namespace enemy_body;
 
-datagen::ObjectDefinitionSpec SearchDefinition() {
+template <class T>
+std::vector<uint8_t> Bytes(const T& record) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(p, p + sizeof(T));
+}
+
+// `closeCombat`: the enemy also fights close in; `attackTiming`: it may hold
+// target slots.
+datagen::ObjectDefinitionSpec SearchDefinition(bool closeCombat = false, bool attackTiming = false) {
     datagen::ObjectDefinitionSpec spec = BodyDefinition({Entry(kLoop, 1, -1)});
     datagen::EnemyComponentSetSpec& set = spec.enemyData->sets[0];
     EnemySearchTuning tuning{};
     tuning.startAnim = kOnce;
     tuning.nearDistance = 500;
     tuning.farDistance = 1500;
+    tuning.reachRadius = 50.0f;
+    tuning.reachHeight = 50.0f;
+    if (closeCombat) {
+        datagen::EnemyComponentSetSpec::CloseCombat close;
+        close.entry = EnemyCloseCombatEntry{{0, 0}, 0, 0, 0, 1};
+        set.closeCombat = close;
+    }
+    if (attackTiming)
+        set.otherSlots[kEnemySlotAttackTiming] = Bytes(EnemyAttackTiming{20.0f, 7.0f, 0.0f, 0.0f, 0.0f});
     std::vector<uint8_t> bytes(sizeof tuning);
     std::memcpy(bytes.data(), &tuning, sizeof tuning);
     set.otherSlots[kEnemySlotSearch] = bytes;
@@ -92,6 +111,77 @@ TEST_F(SearchTest, ATargetNearerThanTheNearDistanceStartsNeitherStartNorTheWalk)
     EXPECT_FALSE(lastKnown.CanEnter(enemy.instance)) << "the probe starts";
     EXPECT_EQ(lastKnown.targetPoint.y, 501.0f);
     EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
+}
+
+TargetSlotManager* g_searchManager = nullptr;
+const Instance* g_searchTarget = nullptr;
+TargetSlotManager* LookupSearchManager(const Instance* instance) {
+    return instance == g_searchTarget ? g_searchManager : nullptr;
+}
+
+// The mesh: a strip of three cells of 100 from the origin along +x; the
+// enemy on its first cell, the target on its last (within reach) or far
+// off it.
+TEST_F(SearchTest, SearchingNeedsATargetNotSeenRecentlyAndOutOfReachOrUnreachable) {
+    navtest::Kit kit;
+    ASSERT_GE(kit.Add(datagen::NavGridGraph(0, 0, 3, 1, 100)), 0);
+    enemy.instance->position = qel::Vector3(50.0f, 50.0f, 0.0f);
+    EnemyTestObject slotsObject(SearchDefinition(false, true));
+    EnemyTestObject closeObject(SearchDefinition(true, true));
+    TargetSlotManager manager;
+    manager.SetOwner(target.instance);
+    g_searchTarget = target.instance;
+    TargetSlotManager_SetLookup(&LookupSearchManager);
+    EnemySense& sense = block().senses.records[0];
+    enum SenseKind { kNoSense, kSeen, kLost, kLostVisibleFlags };
+    const struct Case {
+        bool closeCombat;
+        SenseKind sense;
+        bool near;
+        bool slotManager;
+        bool expected;
+        const char* why;
+    } cases[] = {
+        {false, kNoSense, false, false, true, "out of reach"},
+        {false, kNoSense, true, false, false, "within reach and no slot to be had"},
+        {false, kSeen, true, false, true, "seen recently"},
+        {false, kLost, false, false, true, "lost and out of reach"},
+        {false, kLost, true, true, true, "within reach, but a slot around it can be had"},
+        {true, kLost, false, false, true, "a close fighter whose target is out of reach"},
+        {true, kLost, true, true, false, "a close fighter whose target is within reach"},
+        {true, kLostVisibleFlags, false, false, false, "no reach test with the flags: the slot decides"},
+        {true, kLostVisibleFlags, false, true, true, "the slot can be had"},
+        {true, kNoSense, false, true, true, "no sense: the slot decides"},
+        {true, kNoSense, false, false, false, "no sense and no slot"},
+    };
+    for (const Case& c : cases) {
+        block().selector.current =
+            c.closeCombat ? closeObject.Set(0) : c.slotManager ? slotsObject.Set(0) : searchObject.Set(0);
+        g_searchManager = c.slotManager ? &manager : nullptr;
+        target.instance->position = c.near ? qel::Vector3(250.0f, 50.0f, 0.0f) : qel::Vector3(5000.0f, 50.0f, 0.0f);
+        block().targeting.current.Reset();
+        sense.Reset(nullptr);
+        if (c.sense == kNoSense) {
+            block().targeting.current.SetInstance(target.instance, 1.0f);
+        } else {
+            sense.Reset(target.instance);
+            sense.targetPosition = target.instance->position;
+            sense.lastSeenTime = g_enemyTime;
+            // 300 without sense data, and no hold time.
+            if (c.sense != kSeen) Advance(301.0f);
+            if (c.sense == kLostVisibleFlags) sense.flags = 0x2000 | 0x1000;
+            block().targeting.current.Init(enemy.instance);
+            block().targeting.current.type = EnemyTarget::kSensed;
+            block().targeting.current.sense.Set(&sense);
+        }
+        EXPECT_EQ(search.CanEnter(enemy.instance), c.expected) << c.why;
+    }
+    block().targeting.current.Reset();
+    sense.Reset(nullptr);
+    TargetSlotManager_SetLookup(nullptr);
+    g_searchManager = nullptr;
+    g_searchTarget = nullptr;
+    block().selector.current = searchObject.Set(0);
 }
 
 TEST_F(SearchTest, AStoredStimulusIsTheLastKnownPositionHoweverNearTheTargetIs) {

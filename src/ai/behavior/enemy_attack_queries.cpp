@@ -50,15 +50,28 @@ const EnemyIdleAnimRecord* GetCombatIdleData(int32_t idleMode, const Instance* i
     return chosen != nullptr ? chosen : own;
 }
 
-bool EnemySense_IsLostTooLong(const EnemySense* sense) {
-    if (sense == nullptr) return false;
-    const auto* data = ENEMY_FindComponentAs<EnemySenseDataComponent>(ENEMY_GetCurrentComponentSet(sense->Owner()),
+namespace {
+
+// The last sighting plus the larger of twice the hold time and the sense
+// data's lost time.
+GameTime SenseMemoryEnd(const EnemySense& sense) {
+    const auto* data = ENEMY_FindComponentAs<EnemySenseDataComponent>(ENEMY_GetCurrentComponentSet(sense.Owner()),
                                                                       kEnemySlotSenseData);
     const float lost = data != nullptr ? static_cast<float>(data->lostTime) : kDefaultLostTime;
-    const float hold = 2.0f * sense->holdTime;
-    GameTime until = sense->lastSeenTime;
+    const float hold = 2.0f * sense.holdTime;
+    GameTime until = sense.lastSeenTime;
     until.Add(hold > lost ? hold : lost);
-    return until < g_enemyTime;
+    return until;
+}
+
+}  // namespace
+
+bool EnemySense_IsLostTooLong(const EnemySense* sense) {
+    return sense != nullptr && SenseMemoryEnd(*sense) < g_enemyTime;
+}
+
+bool EnemySense_IsSeenRecently(const EnemySense* sense) {
+    return sense != nullptr && SenseMemoryEnd(*sense).IsAfterNow();
 }
 
 bool IsTargetInFrontWithin(const Instance* instance, float distance) {

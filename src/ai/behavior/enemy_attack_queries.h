@@ -21,6 +21,9 @@ const EnemyIdleAnimRecord* GetCombatIdleData(int32_t idleMode, const Instance* i
 // time and the sense data's lost time (300 without sense data). False for
 // null.
 bool EnemySense_IsLostTooLong(const EnemySense* sense);
+// The same memory end still lies after now (at the end itself the sense is
+// neither lost too long nor seen recently). False for null.
+bool EnemySense_IsSeenRecently(const EnemySense* sense);
 
 // The enemy is an enemy, its target instance exists and answers query 350
 // with non-zero, and stands within `distance` inside the enemy's forward

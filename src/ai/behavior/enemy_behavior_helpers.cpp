@@ -217,6 +217,8 @@ bool IsDeadOrNapping(const Instance* instance) {
     return Named(state, "RegenerateDeath") || Named(state, "Nap");
 }
 
+bool CanReachTargetSupport(const Instance*, const Instance*) { return false; }
+
 bool IsAirborneState(const EnemyState* state) {
     for (const char* name : {"Fall", "Splat", "Land", "Getup", "FallDead"})
         if (Named(state, name)) return true;

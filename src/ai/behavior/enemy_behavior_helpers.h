@@ -96,6 +96,10 @@ bool IsOnActiveChain(const EnemyBehaviorTreeContext& context, const EnemyBehavio
 bool IsActiveLeafType(const EnemyBehaviorTreeContext& context, int32_t typeId);
 // No instance, a dying instance, or the main layer in "RegenerateDeath" or "Nap".
 bool IsDeadOrNapping(const Instance* instance);
+// The target stands on a support whose link types the enemy can traverse.
+// Least form: our enemy data carries no navigation-capability record, so
+// the enemy's traversal mask is 0 and no support overlaps it (false).
+bool CanReachTargetSupport(const Instance* instance, const Instance* target);
 // The placement options of the enemy's intro (0 without one): 0x40000
 // announces the spawn's end, 0x80000 starts the enemy napping.
 inline constexpr uint32_t kPlacementAnnounceSpawnEnd = 0x40000;

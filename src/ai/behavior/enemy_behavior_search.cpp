@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ai/behavior/enemy_attack_queries.h"
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/behavior/enemy_behavior_search_idle.h"
@@ -16,8 +17,10 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_services.h"
+#include "ai/enemy_targeting.h"
 #include "ai/state/enemy_hit_services.h"
 #include "ai/state/enemy_state_machine.h"
+#include "ai/target_slot_manager.h"
 #include "core/math/random.h"
 #include "game/combat/damage.h"
 #include "instance/record/instance.h"
@@ -26,9 +29,6 @@ namespace {
 
 // Placement option: the search keeps inside the guard zones.
 constexpr uint32_t kPlacementSearchInsideZones = 0x1;
-// How long a target counts as seen recently without a memory time of its
-// own (units).
-constexpr float kDefaultSeenMemory = 300.0f;
 // The direction's turn after each possible-position move (radians).
 constexpr float kSearchTurn = 0.0174533f;
 // At most this many candidates are weighed.
@@ -49,24 +49,22 @@ bool KeepSearchInside(const Instance* instance) {
            (ENEMY_PlacementOptions(instance) & kPlacementSearchInsideZones) != 0;
 }
 
-// The target's sense saw it within the memory time.
-bool SeenRecently(const EnemyTarget& target) {
-    const EnemySense* sense = target.sense.Get();
-    if (sense == nullptr) return false;
-    GameTime until = sense->lastSeenTime;
-    until.Add(kDefaultSeenMemory);
-    return until.IsAfterNow();
+// The enemy closes in to fight: its close-combat timing has an entry.
+bool HasCloseCombatTuning(const Instance* instance) {
+    const auto* timing = ENEMY_FindComponentAs<EnemyCloseCombatTiming>(ENEMY_GetCurrentComponentSet(instance),
+                                                                       kEnemySlotCloseCombatTiming);
+    return timing != nullptr && !timing->entry.IsNull();
 }
 
-// The target within the tuning's reach: horizontally within the reach
-// radius and within the reach height along the up axis (0 or less: the
-// navigation settings' tolerances).
-bool TargetWithinReach(const Instance* instance, const EnemyTarget& target, const EnemySearchTuning& tuning) {
-    const EnemyNavSettings* nav = NavSettings(instance);
-    const float radius = tuning.reachRadius > 0.0f ? tuning.reachRadius : (nav != nullptr ? nav->horizontalTolerance : 0.0f);
-    const float height = tuning.reachHeight > 0.0f ? tuning.reachHeight : (nav != nullptr ? nav->verticalTolerance : 0.0f);
-    const qel::Vector3 at = target.GetPosition();
-    return HorizontalDistance(at, instance->position) < radius && std::fabs(at.z - instance->position.z) < height;
+// The target within the tuning's reach (0 or less: the navigation settings'
+// tolerances).
+bool TargetWithinReach(const Instance* instance, const EnemyTargeting& targeting, const EnemySearchTuning& tuning) {
+    float radius = 0.0f;
+    float height = 0.0f;
+    ENEMY_GetReach(instance, radius, height);
+    if (tuning.reachRadius > 0.0f) radius = tuning.reachRadius;
+    if (tuning.reachHeight > 0.0f) height = tuning.reachHeight;
+    return targeting.IsTargetWithinReach(radius, height);
 }
 
 float FlyHeight(const Instance* instance) {
@@ -172,14 +170,24 @@ int32_t EnemyBehavior_Search::GetPriority(Instance* instance) {
 }
 
 bool EnemyBehavior_Search::CanEnter(Instance* instance) {
-    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    EnemyDataBlock* block = ENEMY_GetData(instance);
     const EnemySearchTuning* tuning = FindSearchTuning(instance);
     if (block == nullptr || tuning == nullptr) return false;
-    const EnemyTarget& target = block->targeting.current;
-    if (!target.IsValid()) return false;
-    if (SeenRecently(target)) return true;
-    // Our data holds no close-combat tuning, so the reach test decides.
-    return !TargetWithinReach(instance, target, *tuning);
+    const EnemyTargeting& targeting = block->targeting;
+    if (!targeting.current.IsValid()) return false;
+    const EnemySense* sense = targeting.GetCurrentTargetSense();
+    if (EnemySense_IsSeenRecently(sense)) return true;
+    const bool closeCombat = HasCloseCombatTuning(instance);
+    if (!closeCombat || (sense != nullptr && !EnemySense::TestFlags2000And1000Or4000(sense))) {
+        if (!TargetWithinReach(instance, targeting, *tuning)) return true;
+        if (closeCombat) return false;
+    }
+    // Within reach: searching still helps when the target stands where the
+    // enemy cannot go but a slot around it can be had.
+    Instance* target = targeting.current.GetInstance();
+    const TargetSlotReservation& reservation = block->combat.reservation;
+    return target != nullptr && !CanReachTargetSupport(instance, target) && CanReserveTargetSlot(reservation, target) &&
+           TargetSlotLayerBlocked(reservation, target) == 0;
 }
 
 void EnemyBehavior_Search::Enter(Instance* instance) {
