@@ -32,6 +32,6 @@ inline constexpr EnemyState_Sidestep EnemyState_Sidestep::s_state{};
 // The end of a sidestep: the layer released and stopped, the end reported,
 // the protection dropped and an armed counter attack handed to combat.
 void ENEMY_EndSidestep(Instance* instance, int32_t layer);
-// Whether the enemy has any melee attack definition. Least form: our enemy
-// data keeps no melee attack list yet, so none has.
+// Whether the enemy has any melee attack definition: a non-null entry in
+// either of its two melee attack lists.
 bool ENEMY_HasMeleeAttacks(const Instance* instance);
