@@ -30,21 +30,6 @@ constexpr int16_t kActHold = 92;
 constexpr int16_t kActAttach = 186;
 constexpr int16_t kActDetach = 187;
 constexpr int16_t kActDrive = 188;
-constexpr int16_t kTypeFloat = 12;
-
-SCProperty Float(int16_t id, float value) {
-    SCProperty p{id, kTypeFloat, 0};
-    std::memcpy(&p.value, &value, sizeof value);
-    return p;
-}
-
-SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
-SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
-
-std::vector<SCProperty> Stick() {
-    return {Float(134, 45.0f), Float(135, 135.0f),  Float(136, -135.0f), Float(137, -45.0f),
-            Float(153, kHeroStickRest), Float(154, kHeroStickRun), Float(155, 2.0f)};
-}
 
 }  // namespace
 
@@ -76,25 +61,25 @@ HeroPushStates AddHeroPush(PlayerDataSpec& spec, const HeroStates& h) {
     g.At(p.grab).activities = {kActHold, kActAttach, kActDrive};
     for (int16_t s : {p.push, p.pull}) g.At(s).activities = {kActHold, kActDrive};
     g.At(p.release).activities = {kActHold, kActDetach};
-    for (int16_t s : {p.grab, p.push, p.pull, p.release}) g.At(s).properties = Stick();
+    for (int16_t s : {p.grab, p.push, p.pull, p.release}) g.At(s).properties = HeroStickProperties();
 
-    const SCCondition grip = Is(kCondEngagementKind, kKindGrip);
-    const SCCondition held = Is(kCondGrabButton, kButtonHeld);
-    const SCCondition letGo = Not(kCondGrabButton, kButtonHeld);
-    const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
-    const SCCondition atRest = Is(kCondMoveSpeed, kZoneRest);
+    const SCCondition grip = HeroIs(kCondEngagementKind, kKindGrip);
+    const SCCondition held = HeroIs(kCondGrabButton, kButtonHeld);
+    const SCCondition letGo = HeroNot(kCondGrabButton, kButtonHeld);
+    const SCCondition moving = HeroNot(kCondMoveSpeed, kZoneRest);
+    const SCCondition atRest = HeroIs(kCondMoveSpeed, kZoneRest);
     // Standing or walking up to the block with the button held takes hold.
     for (int16_t s : {h.idle, h.walkStart, h.walk, h.walkStop}) g.Link(s, p.grab, {grip, held});
     g.Link(p.grab, p.release, {letGo});
-    g.Link(p.grab, p.push, {Is(kCondTimeInState, kHeroPushGrabFrames), moving, Is(kCondMoveDir, kDirForward)});
-    g.Link(p.grab, p.pull, {Is(kCondTimeInState, kHeroPushGrabFrames), moving, Is(kCondMoveDir, kDirBack)});
+    g.Link(p.grab, p.push, {HeroIs(kCondTimeInState, kHeroPushGrabFrames), moving, HeroIs(kCondMoveDir, kDirForward)});
+    g.Link(p.grab, p.pull, {HeroIs(kCondTimeInState, kHeroPushGrabFrames), moving, HeroIs(kCondMoveDir, kDirBack)});
     for (int16_t s : {p.push, p.pull}) {
         g.Link(s, p.release, {letGo});
         g.Link(s, p.grab, {atRest});
     }
-    g.Link(p.push, p.pull, {moving, Is(kCondMoveDir, kDirBack)});
-    g.Link(p.pull, p.push, {moving, Is(kCondMoveDir, kDirForward)});
-    g.Link(p.release, h.idle, {Is(kCondTimeInState, kHeroPushReleaseFrames)});
+    g.Link(p.push, p.pull, {moving, HeroIs(kCondMoveDir, kDirBack)});
+    g.Link(p.pull, p.push, {moving, HeroIs(kCondMoveDir, kDirForward)});
+    g.Link(p.release, h.idle, {HeroIs(kCondTimeInState, kHeroPushReleaseFrames)});
     return p;
 }
 

@@ -47,33 +47,16 @@ constexpr int16_t kPropAttachTarget = 99;
 constexpr uint32_t kAttachInAir = 9;
 // Property types and ids.
 constexpr int16_t kTypeBool = 2;
-constexpr int16_t kTypeFloat = 12;
 constexpr int16_t kTypeCode = 36;
 constexpr int16_t kPropFacingModeZero = 176;
 constexpr int16_t kPropTurnOnSettle = 195;
 constexpr int16_t kPropFirstJumpRecord = 128;
 constexpr uint32_t kSearchOnEntry = 65;
 
-SCProperty Float(int16_t id, float value) {
-    SCProperty p{id, kTypeFloat, 0};
-    std::memcpy(&p.value, &value, sizeof value);
-    return p;
-}
-
-SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
-SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
-
-// The stick's bounds and sectors every ground state reads.
-std::vector<SCProperty> StickProperties() {
-    return {Float(134, 45.0f),           Float(135, 135.0f),          Float(136, -135.0f),
-            Float(137, -45.0f),          Float(153, kHeroStickRest), Float(154, kHeroStickRun),
-            Float(155, 2.0f)};
-}
-
 // A moving state: its cycle's root motion carries the hero at the
 // animation's own speed; the foot speed keeps the playback rate and asks the
 // ground move for nothing more, so a velocity left from before dies away.
-std::vector<SCProperty> MovingProperties() { return StickProperties(); }
+std::vector<SCProperty> MovingProperties() { return HeroStickProperties(); }
 
 
 }  // namespace
@@ -126,7 +109,7 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
 
     // The idle reads the stick too; its facing turns nowhere.
     SCStateSpec& idle = g.At(h.idle);
-    for (const SCProperty& p : StickProperties()) idle.properties.push_back(p);
+    for (const SCProperty& p : HeroStickProperties()) idle.properties.push_back(p);
     idle.properties.push_back(SCProperty{kPropFacingModeZero, kTypeBool, 1});
     // The moving states turn toward the stick as they go (the facing's turn
     // at the object's rate); the stop goes straight on.
@@ -141,9 +124,9 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     // kHeroTurnAheadDegrees), then walks or runs on when it is still pushed.
     for (int16_t s : {h.turnLeft, h.turnRight, h.turnBack}) {
         g.At(s).activities = {kActTurnToInput, kActTurnInPlace};
-        g.At(s).properties = StickProperties();
-        g.At(s).properties[0] = Float(134, kHeroTurnAheadDegrees);
-        g.At(s).properties[3] = Float(137, -kHeroTurnAheadDegrees);
+        g.At(s).properties = HeroStickProperties();
+        g.At(s).properties[0] = HeroFloat(134, kHeroTurnAheadDegrees);
+        g.At(s).properties[3] = HeroFloat(137, -kHeroTurnAheadDegrees);
         g.At(s).properties.push_back(SCProperty{kPropTurnOnSettle, kTypeBool, 0});
     }
     // The running jump searches for its target as it leaves the ground (a
@@ -158,7 +141,7 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     // The standing jump crouches on the ground, then leaves it as the running
     // jump does (the same search, in-air target and launch); its fall plays
     // the jump's own fall, then the fall loop if the ground is further down.
-    g.At(h.jump).properties = StickProperties();
+    g.At(h.jump).properties = HeroStickProperties();
     g.At(h.jumpRise).activities = g.At(h.runJump).activities;
     g.At(h.jumpRise).properties = g.At(h.runJump).properties;
     g.At(h.jumpFall).activities = {kActInAir, kActFallStart};
@@ -170,31 +153,31 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
     g.At(h.fall).activities = {kActInAir, kActFallStart};
     for (int16_t s : {h.land, h.hardLand}) {
         g.At(s).activities = {kActFallDamage};
-        g.At(s).properties = StickProperties();
+        g.At(s).properties = HeroStickProperties();
     }
 
-    const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
-    const SCCondition atRest = Is(kCondMoveSpeed, kZoneRest);
-    const SCCondition airborne = Is(kCondOnGround, 0);
-    const SCCondition grounded = Is(kCondOnGround, 1);
-    const SCCondition jump = Is(kCondButton, kPressedThisFrame);
-    auto after = [](int16_t frames) { return Is(kCondTimeInState, frames); };
+    const SCCondition moving = HeroNot(kCondMoveSpeed, kZoneRest);
+    const SCCondition atRest = HeroIs(kCondMoveSpeed, kZoneRest);
+    const SCCondition airborne = HeroIs(kCondOnGround, 0);
+    const SCCondition grounded = HeroIs(kCondOnGround, 1);
+    const SCCondition jump = HeroIs(kCondButton, kPressedThisFrame);
+    auto after = [](int16_t frames) { return HeroIs(kCondTimeInState, frames); };
 
     // From the idle (which does not fall: the start's drop onto the floor
     // stays in it): the jump button on the ground jumps where it stands; the
     // stick behind or to a side turns in place first; a stick forward starts
     // the walk, or the run when pushed far.
     g.Link(h.idle, h.jump, {jump, grounded});
-    g.Link(h.idle, h.turnBack, {moving, Is(kCondMoveDir, kDirBack)});
-    g.Link(h.idle, h.turnLeft, {moving, Is(kCondMoveDir, kDirLeft)});
-    g.Link(h.idle, h.turnRight, {moving, Is(kCondMoveDir, kDirRight)});
-    g.Link(h.idle, h.run, {Is(kCondMoveSpeed, kZoneRun), Is(kCondMoveDir, kDirForward)});
-    g.Link(h.idle, h.walkStart, {Is(kCondMoveSpeed, kZoneWalk), Is(kCondMoveDir, kDirForward)});
+    g.Link(h.idle, h.turnBack, {moving, HeroIs(kCondMoveDir, kDirBack)});
+    g.Link(h.idle, h.turnLeft, {moving, HeroIs(kCondMoveDir, kDirLeft)});
+    g.Link(h.idle, h.turnRight, {moving, HeroIs(kCondMoveDir, kDirRight)});
+    g.Link(h.idle, h.run, {HeroIs(kCondMoveSpeed, kZoneRun), HeroIs(kCondMoveDir, kDirForward)});
+    g.Link(h.idle, h.walkStart, {HeroIs(kCondMoveSpeed, kZoneWalk), HeroIs(kCondMoveDir, kDirForward)});
     // A turn ends at rest, or goes on into the walk or the run.
     for (int16_t turn : {h.turnLeft, h.turnRight, h.turnBack}) {
         g.Link(turn, h.idle, {atRest});
-        g.Link(turn, h.run, {Is(kCondMoveSpeed, kZoneRun), Is(kCondMoveDir, kDirForward)});
-        g.Link(turn, h.walkStart, {Is(kCondMoveSpeed, kZoneWalk), Is(kCondMoveDir, kDirForward)});
+        g.Link(turn, h.run, {HeroIs(kCondMoveSpeed, kZoneRun), HeroIs(kCondMoveDir, kDirForward)});
+        g.Link(turn, h.walkStart, {HeroIs(kCondMoveSpeed, kZoneWalk), HeroIs(kCondMoveDir, kDirForward)});
     }
     g.Link(h.walkStart, h.drop, {airborne});
     g.Link(h.walkStart, h.walkStop, {atRest});
@@ -203,22 +186,22 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
         g.Link(moving_, h.drop, {airborne});
         g.Link(moving_, h.walkStop, {atRest});
     }
-    g.Link(h.walk, h.run, {Is(kCondMoveSpeed, kZoneRun)});
+    g.Link(h.walk, h.run, {HeroIs(kCondMoveSpeed, kZoneRun)});
     g.Link(h.run, h.runJump, {jump});
-    g.Link(h.run, h.walk, {Is(kCondMoveSpeed, kZoneWalk)});
-    g.Link(h.walkStop, h.walk, {Is(kCondMoveSpeed, kZoneWalk)});
-    g.Link(h.walkStop, h.run, {Is(kCondMoveSpeed, kZoneRun)});
+    g.Link(h.run, h.walk, {HeroIs(kCondMoveSpeed, kZoneWalk)});
+    g.Link(h.walkStop, h.walk, {HeroIs(kCondMoveSpeed, kZoneWalk)});
+    g.Link(h.walkStop, h.run, {HeroIs(kCondMoveSpeed, kZoneRun)});
     g.Link(h.walkStop, h.drop, {airborne});
     g.Link(h.walkStop, h.idle, {after(12)});
     // In the air: the take-off gives way to the fall once it is under way;
     // the landing is hard past kHeroHardLandingDrop.
     g.Link(h.runJump, h.fall, {after(6)});
     g.Link(h.drop, h.fall, {after(1)});
-    g.Link(h.fall, h.hardLand, {grounded, Is(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
+    g.Link(h.fall, h.hardLand, {grounded, HeroIs(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
     g.Link(h.fall, h.land, {grounded});
     g.Link(h.jump, h.jumpRise, {after(kHeroJumpCrouchFrames)});
     g.Link(h.jumpRise, h.jumpFall, {after(kHeroJumpRiseFrames)});
-    g.Link(h.jumpFall, h.hardLand, {grounded, Is(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
+    g.Link(h.jumpFall, h.hardLand, {grounded, HeroIs(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
     g.Link(h.jumpFall, h.land, {grounded});
     g.Link(h.jumpFall, h.fall, {after(10)});
     g.Link(h.land, h.idle, {after(8)});

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "datagen/player_data_writer.h"
@@ -31,6 +32,25 @@ inline constexpr float kHeroHardLandingDrop = 200.0f;
 // and how close ahead the stick must lie before a turn walks on.
 inline constexpr int16_t kHeroTurnRate = 256;
 inline constexpr float kHeroTurnAheadDegrees = 10.0f;
+
+// The pieces every part of the hero's graph builds its states from: a float
+// state property, a condition and its negation, and the stick's bounds and
+// sectors every ground state reads.
+inline SCProperty HeroFloat(int16_t id, float value) {
+    constexpr int16_t kTypeFloat = 12;
+    SCProperty p{id, kTypeFloat, 0};
+    std::memcpy(&p.value, &value, sizeof value);
+    return p;
+}
+inline SCCondition HeroIs(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
+inline SCCondition HeroNot(int16_t id, int16_t comparison) {
+    return SCCondition{0, id, comparison, kSCConditionNegate, 0};
+}
+inline std::vector<SCProperty> HeroStickProperties() {
+    return {HeroFloat(134, 45.0f),           HeroFloat(135, 135.0f),          HeroFloat(136, -135.0f),
+            HeroFloat(137, -45.0f),          HeroFloat(153, kHeroStickRest), HeroFloat(154, kHeroStickRun),
+            HeroFloat(155, 2.0f)};
+}
 
 // Adds the states after the agent's existing ones (state 0 is the idle,
 // which gets their transitions after its own) and sets the turn rate.

@@ -50,7 +50,6 @@ constexpr int16_t kCondMoveSpeed = 57;
 constexpr int16_t kCondMoveDir = 58;
 constexpr int16_t kZoneRest = 21;
 constexpr int16_t kDirForward = 26, kDirLeft = 28, kDirRight = 29;
-constexpr int16_t kTypeFloat = 12;
 // The climb up: the landing target (kind 98, its distance past the ledge:
 // property 64), the alignment to it (24), the steered move mode (98) and
 // the markup's release (49).
@@ -58,20 +57,11 @@ constexpr uint32_t kClimbLanding = 98;
 constexpr int16_t kPropLandingDistance = 64;
 constexpr int16_t kActAlignToTarget = 24, kActMoveMode8 = 98, kActReleaseMarkup = 49;
 
-SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
-SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
-
-SCProperty Float(int16_t id, float value) {
-    SCProperty p{id, kTypeFloat, 0};
-    std::memcpy(&p.value, &value, sizeof value);
-    return p;
-}
-
 // The stick's sectors (ahead within 45 degrees, behind, the sides) and its
 // rest bound, as the ground states read them.
 std::vector<SCProperty> HangStickProperties() {
-    return {Float(134, 45.0f), Float(135, 135.0f), Float(136, -135.0f), Float(137, -45.0f),
-            Float(153, kHeroStickRest)};
+    return {HeroFloat(134, 45.0f), HeroFloat(135, 135.0f), HeroFloat(136, -135.0f), HeroFloat(137, -45.0f),
+            HeroFloat(153, kHeroStickRest)};
 }
 
 // The catch: the fall's own arc, from the hero's velocity, looked along a
@@ -126,11 +116,11 @@ HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) 
     // the attach is due it catches it.
     for (int16_t s : {h.runJump, h.fall, h.drop}) {
         g.At(s).activities.push_back(kActCatchSearch);
-        g.LinkFirst(s, t.catchLedge, {Is(kCondAttachTimeReached, 1)});
+        g.LinkFirst(s, t.catchLedge, {HeroIs(kCondAttachTimeReached, 1)});
     }
     g.At(t.catchLedge).activities = {kActAttachTarget};
     g.At(t.catchLedge).properties = {SCProperty{kPropAttachTarget, kTypeCode, kAttachFromAir}};
-    g.Link(t.catchLedge, t.hang, {Is(kCondTimeInState, kHeroCatchFrames)});
+    g.Link(t.catchLedge, t.hang, {HeroIs(kCondTimeInState, kHeroCatchFrames)});
 
     // On the ledge the movement step rests: the hold's mode moves nothing,
     // so nothing falls or slides; the hanging traversal's drive places the
@@ -155,11 +145,11 @@ HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) 
         g.At(state).properties = HangStickProperties();
         g.At(state).properties.push_back(SCProperty{kPropMoveRequest, kTypeCode, way});
         g.At(state).properties.push_back(SCProperty{kPropPlacement, kTypeCode, kPlaceAtRoot});
-        g.Link(state, t.hang, {Is(kCondMoveSpeed, kZoneRest)});
+        g.Link(state, t.hang, {HeroIs(kCondMoveSpeed, kZoneRest)});
     }
-    const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
-    g.Link(t.hang, t.shimmyLeft, {moving, Is(kCondMoveDir, kDirLeft)});
-    g.Link(t.hang, t.shimmyRight, {moving, Is(kCondMoveDir, kDirRight)});
+    const SCCondition moving = HeroNot(kCondMoveSpeed, kZoneRest);
+    g.Link(t.hang, t.shimmyLeft, {moving, HeroIs(kCondMoveDir, kDirLeft)});
+    g.Link(t.hang, t.shimmyRight, {moving, HeroIs(kCondMoveDir, kDirRight)});
 
     // Up onto the ledge's top: the stick ahead climbs. The landing target
     // (98, off the held ledge, whose normal points out of the wall, hence
@@ -172,9 +162,9 @@ HeroTraversalStates AddHeroTraversal(PlayerDataSpec& spec, const HeroStates& h) 
     t.climbUp = g.State("hero_climb_up", kHeroAnimClimbUp);
     g.At(t.climbUp).activities = {kActMoveMode8, kActAttachTarget, kActAlignToTarget, kActReleaseMarkup};
     g.At(t.climbUp).properties = {SCProperty{kPropAttachTarget, kTypeCode, kClimbLanding},
-                                  Float(kPropLandingDistance, -kHeroClimbOnto)};
-    g.Link(t.hang, t.climbUp, {moving, Is(kCondMoveDir, kDirForward)});
-    g.Link(t.climbUp, h.idle, {Is(kCondTimeInState, static_cast<int16_t>(kHeroClimbUpKeys))});
+                                  HeroFloat(kPropLandingDistance, -kHeroClimbOnto)};
+    g.Link(t.hang, t.climbUp, {moving, HeroIs(kCondMoveDir, kDirForward)});
+    g.Link(t.climbUp, h.idle, {HeroIs(kCondTimeInState, static_cast<int16_t>(kHeroClimbUpKeys))});
 
     return t;
 }

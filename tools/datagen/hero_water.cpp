@@ -38,31 +38,16 @@ constexpr int16_t kActBreath = 139;
 // Property types and ids: the rise or sink speed (305), the depth below
 // the surface (309), the breath held (223) and the stick's zones.
 constexpr int16_t kTypeBool = 2;
-constexpr int16_t kTypeFloat = 12;
 constexpr int16_t kPropRiseSpeed = 305;
 constexpr int16_t kPropDepth = 309;
 constexpr int16_t kPropBreathHeld = 223;
 
-SCProperty Float(int16_t id, float value) {
-    SCProperty p{id, kTypeFloat, 0};
-    std::memcpy(&p.value, &value, sizeof value);
-    return p;
-}
-
-SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
-SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
-
-std::vector<SCProperty> Stick() {
-    return {Float(134, 45.0f), Float(135, 135.0f),  Float(136, -135.0f), Float(137, -45.0f),
-            Float(153, kHeroStickRest), Float(154, kHeroStickRun), Float(155, 2.0f)};
-}
-
 // A swimming state: held kHeroSwimFeetDepth (or `depth`) under the surface,
 // the breath counted.
 std::vector<SCProperty> SwimProperties(float depth, bool held) {
-    std::vector<SCProperty> p = Stick();
-    p.push_back(Float(kPropRiseSpeed, kHeroSwimRiseSpeed));
-    p.push_back(Float(kPropDepth, depth));
+    std::vector<SCProperty> p = HeroStickProperties();
+    p.push_back(HeroFloat(kPropRiseSpeed, kHeroSwimRiseSpeed));
+    p.push_back(HeroFloat(kPropDepth, depth));
     p.push_back(SCProperty{kPropBreathHeld, kTypeBool, held ? 1u : 0u});
     return p;
 }
@@ -99,14 +84,14 @@ HeroWaterStates AddHeroWater(PlayerDataSpec& spec, const HeroStates& h) {
     g.At(w.dive).properties = SwimProperties(kHeroDiveFeetDepth, true);
     // Out over the step: the ground move carries the animation's reach.
     g.At(w.stepOut).activities = {kActGroundMove, kActFootSpeed};
-    g.At(w.stepOut).properties = Stick();
+    g.At(w.stepOut).properties = HeroStickProperties();
 
-    const SCCondition deep = Is(kCondSwimBandAtLeast, kBandSwim);
-    const SCCondition shallow = Is(kCondSwimBandAtMost, kBandWade);
-    const SCCondition atRest = Is(kCondMoveSpeed, kZoneRest);
-    const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
-    const SCCondition diveHeld = Is(kCondDiveButton, kButtonHeld);
-    const SCCondition diveUp = Not(kCondDiveButton, kButtonHeld);
+    const SCCondition deep = HeroIs(kCondSwimBandAtLeast, kBandSwim);
+    const SCCondition shallow = HeroIs(kCondSwimBandAtMost, kBandWade);
+    const SCCondition atRest = HeroIs(kCondMoveSpeed, kZoneRest);
+    const SCCondition moving = HeroNot(kCondMoveSpeed, kZoneRest);
+    const SCCondition diveHeld = HeroIs(kCondDiveButton, kButtonHeld);
+    const SCCondition diveUp = HeroNot(kCondDiveButton, kButtonHeld);
 
     // Walking, running or standing into deep water starts the swim.
     for (int16_t s : {h.idle, h.walkStart, h.walk, h.run, h.walkStop}) g.LinkFirst(s, w.swim, {deep});
@@ -121,9 +106,9 @@ HeroWaterStates AddHeroWater(PlayerDataSpec& spec, const HeroStates& h) {
     g.Link(w.dive, w.swim, {diveUp, moving});
     g.Link(w.dive, w.tread, {diveUp});
     // Out of the water the hero walks or runs on, or stands.
-    g.Link(w.stepOut, h.run, {Is(kCondTimeInState, kHeroStepOutFrames), Is(kCondMoveSpeed, kZoneRun)});
-    g.Link(w.stepOut, h.walk, {Is(kCondTimeInState, kHeroStepOutFrames), Is(kCondMoveSpeed, kZoneWalk)});
-    g.Link(w.stepOut, h.idle, {Is(kCondTimeInState, kHeroStepOutFrames)});
+    g.Link(w.stepOut, h.run, {HeroIs(kCondTimeInState, kHeroStepOutFrames), HeroIs(kCondMoveSpeed, kZoneRun)});
+    g.Link(w.stepOut, h.walk, {HeroIs(kCondTimeInState, kHeroStepOutFrames), HeroIs(kCondMoveSpeed, kZoneWalk)});
+    g.Link(w.stepOut, h.idle, {HeroIs(kCondTimeInState, kHeroStepOutFrames)});
     return w;
 }
 
