@@ -7,10 +7,12 @@
 #include "instance/record/instance.h"
 #include "platform/nav/nav_mover.h"
 
-int32_t EnemyBehavior::GetChildren(Instance*, EnemyBehavior** out) {
-    int32_t n = 0;
+int32_t EnemyBehavior::GetChildren(Instance*, EnemyBehavior** out) { return ChildrenFrom(0, out); }
+
+int32_t EnemyBehavior::ChildrenFrom(int32_t first, EnemyBehavior** out) const {
+    int32_t n = 0, at = 0;
     for (EnemyBehavior* child = firstChild; child != nullptr && n < kBehaviorMaxChildren; child = child->nextSibling)
-        out[n++] = child;
+        if (at++ >= first) out[n++] = child;
     return n;
 }
 

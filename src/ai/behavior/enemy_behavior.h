@@ -53,6 +53,9 @@ public:
     // The candidate children into `out` (room for kBehaviorMaxChildren);
     // their number. The base gives the child list in order.
     virtual int32_t GetChildren(Instance*, EnemyBehavior** out);
+    // The child list in order from its `first` child on (a sequence that
+    // offers only the children it has not done yet).
+    int32_t ChildrenFrom(int32_t first, EnemyBehavior** out) const;
     virtual bool AllowChild(Instance*, EnemyBehavior* /*child*/, bool /*childActive*/) { return true; }
     virtual bool HandleMessage(Instance*, Instance* /*sender*/, int32_t /*messageId*/, uintptr_t /*data*/) {
         return false;

@@ -165,12 +165,8 @@ bool EnemyBehavior_Investigate::Exit(Instance*, EnemyBehavior*, bool stateEnded,
     return leaving;
 }
 
-int32_t EnemyBehavior_Investigate::GetChildren(Instance* instance, EnemyBehavior** out) {
-    EnemyBehavior* all[kBehaviorMaxChildren];
-    const int32_t count = EnemyBehavior::GetChildren(instance, all);
-    int32_t n = 0;
-    for (int32_t i = childrenDone < 0 ? 0 : childrenDone; i < count; ++i) out[n++] = all[i];
-    return n;
+int32_t EnemyBehavior_Investigate::GetChildren(Instance*, EnemyBehavior** out) {
+    return ChildrenFrom(childrenDone < 0 ? 0 : childrenDone, out);
 }
 
 bool EnemyBehavior_Investigate::HandleMessage(Instance* instance, Instance*, int32_t messageId, uintptr_t data) {

@@ -234,12 +234,8 @@ bool EnemyBehavior_Search::Exit(Instance*, EnemyBehavior*, bool stateEnded, bool
     return true;
 }
 
-int32_t EnemyBehavior_Search::GetChildren(Instance* instance, EnemyBehavior** out) {
-    EnemyBehavior* all[kBehaviorMaxChildren];
-    const int32_t count = EnemyBehavior::GetChildren(instance, all);
-    int32_t n = 0;
-    for (int32_t i = childrenDone < 0 ? 0 : childrenDone; i < count; ++i) out[n++] = all[i];
-    return n;
+int32_t EnemyBehavior_Search::GetChildren(Instance*, EnemyBehavior** out) {
+    return ChildrenFrom(childrenDone < 0 ? 0 : childrenDone, out);
 }
 
 bool EnemyBehavior_Search::HandleMessage(Instance* instance, Instance*, int32_t messageId, uintptr_t data) {
