@@ -63,6 +63,15 @@ inline std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
+// The number after ", <name> " on the exit line; -1 when the field is missing.
+inline long ExitLineField(const std::string& log, const std::string& name) {
+    const size_t line = log.find("vemra: passes ");
+    if (line == std::string::npos) return -1;
+    const size_t at = log.find(", " + name + " ", line);
+    if (at == std::string::npos) return -1;
+    return std::strtol(log.c_str() + at + name.size() + 3, nullptr, 10);
+}
+
 // A little-endian word of a save file read whole into a string (the caller
 // checks the size first).
 inline uint32_t LoadLE32At(const std::string& bytes, size_t at) {

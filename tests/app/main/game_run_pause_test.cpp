@@ -2,19 +2,6 @@
 // pause menu, which the game flow opens by its id.
 #include "game_run_fixture.h"
 
-namespace {
-
-// The number after ", <name> " on the exit line; -1 when the field is missing.
-long ExitLineField(const std::string& log, const std::string& name) {
-    const size_t line = log.find("vemra: passes ");
-    if (line == std::string::npos) return -1;
-    const size_t at = log.find(", " + name + " ", line);
-    if (at == std::string::npos) return -1;
-    return std::strtol(log.c_str() + at + name.size() + 3, nullptr, 10);
-}
-
-}  // namespace
-
 // Esc held over passes 10-12: one pause, into menu 25; play stays the flow's
 // state while the world stops stepping, and the pause menu is the menu state
 // and the top screen at exit.

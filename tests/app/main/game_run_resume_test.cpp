@@ -3,19 +3,6 @@
 // accept action), which closes the menus, and play goes on.
 #include "game_run_fixture.h"
 
-namespace {
-
-// The number after ", <name> " on the exit line; -1 when the field is missing.
-long ExitField(const std::string& log, const std::string& name) {
-    const size_t line = log.find("vemra: passes ");
-    if (line == std::string::npos) return -1;
-    const size_t at = log.find(", " + name + " ", line);
-    if (at == std::string::npos) return -1;
-    return std::strtol(log.c_str() + at + name.size() + 3, nullptr, 10);
-}
-
-}  // namespace
-
 // Esc at pass 10 pauses into menu 25; Return at pass 20 chooses the pause
 // menu's entry: its screen says so, the menu state goes back to none at that
 // pass, its screen closes and leaves the focus stack, and the world steps
@@ -39,7 +26,7 @@ TEST_F(GameRunTest, ReturnOnThePauseMenuResumesPlay) {
     }
     for (const char* field : {", flow state 1,", ", menu state -1, top screen NULL,"})
         EXPECT_NE(errors.find(field), std::string::npos) << field << "\n" << errors;
-    const long steps = ExitField(errors, "world steps");
+    const long steps = ExitLineField(errors, "world steps");
     EXPECT_GT(steps, 15) << "play goes on after the pause\n" << errors;
     EXPECT_LE(steps, 31) << "the world stood still while paused\n" << errors;
 }
