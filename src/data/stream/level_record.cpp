@@ -139,7 +139,10 @@ const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
                 return "collision mesh tree link out of range";
             }
         }
-        if (!mesh.owner.IsNull() && mesh.owner.Get() != &entry.owner) return "collision mesh owner out of place";
+        // Compared as offsets: the stored one is outside data, and a pointer
+        // made from an offset beyond the arena would end the program.
+        if (!mesh.owner.IsNull() && mesh.owner.Offset() != qel::ArenaOffsetOf(&entry.owner))
+            return "collision mesh owner out of place";
         const qel::Ref32<const uint8_t> flags = entry.owner.flagBytes;
         if (!flags.IsNull() && !span.Holds(flags.Offset(), 2, 1)) return "collision mesh owner flags outside the level";
     }

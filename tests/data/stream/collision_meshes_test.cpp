@@ -93,6 +93,8 @@ TEST(LevelCollisionMeshes, EveryDamagedIndexTakesTheCorruptPath) {
         {"collision mesh tree outside the level", [](LevelCollisionMeshBlock& b) { b.meshes[1].nodeCount = 0xFFFFFFFFu; }},
         {"collision meshes outside the level", [](LevelCollisionMeshBlock& b) { b.count = 1u << 24; }},
         {"collision mesh owner out of place", [](LevelCollisionMeshBlock& b) { b.meshes[0].mesh.owner = &b.meshes[1].owner; }},
+        {"collision mesh owner out of place",
+         [](LevelCollisionMeshBlock& b) { b.meshes[0].mesh.owner = decltype(b.meshes[0].mesh.owner)::FromOffset(0x8edecc00u); }},
         {"collision mesh tree without nodes", [](LevelCollisionMeshBlock& b) { b.meshes[1].nodeCount = 0; }},
         {"records of the level share bytes",
          [](LevelCollisionMeshBlock& b) { b.meshes[1].mesh.faces = b.meshes[0].mesh.faces; }},
