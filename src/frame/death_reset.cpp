@@ -127,7 +127,7 @@ void INVENTORY_CancelItemLoads(Inventory* inventory) {
 bool PlayerDeathResetRunning() { return s_running; }
 bool PlayerDeathResetWaitingForGameplayTimer() { return s_waitingForGameplayTimer; }
 
-void PlayerDeathReset(GameTracker* tracker) {
+void Gameloop::ResetAfterPlayerDeath(GameTracker* tracker) {
     GameTracker& gt = tracker != nullptr ? *tracker : gGT;
     NetworkManagerPC* network = GetNetworkManager();
     if (network != nullptr) {

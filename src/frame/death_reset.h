@@ -11,7 +11,9 @@
 struct GameTracker;
 struct StreamUnit;
 
-void PlayerDeathReset(GameTracker* tracker);
+namespace Gameloop {
+void ResetAfterPlayerDeath(GameTracker* tracker);
+}  // namespace Gameloop
 // 1 while the reset runs.
 bool PlayerDeathResetRunning();
 // 1 while the reset waits for the co-op gameplay start.

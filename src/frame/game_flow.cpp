@@ -21,6 +21,7 @@
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "frame/level_load.h"
+#include "frame/level_load_net.h"
 #include "frame/pause.h"
 #include "frame/unlockable_movies.h"
 #include "input/input_devices.h"
@@ -393,6 +394,8 @@ void GAMEFLOW_UpdateLevelLoad(GameTracker* tracker) {
     RequestState(kStateLoadLevel);
     char name[sizeof gt.levelName];
     std::snprintf(name, sizeof name, "%s", gt.levelName);
+    LEVEL_SessionLoadBegin();
+    if (!GetShellServices().IsRunning()) return;
     StreamUnit* unit = Gameloop::PrepareAndLoadLevel(name, &gt);
     if (!GetShellServices().IsRunning()) return;
     if (unit == nullptr) {
@@ -402,6 +405,7 @@ void GAMEFLOW_UpdateLevelLoad(GameTracker* tracker) {
         STREAM_MakeResPath(path, sizeof path, name);
         FatalError("Can't load level %s: %s is missing or damaged", name, path);
     }
+    LEVEL_SessionRequestCharacters(unit);
     Gameloop::CompleteLevelLoadAndInit(name, &gt);
     if (!GetShellServices().IsRunning()) return;
     if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->SetHoldOffTime(1.0f);

@@ -216,7 +216,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 INSTANCE_SetStreamUnitID(player, player->streamUnitID);
             }
             break;
-        case FrameStep::PlayerDeathReset: PlayerDeathReset(&gt); break;
+        case FrameStep::PlayerDeathReset: Gameloop::ResetAfterPlayerDeath(&gt); break;
         case FrameStep::CineUpdateStreams: CINE_UpdateStreams(); break;
         case FrameStep::SignalHitAging: STREAM_AgeSignalHits(); break;
         case FrameStep::SoundTriggerUpdate:

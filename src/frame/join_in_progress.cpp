@@ -236,6 +236,8 @@ bool ReceiveChunk(const CurrentBufferPacket& packet) {
     if (packet.Length() > 0) std::memcpy(r.staging.data() + packet.Offset(), packet.Bytes(), packet.Length());
     if (packet.Phase() == CurrentBufferPacket::kPhaseStickyDone) {
         r.stickyStaged = true;
+        // This machine's level load waits for the host's sticky data.
+        network->SetExtraDataFlag(true);
     } else if (packet.Phase() == CurrentBufferPacket::kPhaseRecordsDone) {
         if (r.expected != 0) ApplyBuffer(network);
         r.noResponse = false;

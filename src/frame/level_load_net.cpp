@@ -3,12 +3,20 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "core/shell/shell_services.h"
+#include "data/objects/object_list.h"
+#include "data/objects/object_tracker.h"
+#include "data/objects/stream_objects.h"
+#include "data/save/save_buffer.h"
 #include "data/fs/file_system.h"
 #include "data/fs/multi_file_system.h"
 #include "data/stream/stream_unit.h"
 #include "frame/level_load.h"
+#include "frame/player_intro.h"
+#include "game/player/player_slots.h"
 #include "net/level_load_packets.h"
 #include "net/network_manager.h"
+#include "platform/os/clock.h"
 #include "ui/front_end_screens.h"
 
 namespace {
@@ -16,6 +24,12 @@ namespace {
 NetworkManagerPC* HostInSession() {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr || !network->IsHost()) return nullptr;
+    return network->IsInLobby() || network->IsInOnlineSession() ? network : nullptr;
+}
+
+NetworkManagerPC* InLobbyOrSession() {
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr) return nullptr;
     return network->IsInLobby() || network->IsInOnlineSession() ? network : nullptr;
 }
 
@@ -88,3 +102,43 @@ bool LEVEL_HostAnnounceLevelChange(const char* name) {
 }
 
 void NET_InstallLevelLoadHandlers() { LevelLoadPacket::s_receiveHandler = &StartRequestedLevel; }
+
+void LEVEL_SessionLoadBegin() {
+    NetworkManagerPC* network = InLobbyOrSession();
+    if (network == nullptr) return;
+    network->ClearGameplayTimerWait();
+    // A machine alone has nobody to count down with, and a start the host
+    // already sent for this level would find the flag raised after it.
+    if (network->HasPartner() && !(!network->IsHost() && network->StartReceivedForLevel()))
+        network->RaiseHandshakeFlag();
+    if (network->IsHost()) return;
+    constexpr uint32_t kWaitStepMs = 50;
+    while (!network->ExtraDataFlag() && network->ErrorState() == 0 && GetShellServices().IsRunning()) {
+        network->Update();
+        GetShellServices().UpdateWhileWaiting(false);
+        if (network->ExtraDataFlag()) break;
+        qel::SleepMilliseconds(kWaitStepMs);
+    }
+    if (const uint8_t* saved = SAVE_GetCommittedBuffer()) SAVE_ReadStickyVariables(saved);
+}
+
+void LEVEL_SessionRequestCharacters(const StreamUnit* unit) {
+    if (InLobbyOrSession() == nullptr || !GetShellServices().IsRunning()) return;
+    // Data without a shared "player" object (the demo names its hero's) has
+    // nothing to ask for; asking by an unknown name is fatal.
+    if (OBJLIST_FindObjectId("player") > 0) STREAM_RequestObjectByName("player");
+    // The level's player starts in order: slot i takes the i-th, or the first.
+    int32_t starts[PlayerSlotTable::kSlots] = {-1, -1, -1, -1};
+    int32_t found = 0;
+    if (unit != nullptr && unit->level != nullptr) {
+        const LevelIntro* intros = unit->level->intros.first.Get();
+        for (uint32_t i = 0; intros != nullptr && i < unit->level->intros.count && found < PlayerSlotTable::kSlots; ++i)
+            if (STREAM_IsPlayerStartIntro(&intros[i])) starts[found++] = intros[i].objectId;
+    }
+    for (int32_t slot = 0; slot < PlayerSlotTable::kSlots; ++slot) {
+        const PlayerSlot* entry = PLAYER_GetSlotTable().Get(slot);
+        int32_t object = entry != nullptr ? entry->character : -1;
+        if (object <= 0 || object > 0xFFFF) object = slot < found ? starts[slot] : starts[0];
+        if (object > 0) STREAM_RequestObjectEntry(object);
+    }
+}

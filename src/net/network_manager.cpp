@@ -379,6 +379,12 @@ void NetworkManager::ReceiveGameplayHandshake(const GamePlayHandshakePacket& pac
             // The host's start ends this machine's wait for it.
             ClearGameplayTimerWait();
             m_startReceivedForLevel = true;
+            // A countdown that has run out on arrival (a partner slower than the
+            // start delay) has no frame left to end the handshake in.
+            if (m_gameplayTimer == 0) {
+                m_handshakeCount = 0;
+                m_handshakeFlag = false;
+            }
             if (packet.Flag() != 0) m_secondStartFlag = true;
             break;
         default: break;

@@ -531,6 +531,9 @@ public:
     int32_t HandshakeCount() const { return m_handshakeCount; }
     // The death reset starts a new handshake from a clear flag.
     void ClearHandshakeFlag() { m_handshakeFlag = false; }
+    // A session's level load holds play from its start until a countdown has
+    // run out.
+    void RaiseHandshakeFlag() { m_handshakeFlag = true; }
     // Set when this machine reports its level loaded and waits for the start;
     // the start (on the host: the end of its round trip) clears it.
     bool GameplayTimerWait() const { return m_gameplayTimerWait; }

@@ -145,7 +145,9 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
     committed[kSection0] = 0x11;
     committed[kSection1] = 0x22;
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", "elsewhere");
+    EXPECT_FALSE(network->ExtraDataFlag());
     for (std::unique_ptr<Packet>& p : sent) NET_Deliver(*p);
+    EXPECT_TRUE(network->ExtraDataFlag()) << "the sticky region's last chunk lets the level load go on";
     EXPECT_TRUE(network->IsJoiningInProgress());
     EXPECT_STREQ(gGT.levelName, "obn_1_aa_beginning");
     EXPECT_NE(NET_ExpectedBufferBytes(), 0u);

@@ -9,9 +9,11 @@
 #include "core/tracker/game_tracker.h"
 #include "frame/level_load.h"
 #include "frame/level_load_net.h"
+#include "core/shell/shell_services.h"
 #include "data/stream/intro_deps_manager.h"
 #include "net/level_load_packets.h"
 #include "net/network_manager.h"
+#include "net/packets.h"
 #include "platform/os/clock.h"
 #include "ui/front_end_screens.h"
 #include "../data/stream/stream_test_support.h"
@@ -169,3 +171,74 @@ TEST_F(LevelLoadNet, ALevelNameNamingNoLevelHereLeavesTheSessionInsteadOfLoading
 }
 
 }  // namespace
+
+namespace {
+
+// The waiting frames of a level load: the host's word that no buffers follow
+// comes in after a few of them.
+class ExtraDataAfterFrames : public IShellServices {
+public:
+    explicit ExtraDataAfterFrames(int32_t frames) : m_left(frames) {}
+    void UpdateWhileWaiting(bool) override {
+        ++m_frames;
+        if (--m_left == 0) NotSendingBuffersPacket().Receive(nullptr);
+    }
+    bool ServiceFileSystem() override { return false; }
+    bool FrameUpdate(float) override { return true; }
+    int32_t m_frames = 0;
+
+private:
+    int32_t m_left;
+};
+
+}  // namespace
+
+// Before a session's level loads: no start is awaited and the handshake
+// begins anew with a partner; a client waits for the host's sticky data or its
+// word that none follows; a machine alone, a start already had for this level
+// and a machine outside a session change nothing.
+TEST_F(LevelLoadNet, ASessionsLevelLoadBeginsTheHandshakeAndTheClientWaitsForTheHostsData) {
+    ExtraDataAfterFrames shell(3);
+    SetShellServices(&shell);
+    NetworkManagerPC* network = Session(true, false);
+    network->SetGameplayTimerWait();
+    LEVEL_SessionLoadBegin();
+    EXPECT_EQ(shell.m_frames, 3) << "the client waits for the host's word";
+    EXPECT_TRUE(network->ExtraDataFlag());
+    EXPECT_FALSE(network->GameplayTimerWait());
+    EXPECT_TRUE(network->HandshakeFlag());
+    EXPECT_FALSE(network->IsGameplayTimerDone());
+
+    DestroyNetworkManager();
+    network = Session(true, true);
+    LEVEL_SessionLoadBegin();
+    EXPECT_EQ(shell.m_frames, 3) << "the host waits for nobody";
+    EXPECT_TRUE(network->HandshakeFlag());
+
+    DestroyNetworkManager();
+    network = CreateNetworkManager();
+    network->SetSession(true, true, 0);
+    LEVEL_SessionLoadBegin();
+    EXPECT_FALSE(network->HandshakeFlag()) << "a host alone would wait for a start that never comes";
+
+    DestroyNetworkManager();
+    network = Session(true, false);
+    network->SetExtraDataFlag(true);
+    GamePlayHandshakePacket(GamePlayHandshakePacket::kKindStart, 3000, 0, 0).Receive(nullptr);
+    LEVEL_SessionLoadBegin();
+    EXPECT_FALSE(network->HandshakeFlag()) << "the host's start for this level already came";
+
+    DestroyNetworkManager();
+    network = Session(true, false);
+    network->SetErrorState(1);
+    LEVEL_SessionLoadBegin();
+    EXPECT_EQ(shell.m_frames, 3) << "an error ends the wait";
+
+    DestroyNetworkManager();
+    network = Session(false, false);
+    network->SetGameplayTimerWait();
+    LEVEL_SessionLoadBegin();
+    EXPECT_TRUE(network->GameplayTimerWait());
+    EXPECT_FALSE(network->HandshakeFlag());
+    SetShellServices(nullptr);
+}

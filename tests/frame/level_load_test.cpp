@@ -315,7 +315,7 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
     ASSERT_EQ(PLANNER_KitObstacleCount(), 0);
 
     const uint64_t start = qel::GetTimeMilliseconds();
-    PlayerDeathReset(&gGT);
+    Gameloop::ResetAfterPlayerDeath(&gGT);
     EXPECT_GE(qel::GetTimeMilliseconds() - start, kDeathResetMinimumMs);
     EXPECT_FLOAT_EQ(group.radius, 3.0f);
     EXPECT_EQ(group.unitId, 2);
@@ -355,7 +355,7 @@ TEST_F(DeathReset, TheInterfaceStartsAgainWithTheLevel) {
     const int32_t loading = UI_LoadingStateResets();
     const int32_t hud = GetHudMenuScreen()->Resets();
 
-    PlayerDeathReset(&gGT);
+    Gameloop::ResetAfterPlayerDeath(&gGT);
     EXPECT_EQ(UI_GetCounter(8)->current, 0.0f);
     EXPECT_EQ(UI_GetCounter(8)->target, 0.0f);
     EXPECT_EQ(UI_MessageStateResets() - messages, 1);
@@ -387,7 +387,7 @@ TEST_F(DeathReset, RestartsInTheCheckpointsUnitWithTheUnitsResidentThere) {
     ProfileStoreU32(live, profile::kRestartWord, 0);
     ProfileStoreResidentUnits(live, nullptr, 0);
 
-    PlayerDeathReset(&gGT);
+    Gameloop::ResetAfterPlayerDeath(&gGT);
     EXPECT_FALSE(Resident("c"));
     EXPECT_TRUE(Resident("a"));
     EXPECT_TRUE(Resident("b"));   // its portal does not load it: the list kept it
@@ -655,7 +655,7 @@ TEST_F(SessionStart, TheDeathResetWaitsForTheStartAndTheHostWithAPartnerPaysNoPe
     first->m_score = PlayerScore{100, 0, 30, 0.0f, 0, &increment};
 
     shell.partnerAtFrame = 700;   // after the reset's own three seconds
-    PlayerDeathReset(&gGT);
+    Gameloop::ResetAfterPlayerDeath(&gGT);
     EXPECT_EQ(shell.sentKinds, (std::vector<uint8_t>{GamePlayHandshakePacket::kKindTime, GamePlayHandshakePacket::kKindStart}));
     ASSERT_GT(shell.startArrivedAt, 0u);
     EXPECT_GE(qel::GetTimeMilliseconds() - shell.startArrivedAt, 3000u);

@@ -165,6 +165,21 @@ TEST_F(GameplayHandshake, OddTimesAndStartsAreBounded) {
     }
 }
 
+// A session's level load raises the handshake flag; a start whose countdown
+// has already run out on arrival ends the handshake at once (no frame of the
+// countdown would clear the flag, and play would never start).
+TEST_F(GameplayHandshake, AStartWithNoCountdownLeftEndsTheHandshake) {
+    NetworkManagerPC* network = Session(false);
+    network->RaiseHandshakeFlag();
+    P(P::kKindStart, 0, 0, 0).Receive(nullptr);
+    EXPECT_EQ(network->GameplayTimer(), 0);
+    EXPECT_FALSE(network->HandshakeFlag());
+    EXPECT_TRUE(network->IsGameplayTimerDone());
+    network->RaiseHandshakeFlag();
+    P(P::kKindStart, 3000, 0, 0).Receive(nullptr);
+    EXPECT_TRUE(network->HandshakeFlag()) << "a running countdown ends the handshake when it runs out";
+}
+
 TEST_F(GameplayHandshake, AnErrorEndsTheWait) {
     NetworkManagerPC* network = Session(true);
     network->SetGameplayTimerWait();

@@ -241,7 +241,7 @@ void ForcedDeathReset() {
         menus->RequestClose();
     }
     UI_ResetHudMenu();
-    PlayerDeathReset(&gGT);
+    Gameloop::ResetAfterPlayerDeath(&gGT);
 }
 
 char s_startLevel[256] = {};
