@@ -971,6 +971,9 @@ public:
     qel::Vector3 GetRecordedPosition(float a, float b) const;
     void ResetMovementState();
     void RequestWarp(const qel::Vector3& position);
+    // The co-op warp's name for the same request: the player lets go of what
+    // it holds, its movement is cleared and the post-physics step warps it.
+    void SetWarpPosition(const qel::Vector3& position) { RequestWarp(position); }
     void TurnToward(float targetYaw, float maximumStep);
     // The horizontal aim value in [-1, 1]: the partner's replicated value,
     // else while input is open the cursor's direction from the aim origin on

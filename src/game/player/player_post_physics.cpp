@@ -528,7 +528,7 @@ bool PLAYER_ReceiveWarp(Instance* instance, const qel::Vector3& from, const qel:
         static_cast<CharacterLocalController*>(local)->enabled = 0;
     qel::Vector3 start = from;
     INSTANCE_SetPosition(instance, &start);
-    player->RequestWarp(to);
+    player->SetWarpPosition(to);
     return true;
 }
 
