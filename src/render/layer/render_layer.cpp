@@ -1,5 +1,6 @@
 #include "render/layer/fx_instructions.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/shot_file.h"
 
 #include <chrono>
 #include <cmath>
@@ -336,22 +337,7 @@ bool qelRenderLayer::WriteShot(const char* path) {
         QEL_DPRINTF(g_dcRender, "VEMRA_SHOT: the back buffer could not be read back; no picture written to %s\n", path);
         return false;
     }
-    bool ok = false;
-    if (FILE* f = std::fopen(path, "wb")) {
-        std::fprintf(f, "P6\n%u %u\n255\n", width, height);
-        ok = true;
-        std::unique_ptr<uint8_t[]> row = std::make_unique<uint8_t[]>(static_cast<size_t>(width) * 3);
-        for (uint32_t y = 0; y < height && ok; ++y) {
-            const uint8_t* src = pixels + static_cast<size_t>(y) * width * 4;
-            for (uint32_t x = 0; x < width; ++x) {
-                row[x * 3 + 0] = src[x * 4 + 2];
-                row[x * 3 + 1] = src[x * 4 + 1];
-                row[x * 3 + 2] = src[x * 4 + 0];
-            }
-            ok = std::fwrite(row.get(), 3, width, f) == width;
-        }
-        ok = std::fclose(f) == 0 && ok;
-    }
+    const bool ok = RENDER_WriteShotFile(path, pixels, width, height);
     if (!ok) QEL_DPRINTF(g_dcRender, "VEMRA_SHOT: could not write %s\n", path);
     device->FreeResourceData(pixels);
     return ok;
