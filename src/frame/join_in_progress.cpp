@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/containers/keyed_record_list.h"
 #include "core/debug/debug_channels.h"
 #include "core/shell/shell_services.h"
@@ -85,9 +87,21 @@ void SendChunks(NetworkManagerPC* network, const uint8_t* buffer, uint32_t first
 
 // Refuses the partner's buffer: nothing of it is applied, and the session
 // fails so that neither machine waits for the other for ever.
+// What both machines log of a transfer: the CRC-32 of the sticky region
+// followed by the records, as sent.
+unsigned long TransferCrc(const uint8_t* sticky, const uint8_t* records, uint32_t recordBytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, sticky, kStickySize);
+    return crc32(crc, records, recordBytes);
+}
+
 void Refuse(NetworkManagerPC* network, const char* why) {
     QEL_DPRINTF(g_dcSave, "Join in progress: the partner's save buffer is refused: %s\n", why);
-    if (network != nullptr) network->SetErrorState(kErrorTransferRefused);
+    if (network != nullptr) {
+        network->SetErrorState(kErrorTransferRefused);
+        // Play cannot go on from a state the two machines do not share.
+        network->SetPendingLeave();
+    }
     Receiver& r = State();
     r.expected = 0;
     r.noResponse = false;
@@ -199,6 +213,8 @@ void ApplyBuffer(NetworkManagerPC* network) {
         Refuse(network, why.c_str());
         return;
     }
+    QEL_DPRINTF(g_dcOnlineMP, "save buffer received %u crc %08lx\n", kStickySize + r.expected,
+                TransferCrc(r.staging.data() + kStickyStaged, r.staging.data(), r.expected));
     uint8_t* progress = candidate.data() + kSaveProgressOffset;
     uint8_t swap[kPlayerSectionSize];
     std::memcpy(swap, progress + kPlayerSectionOffset[0], kPlayerSectionSize);
@@ -245,6 +261,28 @@ bool ReceiveChunk(const CurrentBufferPacket& packet) {
     return true;
 }
 
+// A chunk straight into the committed save buffer (its offsets counted from
+// the progression record, which no chunk may leave); the last one waits for
+// this machine's own ready signal and then answers the sender.
+bool ReceiveSaveChunk(const SaveBufferPacket& packet) {
+    NetworkManagerPC* network = GetNetworkManager();
+    uint8_t* committed = SAVE_GetCommittedBuffer();
+    if (network == nullptr || committed == nullptr) return true;
+    if (packet.Phase() != SaveBufferPacket::kPhaseMore && !network->LevelStart()) return false;
+    const uint64_t end = static_cast<uint64_t>(packet.Offset()) + packet.Length();
+    if (end > kSaveBufferSize - kSaveProgressOffset) {
+        QEL_DPRINTF(g_dcSave, "SaveBufferPacket refused: bytes %u-%llu lie outside the save buffer\n",
+                    packet.Offset(), static_cast<unsigned long long>(end));
+        return true;
+    }
+    if (packet.Length() > 0) std::memcpy(committed + kSaveProgressOffset + packet.Offset(), packet.Bytes(), packet.Length());
+    if (packet.Phase() != SaveBufferPacket::kPhaseMore) {
+        network->SetLoadingSaveGame(true);
+        network->BroadcastPacket(SaveBufferResponsePacket());
+    }
+    return true;
+}
+
 }  // namespace
 
 void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
@@ -277,6 +315,8 @@ void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
     network->BroadcastPacket(BufferHeaderPacket(gGT.levelName, total, record, false));
     SendChunks(network, saved, kStickyStart, kStickySize, CurrentBufferPacket::kPhaseStickyDone);
     SendChunks(network, saved, kSaveProgressOffset, total, CurrentBufferPacket::kPhaseRecordsDone);
+    QEL_DPRINTF(g_dcOnlineMP, "save buffer sent %u crc %08lx\n", kStickySize + total,
+                TransferCrc(saved + kStickyStart, saved + kSaveProgressOffset, total));
     network->SetLoadingSaveGame(false);
 }
 
@@ -312,6 +352,7 @@ void NET_AnnounceLocalControllers() {
 void NET_InstallJoinInProgressHandlers() {
     BufferHeaderPacket::s_receiveHandler = &ReceiveHeader;
     CurrentBufferPacket::s_receiveHandler = &ReceiveChunk;
+    SaveBufferPacket::s_receiveHandler = &ReceiveSaveChunk;
     SaveBufferResponsePacket::s_announceControllers = &NET_AnnounceLocalControllers;
 }
 

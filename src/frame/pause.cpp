@@ -15,6 +15,12 @@
 #include "input/padshock.h"
 #include "net/network_manager.h"
 #include "net/objective_screen_packet.h"
+#include "net/pause_screen_packet.h"
+#include "net/screen_packets.h"
+#include "data/save/save_buffer.h"
+#include "game/progress/progression_commit.h"
+#include "ui/error_display.h"
+#include "ui/flow/menu_state_manager.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/unit_environment.h"
@@ -172,7 +178,73 @@ void PauseScripts(bool on) {
 
 void SetPauseMenuHooks(const PauseMenuHooks& hooks) { s_hooks = hooks; }
 
+namespace {
+
+constexpr int32_t kMenuOnlinePause = 26;
+
+// The partner paused: this machine pauses with it (not while pausing is
+// blocked: the packet waits; not while already in a menu pause or loading).
+// The partner resumed: only the online pause menu is left for play.
+bool TakePartnerPause(const PauseScreenPacket& packet) {
+    if (packet.State() == PauseScreenPacket::kPause) {
+        if (IsPauseBlocked()) return false;
+        if (gGT.gameMode != kGameModePausedMenu && gGT.loadingDisplayMode != 2) {
+            if (s_hooks.pauseGameFlow != nullptr) s_hooks.pauseGameFlow(false);
+            s_keptAllowedValue = s_allowedValue;
+            s_allowedValue = 0;
+        }
+        if (packet.Flag() != 0) NET_SetWaitingToUnpause(true, false);
+        NET_SetPartnerPaused(true);
+        return true;
+    }
+    if (NET_CurrentMenuState() != kMenuOnlinePause) return true;
+    NET_CloseMenus();
+    NET_SetWaitingToUnpause(false, false);
+    NET_SetWaitingToUnpause(true, false);
+    s_allowedValue = s_keptAllowedValue;
+    NET_SetPartnerPaused(false);
+    return true;
+}
+
+// Both machines resume together: results committed, profiles saved, the
+// menus closed, the partner told.
+void ResumeSessionPlay() {
+    PROGRESSION_CommitResults(false);
+    SAVE_SaveAllProfiles();
+    NET_CloseMenus();
+    PauseScreenPacket::SendUnpause();
+    NET_SetWaitingToUnpause(false, false);
+    NET_SetWaitingToUnpause(true, false);
+    if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->DismissCurrent(false);
+}
+
+// In the pause menus play waits for both machines; elsewhere the partner's
+// wish is enough.
+void TryResumeSessionPlay() {
+    if (NET_IsSessionPauseMenuState(NET_CurrentMenuState())) {
+        if (!NET_IsWaitingToUnpause(false) || !NET_IsWaitingToUnpause(true)) return;
+        s_allowedValue = s_keptAllowedValue;
+    }
+    ResumeSessionPlay();
+}
+
+}  // namespace
+
+void Pause_LocalReadyToResume() {
+    NET_SetWaitingToUnpause(false, true);
+    WaitingUnpausePacket::SendReady();
+    if (NET_IsWaitingToUnpause(true)) TryResumeSessionPlay();
+}
+
 void Pause_InstallNetworkHandlers() {
+    PauseScreenPacket::s_receiveHandler = &TakePartnerPause;
+    ModeStartPausePacket::s_receiveHandler = [](const ModeStartPausePacket&) {
+        if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(kMenuOnlinePause);
+    };
+    WaitingUnpausePacket::s_receiveHandler = [](const WaitingUnpausePacket&) {
+        NET_SetWaitingToUnpause(true, true);
+        TryResumeSessionPlay();
+    };
     ObjectiveScreenPacket::s_receiveHandler = [](const ObjectiveScreenPacket&) {
         // The sender is paused already: its own echo of this packet is ignored.
         if (gGT.gameMode == kGameModePausedMenu) return;

@@ -22,8 +22,13 @@ void Resume();
 
 // The interface's pause-blocked flag (IsPauseBlocked, SetPauseBlocked) is one
 // of the game flow's state words (core/tracker/game_flow_state.h).
-// Installs the partner's objective-screen receipt.
+// Installs the partner's objective-screen, pause, mode-start pause and
+// waiting-to-resume receipts.
 void Pause_InstallNetworkHandlers();
+// This machine's player wants to resume a session's pause: the partner is
+// told, and play resumes once the partner wants it too (in the pause menus)
+// or at once (elsewhere).
+void Pause_LocalReadyToResume();
 // The interface's pause-disabled byte.
 bool IsPauseDisabledByUI();
 void SetPauseDisabledByUI(bool on);

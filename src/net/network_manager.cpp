@@ -22,6 +22,7 @@ UserManagerPC* g_userManagerRef = &g_userManager;
 Leaderboards_ManagerPC g_leaderboards;
 bool g_waitingForPlayers = false;
 bool g_waitingToUnpause[2] = {false, false};   // this machine, the partner
+bool g_partnerPaused = false;
 SessionMenuHooks g_menuHooks;
 }  // namespace
 
@@ -98,6 +99,7 @@ void NetworkManager::Reset() {
     m_readyCount = 0;
     m_readyKept = false;
     StoreLevelSelection(0, 0, 0);
+    AllowCreationPacketSends();
     AllowSends();
     m_rejoin = false;
     m_levelStart = false;
@@ -111,6 +113,7 @@ void NetworkManager::Reset() {
     m_secondStartFlag = false;
     m_startReceivedForLevel = false;
     m_extraDataFlag = false;
+    m_partnerInstancesIntroduced = false;
     m_postResetFlag = false;
     m_levelEndNoted = false;
     m_levelEndTime = 0;
@@ -401,6 +404,8 @@ void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
 
 bool NET_IsWaitingToUnpause(bool partner) { return g_waitingToUnpause[partner ? 1 : 0]; }
 void NET_SetWaitingToUnpause(bool partner, bool on) { g_waitingToUnpause[partner ? 1 : 0] = on; }
+bool NET_IsPartnerPaused() { return g_partnerPaused; }
+void NET_SetPartnerPaused(bool on) { g_partnerPaused = on; }
 
 void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks) { g_menuHooks = hooks; }
 const SessionMenuHooks& NET_SessionMenuHooks() { return g_menuHooks; }

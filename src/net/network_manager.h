@@ -492,10 +492,12 @@ public:
     bool SendsAllowed() const { return m_sendsAllowed; }
     void DisallowCreationPacketSends() { m_creationSendsAllowed = false; }
     void DisallowSends() { m_sendsAllowed = false; }
-    void AllowSends() {
-        m_creationSendsAllowed = true;
-        m_sendsAllowed = true;
-    }
+    void AllowCreationPacketSends() { m_creationSendsAllowed = true; }
+    void AllowSends() { m_sendsAllowed = true; }
+    // The partner has introduced its instances (InstancesIntroducedPacket);
+    // Reset forgets it.
+    bool PartnerInstancesIntroduced() const { return m_partnerInstancesIntroduced; }
+    void SetPartnerInstancesIntroduced(bool on) { m_partnerInstancesIntroduced = on; }
     // Received packets waiting in the retry list.
     int32_t RetryCount() const { return m_retryCount; }
     // The packet waiting at `index` of the retry list (null outside).
@@ -723,6 +725,7 @@ private:
     bool m_receivingSaveBuffers = false;
     bool m_loadingFromBuffer = false;
     bool m_extraDataFlag = false;
+    bool m_partnerInstancesIntroduced = false;
     uint64_t m_pendingInviteLobby = 0;
     uint64_t m_joinRequestedLobby = 0;
     bool m_postResetFlag = false;
@@ -1007,6 +1010,9 @@ void NET_SetWaitingForPlayers(bool on);
 // (`partner` false) and the partner's. Play resumes once both are set.
 bool NET_IsWaitingToUnpause(bool partner);
 void NET_SetWaitingToUnpause(bool partner, bool on);
+// Set while the partner's pause holds this machine's play.
+bool NET_IsPartnerPaused();
+void NET_SetPartnerPaused(bool on);
 
 // The notices and the question the session shows through the error display.
 enum class OnlineNotice : int32_t {

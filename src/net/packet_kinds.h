@@ -9,6 +9,7 @@
 
 #include "net/controller_announce_packets.h"
 #include "net/packets.h"
+#include "net/screen_packets.h"
 #include "net/sensor_packets.h"
 
 // A kind of `Base` with record `Data` and identifier `WireId`.
@@ -123,9 +124,7 @@ public:
     bool Receive(NetworkPlayer* player) override;
 };
 
-// ---- save-buffer transfer ------------------------------------------------------------
-using InstancesIntroducedPacket = TLeastKind<56, Packet, InstancesIntroducedPacketData>;
-using FinishedReceivingSaveBuffersPacket = TLeastKind<58, Packet, FinishedReceivingSaveBuffersPacketData>;
+// ---- save-buffer transfer: net/packets.h ---------------------------------------------
 
 // ---- combat, health and sensors --------------------------------------------------------
 using LandMinePacket = TLeastKind<61, Packet, LandMineData>;
@@ -156,12 +155,4 @@ public:
     bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// ---- screens, pauses and player set-up -------------------------------------------------
-using ObjectivePopupPacket = TLeastKind<39, Packet, ObjectivePopupData>;
-using TutorialPopupPacket = TLeastKind<40, Packet, TutorialPopupData>;
-using ModeStartPausePacket = TLeastKind<42, Packet, ModeStartPauseData>;
-using WaitingUnpausePacket = TLeastKind<43, Packet, WaitingUnpauseData>;
-using ChangeScreenPacket = TLeastKind<44, Packet, ChangeScreenData>;
-using PlayerReadyPacket = TLeastKind<45, Packet, PlayerReadyData>;
-using UpdateCostumeIndexPacket = TLeastKind<49, Packet, UpdateCostumeIndexData>;
-using MovieSkipPacket = TLeastKind<94, Packet, MovieSkipPacketData>;
+// ---- screens, pauses and player set-up: net/screen_packets.h ---------------------------

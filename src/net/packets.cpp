@@ -135,6 +135,7 @@ bool SaveBufferResponsePacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return true;
     if (s_announceControllers != nullptr) s_announceControllers();
+    network->AllowCreationPacketSends();
     network->AllowSends();
     // The host's ready signal for the partner that took its buffer.
     network->BroadcastPacket(LevelLoadSyncPacket(1));
@@ -287,5 +288,31 @@ bool RevivalPacket::Receive(NetworkPlayer*) {
         return true;
     }
     if (s_receiveHandler != nullptr) s_receiveHandler(instance);
+    return true;
+}
+
+CharacterPacket::ReceiveHandler CharacterPacket::s_receiveHandler = nullptr;
+
+bool CharacterPacket::Receive(NetworkPlayer*) {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    return true;
+}
+
+void CharacterPacket::SendLocalCharacter(uint16_t objectId) {
+    if (NetworkManagerPC* network = GetNetworkManager(); network != nullptr && network->HasPartner())
+        network->BroadcastPacket(CharacterPacket(objectId, true));
+}
+
+SaveBufferPacket::ReceiveHandler SaveBufferPacket::s_receiveHandler = nullptr;
+
+bool SaveBufferPacket::Receive(NetworkPlayer*) { return s_receiveHandler == nullptr || s_receiveHandler(*this); }
+
+bool InstancesIntroducedPacket::Receive(NetworkPlayer*) {
+    if (NetworkManagerPC* network = GetNetworkManager()) network->SetPartnerInstancesIntroduced(true);
+    return true;
+}
+
+bool FinishedReceivingSaveBuffersPacket::Receive(NetworkPlayer*) {
+    if (NetworkManagerPC* network = GetNetworkManager()) network->DisallowSends();
     return true;
 }

@@ -137,7 +137,12 @@ public:
     }
     uint16_t ObjectId() const { return Record().objectId.Get(); }
     bool Own() const { return Record().own != 0; }
-    bool Receive(NetworkPlayer*) override { return true; }
+    bool Receive(NetworkPlayer* player) override;
+    // Tells the partner the character this machine's player plays.
+    static void SendLocalCharacter(uint16_t objectId);
+
+    using ReceiveHandler = void (*)(const CharacterPacket& packet);
+    static ReceiveHandler s_receiveHandler;
 };
 
 // {level name (at most 127 characters), bytes of buffered records that follow,
@@ -216,12 +221,39 @@ public:
     static ReceiveHandler s_receiveHandler;
 };
 
-// A chunk of the current save buffer. Nothing here sends it yet.
+// A chunk of the committed save buffer, written into the receiver's at the
+// same offset (counted from the progression record). Nothing here sends it.
 class SaveBufferPacket : public SaveBufferChunkPacket<52> {
 public:
     static constexpr const char* kName = "SaveBufferPacket";
     using SaveBufferChunkPacket::SaveBufferChunkPacket;
-    bool Receive(NetworkPlayer*) override { return true; }
+    // A last chunk its handler cannot take yet waits on the retry list.
+    bool Receive(NetworkPlayer* player) override;
+
+    // False: not handled yet, try again on a later network update.
+    using ReceiveHandler = bool (*)(const SaveBufferPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+};
+
+// The partner has introduced its instances. Nothing here sends it.
+class InstancesIntroducedPacket : public TPacket<Packet, InstancesIntroducedPacketData> {
+public:
+    static constexpr uint8_t kWireId = 56;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "InstancesIntroducedPacket";
+    InstancesIntroducedPacket() : TPacket(kWireId) {}
+    bool Receive(NetworkPlayer* player) override;
+};
+
+// The partner has taken every save buffer: state sends stop until the host
+// allows them again. Nothing here sends it.
+class FinishedReceivingSaveBuffersPacket : public TPacket<Packet, FinishedReceivingSaveBuffersPacketData> {
+public:
+    static constexpr uint8_t kWireId = 58;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "FinishedReceivingSaveBuffersPacket";
+    FinishedReceivingSaveBuffersPacket() : TPacket(kWireId) {}
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // The partner has taken the save buffer and wants the host's ready signal.

@@ -22,9 +22,14 @@ public:
     uint8_t State() const { return Record().resume; }
     uint8_t Flag() const { return Record().waiting; }
     bool Receive(NetworkPlayer* player) override;
+    // Tells the partner this machine paused (waiting to resume: flag 1) or
+    // resumed.
+    static void SendPause();
+    static void SendUnpause();
 
     // The receiving machine's handling, installed by whoever pauses there;
-    // none: the packet is consumed and nothing happens.
-    using ReceiveHandler = void (*)(const PauseScreenPacket& packet);
+    // false: not handled yet, the packet waits in the retry list. None: the
+    // packet is consumed and nothing happens.
+    using ReceiveHandler = bool (*)(const PauseScreenPacket& packet);
     static ReceiveHandler s_receiveHandler;
 };

@@ -5,6 +5,7 @@
 namespace {
 SessionSlotValues s_localSlot;
 SessionSlotValues s_partnerSlot;
+bool s_controllerStateChanged = false;
 }  // namespace
 
 SessionSlotValues& UI_GetLocalSlotValues() { return s_localSlot; }
@@ -16,3 +17,9 @@ void ResetPlayerSlotStates(bool local, bool partner) {
     if (local) s_localSlot = fresh;
     if (partner) s_partnerSlot = fresh;
 }
+
+bool UI_ControllerStateChanged() { return s_controllerStateChanged; }
+void UI_SetControllerStateChanged(bool on) { s_controllerStateChanged = on; }
+
+void UI_TakeObjectivePopupState(uint8_t) {}
+void UI_TakeTutorialPopupState(uint8_t) {}

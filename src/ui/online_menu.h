@@ -18,3 +18,12 @@ SessionSlotValues& UI_GetPartnerSlotValues();
 // Each chosen slot starts again: controller state 1, not ready, costume 1
 // when this machine does not host, else 0.
 void ResetPlayerSlotStates(bool local, bool partner);
+// Raised on a client when the partner's controller state changes (the
+// set-up screens read and clear it).
+bool UI_ControllerStateChanged();
+void UI_SetControllerStateChanged(bool on);
+// The partner's word on the objective pop-up (state 0 closes it) and on the
+// tutorial pop-up (states 0 and 2 run its close and its other action). No
+// screen of ours shows either pop-up yet, so there is nothing to act on.
+void UI_TakeObjectivePopupState(uint8_t state);
+void UI_TakeTutorialPopupState(uint8_t state);

@@ -79,6 +79,7 @@
 #include "frame/join_in_progress.h"
 #include "frame/level_load_net.h"
 #include "frame/session_level_handlers.h"
+#include "frame/session_screen_handlers.h"
 #include "frame/pause.h"
 #include "game/player/score_packets.h"
 #include "game/player/player_post_physics.h"
@@ -560,6 +561,7 @@ void GameInitServices::InitGameClock() {
     NET_InstallJoinInProgressHandlers();
     NET_InstallLevelLoadHandlers();
     NET_InstallSessionLevelHandlers();
+    NET_InstallSessionScreenHandlers();
     // What the session sends a partner who arrives (player slot 0's level
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
