@@ -350,6 +350,10 @@ void NET_AnnounceLocalControllers() {
 }
 
 void NET_InstallJoinInProgressHandlers() {
+    // One partner at most: the transfer goes to every remote player.
+    NetworkManager::s_joinInProgressSender = [](NetworkManagerPC* network, NetworkPlayer*) {
+        NetworkManager_SendJoinInProgressPackets(network);
+    };
     BufferHeaderPacket::s_receiveHandler = &ReceiveHeader;
     CurrentBufferPacket::s_receiveHandler = &ReceiveChunk;
     SaveBufferPacket::s_receiveHandler = &ReceiveSaveChunk;

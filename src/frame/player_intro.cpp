@@ -225,7 +225,7 @@ bool SynchronisePlayers(NetworkManagerPC* network) {
     // The host of a running game sends its save buffer to the partner who
     // joined; both then wait until the partner has taken it.
     if (host && (network->GetLoadingSaveGame() || network->IsJoiningInProgress()) && network->HasPartner())
-        NetworkManager_SendJoinInProgressPackets(network);
+        network->SendJoinInProgressPackets(network->GetRemotePlayer(0));
 
     NET_SetWaitingForPlayers(false);
     if (!network->AreAllPlayersReady()) {

@@ -448,3 +448,10 @@ void KeepUnitRelocation(int32_t unitId, const float offset[3]) {
 }  // namespace
 
 void NET_InstallStreamUnitHooks() { STREAM_GameUnitHooks().keepRelocation = &KeepUnitRelocation; }
+
+NetworkManager::JoinInProgressSender NetworkManager::s_joinInProgressSender = nullptr;
+
+void NetworkManager::SendJoinInProgressPackets(NetworkPlayer* player) {
+    if (player == nullptr || !IsHost() || s_joinInProgressSender == nullptr) return;
+    s_joinInProgressSender(static_cast<NetworkManagerPC*>(this), player);
+}

@@ -73,6 +73,7 @@ struct NetworkStatistics {
 // platform-neutral part; NetworkManagerPC runs the session over the online
 // service's lobbies and peer messages. The virtual operations follow the
 // order of the manager's operation table.
+class NetworkManagerPC;
 class NetworkManager {
 public:
     // The id of no user.
@@ -485,6 +486,13 @@ public:
     // Sends to every remote player what is ready for them (FlushReliable and
     // FlushUnreliable).
     void FlushSendBuffers();
+
+    // Host only: the join-in-progress transfer of the save buffer to the
+    // player (nothing for a null player or on a client). The level code,
+    // which owns the save buffers, installs the sender (`s_joinInProgressSender`).
+    void SendJoinInProgressPackets(NetworkPlayer* player);
+    using JoinInProgressSender = void (*)(NetworkManagerPC* network, NetworkPlayer* player);
+    static JoinInProgressSender s_joinInProgressSender;
 
     // Creation packets and state sends stop while the host sends its save
     // buffer to a joining partner, and start again once the partner took it.

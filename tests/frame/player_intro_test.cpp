@@ -436,6 +436,8 @@ protected:
         PlayerIntro::SetUp();
         qel::SetTestClockMicroseconds(0);
         SetShellServices(&shell);
+        // As the game's start-up does: the host's transfer goes through it.
+        NET_InstallJoinInProgressHandlers();
         ACHIEVEMENT_ResetCounts();
         NET_SetWaitingForPlayers(false);
     }
