@@ -310,7 +310,7 @@ void NsUIScreen::PropagateFocusNotice(UIWidgetBase* widget) {
 
 // ---- the type ----
 
-bool NsUIScreenType::Bind(ScriptType* type) {
+bool NsUIScreen_ScriptType::Bind(ScriptType* type) {
     // Its own rows only: the core rows and events stay the core type's.
     NativeScriptType::Bind(type);
     const ScriptTypeImage* image = type != nullptr ? type->GetImage() : nullptr;
@@ -340,7 +340,7 @@ bool NsUIScreenType::Bind(ScriptType* type) {
     return true;
 }
 
-const ScriptEventCache& NsUIScreenType::Events() { return s_events; }
+const ScriptEventCache& NsUIScreen_ScriptType::Events() { return s_events; }
 
 // ---- the UI input lock and the focus stack ----
 

@@ -19,7 +19,9 @@
 #include "script/native_args.h"
 #include "script/ui_screen.h"
 #include "ui/screens/screen_handles.h"
+#include "ui/screens/reserved_members.h"
 #include "ui/screens/std_screens.h"
+#include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
 #include "ui/widgets/widget_tree.h"
@@ -471,6 +473,147 @@ TEST_F(Screens, ClosingADialogAnswersTheModalDialogOnlyWithTheFocus) {
     confirm->Release();
     EXPECT_EQ(confirm->Object(), nullptr);
     EXPECT_EQ(confirm->CloseAndGetResult(), 0) << "nothing to close";
+}
+
+// Initial-data records come from compiled script data: one that starts in
+// a loaded image and runs past its end builds nothing, and is reported once.
+TEST_F(Screens, ARecordRunningPastItsScriptImageBuildsNothing) {
+    const qel::ScriptType* type = Type(kTestId);
+    const uint8_t* end = type->GetImageBytes() + type->GetImageSize();
+    const qel::NativeTypeRow row{"game/script/ui/ui", "uiintproperty", "NtUIIntProperty", 8, 4, 1, false};
+    qel::NtUIPropertyScriptType ints(row, qel::UIPropertyValueKind::Int);
+    qel::NtUIPropertyScriptType bools(row, qel::UIPropertyValueKind::Bool);
+    qel::NtUIWrapperScriptType bitmap(row, qel::UIWrapperKind::Bitmap);
+    auto* values = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(32, qel::kMemTagMisc));
+    auto* flags = reinterpret_cast<qel::NtUIHandle*>(values);
+    auto* one = reinterpret_cast<qel::NtUIHandle*>(values + 8);
+    auto* widget = reinterpret_cast<qel::NtUIWrapper*>(values + 16);
+
+    ints.ConstructValue(flags, end - 8);        // 24 bytes from 8 before the end
+    bitmap.ConstructValue(widget, end - 0x40);  // the widget base alone is 0x5c
+    bools.ConstructValue(one, end - 1);         // one byte: it fits
+    EXPECT_TRUE(flags->object.IsNull());
+    EXPECT_EQ(flags->external, 0) << "an empty value, owned, as without a record";
+    EXPECT_TRUE(widget->widget.IsNull());
+    EXPECT_FALSE(one->object.IsNull());
+    EXPECT_TRUE(Logged("runs past the end of its script image"));
+    size_t reports = 0;
+    for (const std::string& l : CapturedLog()) reports += l.find("runs past the end") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+
+    ints.DestructValue(flags);
+    bools.DestructValue(one);
+    bitmap.DestructValue(widget);
+    qel::GetDefaultAllocator()->Free(values);
+}
+
+// ---- property members under reserved symbols ----
+
+// A screen class whose members carry the reserved symbols: bool members at
+// 8 (modal), 16 (focus notice) and 24 (third byte), int members at 32
+// (flags) and 40 (no symbol), Vector3 members at 48 (size) and 56 (pivot),
+// a colour member at 64 (disabled colour).
+constexpr uint32_t kReservedId = 2704;
+
+class ReservedMembers : public Screens {
+protected:
+    void LoadTypes(uint32_t rows) override {
+        ScriptTypeBuilder core(kCoreId, 1, 1);
+        core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);
+        ScriptTypeBuilder t(kReservedId, 7, 3);
+        t.Name("reservedscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
+        t.States({0}).DataSize(72);
+        const std::pair<uint16_t, uint16_t> members[] = {
+            {8, qel::kUIMemberModal}, {16, qel::kUIMemberFocusNotice}, {24, qel::kUIMemberScreenFlag},
+            {32, qel::kUIMemberFlags}, {40, 0}, {48, qel::kUIMemberSize}, {56, qel::kUIMemberPivot},
+            {64, qel::kUIMemberDisabledColour}};
+        for (const auto& [offset, symbol] : members) {
+            ScriptSpec spec = ScriptSpec::Kind(I);
+            spec.id = symbol;
+            t.Member(ScriptMember{spec, offset, {}});
+        }
+        Load({Build(core), Build(ScreenBase(rows)), Build(t)});
+    }
+    qel::NtUIHandle* At(ScriptObject* o, uint32_t offset) {
+        return reinterpret_cast<qel::NtUIHandle*>(o->GetData() + offset);
+    }
+    qel::NtUIPropertyScriptType& Type(qel::UIPropertyValueKind kind) {
+        const qel::NativeTypeRow row{"game/script/ui/ui", "uiproperty", "NtUIIntProperty", 8, 4, 1, false};
+        auto& t = m_types[static_cast<size_t>(kind)];
+        if (!t) t = std::make_unique<qel::NtUIPropertyScriptType>(row, kind);
+        return *t;
+    }
+    // Constructs a member from `record` and starts it on `owner`.
+    void Start(ScriptObject* owner, ScriptObject* data, uint32_t offset, qel::UIPropertyValueKind kind,
+               const void* record) {
+        Type(kind).ConstructValue(At(data, offset), record);
+        Type(kind).StartMember(At(data, offset), owner, nullptr);
+        m_started.emplace_back(At(data, offset), kind);
+    }
+    void TearDown() override {
+        for (const auto& [h, kind] : m_started) Type(kind).DestructValue(h);
+        Screens::TearDown();
+    }
+    std::unique_ptr<qel::NtUIPropertyScriptType> m_types[10];
+    std::vector<std::pair<qel::NtUIHandle*, qel::UIPropertyValueKind>> m_started;
+};
+
+TEST_F(ReservedMembers, StartedMembersUnderReservedSymbolsDriveTheRoot) {
+    using K = qel::UIPropertyValueKind;
+    NsUIScreen* screen = Make(kReservedId);
+    ASSERT_NE(screen, nullptr);
+    qel::ScriptUIScreen* root = screen->Root();
+    root->screenFlag = 1;
+    const uint8_t on = 1, off = 0;
+    Start(screen, screen, 8, K::Bool, &on);
+    Start(screen, screen, 16, K::Bool, nullptr);   // holds no property: nothing
+    Start(screen, screen, 24, K::Bool, &off);
+    EXPECT_EQ(root->modal, 1);
+    EXPECT_EQ(root->focusNotice, 0);
+    EXPECT_EQ(root->screenFlag, 0) << "the current value is copied, false too";
+    EXPECT_EQ(static_cast<qel::UIPropertyBool*>(At(screen, 8)->object.Get())->Owner(), nullptr);
+
+    const uint32_t flags[6] = {0, 0x80, 0, 0, 0, 0};
+    const uint32_t plain[6] = {0, 7, 0, 0, 0, 0};
+    Start(screen, screen, 32, K::Int, flags);
+    Start(screen, screen, 40, K::Int, plain);
+    EXPECT_TRUE(root->IsInLayer1()) << "the flags member drives the root's flags at once";
+    auto* flagsMember = static_cast<qel::UIPropertyInt*>(At(screen, 32)->object.Get());
+    flagsMember->Set(0x100);
+    EXPECT_EQ(root->Flags().Value(), 0x100) << "and follows later changes";
+    EXPECT_EQ(flagsMember->Owner(), root);
+    EXPECT_EQ(static_cast<qel::UIPropertyInt*>(At(screen, 40)->object.Get())->Owner(), root);
+    EXPECT_EQ(root->Flags().Value(), 0x100) << "a member without a symbol drives nothing";
+
+    const float size[3] = {0.25f, 0.5f, 0.0f}, pivot[3] = {0.0f, 1.0f, 0.0f};
+    const uint32_t grey = 0xFF336699u;
+    const qel::Vector3 position = root->Position().Value();
+    const qel::Vector4 colour = root->Colour().Value();
+    Start(screen, screen, 48, K::Vec3, size);
+    Start(screen, screen, 56, K::Vec3, pivot);
+    Start(screen, screen, 64, K::Colour, &grey);
+    EXPECT_FLOAT_EQ(root->Size().Value().y, 0.5f);
+    EXPECT_FLOAT_EQ(root->Pivot().Value().y, 1.0f);
+    EXPECT_FLOAT_EQ(root->Position().Value().y, position.y) << "untouched";
+    EXPECT_FLOAT_EQ(root->DisabledColour().Value().x, 0x33 / 255.0f);
+    EXPECT_FLOAT_EQ(root->Colour().Value().x, colour.x) << "untouched";
+}
+
+TEST_F(ReservedMembers, AMemberOfAnObjectThatIsNoScreenIsLeftAlone) {
+    using K = qel::UIPropertyValueKind;
+    NsUIScreen* screen = Make(kReservedId);
+    NsUIScreen* other = Make(kReservedId);
+    const uint8_t on = 1;
+    const uint32_t flags[6] = {0, 0x80, 0, 0, 0, 0};
+    const int32_t rootFlags = screen->Root()->Flags().Value();
+    // The owner is no screen: nothing; the data of another object at the
+    // offsets: no member descriptor of the owner is found there.
+    Start(nullptr, screen, 8, K::Bool, &on);
+    Start(screen, other, 32, K::Int, flags);
+    EXPECT_EQ(screen->Root()->modal, 0);
+    EXPECT_EQ(screen->Root()->Flags().Value(), rootFlags);
+    EXPECT_EQ(static_cast<qel::UIPropertyInt*>(At(other, 32)->object.Get())->Owner(), screen->Root())
+        << "every int member gets the root as owner";
 }
 
 // ---- a class whose events lie past its function table ----
