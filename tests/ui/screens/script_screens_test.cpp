@@ -616,6 +616,67 @@ TEST_F(ReservedMembers, AMemberOfAnObjectThatIsNoScreenIsLeftAlone) {
         << "every int member gets the root as owner";
 }
 
+// ---- style sources named by member paths ----
+
+// A screen class with three bitmap members: at 8 the style source (symbol
+// 0x1234; size (0.3, 0.4, 0), green), at 20 a bitmap whose style path names
+// it, at 32 one whose path names a symbol no member has.
+constexpr uint32_t kBitmapId = 2705, kStyledId = 2706;
+
+class StyleSources : public Screens {
+protected:
+    void LoadTypes(uint32_t rows) override {
+        ScriptTypeBuilder core(kCoreId, 1, 1);
+        core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);
+        ScriptTypeBuilder bitmap(kBitmapId, 2, 2);
+        bitmap.Name("uibitmap").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(12);
+        ScriptTypeBuilder t(kStyledId, 7, 4);
+        t.Name("styledscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
+        t.Dependency(kBitmapId).States({0}).DataSize(44);
+        auto record = [](const char* path) {
+            std::vector<datagen::ScriptInitial> words(59, datagen::ScriptInitial::Word(0));
+            const float size[3] = {0.3f, 0.4f, 0.0f};
+            for (int i = 0; i < 3; ++i) words[13 + i] = datagen::ScriptInitial::Float(size[i]);
+            words[19] = datagen::ScriptInitial::Word(0xFF00FF00u);   // +0x4c normal colour
+            if (path != nullptr) {
+                for (int i = 0; i < 3; ++i) words[13 + i] = datagen::ScriptInitial::Float(0.1f);
+                words[19] = datagen::ScriptInitial::Word(0xFFFFFFFFu);
+                words[56] = datagen::ScriptInitial::Word(1);                  // +0xe0 style-source flag
+                words[57] = datagen::ScriptInitial::Word(1);                  // +0xe4 one symbol
+                words[58] = datagen::ScriptInitial::Text(path);               // +0xe8 the symbols
+            }
+            return datagen::ScriptInitial::Record(words);
+        };
+        ScriptSpec source = ScriptSpec::Native(kBitmapId);
+        source.id = 0x1234;
+        t.Member(ScriptMember{source, 8, record(nullptr)});
+        t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 20, record("\x34\x12")});
+        t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 32, record("\x99\x77")});
+        for (uint32_t offset : {8u, 20u, 32u}) t.NativeMember(kBitmapId, offset);
+        Load({Build(core), Build(ScreenBase(rows)), Build(bitmap), Build(t)});
+    }
+    static qel::UIWidgetBase* WidgetAt(ScriptObject* o, uint32_t offset) {
+        return reinterpret_cast<qel::NtUIWrapper*>(o->GetData() + offset)->widget.Get();
+    }
+};
+
+TEST_F(StyleSources, AStylePathCopiesTheNamedMembersWidgetBaseWhenTheScreenStarts) {
+    NsUIScreen* screen = Make(kStyledId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    qel::UIWidgetBase* source = WidgetAt(screen, 8);
+    qel::UIWidgetBase* styled = WidgetAt(screen, 20);
+    qel::UIWidgetBase* unresolved = WidgetAt(screen, 32);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(styled, nullptr);
+    ASSERT_NE(unresolved, nullptr);
+    for (qel::UIWidgetBase* w : {source, styled, unresolved}) EXPECT_EQ(w->Parent(), screen->Root());
+    EXPECT_FLOAT_EQ(styled->Size().Value().y, 0.4f);
+    EXPECT_FLOAT_EQ(styled->Colour().Value().x, 0.0f) << "green, from the source";
+    EXPECT_FLOAT_EQ(unresolved->Size().Value().y, 0.1f) << "a path that names nothing copies nothing";
+    EXPECT_FLOAT_EQ(unresolved->Colour().Value().x, 1.0f);
+}
+
 // ---- a class whose events lie past its function table ----
 
 class ShortScreens : public Screens {
