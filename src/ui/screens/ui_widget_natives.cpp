@@ -48,8 +48,11 @@ UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint1
     for (uint32_t i = 0; i < count && object != nullptr && object->GetData() != nullptr; ++i) {
         const ScriptMemberDesc* member = MemberBySymbol(object, symbols[i]);
         if (member == nullptr) return nullptr;
-        uint8_t* at = object->GetData() + member->offset;
         const uint32_t kind = member->type.kindWord & kKindMask;
+        // The value must lie in the object's data block.
+        const uint32_t bytes = kind == kKindNativeValue ? sizeof(NtUIWrapper) : 4;
+        if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
+        uint8_t* at = object->GetData() + member->offset;
         if (i + 1 == count) {
             if (kind != kKindNativeValue) return nullptr;
             const ScriptType* type = ScriptSpecType(member->type);
