@@ -4,6 +4,7 @@
 // whose widget argument is missing does nothing.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "script/script_manager.h"
 #include "script/script_thread.h"
 #include "ui/screens/script_screen.h"
+#include "ui/screens/ui_property_natives.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace qel {
@@ -38,10 +40,13 @@ const float* ArgVector(int32_t argc, const uint32_t* args, int32_t i) { return A
 void ResultWidget(Ref32<void> result, const UIWidgetBase* widget) {
     ResultI(result, static_cast<int32_t>(ArenaOffsetOf(widget)));
 }
-void ResultProperty(Ref32<void> result, void* property) {
+// Tagged with the property's type, so that a property native of another
+// type refuses it.
+void ResultProperty(Ref32<void> result, void* property, UIPropertyValueKind kind) {
     NtUIHandle h;
     h.object = Ref32<void>(property);
     h.external = 1;
+    h.pad[0] = static_cast<uint8_t>(kind);
     ResultWords(result, &h, sizeof h);
 }
 
@@ -273,7 +278,13 @@ void RegisterForUpdate(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>
 
 template <class P>
 void RootProperty(ScriptObject* self, Ref32<void> result, P& (UIWidgetBase::*get)()) {
-    if (ScriptUIScreen* root = Root(self)) ResultProperty(result, &(root->*get)());
+    using K = UIPropertyValueKind;
+    constexpr K kind = std::is_same_v<P, UIPropertyBool>  ? K::Bool
+                       : std::is_same_v<P, UIPropertyInt> ? K::Int
+                       : std::is_same_v<P, UIPropertyVec3> ? K::Vec3
+                                                           : K::Colour;
+    static_assert(kind != K::Colour || std::is_same_v<P, UIPropertyColor>);
+    if (ScriptUIScreen* root = Root(self)) ResultProperty(result, &(root->*get)(), kind);
 }
 void GetHiddenProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     RootProperty(self, result, &UIWidgetBase::Hidden);

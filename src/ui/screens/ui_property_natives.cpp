@@ -38,11 +38,19 @@ using Prop = typename PropertyOf<Kind>::Type;
 
 NtUIHandle* HandleOf(void* p) { return static_cast<NtUIHandle*>(p); }
 
+// Whether a handle's tag names a property of the kind's class: untagged
+// handles (0) are taken as the script's type; int and texture properties
+// share their class.
+bool TagFits(uint8_t tag, K kind) {
+    auto cls = [](uint8_t t) { return t == static_cast<uint8_t>(K::Texture) ? static_cast<uint8_t>(K::Int) : t; };
+    return tag == 0 || cls(tag) == cls(static_cast<uint8_t>(kind));
+}
+
 template <K Kind>
 Prop<Kind>* Existing(const NtUIHandle* h) {
     if (h == nullptr || h->object.IsNull()) return nullptr;
     // A handle the screens made (tag 0) is taken as the script's type.
-    if (h->pad[0] != 0 && h->pad[0] != static_cast<uint8_t>(Kind)) return nullptr;
+    if (!TagFits(h->pad[0], Kind)) return nullptr;
     return static_cast<Prop<Kind>*>(h->object.Get());
 }
 
@@ -94,7 +102,7 @@ void IsSame(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> 
     const NtUIHandle* other = ArgHandle(argc, args, 0);
     if (other == nullptr) return;
     // A value of another property type is no answer either way.
-    if (!other->object.IsNull() && other->pad[0] != 0 && other->pad[0] != static_cast<uint8_t>(Kind)) return;
+    if (!other->object.IsNull() && !TagFits(other->pad[0], Kind)) return;
     const auto* mine = reinterpret_cast<const NtUIHandle*>(self);
     const bool same = mine != nullptr && !mine->object.IsNull() && mine->object.Offset() == other->object.Offset();
     ResultB(result, same);
@@ -117,7 +125,7 @@ void Bind(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     NtUIHandle* other = ArgHandle(argc, args, 0);
     if (p == nullptr || other == nullptr) return;
     // A handle of another property type is not bound.
-    if (!other->object.IsNull() && other->pad[0] != 0 && other->pad[0] != static_cast<uint8_t>(Kind)) return;
+    if (!other->object.IsNull() && !TagFits(other->pad[0], Kind)) return;
     Prop<Kind>* bound = Acquire<Kind>(other);
     if (bound != nullptr && bound != p) p->Bind(bound);
 }
@@ -221,7 +229,7 @@ void GetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
 void HasSameTextId(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const NtUIHandle* other = ArgHandle(argc, args, 0);
     if (other == nullptr) return;
-    if (!other->object.IsNull() && other->pad[0] != 0 && other->pad[0] != static_cast<uint8_t>(K::LocalStr)) return;
+    if (!other->object.IsNull() && !TagFits(other->pad[0], K::LocalStr)) return;
     const UIPropertyLocalStr* mine = Existing<K::LocalStr>(reinterpret_cast<const NtUIHandle*>(self));
     const UIPropertyLocalStr* theirs = Existing<K::LocalStr>(other);
     ResultB(result, (mine != nullptr ? mine->Value() : 0) == (theirs != nullptr ? theirs->Value() : 0));
@@ -446,7 +454,7 @@ void NtUIPropertyScriptType::StartMember(void* address, ScriptObject* owner, Scr
     NtUIHandle* h = HandleOf(address);
     auto* screen = dynamic_cast<NsUIScreen*>(owner);
     if (h->object.IsNull() || screen == nullptr || screen->Root() == nullptr) return;
-    if (h->pad[0] != 0 && h->pad[0] != static_cast<uint8_t>(m_kind)) return;
+    if (!TagFits(h->pad[0], m_kind)) return;
     ScriptUIScreen* root = screen->Root();
     const uint16_t symbol = MemberSymbolAt(owner, address);
     switch (m_kind) {

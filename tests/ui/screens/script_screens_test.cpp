@@ -507,6 +507,52 @@ TEST_F(Screens, ARecordRunningPastItsScriptImageBuildsNothing) {
     qel::GetDefaultAllocator()->Free(values);
 }
 
+// A property handle of the root carries its type: a native of another
+// property type refuses it (a float written into a bool property would run
+// past it), one of its own type or class takes it.
+TEST_F(Screens, ARootPropertyHandleIsTakenOnlyByNativesOfItsType) {
+    using K = qel::UIPropertyValueKind;
+    NsUIScreen* screen = Make(kTestId);
+    qel::ScriptUIScreen* root = screen->Root();
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
+    std::memset(block, 0, 64);
+    auto* hidden = reinterpret_cast<qel::NtUIHandle*>(block);
+    auto* flags = reinterpret_cast<qel::NtUIHandle*>(block + 8);
+    Call(screen, 78, {}, qel::Ref32<void>(hidden));
+    Call(screen, 80, {}, qel::Ref32<void>(flags));
+    const qel::NativeTypeRow row{"game/script/ui/ui", "uiproperty", "NtUIFloatProperty", 8, 4, 1, false};
+    qel::NtUIPropertyScriptType floats(row, K::Float), bools(row, K::Bool), textures(row, K::Texture);
+    auto* f = reinterpret_cast<qel::NtUIHandle*>(block + 16);
+    auto* b = reinterpret_cast<qel::NtUIHandle*>(block + 24);
+    auto* t = reinterpret_cast<qel::NtUIHandle*>(block + 32);
+    floats.ConstructValue(f, nullptr);
+    bools.ConstructValue(b, nullptr);
+    textures.ConstructValue(t, nullptr);
+    auto call = [&](K kind, uint32_t index, qel::NtUIHandle* self, std::vector<uint32_t> args) {
+        auto* result = reinterpret_cast<uint32_t*>(block + 48);
+        *result = 0xAB;
+        qel::GetNativeFunction(qel::UIPropertyNatives(kind)[index].second)
+            .immediate(reinterpret_cast<ScriptObject*>(self), static_cast<int32_t>(args.size()), args.data(),
+                       qel::Ref32<void>(result));
+        return *result;
+    };
+    const uint32_t hiddenRef = qel::ArenaOffsetOf(hidden), flagsRef = qel::ArenaOffsetOf(flags);
+    call(K::Float, 2, f, {0x3F800000u});   // 1.0
+    call(K::Float, 6, f, {hiddenRef});     // Bind
+    EXPECT_EQ(call(K::Float, 0, hidden, {hiddenRef}), 0xABu) << "IsSame on a bool handle: no answer";
+    EXPECT_FALSE(root->Hidden().Value()) << "a float property does not drive a bool one";
+    call(K::Bool, 2, b, {1});
+    call(K::Bool, 5, b, {hiddenRef});      // Bind
+    EXPECT_TRUE(root->Hidden().Value());
+    call(K::Texture, 2, t, {0x180});
+    call(K::Texture, 6, t, {flagsRef});    // Bind: the texture and int properties share their class
+    EXPECT_EQ(root->Flags().Value(), 0x180);
+    floats.DestructValue(f);
+    bools.DestructValue(b);
+    textures.DestructValue(t);
+    qel::GetDefaultAllocator()->Free(block);
+}
+
 // ---- property members under reserved symbols ----
 
 // A screen class whose members carry the reserved symbols: bool members at
