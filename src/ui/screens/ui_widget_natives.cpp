@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "core/util/routines.h"
 #include "script/native_args.h"
@@ -17,6 +18,7 @@
 #include "ui/screens/ui_property_natives.h"
 #include "ui/text/text_entry.h"
 #include "ui/text/text_widget.h"
+#include "ui/widgets/ui_animation.h"
 #include "ui/widgets/ui_bitmap.h"
 #include "ui/widgets/ui_button.h"
 #include "ui/widgets/ui_meter.h"
@@ -383,6 +385,54 @@ constexpr uint32_t kWidgetBaseRecordSize = 0x5c;
 // word); 0 where the class has none.
 uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : 0; }
 
+// Where a class's four animation blocks lie in its record (0: none). A
+// block is four lists {u32 count, u32 pointer to 16-byte entries}, one per
+// timeline kind, in the order select, deselect, enable, disable.
+uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : 0; }
+constexpr uint32_t kAnimationBlockSize = 32;
+constexpr uint32_t kAnimationEntrySize = 16;
+constexpr uint32_t kMaxAnimationEntries = 0x1000;
+
+// Binds the record's animation blocks: each block with entries gets an
+// animation in the widget's slot, owned by the screen's root and telling it
+// when it finishes. Lists that leave the script image bind nothing.
+void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
+    const uint32_t at = AnimationOffset(kind);
+    if (at == 0 || w->styleRecord == nullptr) return;
+    const auto* blocks = static_cast<const uint8_t*>(w->styleRecord) + at;
+    static constexpr UIStateAnimation kSlots[4] = {UIStateAnimation::kSelect, UIStateAnimation::kDeselect,
+                                                  UIStateAnimation::kEnable, UIStateAnimation::kDisable};
+    for (uint32_t b = 0; b < 4; ++b) {
+        const uint8_t* block = blocks + b * kAnimationBlockSize;
+        uint64_t total = 0;
+        bool fits = true;
+        for (uint32_t list = 0; list < 4; ++list) {
+            const uint32_t count = Word(block, list * 8);
+            const void* entries = ArenaPointer(Word(block, list * 8 + 4));
+            total += count;
+            if (count != 0 && (count > kMaxAnimationEntries || entries == nullptr ||
+                               !ScriptType::LiveImageHolds(entries, count * kAnimationEntrySize)))
+                fits = false;
+        }
+        if (total == 0) continue;
+        if (!fits) {
+            static bool s_reported = false;
+            if (!s_reported) {
+                s_reported = true;
+                QEL_DPRINTF(g_dcUILog, "A widget's animation list leaves its script image: its block binds nothing\n");
+            }
+            continue;
+        }
+        auto* animation = new UIAnimation();
+        w->SetStateAnimation(kSlots[b], animation);
+        // Each entry names a timeline member of the owner, whose value is a
+        // timeline native's; no timeline value type is bound yet, so no
+        // entry resolves and each is skipped, as an unresolved entry is.
+        animation->owner = root;
+        animation->SetFinishNotify(true);
+    }
+}
+
 void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
     to->Hidden().Set(from->Hidden().Value());
     to->Disabled().Set(from->Disabled().Value());
@@ -557,6 +607,7 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
     auto* v = static_cast<NtUIWrapper*>(address);
     UIWidgetBase* w = v->widget.Get();
     auto* screen = dynamic_cast<NsUIScreen*>(owner);
+    if (w != nullptr) BindAnimations(w, m_kind, screen != nullptr ? screen->Root() : nullptr);
     if (w == nullptr || w->Parent() != nullptr || screen == nullptr || screen->Root() == nullptr) return;
     ScriptUIScreen* root = screen->Root();
     root->AddChild(w);

@@ -24,6 +24,7 @@
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
+#include "ui/widgets/ui_animation.h"
 #include "ui/widgets/widget_tree.h"
 #include "../../data/objects/loaded_section.h"
 #include "../../script/script_fixture.h"
@@ -678,7 +679,7 @@ protected:
         bitmap.Name("uibitmap").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(12);
         ScriptTypeBuilder t(kStyledId, 7, 4);
         t.Name("styledscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
-        t.Dependency(kBitmapId).States({0}).DataSize(44);
+        t.Dependency(kBitmapId).States({0}).DataSize(56);
         auto record = [](const char* path) {
             std::vector<datagen::ScriptInitial> words(59, datagen::ScriptInitial::Word(0));
             const float size[3] = {0.3f, 0.4f, 0.0f};
@@ -698,7 +699,19 @@ protected:
         t.Member(ScriptMember{source, 8, record(nullptr)});
         t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 20, record("\x34\x12")});
         t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 32, record("\x99\x77")});
-        for (uint32_t offset : {8u, 20u, 32u}) t.NativeMember(kBitmapId, offset);
+        // At 44 a bitmap with animation blocks: select holds one entry in
+        // the image, deselect none, enable two, and disable one whose list
+        // lies outside every image.
+        std::vector<datagen::ScriptInitial> animated(59, datagen::ScriptInitial::Word(0));
+        auto list = [&](uint32_t block, uint32_t kind, uint32_t count, datagen::ScriptInitial entries) {
+            animated[24 + block * 8 + kind * 2] = datagen::ScriptInitial::Word(count);
+            animated[25 + block * 8 + kind * 2] = std::move(entries);
+        };
+        list(0, 0, 1, datagen::ScriptInitial::Text("entry-of-16-byte"));
+        list(2, 1, 2, datagen::ScriptInitial::Text("two entries of sixteen bytes each"));
+        list(3, 0, 1, datagen::ScriptInitial::Word(8));
+        t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 44, datagen::ScriptInitial::Record(animated)});
+        for (uint32_t offset : {8u, 20u, 32u, 44u}) t.NativeMember(kBitmapId, offset);
         Load({Build(core), Build(ScreenBase(rows)), Build(bitmap), Build(t)});
     }
     static qel::UIWidgetBase* WidgetAt(ScriptObject* o, uint32_t offset) {
@@ -721,6 +734,24 @@ TEST_F(StyleSources, AStylePathCopiesTheNamedMembersWidgetBaseWhenTheScreenStart
     EXPECT_FLOAT_EQ(styled->Colour().Value().x, 0.0f) << "green, from the source";
     EXPECT_FLOAT_EQ(unresolved->Size().Value().y, 0.1f) << "a path that names nothing copies nothing";
     EXPECT_FLOAT_EQ(unresolved->Colour().Value().x, 1.0f);
+}
+
+TEST_F(StyleSources, AnimationBlocksWithEntriesGiveTheWidgetAnimationsOwnedByTheRoot) {
+    NsUIScreen* screen = Make(kStyledId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    qel::UIWidgetBase* w = WidgetAt(screen, 44);
+    ASSERT_NE(w, nullptr);
+    using A = qel::UIStateAnimation;
+    for (A slot : {A::kSelect, A::kEnable}) {
+        qel::UIAnimation* animation = w->GetStateAnimation(slot);
+        ASSERT_NE(animation, nullptr) << static_cast<int>(slot);
+        EXPECT_EQ(animation->owner, screen->Root());
+        EXPECT_EQ(animation->notify, 1) << "tells the root when it finishes";
+    }
+    EXPECT_EQ(w->GetStateAnimation(A::kDeselect), nullptr) << "a block without entries";
+    EXPECT_EQ(w->GetStateAnimation(A::kDisable), nullptr) << "a list outside the image binds nothing";
+    EXPECT_EQ(WidgetAt(screen, 8)->GetStateAnimation(A::kSelect), nullptr);
 }
 
 // ---- a class whose events lie past its function table ----
