@@ -21,6 +21,8 @@
 #include "script/script_object.h"
 #include "script/script_section.h"
 #include "script/script_type.h"
+#include "ui/screens/ui_property_natives.h"
+#include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
 
 namespace {
@@ -28,6 +30,22 @@ namespace {
 int s_refused = 0;
 void CountRefused(uint32_t, const char*) { ++s_refused; }
 void IgnoreCorrupt(const char*, const char*) {}
+
+// The start step of an object's UI property and widget members, which reads
+// their records and member paths (starting the object itself would also run
+// its script code).
+void StartUiMembers(qel::ScriptObject* o) {
+    const qel::ScriptTypeImage* image = o->GetType()->GetImage();
+    const uint32_t rows = qel::CountedLength(image->nativeMembers);
+    for (uint32_t i = 0; i < rows; ++i) {
+        const qel::ScriptNativeRow& row = image->nativeMembers.Get()[i];
+        qel::NativeScriptType* native = qel::NativeScriptType::FromId(row.typeWord);
+        if (native == nullptr || uint64_t{row.offset} + native->GetValueSize() > image->dataSize) continue;
+        if (dynamic_cast<qel::NtUIPropertyScriptType*>(native) != nullptr ||
+            dynamic_cast<qel::NtUIWrapperScriptType*>(native) != nullptr)
+            native->StartMember(o->GetData() + row.offset, o, nullptr);
+    }
+}
 
 }  // namespace
 
@@ -69,14 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!object) __builtin_trap();
     for (int i = 0; i < 2000000 && memory.GetStatus() == 1; ++i) memory.Process();
 
-    // Objects of every linked type: data blocks from the initial values, then a
-    // collection. They are not started: script code reads and writes where its
-    // own values point, which no load-time check can bound.
+    // Objects of every linked type: data blocks from the initial values, the
+    // UI members' start step, then a collection. They are not started: script
+    // code reads and writes where its own values point, which no load-time
+    // check can bound.
     qel::ScriptManager* manager = GetScriptManager();
     std::vector<qel::GCRoot> roots;
     for (qel::Package* p : manager->GetPackages())
         for (const qel::Package::Entry& e : p->GetEntries())
-            if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) roots.emplace_back(o);
+            if (qel::ScriptObject* o = manager->CreateObject(p->GetId(), e.scriptId)) {
+                roots.emplace_back(o);
+                if (o->GetData() != nullptr) StartUiMembers(o);
+            }
     roots.clear();
     // Objects made as members of others are started, and one may be waiting
     // (the demo's players script waits while there are no players): their

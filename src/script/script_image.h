@@ -95,7 +95,7 @@ constexpr uint8_t kFunctionLatentTop = 2;
 
 struct ScriptTypeSpec {
     uint32_t kindWord;
-    uint16_t id;
+    uint16_t id;  // a member descriptor's: the member's symbol (0 = none)
     uint16_t pad;
     // Element spec (kinds 6, 7, 8), script type (10, 11; through a holder with
     // kKindHolderBit) or ScriptStructDesc (12).

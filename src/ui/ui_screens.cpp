@@ -96,7 +96,7 @@ qel::NativeScriptType* Make(const qel::NativeTypeRow& row) {
 }  // namespace
 
 void UI_RegisterScriptScreenClasses() {
-    qel::RegisterNativeClassFactory("NsUIScreen", &Make<qel::NsUIScreenType>);
+    qel::RegisterNativeClassFactory("NsUIScreen", &Make<qel::NsUIScreen_ScriptType>);
     qel::RegisterNativeClassFactory("NsHUDBase", &Make<qel::NsHUDBaseType>);
     qel::RegisterNativeClassFactory("NsOnlineScreen", &Make<qel::NsOnlineScreenType>);
     qel::RegisterNativeClassFactory("NsProfileScreen", &Make<qel::NsProfileScreenType>);

@@ -49,9 +49,9 @@ public:
 
 // The subclasses' types cache their own events and leave the screen base's
 // natives and events to the base class's type.
-class NsHUDBaseType : public NsUIScreenType {
+class NsHUDBaseType : public NsUIScreen_ScriptType {
 public:
-    using NsUIScreenType::NsUIScreenType;
+    using NsUIScreen_ScriptType::NsUIScreen_ScriptType;
     // Caches events 0-4.
     bool Bind(ScriptType* type) override;
     static const ScriptEventCache& Events();
@@ -60,9 +60,9 @@ protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsHUDBase(type); }
 };
 
-class NsOnlineScreenType : public NsUIScreenType {
+class NsOnlineScreenType : public NsUIScreen_ScriptType {
 public:
-    using NsUIScreenType::NsUIScreenType;
+    using NsUIScreen_ScriptType::NsUIScreen_ScriptType;
     // Caches events 0-11.
     bool Bind(ScriptType* type) override;
     static const ScriptEventCache& Events();
@@ -71,9 +71,9 @@ protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsOnlineScreen(type); }
 };
 
-class NsProfileScreenType : public NsUIScreenType {
+class NsProfileScreenType : public NsUIScreen_ScriptType {
 public:
-    using NsUIScreenType::NsUIScreenType;
+    using NsUIScreen_ScriptType::NsUIScreen_ScriptType;
     // Caches events 0-2.
     bool Bind(ScriptType* type) override;
     static const ScriptEventCache& Events();
@@ -82,9 +82,9 @@ protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsProfileScreen(type); }
 };
 
-class NsCommunityInfoScreenType : public NsUIScreenType {
+class NsCommunityInfoScreenType : public NsUIScreen_ScriptType {
 public:
-    using NsUIScreenType::NsUIScreenType;
+    using NsUIScreen_ScriptType::NsUIScreen_ScriptType;
     // Natives 0 and 4 answer false, 1 and 3 do nothing, 2 takes a word and
     // does nothing.
     bool Bind(ScriptType* type) override;

@@ -6,6 +6,7 @@
 
 #include "datagen/script_writer.h"
 #include "script/script_image.h"
+#include "ui/screens/reserved_members.h"
 
 namespace datagen {
 
@@ -24,6 +25,7 @@ constexpr uint32_t kUnlockablesSystemId = 9090;
 constexpr uint32_t kUnlockableMovieId = 9091;
 constexpr uint32_t kUIFloatPropertyId = 9092;
 constexpr uint32_t kUIIntPropertyId = 9093;
+constexpr uint32_t kUIBoolPropertyId = 10900;
 constexpr uint32_t kMarkerId = 9351;
 constexpr uint32_t kAnchorId = 9352;
 constexpr uint32_t kMarkupId = 9353;
@@ -1055,14 +1057,16 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoHudProbeScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoHudProbeScriptId), 704, ScriptInitial::Type(kDemoHudProbeScriptId)});
 
-    // The property values of the UI package: uifloatproperty and
-    // uiintproperty, whose row 1 is GetValue.
+    // The property values of the UI package: uifloatproperty,
+    // uiintproperty and uiboolproperty, whose row 1 is GetValue.
     ScriptTypeBuilder floatProperty(kUIFloatPropertyId, 32, 2);
     floatProperty.Name("uifloatproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
     ScriptTypeBuilder intProperty(kUIIntPropertyId, 32, 3);
     intProperty.Name("uiintproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
-    for (ScriptTypeBuilder* property : {&floatProperty, &intProperty}) {
-        const uint32_t value = property == &floatProperty ? F : I;
+    ScriptTypeBuilder boolProperty(kUIBoolPropertyId, 32, 390);
+    boolProperty.Name("uiboolproperty").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
+    for (ScriptTypeBuilder* property : {&floatProperty, &intProperty, &boolProperty}) {
+        const uint32_t value = property == &floatProperty ? F : property == &boolProperty ? B : I;
         property->Function(NativeRow({I}, ScriptSpec::Kind(B)));
         property->Function(NativeRow({}, ScriptSpec::Kind(value)));
         for (int row = 2; row <= 4; ++row) property->Function(NativeRow({value}));
@@ -1098,7 +1102,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     // The demo's screens (kDemoScreens): texts at 4 (opened), 8 (closed) and
     // 12 (the name). The main menu's (menu2) also holds a float property at
     // 16 (0.25) and an int property at 24 (the flag set 1, 2, 4, 8, 0x100),
-    // and its open event prints "demo: prop <float> <int>" (texts at 32, 36).
+    // and its open event prints "demo: prop <float> <int>" (texts at 32, 36);
+    // its bool property at 40 (true) under the reserved screen-flag symbol
+    // sets the root's third byte when the screen starts, which the open
+    // event prints as "demo: screen flag <0|1>" (text at 48).
     // The first menu's (menu0) menu-enter event (131, old id and new id)
     // prints "demo: menu enter <old> <new>" (texts at 16, 20) and asks for
     // the intro movie (its name at 52).
@@ -1112,7 +1119,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
         b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0});
-        b.DataSize(mainMenu ? 40 : firstMenu ? 64 : pauseMenu ? 44 : 16);
+        b.DataSize(mainMenu ? 52 : firstMenu ? 64 : pauseMenu ? 44 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
@@ -1130,10 +1137,18 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             b.NativeMember(kUIIntPropertyId, 24);
             b.Member(ScriptMember{ScriptSpec::Kind(S), 32, ScriptInitial::Text("demo: prop ")});
             b.Member(ScriptMember{ScriptSpec::Kind(S), 36, ScriptInitial::Text(" ")});
+            ScriptSpec screenFlag = ScriptSpec::Native(kUIBoolPropertyId);
+            screenFlag.id = qel::kUIMemberScreenFlag;
+            b.Dependency(kUIBoolPropertyId);
+            b.Member(ScriptMember{screenFlag, 40, ScriptInitial::Record({ScriptInitial::Word(1)})});
+            b.NativeMember(kUIBoolPropertyId, 40);
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 48, ScriptInitial::Text("demo: screen flag ")});
             props = "lds.w 32\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
                     "lda.f 8\nlda.s 16\ncallm entry:1" + floatPropertyN + "\nldf.w 8\npush 0\npushi 0\ncall entry:2" +
                     coreN + "\n" + "lds.w 36\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
-                    "lda.f 8\nlda.s 24\ncallm entry:1" + intPropertyN + "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\n";
+                    "lda.f 8\nlda.s 24\ncallm entry:1" + intPropertyN + "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\n" +
+                    "lds.w 48\npush 0\npushi 0\ncall entry:3" + coreN + "\n" + "lda.f 8\ncall entry:106" + uiN +
+                    "\nldf.b 8\nb2i\npushi 0\ncall entry:4" + coreN + "\n";
         }
         // The pause menu's one entry, "resume": a selectable button the
         // screen's start hangs under the root and its open event focuses
@@ -1379,6 +1394,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     std::vector<const ScriptTypeBuilder*> types = {
         &vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &plannerObstacle, &cameraSpline, &focusPoint, &anchor, &instance,
         &stickyInt, &rewardSystem, &unlockable, &unlockablesSystem, &unlockableMovie, &floatProperty, &intProperty,
+        &boolProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &rangeSensor, &demoUnit, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,

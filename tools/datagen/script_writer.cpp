@@ -295,6 +295,7 @@ public:
     bool Spec(uint32_t at, const ScriptSpec& spec) {
         const uint32_t kind = spec.kindWord & kKindMask;
         w.Put32(at, spec.kindWord | (spec.holder ? qel::kKindHolderBit : 0));
+        w.Put16(at + 4, spec.id);
         if (kind == qel::kKindFixedArray || kind == qel::kKindDynArray || kind == qel::kKindMap) {
             if (!spec.element) return Fail("container without an element type");
             const uint32_t e = w.Append(sizeof(qel::ScriptTypeSpec));

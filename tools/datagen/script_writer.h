@@ -22,6 +22,7 @@ struct ScriptSpec {
     bool holder = false;     // kinds 10 and 11: reach the type through a holder word
     int32_t structIndex = -1;  // kind 12: index into the type's structures
     std::shared_ptr<ScriptSpec> element;  // kinds 6, 7 and 8
+    uint16_t id = 0;         // the u16 at +4: a member descriptor's symbol
 
     static ScriptSpec Kind(uint32_t kind);
     static ScriptSpec Object(uint32_t typeId);

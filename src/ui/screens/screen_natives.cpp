@@ -4,6 +4,7 @@
 // whose widget argument is missing does nothing.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "script/script_manager.h"
 #include "script/script_thread.h"
 #include "ui/screens/script_screen.h"
+#include "ui/screens/ui_property_natives.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace qel {
@@ -38,10 +40,13 @@ const float* ArgVector(int32_t argc, const uint32_t* args, int32_t i) { return A
 void ResultWidget(Ref32<void> result, const UIWidgetBase* widget) {
     ResultI(result, static_cast<int32_t>(ArenaOffsetOf(widget)));
 }
-void ResultProperty(Ref32<void> result, void* property) {
+// Tagged with the property's type, so that a property native of another
+// type refuses it.
+void ResultProperty(Ref32<void> result, void* property, UIPropertyValueKind kind) {
     NtUIHandle h;
     h.object = Ref32<void>(property);
     h.external = 1;
+    h.pad[0] = static_cast<uint8_t>(kind);
     ResultWords(result, &h, sizeof h);
 }
 
@@ -180,21 +185,30 @@ void PropagateNotice(ScriptObject* self, int32_t argc, const uint32_t* args, Ref
     UIWidgetBase* widget = ArgWidget(argc, args, 0);
     if (NsUIScreen* s = Self(self); s != nullptr && widget != nullptr) s->PropagateFocusNotice(widget);
 }
-template <int32_t Which>
-void NotifyScreen(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+// Three root notifications that take another screen and an argument.
+void NotifyRoot(int32_t which, ScriptObject* self, int32_t argc, const uint32_t* args) {
     NsUIScreen* s = Self(self);
     auto* other = dynamic_cast<NsUIScreen*>(static_cast<GCObject*>(ArgRef<GCObject>(argc, args, 0)));
-    if (s != nullptr && other != nullptr) s->PassToRoot(Which, other, ArgI(argc, args, 1));
+    if (s != nullptr && other != nullptr) s->PassToRoot(which, other, ArgI(argc, args, 1));
+}
+void NotifyScreenA(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    NotifyRoot(0, self, argc, args);
+}
+void NotifyScreenB(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    NotifyRoot(1, self, argc, args);
+}
+void NotifyScreenC(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    NotifyRoot(2, self, argc, args);
 }
 
 // ---- pointer, cursor and pads ----
 
 void GetCursorScaledX(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
     const WidgetTree& tree = GetWidgetTree();
-    ResultF(result, tree.lastPointer[0] * tree.scale.aspect);
+    ResultF(result, tree.cursor.x * tree.scale.aspect);
 }
 void GetCursorY(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
-    ResultF(result, GetWidgetTree().lastPointer[1]);
+    ResultF(result, GetWidgetTree().cursor.y);
 }
 void GetPointerX(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
     float x = 0.0f;
@@ -206,17 +220,37 @@ void GetPointerY(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
     GetPointerPositionNdc(nullptr, &y);
     ResultF(result, y);
 }
-template <uint32_t Axis>
-void GetPadAxis(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+// The given pad's input axis; 0 for a pad outside the controllers.
+void PadAxis(uint32_t axis, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const int32_t pad = ArgI(argc, args, 0);
     const InputController* c = pad >= 0 && pad <= 1 ? gInputControllers[pad] : nullptr;
-    ResultF(result, c != nullptr && Axis < c->axisCount ? c->GetAxisValue(Axis) : 0.0f);
+    ResultF(result, c != nullptr && axis < c->axisCount ? c->GetAxisValue(axis) : 0.0f);
+}
+void GetPadAxis0(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    PadAxis(0, argc, args, result);
+}
+void GetPadAxis1(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    PadAxis(1, argc, args, result);
+}
+void GetPadAxis2(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    PadAxis(2, argc, args, result);
+}
+void GetPadAxis3(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    PadAxis(3, argc, args, result);
+}
+void GetPadAxis8(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    PadAxis(8, argc, args, result);
+}
+void GetPadAxis9(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    PadAxis(9, argc, args, result);
 }
 void IsStickPushed(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     ResultB(result, INPUT_IsStickPushed(ArgI(argc, args, 0), ArgI(argc, args, 1), ArgF(argc, args, 2),
                                         ArgF(argc, args, 3)));
 }
-void IsUiInputLocked(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, UI_IsInputLocked()); }
+void IsUiInputLocked(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    ResultB(result, UI_IsInputLocked());
+}
 void UnlockUiInput(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { UI_UnlockInput(); }
 void LockUiInput(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { UI_LockInput(); }
 void ClearMouseButtons(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
@@ -242,9 +276,48 @@ void RegisterForUpdate(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>
 
 // ---- property handles of the root ----
 
-template <class P, P& (UIWidgetBase::*Get)()>
-void PropertyOf(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
-    if (ScriptUIScreen* root = Root(self)) ResultProperty(result, &(root->*Get)());
+template <class P>
+void RootProperty(ScriptObject* self, Ref32<void> result, P& (UIWidgetBase::*get)()) {
+    using K = UIPropertyValueKind;
+    constexpr K kind = std::is_same_v<P, UIPropertyBool>  ? K::Bool
+                       : std::is_same_v<P, UIPropertyInt> ? K::Int
+                       : std::is_same_v<P, UIPropertyVec3> ? K::Vec3
+                                                           : K::Colour;
+    static_assert(kind != K::Colour || std::is_same_v<P, UIPropertyColor>);
+    if (ScriptUIScreen* root = Root(self)) ResultProperty(result, &(root->*get)(), kind);
+}
+void GetHiddenProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Hidden);
+}
+void GetDisabledProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Disabled);
+}
+void GetFlagsProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Flags);
+}
+void GetPivotProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Pivot);
+}
+void GetSizeProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Size);
+}
+void GetPositionProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Position);
+}
+void GetRotationProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Rotation);
+}
+void GetColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Colour);
+}
+void GetSelectedColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::SelectedColour);
+}
+void GetSelectableProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::Selectable);
+}
+void GetDisabledColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    RootProperty(self, result, &UIWidgetBase::DisabledColour);
 }
 
 void RootCallback(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
@@ -295,16 +368,31 @@ void MoveChildIndex(ScriptObject* self, int32_t argc, const uint32_t* args, Ref3
 
 // ---- the root's bytes ----
 
-template <uint8_t ScriptUIScreen::*Byte>
-void SetByte(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    ScriptUIScreen* root = Root(self);
-    if (root == nullptr) return;
-    root->*Byte = ArgB(argc, args, 0) ? 1 : 0;
-    ResultB(result, root->*Byte != 0);
+void SetRootByte(uint8_t ScriptUIScreen::*byte, ScriptObject* self, int32_t argc, const uint32_t* args) {
+    if (ScriptUIScreen* root = Root(self)) root->*byte = ArgB(argc, args, 0) ? 1 : 0;
 }
-template <uint8_t ScriptUIScreen::*Byte>
-void GetByte(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
-    if (ScriptUIScreen* root = Root(self)) ResultB(result, root->*Byte != 0);
+void GetRootByte(uint8_t ScriptUIScreen::*byte, ScriptObject* self, Ref32<void> result) {
+    if (ScriptUIScreen* root = Root(self)) ResultB(result, root->*byte != 0);
+}
+void SetModal(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    SetRootByte(&ScriptUIScreen::modal, self, argc, args);
+}
+void IsModal(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    GetRootByte(&ScriptUIScreen::modal, self, result);
+}
+// The one setter of the three that answers the value it stored.
+void SetFocusNotice(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    SetRootByte(&ScriptUIScreen::focusNotice, self, argc, args);
+    GetRootByte(&ScriptUIScreen::focusNotice, self, result);
+}
+void GetFocusNotice(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    GetRootByte(&ScriptUIScreen::focusNotice, self, result);
+}
+void SetScreenFlag(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    SetRootByte(&ScriptUIScreen::screenFlag, self, argc, args);
+}
+void GetScreenFlag(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    GetRootByte(&ScriptUIScreen::screenFlag, self, result);
 }
 void MakeModal(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (ScriptUIScreen* root = Root(self)) root->modal = 1;
@@ -321,7 +409,6 @@ void SendVector2Changed(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
 }
 
 const std::vector<std::pair<uint32_t, Native>>& Table() {
-    using W = UIWidgetBase;
     static const std::vector<std::pair<uint32_t, Native>> table = {
         {0, SetParent},
         {1, GetParentRef},
@@ -356,15 +443,15 @@ const std::vector<std::pair<uint32_t, Native>>& Table() {
         {37, GetCursorY},
         {38, GetPointerX},
         {39, GetPointerY},
-        {43, NotifyScreen<0>},
-        {44, NotifyScreen<1>},
+        {43, NotifyScreenA},
+        {44, NotifyScreenB},
         {45, PropagateNotice},
-        {53, GetPadAxis<0>},
-        {54, GetPadAxis<1>},
-        {55, GetPadAxis<2>},
-        {56, GetPadAxis<3>},
-        {57, GetPadAxis<8>},
-        {58, GetPadAxis<9>},
+        {53, GetPadAxis0},
+        {54, GetPadAxis1},
+        {55, GetPadAxis2},
+        {56, GetPadAxis3},
+        {57, GetPadAxis8},
+        {58, GetPadAxis9},
         {59, IsStickPushed},
         {60, IsUiInputLocked},
         {72, StartSequence},
@@ -373,17 +460,17 @@ const std::vector<std::pair<uint32_t, Native>>& Table() {
         {75, DetachWidget},
         {76, GetChildCount},
         {77, RegisterForUpdate},
-        {78, PropertyOf<UIPropertyBool, &W::Hidden>},
-        {79, PropertyOf<UIPropertyBool, &W::Disabled>},
-        {80, PropertyOf<UIPropertyInt, &W::Flags>},
-        {81, PropertyOf<UIPropertyVec3, &W::Pivot>},
-        {82, PropertyOf<UIPropertyVec3, &W::Size>},
-        {83, PropertyOf<UIPropertyVec3, &W::Position>},
-        {84, PropertyOf<UIPropertyVec3, &W::Rotation>},
-        {85, PropertyOf<UIPropertyColor, &W::Colour>},
-        {86, PropertyOf<UIPropertyColor, &W::SelectedColour>},
-        {87, PropertyOf<UIPropertyBool, &W::Selectable>},
-        {88, PropertyOf<UIPropertyColor, &W::DisabledColour>},
+        {78, GetHiddenProperty},
+        {79, GetDisabledProperty},
+        {80, GetFlagsProperty},
+        {81, GetPivotProperty},
+        {82, GetSizeProperty},
+        {83, GetPositionProperty},
+        {84, GetRotationProperty},
+        {85, GetColorProperty},
+        {86, GetSelectedColorProperty},
+        {87, GetSelectableProperty},
+        {88, GetDisabledColorProperty},
         {89, RootCallback},
         {90, RootAction},
         {91, PushFocus},
@@ -391,17 +478,17 @@ const std::vector<std::pair<uint32_t, Native>>& Table() {
         {93, LeaveFocus},
         {94, IsShown},
         {95, RemoveFromFocus},
-        {96, NotifyScreen<2>},
+        {96, NotifyScreenC},
         {97, SelectChild},
         {98, SetChildIndex},
         {99, MoveChildIndex},
         {100, MakeModal},
-        {101, SetByte<&ScriptUIScreen::modal>},
-        {102, GetByte<&ScriptUIScreen::modal>},
-        {103, SetByte<&ScriptUIScreen::focusNotice>},
-        {104, GetByte<&ScriptUIScreen::focusNotice>},
-        {105, SetByte<&ScriptUIScreen::screenFlag>},
-        {106, GetByte<&ScriptUIScreen::screenFlag>},
+        {101, SetModal},
+        {102, IsModal},
+        {103, SetFocusNotice},
+        {104, GetFocusNotice},
+        {105, SetScreenFlag},
+        {106, GetScreenFlag},
         {107, TopScreenShow},
         {108, TopScreenHide},
         {109, SendVector2Changed},

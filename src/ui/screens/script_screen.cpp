@@ -11,6 +11,7 @@
 #include "script/script_image.h"
 #include "script/script_type.h"
 #include "ui/screens/std_screens.h"
+#include "ui/screens/ui_property_natives.h"
 #include "ui/widgets/ui_animation.h"
 #include "ui/widgets/ui_timeline.h"
 #include "ui/widgets/widget_tree.h"
@@ -40,10 +41,13 @@ void DestroyTimeline(int32_t kind, void* object) {
     }
 }
 
-NtUIHandle Refers(void* object) {
+// A property handed to an event is tagged with its type, so that property
+// natives of another type refuse it; timelines go untagged.
+NtUIHandle Refers(void* object, UIPropertyValueKind kind = UIPropertyValueKind{}) {
     NtUIHandle h;
     h.object = Ref32<void>(object);
     h.external = 1;
+    h.pad[0] = static_cast<uint8_t>(kind);
     return h;
 }
 
@@ -90,31 +94,38 @@ void UIProperty_Delete(UIPropertyKind kind, void* property) {
 
 void ScriptUIScreen::OnBoolPropertyChanged(UIPropertyBool* property) {
     UISuperWidget::OnBoolPropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kBool, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kBool, Refers(property, UIPropertyValueKind::Bool));
 }
 void ScriptUIScreen::OnFloatPropertyChanged(UIPropertyFloat* property) {
     UISuperWidget::OnFloatPropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kFloat, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kFloat, Refers(property, UIPropertyValueKind::Float));
 }
 void ScriptUIScreen::OnIntPropertyChanged(UIPropertyInt* property) {
     UISuperWidget::OnIntPropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kInt, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kInt, Refers(property, UIPropertyValueKind::Int));
 }
 void ScriptUIScreen::OnVector3PropertyChanged(UIPropertyVec3* property) {
     UISuperWidget::OnVector3PropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kVec3, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kVec3, Refers(property, UIPropertyValueKind::Vec3));
 }
 void ScriptUIScreen::OnVector2PropertyChanged(UIPropertyVec2* property) {
     UISuperWidget::OnVector2PropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kVec2, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kVec2, Refers(property, UIPropertyValueKind::Vec2));
 }
 void ScriptUIScreen::OnColorPropertyChanged(UIPropertyColor* property) {
     UISuperWidget::OnColorPropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kColour, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kColour, Refers(property, UIPropertyValueKind::Colour));
 }
 void ScriptUIScreen::OnStringPropertyChanged(UIPropertyString* property) {
     UISuperWidget::OnStringPropertyChanged(property);
-    if (m_screen != nullptr) m_screen->OnPropertyChanged(UIPropertyKind::kString, Refers(property));
+    if (m_screen != nullptr)
+        m_screen->OnPropertyChanged(UIPropertyKind::kString, Refers(property, UIPropertyValueKind::String));
 }
 
 void ScriptUIScreen::OnChildChosen(UIWidgetBase* child) {
@@ -310,7 +321,7 @@ void NsUIScreen::PropagateFocusNotice(UIWidgetBase* widget) {
 
 // ---- the type ----
 
-bool NsUIScreenType::Bind(ScriptType* type) {
+bool NsUIScreen_ScriptType::Bind(ScriptType* type) {
     // Its own rows only: the core rows and events stay the core type's.
     NativeScriptType::Bind(type);
     const ScriptTypeImage* image = type != nullptr ? type->GetImage() : nullptr;
@@ -340,7 +351,7 @@ bool NsUIScreenType::Bind(ScriptType* type) {
     return true;
 }
 
-const ScriptEventCache& NsUIScreenType::Events() { return s_events; }
+const ScriptEventCache& NsUIScreen_ScriptType::Events() { return s_events; }
 
 // ---- the UI input lock and the focus stack ----
 

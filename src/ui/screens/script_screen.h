@@ -168,7 +168,7 @@ private:
 // The native type of the screen classes: binds the screen natives at their
 // numbers (where the compiled class has a native row) and records each event's
 // function once.
-class NsUIScreenType : public NsCoreBaseType {
+class NsUIScreen_ScriptType : public NsCoreBaseType {
 public:
     using NsCoreBaseType::NsCoreBaseType;
     bool Bind(ScriptType* type) override;

@@ -45,6 +45,16 @@ const std::vector<std::pair<uint32_t, uint32_t>>& UIPropertyNatives(UIPropertyVa
 // null for a handle of another kind.
 void* UIProperty_Acquire(NtUIHandle* handle, UIPropertyValueKind kind);
 
+// Whether an initial-data record of `bytes` bytes can be read: one that
+// starts inside a loaded script image must end inside it too (records built
+// in memory by native code are taken as they are). A record that does not
+// fit is reported once under `what`.
+bool UIRecordFits(const void* record, uint32_t bytes, const char* what);
+// The C string a record's word names (null for 0). When the record lies in
+// a script image the text must lie in one and end there, else false (and
+// reported once).
+bool UIRecordString(const void* record, uint32_t word, const char** text);
+
 }  // namespace qel
 
 // Adds the nine property value types to the native class registry.

@@ -4,16 +4,21 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "core/util/routines.h"
 #include "script/native_args.h"
 #include "script/native_classes.h"
+#include "script/script_data.h"
+#include "script/script_image.h"
+#include "script/script_object.h"
 #include "script/script_type.h"
 #include "script/script_values.h"
 #include "ui/screens/script_screen.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/text/text_entry.h"
 #include "ui/text/text_widget.h"
+#include "ui/widgets/ui_animation.h"
 #include "ui/widgets/ui_bitmap.h"
 #include "ui/widgets/ui_button.h"
 #include "ui/widgets/ui_meter.h"
@@ -28,7 +33,42 @@ namespace {
 using W = UIWrapperKind;
 using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
 
-UIMemberPathResolver s_resolver = nullptr;
+// The member of `object`'s type (or its bases) with that symbol.
+const ScriptMemberDesc* MemberBySymbol(const ScriptObject* object, uint16_t symbol) {
+    if (symbol == 0 || object->GetType() == nullptr) return nullptr;
+    for (ScriptUniqueDataCursor c(object->GetType()); !c.AtEnd(); c.Next())
+        if (c.Get()->type.id == symbol) return c.Get();
+    return nullptr;
+}
+
+// A member path names, symbol by symbol, a data member of the current
+// object: an object member leads on to that object; the last symbol names a
+// widget value of the wrapper family, whose widget is the answer. A path that
+// fails at any step names nothing.
+UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
+    ScriptObject* object = owner;
+    for (uint32_t i = 0; i < count && object != nullptr && object->GetData() != nullptr; ++i) {
+        const ScriptMemberDesc* member = MemberBySymbol(object, symbols[i]);
+        if (member == nullptr) return nullptr;
+        const uint32_t kind = member->type.kindWord & kKindMask;
+        // The value must lie in the object's data block.
+        const uint32_t bytes = kind == kKindNativeValue ? sizeof(NtUIWrapper) : 4;
+        if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
+        uint8_t* at = object->GetData() + member->offset;
+        if (i + 1 == count) {
+            if (kind != kKindNativeValue) return nullptr;
+            const ScriptType* type = ScriptSpecType(member->type);
+            if (dynamic_cast<NtUIWrapperScriptType*>(type != nullptr ? type->GetNativeType() : nullptr) == nullptr)
+                return nullptr;
+            return reinterpret_cast<NtUIWrapper*>(at)->widget.Get();
+        }
+        if (kind != kKindObject) return nullptr;
+        object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
+    }
+    return nullptr;
+}
+
+UIMemberPathResolver s_resolver = &ResolveMemberPath;
 
 UIWidgetBase* MakeWidget(W kind) {
     switch (kind) {
@@ -163,30 +203,60 @@ void IsSelected(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result
 
 enum class Role { Hidden, Disabled, Flags, Pivot, Size, Position, Rotation, Colour, SelColour, Selectable, DisColour };
 
-template <uint32_t K, Role R>
-void GetProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+// {the widget's property, external 1}, tagged with the property's type.
+template <class P>
+void WidgetProperty(ScriptObject* self, Ref32<void> result, P& (UIWidgetBase::*get)(), UIPropertyValueKind kind) {
     UIWidgetBase* w = UIWrapper_Acquire(Self(self));
     if (w == nullptr) return;
-    void* p = nullptr;
-    UIPropertyValueKind kind = UIPropertyValueKind::Vec3;
-    switch (R) {
-        case Role::Hidden: p = &w->Hidden(); kind = UIPropertyValueKind::Bool; break;
-        case Role::Disabled: p = &w->Disabled(); kind = UIPropertyValueKind::Bool; break;
-        case Role::Selectable: p = &w->Selectable(); kind = UIPropertyValueKind::Bool; break;
-        case Role::Flags: p = &w->Flags(); kind = UIPropertyValueKind::Int; break;
-        case Role::Pivot: p = &w->Pivot(); break;
-        case Role::Size: p = &w->Size(); break;
-        case Role::Position: p = &w->Position(); break;
-        case Role::Rotation: p = &w->Rotation(); break;
-        case Role::Colour: p = &w->Colour(); kind = UIPropertyValueKind::Colour; break;
-        case Role::SelColour: p = &w->SelectedColour(); kind = UIPropertyValueKind::Colour; break;
-        case Role::DisColour: p = &w->DisabledColour(); kind = UIPropertyValueKind::Colour; break;
-    }
     NtUIHandle h;
-    h.object = Ref32<void>(p);
+    h.object = Ref32<void>(&(w->*get)());
     h.external = 1;
     h.pad[0] = static_cast<uint8_t>(kind);
     ResultWords(result, &h, sizeof h);
+}
+template <uint32_t K>
+void GetHiddenProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Hidden, UIPropertyValueKind::Bool);
+}
+template <uint32_t K>
+void GetDisabledProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Disabled, UIPropertyValueKind::Bool);
+}
+template <uint32_t K>
+void GetFlagsProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Flags, UIPropertyValueKind::Int);
+}
+template <uint32_t K>
+void GetPivotProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Pivot, UIPropertyValueKind::Vec3);
+}
+template <uint32_t K>
+void GetSizeProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Size, UIPropertyValueKind::Vec3);
+}
+template <uint32_t K>
+void GetPositionProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Position, UIPropertyValueKind::Vec3);
+}
+template <uint32_t K>
+void GetRotationProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Rotation, UIPropertyValueKind::Vec3);
+}
+template <uint32_t K>
+void GetColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Colour, UIPropertyValueKind::Colour);
+}
+template <uint32_t K>
+void GetSelectedColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::SelectedColour, UIPropertyValueKind::Colour);
+}
+template <uint32_t K>
+void GetSelectableProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::Selectable, UIPropertyValueKind::Bool);
+}
+template <uint32_t K>
+void GetDisabledColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+    WidgetProperty(self, result, &UIWidgetBase::DisabledColour, UIPropertyValueKind::Colour);
 }
 
 // ---- Index tables: one column per class, -1 where the class lacks it ----
@@ -256,17 +326,17 @@ ImmediateNative PerTypeFunction(int which) {
         default: break;
     }
     switch (static_cast<Role>(which - kRoleFirst)) {
-        case Role::Hidden: return GetProperty<K, Role::Hidden>;
-        case Role::Disabled: return GetProperty<K, Role::Disabled>;
-        case Role::Flags: return GetProperty<K, Role::Flags>;
-        case Role::Pivot: return GetProperty<K, Role::Pivot>;
-        case Role::Size: return GetProperty<K, Role::Size>;
-        case Role::Position: return GetProperty<K, Role::Position>;
-        case Role::Rotation: return GetProperty<K, Role::Rotation>;
-        case Role::Colour: return GetProperty<K, Role::Colour>;
-        case Role::SelColour: return GetProperty<K, Role::SelColour>;
-        case Role::Selectable: return GetProperty<K, Role::Selectable>;
-        case Role::DisColour: return GetProperty<K, Role::DisColour>;
+        case Role::Hidden: return GetHiddenProperty<K>;
+        case Role::Disabled: return GetDisabledProperty<K>;
+        case Role::Flags: return GetFlagsProperty<K>;
+        case Role::Pivot: return GetPivotProperty<K>;
+        case Role::Size: return GetSizeProperty<K>;
+        case Role::Position: return GetPositionProperty<K>;
+        case Role::Rotation: return GetRotationProperty<K>;
+        case Role::Colour: return GetColorProperty<K>;
+        case Role::SelColour: return GetSelectedColorProperty<K>;
+        case Role::Selectable: return GetSelectableProperty<K>;
+        case Role::DisColour: return GetDisabledColorProperty<K>;
     }
     return nullptr;
 }
@@ -308,9 +378,60 @@ Vector4 Argb(const uint8_t* b, uint32_t at) {
     return c;
 }
 
+// The widget-base part of a wrapper record, +0x00 to +0x5b.
+constexpr uint32_t kWidgetBaseRecordSize = 0x5c;
+
 // Where the style-source flag of a class's record lies (the path at the next
 // word); 0 where the class has none.
 uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : 0; }
+
+// Where a class's four animation blocks lie in its record (0: none). A
+// block is four lists {u32 count, u32 pointer to 16-byte entries}, one per
+// timeline kind, in the order select, deselect, enable, disable.
+uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : 0; }
+constexpr uint32_t kAnimationBlockSize = 32;
+constexpr uint32_t kAnimationEntrySize = 16;
+constexpr uint32_t kMaxAnimationEntries = 0x1000;
+
+// Binds the record's animation blocks: each block with entries gets an
+// animation in the widget's slot, owned by the screen's root and telling it
+// when it finishes. Lists that leave the script image bind nothing.
+void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
+    const uint32_t at = AnimationOffset(kind);
+    if (at == 0 || w->styleRecord == nullptr) return;
+    const auto* blocks = static_cast<const uint8_t*>(w->styleRecord) + at;
+    static constexpr UIStateAnimation kSlots[4] = {UIStateAnimation::kSelect, UIStateAnimation::kDeselect,
+                                                  UIStateAnimation::kEnable, UIStateAnimation::kDisable};
+    for (uint32_t b = 0; b < 4; ++b) {
+        const uint8_t* block = blocks + b * kAnimationBlockSize;
+        uint64_t total = 0;
+        bool fits = true;
+        for (uint32_t list = 0; list < 4; ++list) {
+            const uint32_t count = Word(block, list * 8);
+            const void* entries = ArenaPointer(Word(block, list * 8 + 4));
+            total += count;
+            if (count != 0 && (count > kMaxAnimationEntries || entries == nullptr ||
+                               !ScriptType::LiveImageHolds(entries, count * kAnimationEntrySize)))
+                fits = false;
+        }
+        if (total == 0) continue;
+        if (!fits) {
+            static bool s_reported = false;
+            if (!s_reported) {
+                s_reported = true;
+                QEL_DPRINTF(g_dcUILog, "A widget's animation list leaves its script image: its block binds nothing\n");
+            }
+            continue;
+        }
+        auto* animation = new UIAnimation();
+        w->SetStateAnimation(kSlots[b], animation);
+        // Each entry names a timeline member of the owner, whose value is a
+        // timeline native's; no timeline value type is bound yet, so no
+        // entry resolves and each is skipped, as an unresolved entry is.
+        animation->owner = root;
+        animation->SetFinishNotify(true);
+    }
+}
 
 void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
     to->Hidden().Set(from->Hidden().Value());
@@ -443,6 +564,9 @@ void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
         return;
     }
     if (source == nullptr) return;
+    // The widget base, and for a class with a style source its flag and path.
+    const uint32_t style = StyleOffset(m_kind);
+    if (!UIRecordFits(source, style != 0 ? style + 8 : kWidgetBaseRecordSize, "widget")) return;
     UIWidgetBase* w = UIWrapper_Acquire(v);
     if (w == nullptr) return;
     const auto* b = static_cast<const uint8_t*>(source);
@@ -460,9 +584,9 @@ void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
     w->Colour().Set(Argb(b, 0x4c));
     w->SelectedColour().Set(Argb(b, 0x54));
     w->DisabledColour().Set(Argb(b, 0x58));
-    if (const uint32_t at = StyleOffset(m_kind); at != 0) {
-        w->styleFlag = b[at];
-        w->styleEntry = b + at + 4;
+    if (style != 0) {
+        w->styleFlag = b[style];
+        w->styleEntry = b + style + 4;
     }
     w->styleRecord = source;
 }
@@ -483,6 +607,7 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
     auto* v = static_cast<NtUIWrapper*>(address);
     UIWidgetBase* w = v->widget.Get();
     auto* screen = dynamic_cast<NsUIScreen*>(owner);
+    if (w != nullptr) BindAnimations(w, m_kind, screen != nullptr ? screen->Root() : nullptr);
     if (w == nullptr || w->Parent() != nullptr || screen == nullptr || screen->Root() == nullptr) return;
     ScriptUIScreen* root = screen->Root();
     root->AddChild(w);
@@ -497,28 +622,31 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
 
 namespace {
 
-using qel::UIWrapperKind;
+template <class T>
+qel::NativeScriptType* Make(const qel::NativeTypeRow& row) {
+    return new T(row);
+}
 
 const struct {
     const char* className;
-    UIWrapperKind kind;
+    qel::NativeScriptType* (*make)(const qel::NativeTypeRow&);
 } kWrapperTypes[] = {
-    {"NtUIBitmap", UIWrapperKind::Bitmap},       {"NtUIDynamicBitmap", UIWrapperKind::DynamicBitmap},
-    {"NtUIMeter", UIWrapperKind::Meter},         {"NtUIMeterLiquid", UIWrapperKind::MeterLiquid},
-    {"NtUISlider", UIWrapperKind::Slider},       {"NtUIScrollbar", UIWrapperKind::Scrollbar},
-    {"NtUINGAPoly", UIWrapperKind::NGAPoly},     {"NtUIPDAMapWidget", UIWrapperKind::PDAMap},
-    {"NtUIButton", UIWrapperKind::Button},       {"NtUIText", UIWrapperKind::Text},
-    {"NtUITextEntry", UIWrapperKind::TextEntry}, {"NtUIDebugText", UIWrapperKind::DebugText},
+    {"NtUIBitmap", &Make<qel::NtUIBitmap_ScriptType>},
+    {"NtUIDynamicBitmap", &Make<qel::NtUIDynamicBitmap_ScriptType>},
+    {"NtUIMeter", &Make<qel::NtUIMeter_ScriptType>},
+    {"NtUIMeterLiquid", &Make<qel::NtUIMeterLiquid_ScriptType>},
+    {"NtUISlider", &Make<qel::NtUISlider_ScriptType>},
+    {"NtUIScrollbar", &Make<qel::NtUIScrollbar_ScriptType>},
+    {"NtUINGAPoly", &Make<qel::NtUINGAPoly_ScriptType>},
+    {"NtUIPDAMapWidget", &Make<qel::NtUIPDAMapWidget_ScriptType>},
+    {"NtUIButton", &Make<qel::NtUIButton_ScriptType>},
+    {"NtUIText", &Make<qel::NtUIText_ScriptType>},
+    {"NtUITextEntry", &Make<qel::NtUITextEntry_ScriptType>},
+    {"NtUIDebugText", &Make<qel::NtUIDebugText_ScriptType>},
 };
-
-qel::NativeScriptType* MakeWrapperType(const qel::NativeTypeRow& row) {
-    for (const auto& t : kWrapperTypes)
-        if (std::strcmp(t.className, row.className) == 0) return new qel::NtUIWrapperScriptType(row, t.kind);
-    return nullptr;
-}
 
 }  // namespace
 
 void UI_RegisterWidgetClasses() {
-    for (const auto& t : kWrapperTypes) qel::RegisterNativeClassFactory(t.className, &MakeWrapperType);
+    for (const auto& t : kWrapperTypes) qel::RegisterNativeClassFactory(t.className, t.make);
 }

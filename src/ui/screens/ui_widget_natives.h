@@ -71,14 +71,34 @@ private:
     UIWrapperKind m_kind;
 };
 
+// The script-type object of each wrapper type, named after the type.
+template <UIWrapperKind K>
+class NtUIWrapperTypeOf final : public NtUIWrapperScriptType {
+public:
+    explicit NtUIWrapperTypeOf(const NativeTypeRow& row) : NtUIWrapperScriptType(row, K) {}
+};
+using NtUIBitmap_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::Bitmap>;
+using NtUIDynamicBitmap_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::DynamicBitmap>;
+using NtUIMeter_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::Meter>;
+using NtUIMeterLiquid_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::MeterLiquid>;
+using NtUISlider_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::Slider>;
+using NtUIScrollbar_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::Scrollbar>;
+using NtUINGAPoly_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::NGAPoly>;
+using NtUIPDAMapWidget_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::PDAMap>;
+using NtUIButton_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::Button>;
+using NtUIText_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::Text>;
+using NtUITextEntry_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::TextEntry>;
+using NtUIDebugText_ScriptType = NtUIWrapperTypeOf<UIWrapperKind::DebugText>;
+
 // The (row, registry index) natives of a wrapper class, ascending by row.
 const std::vector<std::pair<uint32_t, uint32_t>>& UIWrapperNatives(UIWrapperKind kind);
 // SetWidget, FromWidgetRef and GetWidgetRef of the handle family at the rows
 // its types give them.
 std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWidgetRefRow);
 
-// Finds the widget a member path of an owner names; the script layer that
-// resolves member symbols installs it. Without one no path resolves.
+// Finds the widget a member path of an owner names. The default walks the
+// owner's data members by symbol (object members lead on, the last names a
+// widget value); tests install their own. Without one no path resolves.
 using UIMemberPathResolver = UIWidgetBase* (*)(ScriptObject* owner, uint32_t count, const uint16_t* symbols);
 void UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver);
 

@@ -24,6 +24,12 @@ class UIVec2TimeLine;
 class UIVec3TimeLine;
 }  // namespace qel
 
+// The UI's mouse-cursor position, in the UI's units (NDC, y down).
+struct UICursorPosition {
+    float x = -2.0f;
+    float y = -2.0f;
+};
+
 struct UIScaleValues {
     // The height-based width of the UI screen; its scaled width is this base
     // times the UI aspect.
@@ -60,9 +66,10 @@ struct WidgetTree {
     // The top-level widgets that take pointer and button input; the first
     // is the top. The screens push and remove their roots.
     qel::PointerList<qel::UISuperWidget> focusStack;
-    // Pointer state in NDC: outside the screen at first, so the first frame
-    // with a pointer runs the hover step.
-    float lastPointer[2] = {-2.0f, -2.0f};
+    // The UI cursor in NDC, stored by the tick when the mouse moves:
+    // outside the screen at first, so the first frame with a pointer runs
+    // the hover step.
+    UICursorPosition cursor;
     float pressPointer[2] = {0.0f, 0.0f};
     float clickPointer[2] = {0.0f, 0.0f};
     uint8_t forceRefresh = 0;

@@ -48,8 +48,8 @@ void CheckInputKind(WidgetTree& tree) {
 }
 
 void Hover(WidgetTree& tree, UISuperWidget* root, float x, float y) {
-    tree.lastPointer[0] = x;
-    tree.lastPointer[1] = y;
+    tree.cursor.x = x;
+    tree.cursor.y = y;
     if (root->HitTest(x, y)) {
         UIWidgetBase* c = qel::FindChildAtPoint(root, x, y);
         if (c != root->GetFocusedChild()) {
@@ -82,13 +82,13 @@ void Pointer(WidgetTree& tree) {
         tree.pressPointer[0] = x;
         tree.pressPointer[1] = y;
     }
-    const bool still = x == tree.lastPointer[0] && y == tree.lastPointer[1];
+    const bool still = x == tree.cursor.x && y == tree.cursor.y;
     if (held || (still && !tree.forceRefresh)) {
         if (!still && held) {
-            const float dx = x - tree.lastPointer[0], dy = y - tree.lastPointer[1];
-            const float prevX = tree.lastPointer[0], prevY = tree.lastPointer[1];
-            tree.lastPointer[0] = x;
-            tree.lastPointer[1] = y;
+            const float dx = x - tree.cursor.x, dy = y - tree.cursor.y;
+            const float prevX = tree.cursor.x, prevY = tree.cursor.y;
+            tree.cursor.x = x;
+            tree.cursor.y = y;
             UIWidgetBase* focused = root->GetFocusedChild();
             if (focused != nullptr && focused->HitTestDeep(tree.pressPointer[0], tree.pressPointer[1]) &&
                 (root->HitTest(x, y) || root->HitTest(prevX, prevY)))

@@ -19,9 +19,12 @@
 #include "script/native_args.h"
 #include "script/ui_screen.h"
 #include "ui/screens/screen_handles.h"
+#include "ui/screens/reserved_members.h"
 #include "ui/screens/std_screens.h"
+#include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
+#include "ui/widgets/ui_animation.h"
 #include "ui/widgets/widget_tree.h"
 #include "../../data/objects/loaded_section.h"
 #include "../../script/script_fixture.h"
@@ -471,6 +474,284 @@ TEST_F(Screens, ClosingADialogAnswersTheModalDialogOnlyWithTheFocus) {
     confirm->Release();
     EXPECT_EQ(confirm->Object(), nullptr);
     EXPECT_EQ(confirm->CloseAndGetResult(), 0) << "nothing to close";
+}
+
+// Initial-data records come from compiled script data: one that starts in
+// a loaded image and runs past its end builds nothing, and is reported once.
+TEST_F(Screens, ARecordRunningPastItsScriptImageBuildsNothing) {
+    const qel::ScriptType* type = Type(kTestId);
+    const uint8_t* end = type->GetImageBytes() + type->GetImageSize();
+    const qel::NativeTypeRow row{"game/script/ui/ui", "uiintproperty", "NtUIIntProperty", 8, 4, 1, false};
+    qel::NtUIPropertyScriptType ints(row, qel::UIPropertyValueKind::Int);
+    qel::NtUIPropertyScriptType bools(row, qel::UIPropertyValueKind::Bool);
+    qel::NtUIWrapperScriptType bitmap(row, qel::UIWrapperKind::Bitmap);
+    auto* values = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(32, qel::kMemTagMisc));
+    auto* flags = reinterpret_cast<qel::NtUIHandle*>(values);
+    auto* one = reinterpret_cast<qel::NtUIHandle*>(values + 8);
+    auto* widget = reinterpret_cast<qel::NtUIWrapper*>(values + 16);
+
+    ints.ConstructValue(flags, end - 8);        // 24 bytes from 8 before the end
+    bitmap.ConstructValue(widget, end - 0x40);  // the widget base alone is 0x5c
+    bools.ConstructValue(one, end - 1);         // one byte: it fits
+    EXPECT_TRUE(flags->object.IsNull());
+    EXPECT_EQ(flags->external, 0) << "an empty value, owned, as without a record";
+    EXPECT_TRUE(widget->widget.IsNull());
+    EXPECT_FALSE(one->object.IsNull());
+    EXPECT_TRUE(Logged("runs past the end of its script image"));
+    size_t reports = 0;
+    for (const std::string& l : CapturedLog()) reports += l.find("runs past the end") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+
+    ints.DestructValue(flags);
+    bools.DestructValue(one);
+    bitmap.DestructValue(widget);
+    qel::GetDefaultAllocator()->Free(values);
+}
+
+// A property handle of the root carries its type: a native of another
+// property type refuses it (a float written into a bool property would run
+// past it), one of its own type or class takes it.
+TEST_F(Screens, ARootPropertyHandleIsTakenOnlyByNativesOfItsType) {
+    using K = qel::UIPropertyValueKind;
+    NsUIScreen* screen = Make(kTestId);
+    qel::ScriptUIScreen* root = screen->Root();
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(64, qel::kMemTagMisc));
+    std::memset(block, 0, 64);
+    auto* hidden = reinterpret_cast<qel::NtUIHandle*>(block);
+    auto* flags = reinterpret_cast<qel::NtUIHandle*>(block + 8);
+    Call(screen, 78, {}, qel::Ref32<void>(hidden));
+    Call(screen, 80, {}, qel::Ref32<void>(flags));
+    const qel::NativeTypeRow row{"game/script/ui/ui", "uiproperty", "NtUIFloatProperty", 8, 4, 1, false};
+    qel::NtUIPropertyScriptType floats(row, K::Float), bools(row, K::Bool), textures(row, K::Texture);
+    auto* f = reinterpret_cast<qel::NtUIHandle*>(block + 16);
+    auto* b = reinterpret_cast<qel::NtUIHandle*>(block + 24);
+    auto* t = reinterpret_cast<qel::NtUIHandle*>(block + 32);
+    floats.ConstructValue(f, nullptr);
+    bools.ConstructValue(b, nullptr);
+    textures.ConstructValue(t, nullptr);
+    auto call = [&](K kind, uint32_t index, qel::NtUIHandle* self, std::vector<uint32_t> args) {
+        auto* result = reinterpret_cast<uint32_t*>(block + 48);
+        *result = 0xAB;
+        qel::GetNativeFunction(qel::UIPropertyNatives(kind)[index].second)
+            .immediate(reinterpret_cast<ScriptObject*>(self), static_cast<int32_t>(args.size()), args.data(),
+                       qel::Ref32<void>(result));
+        return *result;
+    };
+    const uint32_t hiddenRef = qel::ArenaOffsetOf(hidden), flagsRef = qel::ArenaOffsetOf(flags);
+    call(K::Float, 2, f, {0x3F800000u});   // 1.0
+    call(K::Float, 6, f, {hiddenRef});     // Bind
+    EXPECT_EQ(call(K::Float, 0, hidden, {hiddenRef}), 0xABu) << "IsSame on a bool handle: no answer";
+    EXPECT_FALSE(root->Hidden().Value()) << "a float property does not drive a bool one";
+    call(K::Bool, 2, b, {1});
+    call(K::Bool, 5, b, {hiddenRef});      // Bind
+    EXPECT_TRUE(root->Hidden().Value());
+    call(K::Texture, 2, t, {0x180});
+    call(K::Texture, 6, t, {flagsRef});    // Bind: the texture and int properties share their class
+    EXPECT_EQ(root->Flags().Value(), 0x180);
+    floats.DestructValue(f);
+    bools.DestructValue(b);
+    textures.DestructValue(t);
+    qel::GetDefaultAllocator()->Free(block);
+}
+
+// ---- property members under reserved symbols ----
+
+// A screen class whose members carry the reserved symbols: bool members at
+// 8 (modal), 16 (focus notice) and 24 (third byte), int members at 32
+// (flags) and 40 (no symbol), Vector3 members at 48 (size) and 56 (pivot),
+// a colour member at 64 (disabled colour).
+constexpr uint32_t kReservedId = 2704;
+
+class ReservedMembers : public Screens {
+protected:
+    void LoadTypes(uint32_t rows) override {
+        ScriptTypeBuilder core(kCoreId, 1, 1);
+        core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);
+        ScriptTypeBuilder t(kReservedId, 7, 3);
+        t.Name("reservedscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
+        t.States({0}).DataSize(72);
+        const std::pair<uint16_t, uint16_t> members[] = {
+            {8, qel::kUIMemberModal}, {16, qel::kUIMemberFocusNotice}, {24, qel::kUIMemberScreenFlag},
+            {32, qel::kUIMemberFlags}, {40, 0}, {48, qel::kUIMemberSize}, {56, qel::kUIMemberPivot},
+            {64, qel::kUIMemberDisabledColour}};
+        for (const auto& [offset, symbol] : members) {
+            ScriptSpec spec = ScriptSpec::Kind(I);
+            spec.id = symbol;
+            t.Member(ScriptMember{spec, offset, {}});
+        }
+        Load({Build(core), Build(ScreenBase(rows)), Build(t)});
+    }
+    qel::NtUIHandle* At(ScriptObject* o, uint32_t offset) {
+        return reinterpret_cast<qel::NtUIHandle*>(o->GetData() + offset);
+    }
+    qel::NtUIPropertyScriptType& Type(qel::UIPropertyValueKind kind) {
+        const qel::NativeTypeRow row{"game/script/ui/ui", "uiproperty", "NtUIIntProperty", 8, 4, 1, false};
+        auto& t = m_types[static_cast<size_t>(kind)];
+        if (!t) t = std::make_unique<qel::NtUIPropertyScriptType>(row, kind);
+        return *t;
+    }
+    // Constructs a member from `record` and starts it on `owner`.
+    void Start(ScriptObject* owner, ScriptObject* data, uint32_t offset, qel::UIPropertyValueKind kind,
+               const void* record) {
+        Type(kind).ConstructValue(At(data, offset), record);
+        Type(kind).StartMember(At(data, offset), owner, nullptr);
+        m_started.emplace_back(At(data, offset), kind);
+    }
+    void TearDown() override {
+        for (const auto& [h, kind] : m_started) Type(kind).DestructValue(h);
+        Screens::TearDown();
+    }
+    std::unique_ptr<qel::NtUIPropertyScriptType> m_types[10];
+    std::vector<std::pair<qel::NtUIHandle*, qel::UIPropertyValueKind>> m_started;
+};
+
+TEST_F(ReservedMembers, StartedMembersUnderReservedSymbolsDriveTheRoot) {
+    using K = qel::UIPropertyValueKind;
+    NsUIScreen* screen = Make(kReservedId);
+    ASSERT_NE(screen, nullptr);
+    qel::ScriptUIScreen* root = screen->Root();
+    root->screenFlag = 1;
+    const uint8_t on = 1, off = 0;
+    Start(screen, screen, 8, K::Bool, &on);
+    Start(screen, screen, 16, K::Bool, nullptr);   // holds no property: nothing
+    Start(screen, screen, 24, K::Bool, &off);
+    EXPECT_EQ(root->modal, 1);
+    EXPECT_EQ(root->focusNotice, 0);
+    EXPECT_EQ(root->screenFlag, 0) << "the current value is copied, false too";
+    EXPECT_EQ(static_cast<qel::UIPropertyBool*>(At(screen, 8)->object.Get())->Owner(), nullptr);
+
+    const uint32_t flags[6] = {0, 0x80, 0, 0, 0, 0};
+    const uint32_t plain[6] = {0, 7, 0, 0, 0, 0};
+    Start(screen, screen, 32, K::Int, flags);
+    Start(screen, screen, 40, K::Int, plain);
+    EXPECT_TRUE(root->IsInLayer1()) << "the flags member drives the root's flags at once";
+    auto* flagsMember = static_cast<qel::UIPropertyInt*>(At(screen, 32)->object.Get());
+    flagsMember->Set(0x100);
+    EXPECT_EQ(root->Flags().Value(), 0x100) << "and follows later changes";
+    EXPECT_EQ(flagsMember->Owner(), root);
+    EXPECT_EQ(static_cast<qel::UIPropertyInt*>(At(screen, 40)->object.Get())->Owner(), root);
+    EXPECT_EQ(root->Flags().Value(), 0x100) << "a member without a symbol drives nothing";
+
+    const float size[3] = {0.25f, 0.5f, 0.0f}, pivot[3] = {0.0f, 1.0f, 0.0f};
+    const uint32_t grey = 0xFF336699u;
+    const qel::Vector3 position = root->Position().Value();
+    const qel::Vector4 colour = root->Colour().Value();
+    Start(screen, screen, 48, K::Vec3, size);
+    Start(screen, screen, 56, K::Vec3, pivot);
+    Start(screen, screen, 64, K::Colour, &grey);
+    EXPECT_FLOAT_EQ(root->Size().Value().y, 0.5f);
+    EXPECT_FLOAT_EQ(root->Pivot().Value().y, 1.0f);
+    EXPECT_FLOAT_EQ(root->Position().Value().y, position.y) << "untouched";
+    EXPECT_FLOAT_EQ(root->DisabledColour().Value().x, 0x33 / 255.0f);
+    EXPECT_FLOAT_EQ(root->Colour().Value().x, colour.x) << "untouched";
+}
+
+TEST_F(ReservedMembers, AMemberOfAnObjectThatIsNoScreenIsLeftAlone) {
+    using K = qel::UIPropertyValueKind;
+    NsUIScreen* screen = Make(kReservedId);
+    NsUIScreen* other = Make(kReservedId);
+    const uint8_t on = 1;
+    const uint32_t flags[6] = {0, 0x80, 0, 0, 0, 0};
+    const int32_t rootFlags = screen->Root()->Flags().Value();
+    // The owner is no screen: nothing; the data of another object at the
+    // offsets: no member descriptor of the owner is found there.
+    Start(nullptr, screen, 8, K::Bool, &on);
+    Start(screen, other, 32, K::Int, flags);
+    EXPECT_EQ(screen->Root()->modal, 0);
+    EXPECT_EQ(screen->Root()->Flags().Value(), rootFlags);
+    EXPECT_EQ(static_cast<qel::UIPropertyInt*>(At(other, 32)->object.Get())->Owner(), screen->Root())
+        << "every int member gets the root as owner";
+}
+
+// ---- style sources named by member paths ----
+
+// A screen class with three bitmap members: at 8 the style source (symbol
+// 0x1234; size (0.3, 0.4, 0), green), at 20 a bitmap whose style path names
+// it, at 32 one whose path names a symbol no member has.
+constexpr uint32_t kBitmapId = 2705, kStyledId = 2706;
+
+class StyleSources : public Screens {
+protected:
+    void LoadTypes(uint32_t rows) override {
+        ScriptTypeBuilder core(kCoreId, 1, 1);
+        core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);
+        ScriptTypeBuilder bitmap(kBitmapId, 2, 2);
+        bitmap.Name("uibitmap").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(12);
+        ScriptTypeBuilder t(kStyledId, 7, 4);
+        t.Name("styledscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
+        t.Dependency(kBitmapId).States({0}).DataSize(56);
+        auto record = [](const char* path) {
+            std::vector<datagen::ScriptInitial> words(59, datagen::ScriptInitial::Word(0));
+            const float size[3] = {0.3f, 0.4f, 0.0f};
+            for (int i = 0; i < 3; ++i) words[13 + i] = datagen::ScriptInitial::Float(size[i]);
+            words[19] = datagen::ScriptInitial::Word(0xFF00FF00u);   // +0x4c normal colour
+            if (path != nullptr) {
+                for (int i = 0; i < 3; ++i) words[13 + i] = datagen::ScriptInitial::Float(0.1f);
+                words[19] = datagen::ScriptInitial::Word(0xFFFFFFFFu);
+                words[56] = datagen::ScriptInitial::Word(1);                  // +0xe0 style-source flag
+                words[57] = datagen::ScriptInitial::Word(1);                  // +0xe4 one symbol
+                words[58] = datagen::ScriptInitial::Text(path);               // +0xe8 the symbols
+            }
+            return datagen::ScriptInitial::Record(words);
+        };
+        ScriptSpec source = ScriptSpec::Native(kBitmapId);
+        source.id = 0x1234;
+        t.Member(ScriptMember{source, 8, record(nullptr)});
+        t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 20, record("\x34\x12")});
+        t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 32, record("\x99\x77")});
+        // At 44 a bitmap with animation blocks: select holds one entry in
+        // the image, deselect none, enable two, and disable one whose list
+        // lies outside every image.
+        std::vector<datagen::ScriptInitial> animated(59, datagen::ScriptInitial::Word(0));
+        auto list = [&](uint32_t block, uint32_t kind, uint32_t count, datagen::ScriptInitial entries) {
+            animated[24 + block * 8 + kind * 2] = datagen::ScriptInitial::Word(count);
+            animated[25 + block * 8 + kind * 2] = std::move(entries);
+        };
+        list(0, 0, 1, datagen::ScriptInitial::Text("entry-of-16-byte"));
+        list(2, 1, 2, datagen::ScriptInitial::Text("two entries of sixteen bytes each"));
+        list(3, 0, 1, datagen::ScriptInitial::Word(8));
+        t.Member(ScriptMember{ScriptSpec::Native(kBitmapId), 44, datagen::ScriptInitial::Record(animated)});
+        for (uint32_t offset : {8u, 20u, 32u, 44u}) t.NativeMember(kBitmapId, offset);
+        Load({Build(core), Build(ScreenBase(rows)), Build(bitmap), Build(t)});
+    }
+    static qel::UIWidgetBase* WidgetAt(ScriptObject* o, uint32_t offset) {
+        return reinterpret_cast<qel::NtUIWrapper*>(o->GetData() + offset)->widget.Get();
+    }
+};
+
+TEST_F(StyleSources, AStylePathCopiesTheNamedMembersWidgetBaseWhenTheScreenStarts) {
+    NsUIScreen* screen = Make(kStyledId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    qel::UIWidgetBase* source = WidgetAt(screen, 8);
+    qel::UIWidgetBase* styled = WidgetAt(screen, 20);
+    qel::UIWidgetBase* unresolved = WidgetAt(screen, 32);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(styled, nullptr);
+    ASSERT_NE(unresolved, nullptr);
+    for (qel::UIWidgetBase* w : {source, styled, unresolved}) EXPECT_EQ(w->Parent(), screen->Root());
+    EXPECT_FLOAT_EQ(styled->Size().Value().y, 0.4f);
+    EXPECT_FLOAT_EQ(styled->Colour().Value().x, 0.0f) << "green, from the source";
+    EXPECT_FLOAT_EQ(unresolved->Size().Value().y, 0.1f) << "a path that names nothing copies nothing";
+    EXPECT_FLOAT_EQ(unresolved->Colour().Value().x, 1.0f);
+}
+
+TEST_F(StyleSources, AnimationBlocksWithEntriesGiveTheWidgetAnimationsOwnedByTheRoot) {
+    NsUIScreen* screen = Make(kStyledId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    qel::UIWidgetBase* w = WidgetAt(screen, 44);
+    ASSERT_NE(w, nullptr);
+    using A = qel::UIStateAnimation;
+    for (A slot : {A::kSelect, A::kEnable}) {
+        qel::UIAnimation* animation = w->GetStateAnimation(slot);
+        ASSERT_NE(animation, nullptr) << static_cast<int>(slot);
+        EXPECT_EQ(animation->owner, screen->Root());
+        EXPECT_EQ(animation->notify, 1) << "tells the root when it finishes";
+    }
+    EXPECT_EQ(w->GetStateAnimation(A::kDeselect), nullptr) << "a block without entries";
+    EXPECT_EQ(w->GetStateAnimation(A::kDisable), nullptr) << "a list outside the image binds nothing";
+    EXPECT_EQ(WidgetAt(screen, 8)->GetStateAnimation(A::kSelect), nullptr);
 }
 
 // ---- a class whose events lie past its function table ----

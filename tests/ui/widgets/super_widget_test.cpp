@@ -237,7 +237,7 @@ protected:
     void SetUp() override {
         SuperWidgetTest::SetUp();
         GetWidgetTree().focusStack.FindOrAdd(root);
-        GetWidgetTree().lastPointer[0] = GetWidgetTree().lastPointer[1] = -2.0f;
+        GetWidgetTree().cursor = {};
     }
     // The pointer at NDC (x, y), y down, with the buttons held.
     static void PointerAt(float x, float y, uint32_t buttons = 0) {
