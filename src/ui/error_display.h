@@ -26,6 +26,10 @@ struct OnlineErrorTexts {
     int32_t contentPackMissing = 3003;
     int32_t inviteQuestion = 3004;
     int32_t disconnected = 3005;
+    // A lobby that could not be joined: full (code 2), code 4, any other.
+    int32_t joinFailedFull = 3006;
+    int32_t joinFailedCode4 = 3007;
+    int32_t joinFailed = 3008;
 };
 OnlineErrorTexts& ErrorDisplay_OnlineTexts();
 

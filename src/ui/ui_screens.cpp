@@ -5,6 +5,7 @@
 #include "script/ui_screen.h"
 #include "ui/dialogs.h"
 #include "ui/flow/menu_states.h"
+#include "ui/flow/online_menu_states.h"
 #include "ui/game_data_natives.h"
 #include "ui/hud_screen_natives.h"
 #include "ui/screens/ui_property_natives.h"

@@ -10,6 +10,7 @@
 #include "script/native_args.h"
 #include "ui/ui_screens.h"
 #include "../script/script_fixture.h"
+#include "ui/flow/online_menu_states.h"
 #include "ui/online_menu.h"
 
 namespace scripttest {

@@ -1,5 +1,7 @@
 #include "ui/flow/menu_state_manager.h"
 
+#include "ui/flow/online_menu_states.h"
+
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
@@ -122,6 +124,11 @@ void CreateUiMenuStateManager() {
     };
     hooks.updateMenus = [] {
         if (g_manager) g_manager->Update();
+    };
+    // The session's notices reach the online state they are meant for.
+    hooks.onlineNotice = [](int32_t state, OnlineMenuNotice notice, int32_t code) {
+        if (auto* online = g_manager ? dynamic_cast<UiOnlineMenuNotices*>(g_manager->GetState(state)) : nullptr)
+            online->Notify(notice, code);
     };
     // The dialog screens and the slot states sit above the menu states: the UI
     // layer adds their hooks (UI_InstallScreenLayerHooks).

@@ -5,13 +5,13 @@
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/flow/online_menu_states.h"
 #include "ui/screens/script_screen.h"
 #include "ui/screens/std_screens.h"
 #include "ui/ui_level_resets.h"
 
 namespace {
 
-OnlineScreenEventHook s_onlineHook = nullptr;
 UiMenuGameHooks s_gameHooks;
 uint8_t s_profileReady = 0;
 uint8_t s_levelSelectSeen = 0;
@@ -71,7 +71,6 @@ constexpr uint8_t kInGame = kNoHistory | kPauseLock;
 
 }  // namespace
 
-void UI_SetOnlineScreenEventHook(OnlineScreenEventHook hook) { s_onlineHook = hook; }
 
 int32_t UiMenu_UsedPads() {
     int32_t used = 0;
@@ -303,17 +302,6 @@ bool UiMenuStateMountDlcPacks::OnEnter(int32_t oldId, int32_t newId) {
 bool UiMenuStateMountDlcPacks::OnLeave(int32_t oldId, int32_t newId) {
     if (!IsUiMenuId(oldId)) return false;
     return GenericLeave(oldId, newId);
-}
-
-void UiMenuStateOnline::RaiseScreenEvent(int32_t event, uint32_t word) const {
-    if (screen == nullptr || s_onlineHook == nullptr || event < 0 || event > 11) return;
-    const bool withWord = event == 0 || event == 8;
-    s_onlineHook(screen, event, withWord ? 1 : 0, withWord ? &word : nullptr);
-}
-
-void UiMenuStateOnlineInGame::RaiseScreenEvent8(uint32_t word) const {
-    if (screen == nullptr || s_onlineHook == nullptr) return;
-    s_onlineHook(screen, 8, 1, &word);
 }
 
 std::unique_ptr<UiMenuStateBase> UiMenuState_Make(int32_t id) {

@@ -122,10 +122,6 @@ class UiMenuStateGenericInGame : public UiMenuStateGeneric {
 public:
     using UiMenuStateGeneric::UiMenuStateGeneric;
 };
-class UiMenuStateLeaderboards : public UiMenuStateGeneric {
-public:
-    using UiMenuStateGeneric::UiMenuStateGeneric;
-};
 class UiMenuStateMultiplayerMenu : public UiMenuStateGeneric {
 public:
     using UiMenuStateGeneric::UiMenuStateGeneric;
@@ -136,10 +132,6 @@ class UiMenuStatePause : public UiMenuStateGeneric {
 public:
     using UiMenuStateGeneric::UiMenuStateGeneric;
     bool OnLeave(int32_t oldId, int32_t newId) override;
-};
-class UiMenuStateOnlinePause : public UiMenuStatePause {
-public:
-    using UiMenuStatePause::UiMenuStatePause;
 };
 class UiMenuStateInventory : public UiMenuStateGenericInGame {
 public:
@@ -160,34 +152,9 @@ public:
     bool OnLeave(int32_t oldId, int32_t newId) override;
     uint8_t flag = 0;
 };
-class UiMenuStateSyncOnline : public UiMenuStateBase {
-public:
-    using UiMenuStateBase::UiMenuStateBase;
-};
 
-// The online menu states drive the online screen's script events 0-11; the
-// script side installs how an event reaches the screen object (the menus sit
-// below the script screens).
-using OnlineScreenEventHook = void (*)(void* screen, int32_t event, int32_t argc, const uint32_t* args);
-void UI_SetOnlineScreenEventHook(OnlineScreenEventHook hook);
-
-class UiMenuStateOnline : public UiMenuStateGeneric {
-public:
-    using UiMenuStateGeneric::UiMenuStateGeneric;
-    // Events outside 0-11 and a state without a screen or hook raise nothing;
-    // `word` goes with events 0 and 8 only.
-    void RaiseScreenEvent(int32_t event, uint32_t word = 0) const;
-    // The screen object the state drives (null: none).
-    void* screen = nullptr;
-};
-
-class UiMenuStateOnlineInGame : public UiMenuStateGeneric {
-public:
-    using UiMenuStateGeneric::UiMenuStateGeneric;
-    // Event 8 with its word.
-    void RaiseScreenEvent8(uint32_t word) const;
-    void* screen = nullptr;
-};
+// The online states (lobby, session, in-game online menus, the online pause
+// and the leaderboards) are ui/flow/online_menu_states.h.
 
 class UiMenuStatePressStart : public UiMenuStateGeneric {
 public:

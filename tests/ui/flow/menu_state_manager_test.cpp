@@ -9,6 +9,7 @@
 #include "core/debug/trace.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/flow/online_menu_states.h"
 
 namespace {
 
