@@ -396,6 +396,13 @@ const NativeRowList& Ps3GameDataRows() {
 
 }  // namespace ui_save_menu_natives
 
+void UI_LoadMenuHandles() {
+    if (UIScreenHandle* h = UI_CreateScreenHandle(UIGlobalHandle::kProfileMenu)) h->LoadProfileMenu();
+    if (UIScreenHandle* h = UI_CreateScreenHandle(UIGlobalHandle::kSaveMenu)) h->LoadSaveMenu();
+    if (UIScreenHandle* h = UI_CreateScreenHandle(UIGlobalHandle::kLoadMenu)) h->LoadLoadMenu();
+    if (UIScreenHandle* h = UI_CreateScreenHandle(UIGlobalHandle::kExperienceMenu)) h->LoadExperienceMenu();
+}
+
 void UI_RegisterSaveMenuClasses() {
     using namespace ui_save_menu_natives;
     qel::UI_RegisterWordValueClass("NtUISaveMenu", &SaveMenuRows);

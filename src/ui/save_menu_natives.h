@@ -30,4 +30,9 @@ int32_t LoadMenu_ContinueLevel();
 // A restore request of the load menu (value, mode, player).
 void LoadMenu_RequestRestore(int32_t value, int32_t mode, int32_t player);
 
+// The global handles of the profile, save, load and experience menus, made
+// and loaded from the general bank's classes (a menu the bank names no class
+// for keeps an empty handle); run by the global-data set-up.
+void UI_LoadMenuHandles();
+
 void UI_RegisterSaveMenuClasses();

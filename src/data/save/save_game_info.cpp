@@ -1,9 +1,11 @@
 #include "data/save/save_game_info.h"
 
 #include <strings.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -103,6 +105,31 @@ void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool ti
     for (int32_t i = l.count; i > at; --i) l.entries[i] = std::move(l.entries[i - 1]);
     l.entries[at] = std::move(entry);
     ++l.count;
+}
+
+void SAVE_ListSaveFolder(const std::string& folder) {
+    ClearSaveList();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const size_t extension = std::strlen(kLocalSaveExtension);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > extension && strcasecmp(name.c_str() + name.size() - extension, kLocalSaveExtension) == 0)
+            names.push_back(name);
+    }
+    closedir(dir);
+    // Saves of equal times keep the order of their names, whatever order
+    // the folder gives.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = folder;
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        ListSaveFile(name.c_str(), path.c_str(), static_cast<int64_t>(st.st_mtime), true);
+    }
 }
 
 int32_t SaveCount() { return Table().count; }

@@ -35,6 +35,11 @@ void ClearSaveList();
 // and, without a valid time, for its write time.
 void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid);
 
+// Lists the folder's ".vemrasave" files (extension case ignored) into a
+// cleared table at once, as the start of the game does so the menus find the
+// saves before the first asynchronous listing; a missing folder lists none.
+void SAVE_ListSaveFolder(const std::string& folder);
+
 // The number of listed saves (0 to 32; the autosave is apart).
 int32_t SaveCount();
 // Record `index` for the menus: 0 to SaveCount() - 1, and 32 for the
