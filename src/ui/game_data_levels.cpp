@@ -45,7 +45,9 @@ int32_t OrderEntry(const LevelSetRecord* set, int32_t position) {
 
 const char* LevelNameIn(const LevelSetRecord* set, int32_t index) {
     if (set == nullptr || index < 0 || index >= set->count || set->levels.IsNull()) return "";
-    const char* name = OBJLIST_GetObjectName(set->levels.Get()[index].objectId);
+    const int32_t id = set->levels.Get()[index].objectId;
+    const char* name = OBJLIST_GetTextName(id);
+    if (name == nullptr) name = OBJLIST_GetObjectName(id);
     return name != nullptr ? name : "";
 }
 
