@@ -36,6 +36,13 @@ public:
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
     qel::Ref32<void> Ref() const { return qel::Ref32<void>(m_data); }
+    // Zeroed arena bytes for a value handed as an argument, and their release.
+    static void* Raw(uint32_t bytes) {
+        void* p = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+        std::memset(p, 0, bytes);
+        return p;
+    }
+    static void Free(void* p) { qel::GetDefaultAllocator()->Free(p); }
     void* Data() const { return m_data; }
     int32_t Int() const {
         int32_t v;
