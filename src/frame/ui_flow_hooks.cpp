@@ -134,10 +134,10 @@ const NativeRowList& Rows() {
         {70, RegisterNativeFunction(UiRun<GAMEFLOW_LeaveGameplay>)},
         {71, RegisterNativeFunction(UiSetInt<LeaveToLoadSave>)},
         {72, RegisterNativeFunction(LeaveGameplayToMenu)},
-        {47, RegisterNativeFunction(StartLevelNative)},
-        {48, RegisterNativeFunction(UiSetInt<StartLevelByIndex>)},
-        {54, RegisterNativeFunction(UiGetBool<ReloadCurrentLevel>)},
-        {55, RegisterNativeFunction(UiRun<LoadPendingLevel>)},
+        {47, RegisterNativeFunction(StartLevelNative)},                    // StartLevel
+        {48, RegisterNativeFunction(UiSetInt<StartLevelByIndex>)},         // StartLevelByProgressionIndex
+        {54, RegisterNativeFunction(UiGetBool<ReloadCurrentLevel>)},       // ReloadCurrentLevel
+        {55, RegisterNativeFunction(UiRun<LoadPendingLevel>)},             // LoadPendingLevel
         {172, RegisterNativeFunction(UiSetBool<RequestPause>)},
         {190, RegisterNativeFunction(UiSetInt<SetLockout>)},
     };

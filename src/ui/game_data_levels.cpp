@@ -292,39 +292,39 @@ const NativeRowList& Rows() {
     static const NativeRowList rows = [] {
         ImmediateNative table[192] = {};
         auto put = [&](int32_t row, ImmediateNative native) { table[row] = native; };
-        put(49, ProgressionByName);
-        put(50, ProgressionById);
-        put(51, UiSetInt<SetLocalPlayers>);
-        put(53, RequestObject);
-        put(56, ValueAtLimit);
-        put(57, UiGetText<LevelName>);
-        put(58, LevelNameLower);
-        put(59, UiGetInt<CurrentProgression>);
-        put(60, UiGetInt<ProgressionCount>);
-        put(61, UiGetInt<EntryCount>);
-        put(62, UiGetInt<FirstProgression>);
-        put(63, Progression);
-        put(66, UiGetBool<WaitFlag>);
-        put(67, UiSetBool<SetWaitFlag>);
-        put(73, ItemCount);
-        put(74, ItemTotal);
+        put(49, ProgressionByName);  // GetRequestedLevelProgressionIndexByName
+        put(50, ProgressionById);  // GetLevelProgressionIndexById
+        put(51, UiSetInt<SetLocalPlayers>);  // SetLocalPlayerCount
+        put(53, RequestObject);  // RequestObjectByName
+        put(56, ValueAtLimit);  // IsPlayerValueAtLimit
+        put(57, UiGetText<LevelName>);  // GetLevelName
+        put(58, LevelNameLower);  // GetLevelNameLower
+        put(59, UiGetInt<CurrentProgression>);  // GetCurrentLevelProgression
+        put(60, UiGetInt<ProgressionCount>);  // GetLevelProgressionCount
+        put(61, UiGetInt<EntryCount>);  // GetContentPackEntryCount
+        put(62, UiGetInt<FirstProgression>);  // GetFirstLevelProgression
+        put(63, Progression);  // GetLevelProgression
+        put(66, UiGetBool<WaitFlag>);  // GetWaitForInputFlag
+        put(67, UiSetBool<SetWaitFlag>);  // SetWaitForInputFlag
+        put(73, ItemCount);  // GetPlayerItemCount
+        put(74, ItemTotal);  // GetPlayerItemTotal
         // They look the first player up and let it go.
-        put(75, Nothing);
-        put(76, Nothing);
-        put(99, UiSetFloat<SetTutorial>);
-        put(100, UiGetBool<GetTutorial>);
-        put(159, MapPosition);
-        put(160, UiGetBool<LevelFlagClear>);
-        put(163, UiGetInt<Difficulty>);
-        put(164, UiGetInt<GlobalFlags>);
-        put(165, DifficultyName);
-        put(166, UiSetInt<SetDifficultyIndex>);
-        put(170, SetFlagBit);
-        put(171, FlagBitSet);
-        put(182, ModeAvailability);
-        put(183, SetMode);
-        put(184, UiGetInt<Mode>);
-        put(185, ProgressionOfMode);
+        put(75, Nothing);  // GetPlayerStub
+        put(76, Nothing);  // GetPlayerStub2
+        put(99, UiSetFloat<SetTutorial>);  // SetTutorial
+        put(100, UiGetBool<GetTutorial>);  // GetTutorial
+        put(159, MapPosition);  // GetPlayerMapPosition
+        put(160, UiGetBool<LevelFlagClear>);  // IsLevelFlagClear
+        put(163, UiGetInt<Difficulty>);  // GetGameDifficulty
+        put(164, UiGetInt<GlobalFlags>);  // GetGlobalGameDataFlags
+        put(165, DifficultyName);  // GetDifficultyName
+        put(166, UiSetInt<SetDifficultyIndex>);  // SetDifficultyByIndex
+        put(170, SetFlagBit);  // SetPlayerFlagBit
+        put(171, FlagBitSet);  // IsPlayerFlagBitSet
+        put(182, ModeAvailability);  // GetGameModeAvailability
+        put(183, SetMode);  // SetGameMode
+        put(184, UiGetInt<Mode>);  // GetGameMode
+        put(185, ProgressionOfMode);  // GetLevelProgressionOfMode
         return UiRowsOf(table);
     }();
     return rows;

@@ -1,6 +1,7 @@
 // The game-data natives of levels, game modes, difficulty and players (rows
 // of NtUIGameData). A level is named by its level-progression index, its
-// place in the current game mode's level table (the mode's level set); the
+// place in the current game mode's level table (LevelTable: the mode's level
+// set); the
 // progression order lists such indices. Main thread only.
 #pragma once
 #include <cstdint>
@@ -33,7 +34,8 @@ int32_t GameData_GetDifficulty();
 // host and a lone player store it in the profile (the host tells the
 // partner).
 void GameData_SetDifficulty(int32_t value);
-// Entry n of the difficulty list; false (nothing) outside it.
+// Entry n of the difficulty list (the global game data's, GlobalGameData:
+// the general bank's mode list); false (nothing) outside it.
 bool GameData_SetDifficultyByIndex(int32_t n);
 // The entry's name text; "" outside the list.
 const char* GameData_DifficultyName(int32_t n);

@@ -190,40 +190,44 @@ const NativeRowList& Rows() {
     static const NativeRowList rows = [] {
         ImmediateNative table[192] = {};
         auto put = [&](int32_t row, ImmediateNative native) { table[row] = native; };
-        put(2, UiGetBool<NationInRatingList>);
-        put(3, UiGetInt<NationRatingGroup>);
-        put(4, UiGetBool<FolderW>);
-        put(5, UiGetBool<FolderRuss>);
-        put(6, UiGetBool<FolderPch>);
-        put(78, UiGetInt<FirstPadXInput>);
-        put(79, ControllerAvailable);
-        put(81, UiSetFloat<SetOption<47>>);
-        put(82, UiGetFloat<GetOption<47>>);
-        put(83, UiSetFloat<SetOption<16>>);
-        put(84, UiGetFloat<GetOption<16>>);
-        put(85, UiSetFloat<SetOption<19>>);
-        put(86, UiGetFloat<GetOption<19>>);
-        put(87, UiSetFloat<SetOption<5>>);
-        put(88, UiGetFloat<GetOption<5>>);
-        put(89, UiSetFloat<SetDisplayOption<4>>);
-        put(90, UiGetFloat<GetOption<4>>);
-        put(91, UiSetFloat<SetOption<11>>);
-        put(92, UiGetFloat<GetOption<11>>);
+        put(2, UiGetBool<NationInRatingList>);  // IsNationInRatingList
+        put(3, UiGetInt<NationRatingGroup>);  // GetNationRatingGroup
+        put(4, UiGetBool<FolderW>);  // IsLanguageFolderW
+        put(5, UiGetBool<FolderRuss>);  // IsLanguageFolderRuss
+        put(6, UiGetBool<FolderPch>);  // IsLanguageFolderPch
+        put(78, UiGetInt<FirstPadXInput>);  // IsFirstPadXInput
+        put(79, ControllerAvailable);  // IsControllerAvailable
+        put(81, UiSetFloat<SetOption<47>>);  // SetOption47
+        put(82, UiGetFloat<GetOption<47>>);  // GetOption47
+        put(83, UiSetFloat<SetOption<16>>);  // SetVibrationOption
+        put(84, UiGetFloat<GetOption<16>>);  // GetVibrationOption
+        put(85, UiSetFloat<SetOption<19>>);  // SetOption19
+        put(86, UiGetFloat<GetOption<19>>);  // GetOption19
+        put(87, UiSetFloat<SetOption<5>>);  // SetContrastOption
+        put(88, UiGetFloat<GetOption<5>>);  // GetContrastOption
+        put(89, UiSetFloat<SetDisplayOption<4>>);  // SetBrightnessOption
+        put(90, UiGetFloat<GetOption<4>>);  // GetBrightnessOption
+        put(91, UiSetFloat<SetOption<11>>);  // SetSubtitleLanguageOption
+        put(92, UiGetFloat<GetOption<11>>);  // GetSubtitleLanguageOption
         // The aspect waits for the next rebuild of the display settings.
-        put(93, UiSetFloat<SetAspect>);
-        put(94, UiGetFloat<GetOption<18>>);
-        put(95, UiSetFloat<SetOption<149>>);
-        put(96, UiGetInt<Language>);
-        put(101, UiSetFloat<SetOption<12>>);
-        put(102, UiGetInt<GetOptionInt<12>>);
-        put(103, UiSetFloat<SetOption<13>>);
-        put(104, UiGetInt<GetOptionInt<13>>);
-        put(105, UiSetFloat<SetOption<14>>);
-        put(106, UiGetInt<GetOptionInt<14>>);
-        put(107, UiSetFloat<SetOption<15>>);
-        put(108, UiGetInt<GetOptionInt<15>>);
+        put(93, UiSetFloat<SetAspect>);  // SetAspectRatioOption
+        put(94, UiGetFloat<GetOption<18>>);  // GetAspectRatioOption
+        put(95, UiSetFloat<SetOption<149>>);  // SetLanguageOption
+        put(96, UiGetInt<Language>);  // GetLanguage
+        put(101, UiSetFloat<SetOption<12>>);  // SetCameraXInvertedOption
+        put(102, UiGetInt<GetOptionInt<12>>);  // GetCameraXInvertedOption
+        put(103, UiSetFloat<SetOption<13>>);  // SetCameraYInvertedOption
+        put(104, UiGetInt<GetOptionInt<13>>);  // GetCameraYInvertedOption
+        put(105, UiSetFloat<SetOption<14>>);  // SetAimXInvertedOption
+        put(106, UiGetInt<GetOptionInt<14>>);  // GetAimXInvertedOption
+        put(107, UiSetFloat<SetOption<15>>);  // SetAimYInvertedOption
+        put(108, UiGetInt<GetOptionInt<15>>);  // GetAimYInvertedOption
         // Options 23, 27, 28, 155, 24, 156, 157, 158, 25 and 159, each set
-        // followed by its get.
+        // followed by its get: SetFullscreenEffectsOption,
+        // SetReflectionOption, SetWaterFxOption, SetVolumetricFxOption,
+        // SetShadowsOption, SetTripleBufferOption, SetVSyncOption,
+        // SetTextureDetailOption, SetAntiAliasingOption,
+        // SetBestTextureFilterOption (GetFullscreenEffectsOption and so on).
         const ImmediateNative sets[] = {
             UiSetFloat<SetDisplayOption<23>>,  UiSetFloat<SetDisplayOption<27>>,  UiSetFloat<SetDisplayOption<28>>,
             UiSetFloat<SetDisplayOption<155>>, UiSetFloat<SetDisplayOption<24>>,  UiSetFloat<SetDisplayOption<156>>,
@@ -238,18 +242,18 @@ const NativeRowList& Rows() {
             put(113 + 2 * i, sets[i]);
             put(114 + 2 * i, gets[i]);
         }
-        put(133, UiSetFloat<SetOption<150>>);
-        put(134, UiGetFloat<GetOption<150>>);
-        put(139, UiSetBool<SetOption160>);
-        put(140, UiGetBool<GetOption160>);
-        put(169, ActionMapPreset);
-        put(174, PadVibration);
-        put(175, GetPadVibration);
-        put(176, SetPadSetting<151, 153>);
-        put(177, GetPadSetting<151, 153>);
-        put(178, SetPadSetting<152, 154>);
-        put(179, GetPadSetting<152, 154>);
-        put(191, PadXInput);
+        put(133, UiSetFloat<SetOption<150>>);  // SetMouseSensitivityOption
+        put(134, UiGetFloat<GetOption<150>>);  // GetMouseSensitivityOption
+        put(139, UiSetBool<SetOption160>);  // SetOption160
+        put(140, UiGetBool<GetOption160>);  // GetOption160
+        put(169, ActionMapPreset);  // SetActionMapPreset
+        put(174, PadVibration);  // SetPadVibration
+        put(175, GetPadVibration);  // GetPadVibration
+        put(176, SetPadSetting<151, 153>);  // SetPadSetting2
+        put(177, GetPadSetting<151, 153>);  // GetPadSetting2
+        put(178, SetPadSetting<152, 154>);  // SetPadSetting3
+        put(179, GetPadSetting<152, 154>);  // GetPadSetting3
+        put(191, PadXInput);  // IsPadXInput
         return UiRowsOf(table);
     }();
     return rows;

@@ -157,19 +157,19 @@ void AchievementsOverlay(int32_t) {
 const NativeRowList& Rows() {
     static const NativeRowList rows = [] {
         ImmediateNative table[192] = {};
-        table[135] = SetSlotTextId;
-        table[136] = SlotText;
-        table[137] = SlotDate;
-        table[138] = SlotTime;
-        table[142] = SlotByte;
-        table[151] = SetTextA;
-        table[152] = UiGetText<TextA>;
-        table[153] = SetTextB;
-        table[154] = UiGetText<TextB>;
-        table[155] = UiGetText<Version>;
-        table[157] = UiGetInt<LevelTimeSeconds>;
-        table[158] = FormatTime;
-        table[161] = UiSetInt<AchievementsOverlay>;
+        table[135] = SetSlotTextId;  // SetSaveSlotTextId
+        table[136] = SlotText;  // GetSaveSlotText
+        table[137] = SlotDate;  // GetSaveSlotDate
+        table[138] = SlotTime;  // GetSaveSlotTime
+        table[142] = SlotByte;  // GetSaveSlotByte
+        table[151] = SetTextA;  // SetScriptTextA
+        table[152] = UiGetText<TextA>;  // GetScriptTextA
+        table[153] = SetTextB;  // SetScriptTextB
+        table[154] = UiGetText<TextB>;  // GetScriptTextB
+        table[155] = UiGetText<Version>;  // GetVersionText
+        table[157] = UiGetInt<LevelTimeSeconds>;  // GetLevelTimeSeconds
+        table[158] = FormatTime;  // FormatTime
+        table[161] = UiSetInt<AchievementsOverlay>;  // ShowAchievementsOverlay
         return UiRowsOf(table);
     }();
     return rows;

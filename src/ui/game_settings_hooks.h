@@ -15,7 +15,8 @@ struct UiGameSettings {
     uint32_t* voVolume = nullptr;
     uint32_t* voiceChatVolume = nullptr;
     qel::PCDeviceManager::Settings* keptDevice = nullptr;
-    // The program's version text (built at start-up); null: "".
+    // The program's version text (GameVersionText, built at start-up);
+    // null: "".
     const char* (*versionText)() = nullptr;
 };
 void UI_SetGameSettings(const UiGameSettings& settings);

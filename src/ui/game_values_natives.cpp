@@ -113,6 +113,13 @@ bool AimY() { return FlagByte(profile::kAimYInverted); }
 
 const NativeRowList& Rows() {
     static const NativeRowList rows = [] {
+        // SetBrightness, SetContrast, GetBrightness, GetContrast,
+        // SetSfxVolume, SetMusicVolume, SetVoiceVolume, GetSfxVolume,
+        // GetMusicVolume, GetVoiceVolume, SetCameraXInverted,
+        // SetCameraYInverted, SetAimXInverted, SetAimYInverted,
+        // GetCameraXInverted, GetCameraYInverted, GetAimXInverted,
+        // GetAimYInverted, SetSubtitleLanguage, GetSubtitleLanguage,
+        // SetVoiceChatVolume, GetVoiceChatVolume.
         ImmediateNative table[22] = {
             UiSetFloat<GameValues_SetBrightness>,  UiSetFloat<GameValues_SetContrast>,
             UiGetFloat<GameValues_GetBrightness>,  UiGetFloat<GameValues_GetContrast>,

@@ -189,6 +189,7 @@ void Hide() {
     if (NsUIScreen* screen = ScreenOf(Which)) screen->Hide();
 }
 
+// OpenScreen, CloseScreen, ShowScreen and HideScreen.
 template <UIGlobalHandle Which, size_t N>
 void PutScreenNatives(ImmediateNative (&table)[N]) {
     table[0] = UiRun<Open<Which>>;
@@ -247,7 +248,7 @@ bool LevelTest(int32_t level) {
 }
 int32_t LastWithFlag1() { return SaveMenu_FindLastLevelWithFlag(1); }
 int32_t LastWithFlag2() { return SaveMenu_FindLastLevelWithFlag(2); }
-// The notice countdown stays 0 in this game.
+// The notice countdown (NoticeCountdown) stays 0 in this game.
 bool NoticeShown() { return false; }
 
 // ---- the load menu ----
@@ -301,23 +302,23 @@ const NativeRowList& SaveMenuRows() {
     static const NativeRowList rows = [] {
         ImmediateNative table[21] = {};
         PutScreenNatives<UIGlobalHandle::kSaveMenu>(table);
-        table[4] = CommitLevel;
-        table[5] = CommitCheckpoint;
-        table[6] = CommitAndSaveProfiles;
-        table[7] = CommitAndSaveProfilesEx;
-        table[8] = UiSetBool<CommitResults>;
-        table[9] = CommitAndRestore;
-        table[10] = UiGetInt<Count>;
-        table[11] = NewestForKey;
-        table[12] = UiSetInt<SetFlag0>;
-        table[13] = UiSetInt<SetFlag2>;
-        table[14] = UiIntToBool<LevelTest<-1>>;
-        table[15] = UiIntToBool<LevelTest<0>>;
-        table[16] = UiIntToBool<LevelTest<1>>;
-        table[17] = UiIntToBool<LevelTest<2>>;
-        table[18] = UiGetInt<LastWithFlag1>;
-        table[19] = UiGetInt<LastWithFlag2>;
-        table[20] = UiGetBool<NoticeShown>;
+        table[4] = CommitLevel;  // CommitLevel
+        table[5] = CommitCheckpoint;  // CommitCheckpoint
+        table[6] = CommitAndSaveProfiles;  // CommitAndSaveProfiles
+        table[7] = CommitAndSaveProfilesEx;  // CommitAndSaveProfilesEx
+        table[8] = UiSetBool<CommitResults>;  // CommitResults
+        table[9] = CommitAndRestore;  // CommitAndRestore
+        table[10] = UiGetInt<Count>;  // GetSaveCount
+        table[11] = NewestForKey;  // GetNewestSlotForKey
+        table[12] = UiSetInt<SetFlag0>;  // SetLevelFlag0
+        table[13] = UiSetInt<SetFlag2>;  // SetLevelFlag2
+        table[14] = UiIntToBool<LevelTest<-1>>;  // IsLevelUntouched
+        table[15] = UiIntToBool<LevelTest<0>>;  // LevelHasFlag0
+        table[16] = UiIntToBool<LevelTest<1>>;  // LevelHasFlag1
+        table[17] = UiIntToBool<LevelTest<2>>;  // LevelHasFlag2
+        table[18] = UiGetInt<LastWithFlag1>;  // GetLastLevelWithFlag1
+        table[19] = UiGetInt<LastWithFlag2>;  // GetLastLevelWithFlag2
+        table[20] = UiGetBool<NoticeShown>;  // IsNoticeShown
         return UiRowsOf(table);
     }();
     return rows;
@@ -327,17 +328,17 @@ const NativeRowList& LoadMenuRows() {
     static const NativeRowList rows = [] {
         ImmediateNative table[15] = {};
         PutScreenNatives<UIGlobalHandle::kLoadMenu>(table);
-        table[4] = SlotEmpty;
-        table[5] = UiGetBool<PlayerRestore>;
-        table[6] = LoadSaved;
-        table[7] = UiGetInt<Count>;
-        table[8] = AlwaysTrueInt;
-        table[9] = SaveName;
-        table[10] = SaveLevelName;
-        table[11] = SaveDate;
-        table[12] = SaveTime;
-        table[13] = CanContinue;
-        table[14] = UiGetInt<ContinueLevel>;
+        table[4] = SlotEmpty;  // IsSlotEmpty
+        table[5] = UiGetBool<PlayerRestore>;  // RequestPlayerRestore
+        table[6] = LoadSaved;  // LoadSavedGame
+        table[7] = UiGetInt<Count>;  // GetSaveCount
+        table[8] = AlwaysTrueInt;  // AlwaysTrue
+        table[9] = SaveName;  // GetSaveName
+        table[10] = SaveLevelName;  // GetSaveLevelName
+        table[11] = SaveDate;  // GetSaveDate
+        table[12] = SaveTime;  // GetSaveTime
+        table[13] = CanContinue;  // CanContinue
+        table[14] = UiGetInt<ContinueLevel>;  // GetContinueLevel
         return UiRowsOf(table);
     }();
     return rows;
@@ -354,7 +355,7 @@ const NativeRowList& ProfileMenuRows() {
         table[16] = Nothing;
         table[17] = UiGetBool<True>;
         table[18] = UiGetInt<Two>;
-        table[19] = UiGetInt<NewestSlot>;
+        table[19] = UiGetInt<NewestSlot>;  // GetNewestSlot
         table[20] = UiGetBool<False>;
         table[21] = UiGetBool<False>;
         table[22] = Nothing;
