@@ -144,11 +144,16 @@ TEST(GameDataPads, EitherPadsVibrationKeepsTheOptionOn) {
     INPUT_Shutdown();
 }
 
-// A top-level widget that counts the codes it hears.
+// A top-level widget that keeps the codes it hears (in place: the widget
+// lives on the UI heap).
 class Listener final : public qel::UISuperWidget {
 public:
-    void OnOptionChanged(int32_t code) override { codes.push_back(code); }
-    std::vector<int32_t> codes;
+    void OnOptionChanged(int32_t code) override {
+        if (count < 8) heard[count++] = code;
+    }
+    std::vector<int32_t> Codes() const { return std::vector<int32_t>(heard, heard + count); }
+    int32_t heard[8] = {};
+    int32_t count = 0;
 };
 
 TEST(GameValues, AVolumeGoesToTheSoundTheProfileAndTheSettingsWithOneBroadcast) {
@@ -162,7 +167,7 @@ TEST(GameValues, AVolumeGoesToTheSoundTheProfileAndTheSettingsWithOneBroadcast) 
     EXPECT_EQ(music, 64u);
     EXPECT_EQ(ProfileLoadU16(SAVE_GetFirstLiveProfile(), profile::kMusicVolume), 64);
     if (SOUND_GetMusicVolume() != 128) EXPECT_EQ(SOUND_GetMusicVolume(), 64) << "the group, when it is set up";
-    EXPECT_EQ(listener->codes, std::vector<int32_t>{2});
+    EXPECT_EQ(listener->Codes(), std::vector<int32_t>{2});
     GameValues_SetSubtitleLanguage(-1);
     EXPECT_EQ(GameValues_GetSubtitleLanguage(), -1);
     Slot slot;
@@ -170,7 +175,7 @@ TEST(GameValues, AVolumeGoesToTheSoundTheProfileAndTheSettingsWithOneBroadcast) 
     EXPECT_EQ(slot.Int(), -1);
     ASSERT_TRUE(Call("NtUIGameValues", 10, {1}));
     EXPECT_EQ(ProfileLoadU8(SAVE_GetFirstLiveProfile(), profile::kCameraXInverted), 1);
-    EXPECT_EQ(listener->codes, (std::vector<int32_t>{2, 6, 7}));
+    EXPECT_EQ(listener->Codes(), (std::vector<int32_t>{2, 6, 7}));
     GameValues_SetVoiceChatVolume(64.0f);
     EXPECT_FLOAT_EQ(VOICE_PlaybackVolume(), 0.5f);
     EXPECT_FLOAT_EQ(GameValues_GetVoiceChatVolume(), 64.0f);

@@ -52,6 +52,22 @@ protected:
     static uint8_t LevelState(int32_t buffer) { return SAVE_GetProgressRecord(nullptr, buffer)[profile::kLevelByte148.offset]; }
 };
 
+TEST_F(SaveMenus, TheScreenNativesOfEmptyHandlesDoNothing) {
+    for (const char* menu : {"NtUISaveMenu", "NtUILoadMenu", "NtUIProfileMenu", "NtUIExperienceAdjustmentMenu"})
+        for (uint32_t row = 0; row <= 3; ++row) EXPECT_TRUE(Call(menu, row, {})) << menu << " " << row;
+    Slot slot;
+    ASSERT_TRUE(Call("NtUIProfileMenu", 18, {}, slot.Ref()));
+    EXPECT_EQ(slot.Int(), 2);
+    ASSERT_TRUE(Call("NtUIPS3GameData", 1, {}, slot.Ref()));
+    EXPECT_TRUE(slot.Bool());
+    ASSERT_TRUE(Call("NtUISaveMenu", 20, {}, slot.Ref()));
+    EXPECT_FALSE(slot.Bool()) << "no notice is ever shown";
+    // CommitAndRestore without its object does nothing.
+    *static_cast<int32_t*>(slot.Data()) = 12;
+    ASSERT_TRUE(Call("NtUISaveMenu", 9, {Word(3), 0}, slot.Ref()));
+    EXPECT_EQ(slot.Int(), 12);
+}
+
 TEST_F(SaveMenus, CommitLevelStoresStateZeroAndSetsFlagA) {
     for (int32_t buffer : {0, 1}) SAVE_GetProgressRecord(nullptr, buffer)[profile::kLevelByte148.offset] = 9;
     Slot slot;
