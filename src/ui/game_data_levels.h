@@ -1,8 +1,7 @@
 // The game-data natives of levels, game modes, difficulty and players (rows
 // of NtUIGameData). A level is named by its level-progression index, its
 // place in the current game mode's level table (LevelTable: the mode's level
-// set); the
-// progression order lists such indices. Main thread only.
+// set); the progression order lists such indices. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -24,7 +23,8 @@ int32_t GameData_LevelProgression(int32_t mode, int32_t position);
 // without one.
 int32_t GameData_CurrentLevelProgression();
 bool GameData_IsLevelFlagClear();
-// The first player's map position, rotated a quarter turn's half about z.
+// The first player's camera target on the level's map, turned by pi/4
+// about z; zero without the target or the level's map block.
 qel::Vector4 GameData_PlayerMapPosition();
 
 // Content packs 1-3 on a "combat" level give 2; else a client's override

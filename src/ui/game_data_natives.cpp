@@ -164,7 +164,8 @@ void IgnoreBool(bool) {}
 int32_t Zero() { return 0; }
 const char* Empty() { return ""; }
 void StringToFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
-// The unused index leaves its result slot as it was.
+// The unused index 30 leaves its result slot as it was; so do the rows
+// the game flow binds (leaving play, pausing, starting levels) until it has.
 void NotYetBound(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
 bool OnlineMenuCurrent() { return GameData_IsOnlineMenuState(CurrentMenu()); }
