@@ -10,6 +10,8 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_list.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/inventory.h"
 #include "game/progress/difficulty.h"
 #include "net/network_manager.h"
@@ -194,13 +196,35 @@ TEST_F(GameDataLevels, AnUnmountedModeIsRefusedAndTheModeKept) {
     EXPECT_EQ(GameData_SetGameMode(0), 0);
 }
 
-TEST_F(GameDataLevels, WithoutALevelRecordTheMapAnswersItsDefaults) {
+TEST_F(GameDataLevels, TheCurrentUnitsLevelRecordGivesItsProgressionAndMapSwitch) {
     gGT.currentUnitId = -1;
     EXPECT_EQ(GameData_CurrentLevelProgression(), -1);
     EXPECT_FALSE(GameData_IsLevelFlagClear());
+    auto* level = static_cast<LevelRecord*>(Arena(sizeof(LevelRecord)));
+    level->unitId = 77;
+    level->map.progressionIndex = 2;
+    StreamUnit* unit = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *unit;
+    unit->unitId = 77;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = level;
+    unit->levelSize = sizeof(LevelRecord);
+    gGT.currentUnitId = 77;
+    EXPECT_EQ(GameData_CurrentLevelProgression(), 2);
+    EXPECT_TRUE(GameData_IsLevelFlagClear());
+    level->map.mapDisabled = 1;
+    EXPECT_FALSE(GameData_IsLevelFlagClear());
+    // No camera target: the map position is zero.
     const qel::Vector4 v = GameData_PlayerMapPosition();
     EXPECT_EQ(v.x, 0.0f);
     EXPECT_EQ(v.y, 0.0f);
+    // A record written before the map block has none.
+    unit->levelSize = 440;
+    EXPECT_EQ(GameData_CurrentLevelProgression(), -1);
+    EXPECT_FALSE(GameData_IsLevelFlagClear());
+    *unit = saved;
+    gGT.currentUnitId = -1;
+    qel::GetDefaultAllocator()->Free(level);
 }
 
 }  // namespace
