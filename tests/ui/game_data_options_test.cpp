@@ -157,6 +157,7 @@ public:
 };
 
 TEST(GameValues, AVolumeGoesToTheSoundTheProfileAndTheSettingsWithOneBroadcast) {
+    UI_RegisterScriptScreenClasses();
     UiGameSettings settings;
     uint32_t music = 128;
     settings.musicVolume = &music;
