@@ -6,6 +6,7 @@
 // mutation inside the part reaches the part checks rather than stopping at
 // the CRC (fuzz/savepart feeds those checks a compact part of its own). A
 // damaged file must come back as a refusal, never a crash or an overread.
+// The listing's read of the rich header's level name takes the same bytes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "data/save/local_save.h"
+#include "data/save/save_game_info.h"
 #include "net/userdata/pc_user_data_manager.h"
 #include "net/userdata/user_data_file.h"
 
@@ -56,11 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (RawPart0(data, size, &raw))
         CheckPart(data + raw, kLocalSavePartSize);
 
+    // The load menu's listing reads the rich header's level name, from the
+    // bytes and from the file.
+    SAVE_HeaderLevelName(data, size);
+
     // The worker reads the same bytes from a file, step by step.
     std::FILE* f = std::fopen(TempFile().c_str(), "wb");
     if (f == nullptr) return 0;
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
+    ClearSaveList();
+    ListSaveFile("fuzz.vemrasave", TempFile().c_str(), 0, false);
     static PCUserDataManager manager;
     SaveFileRequest request;
     request.SetFileNameUtf8(TempFile().c_str());

@@ -26,6 +26,7 @@ void TakeSettings(const SettingsPacket& packet) {
     else
         QEL_DPRINTF(g_dcOnlineMP, "SettingsPacket: difficulty %d is not in the table of %zu\n", index, table.size());
     GameFlow::SetTutorialsEnabled(packet.Tutorial() > 0);
+    GAME_GetDifficultySettings().tutorialOverride = packet.Tutorial() > 0 ? 1 : 0;
 }
 
 void TakeLevelRecord(const SaveGameLevelInfoPacket& packet) {

@@ -17,6 +17,7 @@
 #include "sound/sound_system.h"
 #include "ui/dialogs.h"
 #include "ui/error_display.h"
+#include "ui/game_data_levels.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/online_menu.h"
 #include "ui/flow/menu_states.h"
@@ -119,6 +120,13 @@ void LeaveGameplayToMenu(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
 void RequestPause(bool on) { GameData_RequestPause(on); }
 void SetLockout(int32_t frames) { Pause_SetCooldown(frames); }
 
+void StartLevelNative(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+    GameData_StartLevel(ArgStr(argc, args, 0), ArgB(argc, args, 1), ArgB(argc, args, 2), ArgB(argc, args, 3));
+}
+void StartLevelByIndex(int32_t index) { GameData_StartLevel(GameData_LevelName(index), false, false, true); }
+bool ReloadCurrentLevel() { return Gameloop::PrepareAndLoadLevel(gGT.levelName, &gGT) != nullptr; }
+void LoadPendingLevel() { GameData_LoadPendingLevel(); }
+
 const NativeRowList& Rows() {
     static const NativeRowList rows = {
         {13, RegisterNativeFunction(UiSetBool<SetPauseDisabled>)},
@@ -126,6 +134,10 @@ const NativeRowList& Rows() {
         {70, RegisterNativeFunction(UiRun<GAMEFLOW_LeaveGameplay>)},
         {71, RegisterNativeFunction(UiSetInt<LeaveToLoadSave>)},
         {72, RegisterNativeFunction(LeaveGameplayToMenu)},
+        {47, RegisterNativeFunction(StartLevelNative)},                    // StartLevel
+        {48, RegisterNativeFunction(UiSetInt<StartLevelByIndex>)},         // StartLevelByProgressionIndex
+        {54, RegisterNativeFunction(UiGetBool<ReloadCurrentLevel>)},       // ReloadCurrentLevel
+        {55, RegisterNativeFunction(UiRun<LoadPendingLevel>)},             // LoadPendingLevel
         {172, RegisterNativeFunction(UiSetBool<RequestPause>)},
         {190, RegisterNativeFunction(UiSetInt<SetLockout>)},
     };
@@ -133,6 +145,17 @@ const NativeRowList& Rows() {
 }
 
 }  // namespace frame_game_data_natives
+
+void GameData_StartLevel(const char* name, bool wait, bool b, bool newGame) {
+    // A name from a script: null or empty names no level to start.
+    if (name == nullptr || name[0] == '\0') return;
+    Gameloop::StartLevel(name, wait, b, newGame, true);
+}
+
+void GameData_LoadPendingLevel() {
+    GameFlow::SetWaitForInput(false);
+    GAMEFLOW_UpdateLevelLoad(&gGT);
+}
 
 uint8_t& GameData_PausedByScript() {
     static uint8_t byte = 0;

@@ -15,6 +15,11 @@ void FRAME_RegisterGameDataNatives();
 // Native 172: pausing without a menu (nothing when paused already) or asking
 // the pause check to resume (nothing when not paused).
 void GameData_RequestPause(bool on);
+// Native 47: Gameloop::StartLevel with the level-load flag; a null or empty
+// name starts nothing.
+void GameData_StartLevel(const char* name, bool wait, bool b, bool newGame);
+// Native 55: the wait-for-input flag cleared, then the blocking level load.
+void GameData_LoadPendingLevel();
 // Set while a script's pause holds the game.
 uint8_t& GameData_PausedByScript();
 

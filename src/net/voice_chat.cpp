@@ -6,11 +6,17 @@ namespace {
 // Nothing plays before a lobby is entered.
 bool g_paused = true;
 bool g_pushToTalkLatch = false;
+float g_playbackVolume = 1.0f;
 bool (*g_talkKey)() = nullptr;
 }  // namespace
 
 void VOICE_SetPlaybackPaused(bool paused) { g_paused = paused; }
 bool VOICE_PlaybackPaused() { return g_paused; }
+bool VOICE_SetPlaybackVolume(float volume) {
+    g_playbackVolume = volume;
+    return false;
+}
+float VOICE_PlaybackVolume() { return g_playbackVolume; }
 
 void VOICE_SetPushToTalkLatch(bool on) { g_pushToTalkLatch = on; }
 bool VOICE_PushToTalkLatch() { return g_pushToTalkLatch; }

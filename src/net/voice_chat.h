@@ -7,6 +7,11 @@
 
 void VOICE_SetPlaybackPaused(bool paused);
 bool VOICE_PlaybackPaused();
+// The playback channel's volume factor (0-1 from the 0-128 setting). The
+// playback channel comes with the voice services: until then the factor is
+// kept for it, and false says no channel took it.
+bool VOICE_SetPlaybackVolume(float volume);
+float VOICE_PlaybackVolume();
 
 // The push-to-talk latch the UI switches on: while it is set the left mouse
 // button held down counts as talking; it drops when the button is found up.

@@ -12,6 +12,9 @@
 #include "net/network_manager.h"
 #include "sound/sound_system.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/game_data_levels.h"
+#include "ui/game_data_options.h"
+#include "ui/game_data_save_texts.h"
 #include "ui/screens/std_screens.h"
 #include "ui/ui_native_types.h"
 
@@ -161,7 +164,8 @@ void IgnoreBool(bool) {}
 int32_t Zero() { return 0; }
 const char* Empty() { return ""; }
 void StringToFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
-// What is not bound yet leaves its result slot as it was.
+// The unused index 30 leaves its result slot as it was; so do the rows
+// the game flow binds (leaving play, pausing, starting levels) until it has.
 void NotYetBound(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
 bool OnlineMenuCurrent() { return GameData_IsOnlineMenuState(CurrentMenu()); }
@@ -318,4 +322,9 @@ const NativeRowList& Rows() {
 
 }  // namespace ui_game_data_natives
 
-void UI_RegisterGameDataClass() { qel::UI_RegisterWordValueClass("NtUIGameData", &ui_game_data_natives::Rows); }
+void UI_RegisterGameDataClass() {
+    qel::UI_RegisterWordValueClass("NtUIGameData", &ui_game_data_natives::Rows);
+    UI_AddGameDataOptionRows();
+    UI_AddGameDataLevelRows();
+    UI_AddGameDataSaveTextRows();
+}

@@ -1,9 +1,10 @@
 // NtUIGameData: the native type through which the compiled menu and HUD
 // scripts read and change the game's state. Its 192 natives act on game-wide
 // singletons; the flow, menu, pause and movie natives and the script-held
-// flags are bound here, the game flow adds the ones that drive it (leaving
-// play, pausing), and the natives of levels, options and save slots are
-// stubs until their own natives are bound. Main thread only.
+// flags are bound here, the natives of levels, options and save slots join
+// from their own files (game_data_levels, game_data_options,
+// game_data_save_texts), and the game flow adds the ones that drive it
+// (starting and leaving levels, pausing). Main thread only.
 #pragma once
 #include <cstdint>
 

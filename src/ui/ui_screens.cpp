@@ -7,6 +7,8 @@
 #include "ui/flow/menu_states.h"
 #include "ui/flow/online_menu_states.h"
 #include "ui/game_data_natives.h"
+#include "ui/game_values_natives.h"
+#include "ui/save_menu_natives.h"
 #include "ui/hud_screen_natives.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_widget_natives.h"
@@ -105,6 +107,8 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterPropertyClasses();
     UI_RegisterWidgetClasses();
     UI_RegisterGameDataClass();
+    UI_RegisterGameValuesClass();
+    UI_RegisterSaveMenuClasses();
     UI_RegisterDialogClasses();
     UI_RegisterHudScreenClasses();
     UI_RegisterPopupClass();

@@ -2,12 +2,15 @@
 // script's pause and resume, and the end of a level.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/fade/fade_channel.h"
 #include "core/tracker/game_flow_state.h"
 #include "core/tracker/game_tracker.h"
 #include "frame/game_flow.h"
 #include "frame/ui_flow_hooks.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/game_data_levels.h"
 #include "ui/ui_managers.h"
 
 namespace {
@@ -49,6 +52,25 @@ TEST(UiFlowHooks, EndingALevelOfflineNotesTheEndAndPausesIntoTheInGameMenus) {
     FadeChannel_ResetAll();
     gGT.gameMode = 0;
     DestroyUiMenuStateManager();
+}
+
+}  // namespace
+
+namespace {
+
+// A script's level start without a name, or by an index outside the level
+// table (whose names are empty), starts nothing.
+TEST(UiFlowHooks, AScriptsLevelStartWithoutANameStartsNothing) {
+    std::strcpy(gGT.levelName, "kept");
+    const int32_t requestMode = gGT.levelRequestMode;
+    GameData_StartLevel(nullptr, true, false, true);
+    GameData_StartLevel("", true, false, true);
+    GameData_StartLevel(GameData_LevelName(-1), false, false, true);
+    GameData_StartLevel(GameData_LevelName(1 << 20), false, false, true);
+    EXPECT_STREQ(gGT.levelName, "kept");
+    EXPECT_EQ(gGT.levelRequestMode, requestMode);
+    EXPECT_FALSE(GameFlow::WaitForInput());
+    gGT.levelName[0] = '\0';
 }
 
 }  // namespace

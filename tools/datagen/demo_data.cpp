@@ -542,6 +542,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // The demo's load, pause and dialog screens (kDemoScreens).
             bank.screenClassIds[0] = static_cast<int32_t>(DemoScreenId("load"));
             bank.screenClassIds[1] = static_cast<int32_t>(DemoScreenId("pause"));
+            bank.screenClassIds[9] = static_cast<int32_t>(kDemoLoadMenuScreenId);
             bank.screenClassIds[10] = static_cast<int32_t>(DemoScreenId("dialogconfirm"));
             bank.screenClassIds[11] = static_cast<int32_t>(DemoScreenId("dialogyesno"));
             bank.popupScreenClassId = static_cast<int32_t>(kDemoPopupScreenId);

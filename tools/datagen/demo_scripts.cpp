@@ -1079,7 +1079,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     gameData.Name("uigamedata").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(12);
     for (uint32_t row = 0; row < 192; ++row) {
         if (row == 22) gameData.Function(NativeRow({I}));
-        else if (row == 23) gameData.Function(NativeRow({}, ScriptSpec::Kind(I)));
+        else if (row == 23 || row == 60 || row == 163) gameData.Function(NativeRow({}, ScriptSpec::Kind(I)));
+        else if (row == 158) gameData.Function(NativeRow({I, B}, ScriptSpec::Kind(S)));
         else if (row == 24) gameData.Function(NativeRow({I}, ScriptSpec::Kind(B)));
         else if (row == 39) gameData.Function(NativeRow({S, B}));
         else gameData.Function(NativeRow({}));
@@ -1098,6 +1099,52 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     popupScreen.Dependency(kDemoUiScreenScriptId).States({0}).DataSize(4);
     const std::string gameDataN = "@" + std::to_string(kDemoGameDataId);
     const std::string popupN = "@" + std::to_string(kDemoPopupMgrId);
+    // The load menu's and the game values' value types, and the load menu's
+    // class (kDemoLoadMenuTypeId and after).
+    ScriptTypeBuilder loadMenu(kDemoLoadMenuTypeId, 2, 400);
+    loadMenu.Name("uiloadmenu").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 15; ++row) {
+        if (row == 7) loadMenu.Function(NativeRow({}, ScriptSpec::Kind(I)));
+        else if (row == 9 || row == 11) loadMenu.Function(NativeRow({I}, ScriptSpec::Kind(S)));
+        else loadMenu.Function(NativeRow({}));
+    }
+    ScriptTypeBuilder gameValues(kDemoGameValuesId, 2, 401);
+    gameValues.Name("uigamevalues").PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(4);
+    for (uint32_t row = 0; row < 22; ++row) {
+        if (row == 5) gameValues.Function(NativeRow({F}));
+        else if (row == 8) gameValues.Function(NativeRow({}, ScriptSpec::Kind(F)));
+        else gameValues.Function(NativeRow({}));
+    }
+    const std::string loadMenuN = "@" + std::to_string(kDemoLoadMenuTypeId);
+    const std::string valuesN = "@" + std::to_string(kDemoGameValuesId);
+    ScriptTypeBuilder loadMenuScreen(kDemoLoadMenuScreenId, 3, 402);
+    loadMenuScreen.Name("demoloadmenu").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
+    loadMenuScreen.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).Dependency(kDemoLoadMenuTypeId);
+    loadMenuScreen.States({0}).DataSize(20);
+    loadMenuScreen.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: saves ")});
+    loadMenuScreen.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: save ")});
+    loadMenuScreen.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text(" ")});
+    loadMenuScreen.Member(
+        ScriptMember{ScriptSpec::Native(kDemoLoadMenuTypeId), 16, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    loadMenuScreen.NativeMember(kDemoLoadMenuTypeId, 16);
+    {
+        const std::string text = "\npush 0\npushi 0\ncall entry:3" + coreN + "\n";
+        ScriptFunctionSpec opened;
+        opened.locals = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(S), 8, {}},
+                         ScriptMember{ScriptSpec::Kind(S), 12, {}}};
+        if (!ScriptRow(&opened,
+                       "lds.w 4" + text + "lda.f 4\nlda.s 16\ncallm entry:7" + loadMenuN +
+                           "\nldf.w 4\npushi 0\ncall entry:4" + coreN + "\n" +
+                           // The autosave's record: its name and date.
+                           "lda.f 8\npushi 32\nlda.s 16\ncallm entry:9" + loadMenuN + "\n" +
+                           "lda.f 12\npushi 32\nlda.s 16\ncallm entry:11" + loadMenuN + "\n" +
+                           "lds.w 8" + text + "ldf.w 8" + text + "lds.w 12" + text +
+                           "ldf.w 12\npushi 0\ncall " + core7 + "\nret",
+                       32, 8, &why))
+            return fail();
+        opened.slot = 16;
+        loadMenuScreen.Slot(16, {static_cast<int32_t>(loadMenuScreen.Function(opened))});
+    }
 
     // The demo's screens (kDemoScreens): texts at 4 (opened), 8 (closed) and
     // 12 (the name). The main menu's (menu2) also holds a float property at
@@ -1119,7 +1166,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         ScriptTypeBuilder b(d.id, 3, screenNumber++);
         b.Name(std::string("demoscreen") + d.name).PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
         b.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0});
-        b.DataSize(mainMenu ? 52 : firstMenu ? 64 : pauseMenu ? 44 : 16);
+        b.DataSize(mainMenu ? 52 : firstMenu ? 88 : pauseMenu ? 44 : 16);
         const std::string prefix = std::string("demo: screen ") + d.name;
         b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text(prefix + " opened")});
         b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(prefix + " closed")});
@@ -1203,9 +1250,20 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             b.NativeMember(kDemoGameDataId, 36);
             b.Member(ScriptMember{ScriptSpec::Native(kDemoPopupMgrId), 48, ScriptInitial::Record({ScriptInitial::Word(0)})});
             b.NativeMember(kDemoPopupMgrId, 48);
+            b.Dependency(kDemoGameValuesId).Dependency(kDemoLoadMenuTypeId);
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 64, ScriptInitial::Text("demo: levels ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 68, ScriptInitial::Text("demo: difficulty ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 72, ScriptInitial::Text("demo: music ")});
+            b.Member(ScriptMember{ScriptSpec::Kind(S), 76, ScriptInitial::Text("demo: time ")});
+            b.Member(ScriptMember{ScriptSpec::Native(kDemoGameValuesId), 80, ScriptInitial::Record({ScriptInitial::Word(0)})});
+            b.NativeMember(kDemoGameValuesId, 80);
+            b.Member(ScriptMember{ScriptSpec::Native(kDemoLoadMenuTypeId), 84, ScriptInitial::Record({ScriptInitial::Word(0)})});
+            b.NativeMember(kDemoLoadMenuTypeId, 84);
             const std::string text = "\npush 0\npushi 0\ncall entry:3" + coreN + "\n";
             ScriptFunctionSpec entered;
-            entered.locals = {ScriptMember{ScriptSpec::Kind(I), 12, {}}};
+            entered.locals = {ScriptMember{ScriptSpec::Kind(I), 12, {}}, ScriptMember{ScriptSpec::Kind(F), 16, {}},
+                              ScriptMember{ScriptSpec::Kind(S), 20, {}}};
+            const std::string intLine = "pushi 0\ncall entry:4" + coreN + "\n";
             if (!ScriptRow(&entered,
                            "lds.w 16" + text + "ldf.w 4\npush 0\npushi 0\ncall entry:0" + coreN + "\nlds.w 20" + text +
                                "ldf.w 8\npushi 0\ncall entry:4" + coreN + "\n" +
@@ -1219,7 +1277,19 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                "lda.f 12\nlda.s 36\ncallm entry:23" + gameDataN +
                                "\nldf.w 12\npushi 0\ncall entry:4" + coreN + "\n" +
                                // RequestMovie("intro", false): the intro plays as the front end opens.
-                               "lds.w 52\npushi 0\nlda.s 36\ncallm entry:39" + gameDataN + "\nret",
+                               "lds.w 52\npushi 0\nlda.s 36\ncallm entry:39" + gameDataN + "\n" +
+                               // GetLevelProgressionCount, GetGameDifficulty.
+                               "lds.w 64" + text + "lda.f 12\nlda.s 36\ncallm entry:60" + gameDataN + "\nldf.w 12\n" +
+                               intLine + "lds.w 68" + text + "lda.f 12\nlda.s 36\ncallm entry:163" + gameDataN +
+                               "\nldf.w 12\n" + intLine +
+                               // SetMusicVolume(64.9), then GetMusicVolume as an integer.
+                               "push 0x4281CCCD\nlda.s 80\ncallm entry:5" + valuesN + "\n" + "lds.w 72" + text +
+                               "lda.f 16\nlda.s 80\ncallm entry:8" + valuesN + "\nldf.w 16\nf2i\n" + intLine +
+                               // FormatTime(3725, false).
+                               "lds.w 76" + text + "lda.f 20\npushi 3725\npushi 0\nlda.s 36\ncallm entry:158" +
+                               gameDataN + "\nldf.w 20\npushi 0\ncall " + core7 + "\n" +
+                               // The load menu's screen opens.
+                               "lda.s 84\ncallm entry:0" + loadMenuN + "\nret",
                            32, 8, &why))
                 return fail();
             entered.slot = 131;
@@ -1400,7 +1470,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger};
-    for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen, &uiButton}) types.push_back(ui);
+    for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen})
+        types.push_back(ui);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();

@@ -121,6 +121,17 @@ constexpr uint32_t kDemoHudProbeScriptId = 9034;
 constexpr uint32_t kDemoGameDataId = 9450;
 constexpr uint32_t kDemoPopupMgrId = 9451;
 constexpr uint32_t kDemoPopupScreenId = 9452;
+// The load menu and the game values: "uiloadmenu" (rows 0-14) and
+// "uigamevalues" (rows 0-21), value types of "game/script/ui/ui", and
+// "demoloadmenu", the load-menu class the general bank names: its open event
+// prints "demo: saves <GetSaveCount>" and "demo: save <GetSaveName(32)>
+// <GetSaveDate(32)>" (the autosave's record). menu0 also prints "demo: levels
+// <GetLevelProgressionCount>", "demo: difficulty <GetGameDifficulty>", sets
+// the music volume to 64.9 and prints "demo: music <GetMusicVolume>", prints
+// "demo: time <FormatTime(3725, false)>" and opens the load menu.
+constexpr uint32_t kDemoLoadMenuTypeId = 11000;
+constexpr uint32_t kDemoGameValuesId = 11001;
+constexpr uint32_t kDemoLoadMenuScreenId = 11002;
 // "uibutton", the button widget's value type of "game/script/ui/ui": the
 // pause menu's (menu25) "resume" entry.
 constexpr uint32_t kDemoUiButtonId = 10500;

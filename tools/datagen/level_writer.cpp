@@ -432,6 +432,12 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.reflectionHeight = spec.reflectionHeight;
     level.viewBias[0] = spec.viewBias[0];
     level.viewBias[1] = spec.viewBias[1];
+    level.map.progressionIndex = spec.levelProgression;
+    level.map.mapDisabled = spec.mapDisabled;
+    for (int k = 0; k < 2; ++k) {
+        level.map.offset[k] = spec.mapOffset[k];
+        level.map.scale[k] = spec.mapScale[k];
+    }
     layout.Put(base, level);
     PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
     PutList(layout, base, offsetof(LevelRecord, waterSurfaces), spec.waterSurfaces);

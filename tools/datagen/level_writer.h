@@ -309,6 +309,12 @@ struct LevelSpec {
     std::vector<LevelUnitObject> unitObjects;
     float reflectionHeight = 0.0f;
     float viewBias[2] = {0.0f, 0.0f};   // the unit's view biases (camera right, down)
+    // The level's map block: its level-progression index (-1 none), map
+    // switch and map placement.
+    int32_t levelProgression = -1;
+    uint8_t mapDisabled = 0;
+    float mapOffset[2] = {0.0f, 0.0f};
+    float mapScale[2] = {1.0f, 1.0f};
     // The unit's water surfaces (none: an empty list).
     std::vector<LevelWaterSurface> waterSurfaces;
     // With `weather`: its streak setting (none: streaks are not drawn) and

@@ -1306,7 +1306,11 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadLength), spec.cameraLookAheadLength);
     layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadTimeLimit), spec.cameraLookAheadTimeLimit);
     std::vector<GeneralBankModeEntry> modes(spec.modes.size(), GeneralBankModeEntry{});
-    for (size_t i = 0; i < modes.size(); ++i) modes[i].mode = spec.modes[i];
+    for (size_t i = 0; i < modes.size(); ++i) {
+        modes[i].mode = spec.modes[i];
+        if (i < spec.modeTextIds.size()) modes[i].textId = spec.modeTextIds[i];
+    }
+    layout.Put(base + offsetof(GeneralBankRecord, gameDataFlags), spec.gameDataFlags);
     layout.Put(base + offsetof(GeneralBankRecord, modeCount), static_cast<uint32_t>(modes.size()));
     RefArray(layout, base + offsetof(GeneralBankRecord, modes), modes);
     if (!spec.difficulty.empty()) {

@@ -712,6 +712,9 @@ struct GeneralBankSpec {
     // The mode list (a mode per entry) and the difficulty table (its variants
     // per entry).
     std::vector<int32_t> modes;
+    // The text id of each mode's name (missing: 0) and the flags word.
+    std::vector<int32_t> modeTextIds;
+    uint32_t gameDataFlags = 0;
     std::vector<std::vector<DifficultyVariant>> difficulty;
     // The combat-slot limits of each difficulty entry (by entry; missing or
     // empty: none).

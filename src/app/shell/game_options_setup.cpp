@@ -4,6 +4,7 @@
 #include "app/remap/remap_settings.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/main_window.h"
+#include "app/shell/version.h"
 #include "app/text/local_str.h"
 #include "core/options/game_options.h"
 #include "frame/level_load.h"
@@ -12,6 +13,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "sound/sound_system.h"
 #include "data/save/save_buffer.h"
+#include "ui/game_settings_hooks.h"
 
 namespace {
 
@@ -45,5 +47,16 @@ void InstallGameOptions() {
     static const GameOptionRoutine kShellRoutines[] = {{150, &ApplyMouseSensitivity}};
     RegisterGameOptionRoutines(kShellRoutines);
     SetGameOptionAccess(&SetOptionFromSettings, &GetGameOption);
+    // The menus' natives write the volumes and the kept device settings of
+    // the one configuration record, which the shell saves at exit.
+    RegistrySettings& settings = GetRegistrySettings();
+    UiGameSettings ui;
+    ui.sfxVolume = &settings.SfxVolume;
+    ui.musicVolume = &settings.MusicVolume;
+    ui.voVolume = &settings.VoVolume;
+    ui.voiceChatVolume = &settings.VoiceChatVolume;
+    ui.keptDevice = &settings.device;
+    ui.versionText = &GetShortVersionText;
+    UI_SetGameSettings(ui);
     InstallInputRemapStore(GetUserSettingsStore());
 }

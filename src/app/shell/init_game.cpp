@@ -40,6 +40,8 @@
 #include "data/res/resolve_object.h"
 #include "data/stream/unit_effect_groups.h"
 #include "data/save/local_save.h"
+#include "data/save/save_game_info.h"
+#include "net/userdata/pc_user_data_manager.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
@@ -58,6 +60,7 @@
 #include "net/script_net_natives.h"
 #include "anim/anim_component.h"
 #include "ui/ui_screens.h"
+#include "ui/save_menu_natives.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "camera/camera_manager.h"
@@ -462,6 +465,7 @@ void GameInitServices::SaveSystemSetup() {
     hooks.levelDisplayName = [] { return static_cast<const char*>(gGT.levelName); };
     SAVE_SetLocalSaveHooks(hooks);
     SAVE_RegisterSlotTypes();
+    SAVE_ListSaveFolder(UserDataSaveFolder());
 }
 void GameInitServices::LoadShaderLibrary() {
     const std::string path = GetDataFolderPrefix() + "shaderlib.res";
@@ -752,6 +756,7 @@ void GameInitServices::InitUiManagers() { ::InitUiManagers(); }
 void GameInitServices::CreateDialogScreens() {
     GetDialogConfirm();
     GetDialogYesNo();
+    UI_LoadMenuHandles();
 }
 
 void CreateGlobalData(GameInitServices& s) {

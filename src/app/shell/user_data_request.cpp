@@ -34,7 +34,6 @@ struct Sequencer {
     const StepProgramStep* program = nullptr;
     int32_t step = 0;
     bool waiting = false;
-    SaveList list;
     // Headless harness.
     int32_t autosaveAtPass = 0;
     std::string loadAtStart;
@@ -133,13 +132,6 @@ void FollowBranch(int32_t result) {
     q.step += static_cast<int16_t>(next);
 }
 
-int64_t FileWriteTime(const char* path, bool* valid) {
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(path, ec);
-    *valid = !ec;
-    if (ec) return 0;
-    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -318,52 +310,6 @@ int32_t GetStepProgramIndex() { return Q().step; }
 bool IsStepProgramWaiting() { return Q().waiting; }
 
 void PrepareUserDataWrite(PCUserDataManager& manager, SaveFileRequest& record) { manager.BeginWrite(&record); }
-
-const SaveList& GetSaveList() { return Q().list; }
-
-void ClearSaveList() {
-    SaveList& l = Q().list;
-    for (SaveListEntry& e : l.entries) e = SaveListEntry{};
-    l.count = 0;
-    l.autosave = SaveListEntry{};
-    l.hasAutosave = false;
-}
-
-void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid) {
-    SaveList& l = Q().list;
-    std::string base = name ? name : "";
-    if (!IsPlainFileName(base)) return;
-    base = base.substr(0, base.find('.'));
-    bool valid = timeValid;
-    int64_t time = writeTime;
-    if (!valid && path) time = FileWriteTime(path, &valid);
-    SaveListEntry entry;
-    entry.narrowName = base;
-    std::vector<char16_t> wide(base.size() + 1);
-    Utf8ToUtf16Cut(base.c_str(), wide.data(), static_cast<int32_t>(wide.size()));
-    entry.name = wide.data();
-    entry.fileTime = time;
-    struct tm local {};
-    const time_t t = static_cast<time_t>(time);
-    if (valid && localtime_r(&t, &local) != nullptr) {
-        char date[32], clock[32];
-        std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-        entry.dateText = date;
-        entry.timeText = clock;
-    }
-    if (strcasecmp(base.c_str(), kAutosaveName) == 0) {
-        l.autosave = std::move(entry);
-        l.hasAutosave = true;
-        return;
-    }
-    if (l.count >= kSaveListCapacity) return;
-    int32_t at = 0;
-    while (at < l.count && l.entries[at].fileTime >= time) ++at;
-    for (int32_t i = l.count; i > at; --i) l.entries[i] = std::move(l.entries[i - 1]);
-    l.entries[at] = std::move(entry);
-    ++l.count;
-}
 
 void USERDATA_QueueAutosave() { Q().autosaveQueued = true; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/save/save_game_info.h"
 #include "net/userdata/pc_user_data_manager.h"
 
 // Sequencer states (16: idle). Requests set 0, 1, 5, 8, 13 or 15; the state
@@ -34,26 +35,7 @@ bool IsStepProgramWaiting();
 // Lays the record out and sets the manager writing it.
 void PrepareUserDataWrite(PCUserDataManager& manager, SaveFileRequest& record);
 
-// The save list: up to 32 files, newest first, plus the autosave entry.
-struct SaveListEntry {
-    std::u16string name;     // without extension
-    std::string narrowName;
-    int64_t fileTime = 0;
-    std::string dateText;    // "%02d-%02d-%04d" (day, month, year)
-    std::string timeText;    // "%02d:%02d:%02d"
-    std::string description;
-};
-constexpr int32_t kSaveListCapacity = 32;
-struct SaveList {
-    SaveListEntry entries[kSaveListCapacity];
-    int32_t count = 0;
-    SaveListEntry autosave;
-    bool hasAutosave = false;
-};
-const SaveList& GetSaveList();
-void ClearSaveList();
-// The enumeration callback that fills the save list.
-void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid);
+// The save list is the save system's info table (data/save/save_game_info.h).
 
 // Requests, as the script natives and the menus make them.
 void USERDATA_QueueAutosave();

@@ -27,11 +27,13 @@
 
 inline constexpr uint32_t kGeneralBankBindingOffset = 512;
 
-// A mode-list entry: the game mode it stands for; the rest belongs to other
-// readers.
+// A mode-list entry (the difficulty list of the menus): the game mode it
+// stands for and the localised text id of its name; the rest belongs to
+// other readers.
 struct GeneralBankModeEntry {
     int32_t mode;
-    uint8_t reserved4[12];
+    int32_t textId;
+    uint8_t reserved8[8];
 };
 static_assert(sizeof(GeneralBankModeEntry) == 16);
 
@@ -124,7 +126,7 @@ struct GeneralBankRecord {
     uint32_t difficultyCount;                                // 476
     qel::Ref32<GeneralBankDifficultyEntry> difficulty;       // 480
     int32_t hudMenuScreenClassId;                // 484: script class of the HUD menu's screen object (0: none)
-    uint8_t reserved488[4];
+    uint32_t gameDataFlags;                      // 488: the flags word the menu scripts read
     int32_t frontEndScreenClassId;               // 492: script class of the front-end screen object
     // Two words the bank's users leave to us, in bytes nothing else reads.
     int32_t defaultUnitClassId;                  // 496: unit script class of units that name none

@@ -62,6 +62,7 @@
 //   900     32    level music name (first)
 //   932     32    level music name (second)
 //   964     1     music selector: the second name is the level's when not 0
+//   968     16    four 32-bit text ids the save menus' scripts fill
 //   1084    12    three 32-bit values kept across levels
 //   1104    3     three option bytes kept across levels
 //   1108    2     game language (game option 149)
@@ -177,6 +178,7 @@ constexpr ProfileField kOptionsSet{896, 1};
 constexpr ProfileField kMusicNameFirst{900, 32};
 constexpr ProfileField kMusicNameSecond{932, 32};
 constexpr ProfileField kMusicSelector{964, 1};
+constexpr ProfileField kSaveSlotTextIds{968, 16};
 constexpr ProfileField kKeptValues1084{1084, 12};
 constexpr ProfileField kOptionBytes1104{1104, 3};
 constexpr ProfileField kLanguage{1108, 2};
@@ -244,7 +246,7 @@ constexpr ProfileField kAllFields[] = {
     kExtrasMode,      kUnlockBits,       kCollectedTally, kLevelSecondFlags,
     kEnemyStateWords, kOccupancySaved, kSaveSlotByte,
     kLevelFlags,      kRestartWord,      kResidentUnitCount, kResidentUnitIds,
-    kLevelTimer,      kOptionsSet,       kMusicNameFirst,  kMusicNameSecond,   kMusicSelector,
+    kLevelTimer,      kOptionsSet,       kMusicNameFirst,  kMusicNameSecond,   kMusicSelector,  kSaveSlotTextIds,
     kSharedUnlocks,   kScoreSlots,       kHudOnceFlag,     kArtifactsOwned,    kWeaponsOwned,   kRelicsOwned,
     kCurrentWeaponSlot, kCarriedItems,   kArtifactSlots,   kRelicSlot,         kLastAcquired,   kLastKind,
     kProgressionStatus, kIntroSeen, kCurrentLevelNumber, kCollectedItems, kCompletionPercent, kEndOfLevelByte,

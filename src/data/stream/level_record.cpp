@@ -606,6 +606,11 @@ LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, u
     return ListIfPresent<LevelWaypointSet>(level, size, offsetof(LevelRecord, waypointSets));
 }
 
+const LevelMapInfo* LevelRecord_Map(const LevelRecord* level, uint32_t size) {
+    if (level == nullptr || size < offsetof(LevelRecord, map) + sizeof(LevelMapInfo)) return nullptr;
+    return &level->map;
+}
+
 LevelList<qel::Ref32<const char>> LevelRecord_CinematicNames(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<qel::Ref32<const char>>(level, size, offsetof(LevelRecord, cinematicNames));
 }

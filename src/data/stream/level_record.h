@@ -1592,6 +1592,19 @@ static_assert(sizeof(LevelNavLinkGroup) == 112);
 static_assert(offsetof(LevelNavLinkGroup, bidirectional) == 68 && offsetof(LevelNavLinkGroup, areaFilter) == 72 &&
               offsetof(LevelNavLinkGroup, cost) == 88 && offsetof(LevelNavLinkGroup, layer) == 104);
 
+// What the menus read of a level: its level-progression index (a level of
+// the current game mode's level table; -1 none), whether its map is off, and
+// how a world position maps onto its map: ((x + offset[0]) x scale[0],
+// -(y + offset[1]) x scale[1]).
+struct LevelMapInfo {
+    int32_t progressionIndex;                // 0
+    uint8_t mapDisabled;                     // 4: not 0: the map is off
+    uint8_t pad[3];
+    float offset[2];                         // 8
+    float scale[2];                          // 16
+};
+static_assert(sizeof(LevelMapInfo) == 24 && offsetof(LevelMapInfo, offset) == 8 && offsetof(LevelMapInfo, scale) == 16);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -1692,8 +1705,12 @@ struct LevelRecord {
     // NUL-terminated stream name. A record that ends before 440 has none
     // (LevelRecord_CinematicNames).
     LevelList<qel::Ref32<const char>> cinematicNames;
+    // 440: the level's place in the progression and its map. A record that
+    // ends before 464 has none (LevelRecord_Map).
+    LevelMapInfo map;
 };
-static_assert(sizeof(LevelRecord) == 440);
+static_assert(sizeof(LevelRecord) == 464);
+static_assert(offsetof(LevelRecord, map) == 440);
 static_assert(offsetof(LevelRecord, cinematicNames) == 432);
 static_assert(offsetof(LevelRecord, waypointSets) == 424);
 static_assert(offsetof(LevelRecord, plannerVolumes) == 416);
@@ -1780,6 +1797,8 @@ bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);
 LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size);
 LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size);
 LevelList<qel::Ref32<const char>> LevelRecord_CinematicNames(const LevelRecord* level, uint32_t size);
+// The level's map block; null when the record ends before it.
+const LevelMapInfo* LevelRecord_Map(const LevelRecord* level, uint32_t size);
 // Entry `index` of the unit's cinematic name list; null past its end.
 const char* LevelRecord_CinematicName(const LevelRecord* level, uint32_t size, int32_t index);
 // The cinematic value of a level record of `size` bytes; 0 when the record

@@ -318,6 +318,9 @@ public:
     // Set to 1 when a combat state put the gear away: the next state may draw
     // it again.
     int32_t pendingDraw = 0;
+    // The player's 20 flag bits the menu scripts set and test (bits 20-31
+    // stay clear).
+    uint32_t flagBits = 0;
 
 private:
     // DrawItem's requests for a live item of `list`.

@@ -1,6 +1,6 @@
 #include "game/progress/difficulty.h"
 
-#include <strings.h>
+#include <cstring>
 
 #include "core/tracker/game_tracker.h"
 #include "data/objects/level_info_bank.h"
@@ -23,8 +23,14 @@ void GAME_LoadDifficultyTables(const GeneralBankRecord* bank) {
     std::vector<int32_t>& modes = GameData_GetModeList();
     table.clear();
     modes.clear();
+    GameData_GetModeTextIds().clear();
+    GameData_GlobalFlags() = 0;
     if (bank == nullptr) return;
-    for (uint32_t i = 0; i < bank->modeCount; ++i) modes.push_back(bank->modes.Get()[i].mode);
+    for (uint32_t i = 0; i < bank->modeCount; ++i) {
+        modes.push_back(bank->modes.Get()[i].mode);
+        GameData_GetModeTextIds().push_back(bank->modes.Get()[i].textId);
+    }
+    GameData_GlobalFlags() = bank->gameDataFlags;
     table.resize(bank->difficultyCount);
     for (uint32_t i = 0; i < bank->difficultyCount; ++i) {
         const GeneralBankDifficultyEntry& entry = bank->difficulty.Get()[i];
@@ -43,14 +49,8 @@ DifficultySettings& GAME_GetDifficultySettings() {
 
 namespace {
 
-bool OnACombatLevel() {
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
-    return unit != nullptr && strncasecmp(unit->name, "combat", 6) == 0;
-}
-
 int32_t CurrentMode() {
-    const int32_t pack = ContentPack_GetCurrent();
-    if (pack >= 1 && pack <= 3 && OnACombatLevel()) return 2;
+    if (GameData_IsDifficultyFixedByLevel()) return 2;
     const DifficultySettings& settings = GAME_GetDifficultySettings();
     if (IsOnlineGameActive() && !IsNetworkHost() && settings.modeOverride != -1) return settings.modeOverride;
     return settings.progressMode;
@@ -74,6 +74,21 @@ const DifficultyVariant* FindPlayerCountVariant(const DifficultyEntry& entry) {
 }  // namespace
 
 int32_t GetGameDifficulty() { return CurrentMode(); }
+
+bool GameData_IsDifficultyFixedByLevel() {
+    const int32_t pack = ContentPack_GetCurrent();
+    return pack >= 1 && pack <= 3 && std::strncmp(gGT.levelName, "combat", 6) == 0;
+}
+
+std::vector<int32_t>& GameData_GetModeTextIds() {
+    static std::vector<int32_t> ids;
+    return ids;
+}
+
+uint32_t& GameData_GlobalFlags() {
+    static uint32_t flags = 0;
+    return flags;
+}
 
 int32_t GameData_FindModeEntry() {
     const int32_t mode = CurrentMode();

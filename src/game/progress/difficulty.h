@@ -27,6 +27,10 @@ std::vector<DifficultyEntry>& GameTuning_GetDifficultyTable();
 
 // The general data bank's mode list: the first word of each 16-byte entry.
 std::vector<int32_t>& GameData_GetModeList();
+// The text id of each mode-list entry's name, by entry, and the bank's
+// flags word (0 without a bank).
+std::vector<int32_t>& GameData_GetModeTextIds();
+uint32_t& GameData_GlobalFlags();
 
 // Fills the difficulty table and the mode list from a checked general bank
 // (GeneralBank_Check); null empties them.
@@ -37,8 +41,12 @@ struct DifficultySettings {
     const DifficultyEntry* overrideEntry = nullptr;
     // The partner's mode on a joining machine (-1: none).
     int32_t modeOverride = -1;
-    // The progress record's mode word.
+    // The progress record's mode word: the profile's difficulty.
     int32_t progressMode = 0;
+    // The profile's tutorial byte, and the one the host's settings give a
+    // machine that does not host (the scripts read it there instead).
+    uint8_t tutorial = 1;
+    uint8_t tutorialOverride = 0;
 };
 DifficultySettings& GAME_GetDifficultySettings();
 
@@ -49,6 +57,9 @@ DifficultySettings& GAME_GetDifficultySettings();
 int32_t GameData_FindModeEntry();
 // The current difficulty (the mode GameData_FindModeEntry looks up).
 int32_t GetGameDifficulty();
+// Whether the difficulty is fixed by the level: content packs 1-3 on a level
+// whose name (the game tracker's) begins with "combat".
+bool GameData_IsDifficultyFixedByLevel();
 // The current entry's variant for the player count (the player manager's, or
 // the session's when it holds none): the first whose count matches, else
 // variant 0; null when there is no entry or it has no variants.

@@ -78,6 +78,9 @@ public:
     virtual void FocusNext();
     virtual void FocusPrevious();
     virtual void OnPointerEnterChild(UIWidgetBase* child);
+    // A game option the screens show changed (its broadcast code); open
+    // screens refresh. Nothing in the base.
+    virtual void OnOptionChanged(int32_t) {}
     virtual void OnPointerLeaveChild(UIWidgetBase* child);
     virtual void ForwardMouseWheel(int32_t steps);
     virtual void ForwardButtonHeld(int32_t button, int32_t player);

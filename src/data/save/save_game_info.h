@@ -1,0 +1,50 @@
+// The save-game info table: what the load menu shows of the saved games, as
+// listing the save folder's ".vemrasave" files fills it. Up to 32 records
+// newest first (equal times in the order they were listed) and, apart from
+// them, the autosave's record (index 32 for the menus). Each record holds
+// the file name without extension, the save's date and time texts in local
+// time and the level name of the file's header (its third header text).
+// Main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct SaveListEntry {
+    std::u16string name;     // without extension
+    std::string narrowName;
+    int64_t fileTime = 0;
+    std::string dateText;    // "%02d-%02d-%04d" (day, month, year)
+    std::string timeText;    // "%02d:%02d:%02d"
+    std::string description;
+    std::string levelName;   // the header's level name; empty without one
+};
+constexpr int32_t kSaveListCapacity = 32;
+// The autosave's record as the menus index it.
+constexpr int32_t kSaveInfoAutosaveIndex = 32;
+struct SaveList {
+    SaveListEntry entries[kSaveListCapacity];
+    int32_t count = 0;
+    SaveListEntry autosave;
+    bool hasAutosave = false;
+};
+using SaveGameInfoTable = SaveList;
+const SaveList& GetSaveList();
+void ClearSaveList();
+// The enumeration callback that fills the table. `path`, when given, is read
+// for the header's level name (a file without a sound header gives none)
+// and, without a valid time, for its write time.
+void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid);
+
+// Lists the folder's ".vemrasave" files (extension case ignored) into a
+// cleared table at once, as the start of the game does so the menus find the
+// saves before the first asynchronous listing; a missing folder lists none.
+void SAVE_ListSaveFolder(const std::string& folder);
+
+// The number of listed saves (0 to 32; the autosave is apart).
+int32_t SaveCount();
+// Record `index` for the menus: 0 to SaveCount() - 1, and 32 for the
+// autosave; null for any other index or an autosave not listed.
+const SaveListEntry* SAVE_GetSaveGameInfo(int32_t index);
+// The level name of a file's rich header (its third text), or "" when the
+// bytes hold no sound rich header.
+std::string SAVE_HeaderLevelName(const uint8_t* bytes, size_t size);
