@@ -178,6 +178,7 @@ inline constexpr uint8_t kFamilyMarkState = 0x2;       // familyData begins with
 inline constexpr uint8_t kFamilyMarkOwned = 0x4;       // the setup allocated familyData and frees it
 inline constexpr uint8_t kFamilyMarkLaunched = 0x8;    // familyData is a launched-object record (src/objects)
 inline constexpr uint8_t kFamilyMarkUber = 0x10;       // familyData is an uber composite or section (src/objects)
+inline constexpr uint8_t kFamilyMarkWeapon = 0x20;     // familyData is a weapon record (src/objects)
 
 // Per-frame process, collide and late-process routines.
 using InstanceProcessHandler = void (*)(Instance* instance);
