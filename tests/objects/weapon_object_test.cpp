@@ -512,3 +512,115 @@ TEST(GearKinds, TheUnknownRowNeverIndexesPastTheTable) {
 }
 
 }  // namespace
+
+#include "objects/small/weapon_shot.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+
+namespace {
+
+class ShotProbeTest : public WeaponTest {};
+
+// A probe limited to 100 stops there and a miss is not retried with the
+// point query; an unlimited miss makes that query at its end. A probe of no
+// length keeps a zero direction.
+TEST_F(ShotProbeTest, ALimitedMissIsNotRetried) {
+    ShotProbe limited;
+    limited.start = Vector3(0, 0, 5000, 0);
+    limited.end = Vector3(300, 0, 5000, 0);
+    limited.maxLength = 100.0f;
+    limited.stopPoint = Vector3(-1, -1, -1, 0);
+    limited.mask = 0xC72C19A3;
+    EXPECT_FALSE(SHOT_Probe(limited));
+    EXPECT_FLOAT_EQ(limited.hitPoint.x, 100.0f);
+    EXPECT_FLOAT_EQ(limited.direction.x, 1.0f);
+    EXPECT_EQ(limited.stopPoint.x, -1.0f) << "no second query";
+    EXPECT_EQ(limited.materialA, -1);
+    ShotProbe full = limited;
+    full.maxLength = 0.0f;
+    full.end = Vector3(300, 0, 5000, 0);
+    EXPECT_FALSE(SHOT_Probe(full));
+    EXPECT_EQ(full.stopPoint.x, 300.0f);
+    ShotProbe none;
+    none.start = none.end = Vector3(1, 2, 5000, 0);
+    none.mask = 0xC72C19A3;
+    SHOT_Probe(none);
+    EXPECT_EQ(none.direction.x, 0.0f);
+    EXPECT_EQ(none.direction.y, 0.0f);
+    EXPECT_EQ(none.direction.z, 0.0f);
+}
+
+// A capsule of an instance with a physics proxy and no surface record: 24
+// for a player, else its query-400 answer or 23.
+TEST_F(ShotProbeTest, AProxyWithoutASurfaceRecordTakesThePlayersMaterial) {
+    test_players::SetPlayers(1);
+    Instance* player = Holder();
+    Instance* other = Holder();
+    test_players::Place(0, player);
+    int32_t dummy = 0;
+    player->physicsProxy = other->physicsProxy = reinterpret_cast<PhysicsProxy*>(&dummy);
+    struct Case {
+        Instance* owner;
+        uint8_t material;
+    } cases[] = {{player, kShotMaterialPlayer}, {other, kShotMaterialDefault}};
+    for (const Case& c : cases) {
+        Geometry* g = GetMultibodySystem().CreateGeometry();
+        ASSERT_NE(g, nullptr);
+        GeometryOwner owner;
+        owner.owner = c.owner;
+        g->SetUserData(&owner);
+        g->SetCollisionClass(6);
+        g->InitCapsule(20.0f, 10.0f, Vector3(150, 0, 5000, 0), qel::kQuatIdentity);
+        ShotProbe p;
+        p.start = Vector3(0, 0, 5000, 0);
+        p.end = Vector3(300, 0, 5000, 0);
+        p.mask = 0xC72C19A3;
+        EXPECT_TRUE(SHOT_Probe(p));
+        EXPECT_EQ(p.materialB, c.material);
+        EXPECT_EQ(p.materialA, -1);
+        EXPECT_EQ(p.hitObject, c.owner);
+        g->SetUserData(nullptr);
+        GetMultibodySystem().DestroyGeometry(g);
+    }
+    player->physicsProxy = other->physicsProxy = nullptr;
+    test_players::SetPlayers(0);
+}
+
+// A floor normal gives the impact no rotation; a wall facing x turns it a
+// quarter about y.
+TEST(ShotImpact, TheRotationFollowsTheSurfaceNormal) {
+    const Vector3 floor = SHOT_ImpactRotation(Vector3(0, 0, 1, 0));
+    EXPECT_EQ(floor.x, 0.0f);
+    EXPECT_EQ(floor.y, 0.0f);
+    EXPECT_EQ(floor.z, 0.0f);
+    const Vector3 wall = SHOT_ImpactRotation(Vector3(1, 0, 0, 0));
+    EXPECT_NEAR(wall.y, 1.5707963f, 1e-6f);
+}
+
+// A spread of 10 keeps every aim within 5 degrees each way; none, or an aim
+// straight up, leaves the target.
+TEST(ShotSpread, TheAimStaysWithinHalfTheSpread) {
+    const Vector3 origin(0, 0, 0, 0);
+    for (int32_t i = 0; i < 200; ++i) {
+        Vector3 target(100, 0, 0, 0);
+        SHOT_SpreadAim(origin, target, 10.0f);
+        const float yaw = std::atan2(target.y, target.x) * 57.29578f;
+        const float pitch = std::atan2(target.z, std::sqrt(target.x * target.x + target.y * target.y)) * 57.29578f;
+        EXPECT_LE(std::fabs(yaw), 5.0001f);
+        EXPECT_LE(std::fabs(pitch), 5.0001f);
+        EXPECT_NEAR(std::sqrt(target.x * target.x + target.y * target.y + target.z * target.z), 100.0f, 1e-3f);
+    }
+    Vector3 same(100, 0, 0, 0);
+    SHOT_SpreadAim(origin, same, 0.0f);
+    EXPECT_EQ(same.x, 100.0f);
+    Vector3 up(0, 0, 100, 0);
+    SHOT_SpreadAim(origin, up, 10.0f);
+    EXPECT_EQ(up.x, 0.0f);
+    EXPECT_EQ(up.y, 0.0f);
+    EXPECT_EQ(up.z, 100.0f);
+    Vector3 nothing(0, 0, 0, 0);
+    SHOT_SpreadAim(origin, nothing, 10.0f);
+    EXPECT_FALSE(std::isnan(nothing.x));
+}
+
+}  // namespace
