@@ -624,3 +624,42 @@ TEST(ShotSpread, TheAimStaysWithinHalfTheSpread) {
 }
 
 }  // namespace
+
+#include "objects/small/weapon_fire.h"
+
+namespace {
+
+// A three-pellet fan of half-angle 10 turns the pellets by -10, 0 and +10
+// degrees; a one-pellet shot in mode 1 is not turned; mode 2 stays within
+// the half-angle.
+TEST(WeaponSpread, AFanSpreadsItsPelletsEvenly) {
+    WeaponShotDefinition shot{};
+    shot.spreadMode = 1;
+    shot.spreadHalfAngle = 10.0f;
+    shot.pelletCount = 3;
+    const qel::Vector4 launch(0, 0, 0, 0), aim(0, 0, 0, 0);
+    FireRequest request;
+    const float expected[] = {-10.0f, 0.0f, 10.0f};
+    for (int32_t j = 0; j < 3; ++j) {
+        EXPECT_FLOAT_EQ(WEAPON_ApplySpread(nullptr, &request, shot, &launch, &aim, j), expected[j]) << j;
+        EXPECT_NEAR(std::atan2(request.aimOffset.y, request.aimOffset.x) * 57.29578f, expected[j], 1e-4f);
+    }
+    shot.pelletCount = 1;
+    EXPECT_EQ(WEAPON_ApplySpread(nullptr, &request, shot, &launch, &aim, 0), 0.0f);
+    shot.spreadMode = 2;
+    for (int32_t i = 0; i < 50; ++i) EXPECT_LE(std::fabs(WEAPON_ApplySpread(nullptr, &request, shot, &launch, &aim, 0)), 10.0f);
+    shot.spreadMode = 7;
+    EXPECT_EQ(WEAPON_ApplySpread(nullptr, &request, shot, &launch, &aim, 0), 0.0f);
+}
+
+// The hit log is a ring of 2048 records: the 2049th write reuses the first.
+TEST(WeaponHitLog, TheRingWrapsToItsFirstRecord) {
+    const qel::Vector4 p(1, 2, 3, 0);
+    HitLogRecord* first = HITLOG_Add(nullptr, &p);
+    for (int32_t i = 1; i < kHitLogRecords; ++i) HITLOG_Add(nullptr, nullptr);
+    HitLogRecord* again = HITLOG_Add(nullptr, &p);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->point.y, 2.0f);
+}
+
+}  // namespace

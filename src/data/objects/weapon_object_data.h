@@ -110,3 +110,26 @@ static_assert(weapon_data::kDescriptorAlternate + offsetof(WeaponDescriptor, sec
               weapon_data::kSecondBlockAlternate);
 static_assert(weapon_data::kDescriptor + offsetof(WeaponDescriptor, fixedBlock) == weapon_data::kFixedBlock);
 static_assert(weapon_data::kDescriptor + sizeof(WeaponDescriptor) == weapon_data::kDescriptorAlternate);
+
+// A shot definition of an ammunition entry (64 bytes): what one discharge
+// fires per pellet.
+struct WeaponShotDefinition {
+    uint32_t spare0[3];
+    int32_t shapeKind;          // 0x0C: a shape shot's record {kind, a, b, c}
+    float shapeSize[3];         // 0x10
+    uint32_t spare1C[2];
+    uint16_t objectId;          // 0x24: the projectile or ammunition object
+    int8_t pelletCount;         // 0x26: negative fires nothing
+    uint8_t pad27;
+    float speedA;               // 0x28
+    float speedB;               // 0x2C: 0 or less: every projectile at speed A
+    uint32_t spare30;
+    int32_t spreadMode;         // 0x34: 1 fan, 2 random
+    float spreadHalfAngle;      // 0x38: degrees
+    uint32_t spare3C;
+};
+static_assert(sizeof(WeaponShotDefinition) == 64);
+static_assert(offsetof(WeaponShotDefinition, shapeKind) == 0x0C && offsetof(WeaponShotDefinition, objectId) == 0x24 &&
+              offsetof(WeaponShotDefinition, pelletCount) == 0x26 && offsetof(WeaponShotDefinition, speedA) == 0x28 &&
+              offsetof(WeaponShotDefinition, spreadMode) == 0x34 &&
+              offsetof(WeaponShotDefinition, spreadHalfAngle) == 0x38);

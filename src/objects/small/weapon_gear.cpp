@@ -32,13 +32,11 @@ namespace {
 
 constexpr uint32_t kRayMask = 0x442C11E3;
 constexpr int32_t kQueryLampData = 64;
-constexpr uint32_t kObjectFlagNoActive = 0x2000;
 constexpr uint32_t kPlayerFlagsNoMine = 0x348;
 constexpr int32_t kTargetingFlagMineUsed = 36;
 constexpr int32_t kMineAmmoType = 2;
 constexpr int32_t kMessageMineFired = 531;
 constexpr int32_t kMessageLaunch = 412;
-constexpr int32_t kMessageLampOff = 20;
 constexpr float kLampOffset = 150.0f;
 
 bool LampData(Instance* instance) {
@@ -84,7 +82,6 @@ void WEAPON_LampOff(Instance* instance) {
         // The family's light-off handling: the dynamic lights the lamp added go.
         for (InstanceDynamicLight& slot : gDynamicLights)
             if (slot.instance == instance) slot.life = 0;
-        (void)kMessageLampOff;
     }
     if (record->lamp != nullptr) {
         record->lamp->Release();

@@ -46,7 +46,6 @@ constexpr uint8_t kLooseGeometryFlags = 31;
 constexpr float kFallAcceleration = -3.0f;
 constexpr float kLandingSpeed = -30.0f;
 constexpr float kPerSecond = 0.0333333f;
-constexpr int32_t kMessageAnimEnded = 21;
 constexpr int32_t kMessageEachFrame = 179;
 constexpr int32_t kMessageLanded = 456;
 
