@@ -20,6 +20,7 @@
 #include "objects/family/object_class.h"
 #include "objects/family/object_family.h"
 #include "objects/family/reaction_component.h"
+#include "objects/small/weapon_object.h"
 #include "instance/record/body_transform.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic_handler.h"
@@ -213,6 +214,7 @@ void INSTANCE_RunLatePass(GameTracker& gt) {
     gt.frameTime = frameTime;
     gt.frameTime4096 = frameTime4096;
     PHYSOBJ_TraceFamilies(gt.gameplayFrameCounter, static_cast<float>(static_cast<double>(gt.gameTimeMs) / 1000.0));
+    WEAPON_TraceFrame(static_cast<int32_t>(gMainLoopPass));
 }
 
 void INSTANCE_UpdateAllMatrices(Instance* head) {

@@ -40,6 +40,7 @@
 #include "datagen/hero_writer.h"
 #include "datagen/point_crate.h"
 #include "datagen/demo_enemy.h"
+#include "datagen/weapon_objects.h"
 
 namespace datagen {
 
@@ -271,9 +272,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     inert.family = 44;
     ObjectDefinitionSpec stateOnly = inert;
     stateOnly.family = 45;
-    // The player's weapon: a family-0 object on the crate's model.
-    ObjectDefinitionSpec spear = inert;
-    spear.family = 0;
+    // The player's weapon (family 0) and a rigid-body weapon (family 39).
+    const ObjectDefinitionSpec spear = DemoWeaponDefinition(kObjectFamilyWeapon);
+    const ObjectDefinitionSpec rbweapon = DemoWeaponDefinition(kObjectFamilyRbWeapon);
     // The uber object: section 0 goes from state 0 to 1 and back, each once
     // it has been a second in its state; section 1 has one state and a
     // sleeping body made from the box of model 1; section 2 turns on a
@@ -308,6 +309,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_stateonly", BuildObjectSection(kDemoStateOnlyObjectId, stateOnly)},
         {"demo_uber", BuildObjectSection(kDemoUberObjectId, uber)},
         {"demo_spear", BuildObjectSection(kDemoSpearObjectId, spear)},
+        {"demo_rbweapon", BuildObjectSection(kDemoRbWeaponObjectId, rbweapon)},
         {"demo_fade", BuildObjectSection(kDemoFadeObjectId, DemoFadeDefinition())},
         {"demo_holder", BuildObjectSection(kDemoHolderObjectId, DemoHolderDefinition())},
     };

@@ -14,6 +14,7 @@
 #include "datagen/terrain_writer.h"
 #include "datagen/point_crate.h"
 #include "datagen/demo_enemy.h"
+#include "datagen/weapon_objects.h"
 
 #include <algorithm>
 #include <array>
@@ -1443,6 +1444,22 @@ LevelSpec DemoStartLevel() {
     gear.position[1] = 150.0f;
     gear.position[2] = 10.0f;
     spec.intros.push_back(gear);
+    // Intros 9201 and 9202: a loose spear on the floor in front of the player
+    // start (between it and the wall 60 ahead), and a rigid-body weapon
+    // beside it.
+    LevelIntroSpec looseSpear;
+    looseSpear.objectId = kDemoSpearObjectId;
+    looseSpear.uniqueId = 9201;
+    looseSpear.name = "loose_spear";
+    looseSpear.position[1] = -240.0f;
+    spec.intros.push_back(looseSpear);
+    LevelIntroSpec looseRbWeapon;
+    looseRbWeapon.objectId = kDemoRbWeaponObjectId;
+    looseRbWeapon.uniqueId = 9202;
+    looseRbWeapon.name = "loose_rbweapon";
+    looseRbWeapon.position[0] = 40.0f;
+    looseRbWeapon.position[1] = -240.0f;
+    spec.intros.push_back(looseRbWeapon);
     // Intro 754: a water volume 400 x 400 x 300 on the floor, filled 200 up,
     // still and without waves; intro 755, a second drop box, falls into it
     // from above and floats.

@@ -2,6 +2,7 @@
 #include "datagen/point_crate.h"
 #include "datagen/demo_enemy.h"
 #include "datagen/yard_traversal.h"
+#include "datagen/weapon_objects.h"
 
 #include <cstring>
 
@@ -109,6 +110,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoCheckpointObjectId, {"demo_checkpoint", {}}},
         // The player's default weapon.
         {kDemoSpearObjectId, {"demo_spear", {}}},
+        // A rigid-body weapon lying beside the loose spear.
+        {kDemoRbWeaponObjectId, {"demo_rbweapon", {}}},
         // A fade object, an animated prop and a collectable holder in the start unit.
         {kDemoFadeObjectId, {"demo_fade", {}}},
         {kDemoPropObjectId, {"demo_prop", {}}},

@@ -241,9 +241,21 @@ void PLAYER_UpdateGlobalBlock(float frame, Instance* instance) {
 void PLAYER_SetWeatherIntensitySource(WeatherIntensitySource source) { s_weather = source; }
 int32_t PLAYER_WeatherIntensity() { return s_weather != nullptr ? s_weather() : 0; }
 
+void TrackedObjectTable::Purge() {
+    for (int32_t i = 0; i < kSlots; ++i) {
+        // A slot whose instance was reused (its serial changed) no longer
+        // resolves: it is emptied.
+        if (handles[i].serial != 0 && handles[i].Get() == nullptr) {
+            handles[i].Set(nullptr);
+            values[i][0] = values[i][1] = 0;
+        }
+    }
+}
+
 void TrackedObjectTable::Remove(const Instance* instance) {
+    Purge();
     if (instance == nullptr) return;
-    for (int32_t i = 0; i < 20; ++i) {
+    for (int32_t i = 0; i < kSlots; ++i) {
         if (handles[i].Get() != instance) continue;
         handles[i].Set(nullptr);
         values[i][0] = values[i][1] = 0;
@@ -252,9 +264,9 @@ void TrackedObjectTable::Remove(const Instance* instance) {
 
 bool TrackedObjectTable::Add(Instance* instance) {
     if (instance == nullptr) return false;
-    // A reused instance's handle no longer resolves: its slot counts as empty.
+    Purge();
     int32_t empty = -1;
-    for (int32_t i = 0; i < 20; ++i) {
+    for (int32_t i = 0; i < kSlots; ++i) {
         Instance* held = handles[i].Get();
         if (held == instance) return true;
         if (held == nullptr && empty < 0) empty = i;
@@ -265,13 +277,16 @@ bool TrackedObjectTable::Add(Instance* instance) {
     };
     int32_t slot = empty;
     if (slot < 0) {
+        // The one dropped longest ago makes way; twenty drops within one
+        // enemy-clock frame leave none old enough, and the caller deals with
+        // the new one.
         slot = 0;
-        for (int32_t i = 1; i < 20; ++i)
+        for (int32_t i = 1; i < kSlots; ++i)
             if (stamp(i) < stamp(slot)) slot = i;
-        // Twenty drops within one enemy-clock frame: none of them is old
-        // enough to make way.
         if (!(stamp(slot) < now)) return false;
-        INSTANCE_PostMessage(handles[slot].Get(), 4, 0);
+        Instance* oldest = handles[slot].Get();
+        handles[slot].Set(nullptr);
+        INSTANCE_PostMessage(oldest, 4, 0);
     }
     handles[slot].Set(instance);
     values[slot][0] = static_cast<int32_t>(now.whole);

@@ -76,18 +76,23 @@ using WeatherIntensitySource = int32_t (*)();
 void PLAYER_SetWeatherIntensitySource(WeatherIntensitySource source);
 int32_t PLAYER_WeatherIntensity();
 
+// The dropped objects the world keeps (weapons and gear lying loose): at
+// most 20, the one dropped longest ago killed to make room for another.
 struct TrackedObjectTable {
-    qel::InstanceHandle handles[20];
-    int32_t values[20][2] = {};
+    static constexpr int32_t kSlots = 20;
+    qel::InstanceHandle handles[kSlots];
+    int32_t values[kSlots][2] = {};   // the enemy clock's stamp at the drop {whole, fraction}
 
-    // Every entry naming the instance becomes empty (its values 0); null or
-    // an untracked instance changes nothing.
+    // Empties the slots whose instance was reused (its serial changed).
+    void Purge();
+    // Purges, then every entry naming the instance becomes empty (its values
+    // 0); null or an untracked instance changes nothing else.
     void Remove(const Instance* instance);
-    // Tracks a dropped object with the enemy clock's stamp (values {whole,
-    // fraction}): true when it is listed already or takes the first empty
-    // slot; with none empty, the slot dropped longest ago is taken and its
-    // object killed (message 4). False (nothing changed) for null or when
-    // every slot was taken at the current stamp.
+    // Purges, then tracks a dropped object with the enemy clock's stamp:
+    // true when it is listed already or takes the first empty slot; with
+    // none empty, the slot dropped longest ago is taken and its object
+    // killed (message 4). False (nothing changed) for null or when every
+    // slot was taken at the current stamp.
     bool Add(Instance* instance);
 };
 TrackedObjectTable*& PLAYER_TrackedObjectTable();

@@ -76,6 +76,9 @@ public:
     int32_t weaponList = -1;
     // The list the HUD shows and cycles; -1 none.
     int32_t selectedList = -1;
+    // The two pickup-notice words a weapon's pickup geometries raise; the
+    // weapon clears them when it gives its geometries back.
+    uint32_t pickupNotice[2] = {0, 0};
     int32_t counterMax[kCounters] = {};
     int32_t counterValue[kCounters] = {};
     uint8_t lastArtifact = 0;

@@ -755,6 +755,11 @@ public:
     bool matrixHanded = false;
     int32_t storedHeightWord = 0;
     float stickyBombTimer = 0.0f;   // counted down each frame by the sticky bomb gadget, not below 0
+    // The land mine a player holds: armed while mineReady is set; the
+    // partner's LandMinePacket sets the remote trigger (its first byte) and
+    // the two bytes after it.
+    uint8_t mineReady = 0;
+    uint8_t mineRemoteTrigger[3] = {0, 0, 0};
     // The meter record: its value, state bits (bit 1 active, bit 4 ready), the limit
     // word taken from its owner's data and the owner instance.
     struct Meter {

@@ -3,6 +3,7 @@
 
 #include "instance/model/anim_graph_holder.h"
 #include "instance/model/bone_motion.h"
+#include "instance/model/instance_collision_shapes.h"
 
 #include "instance/messages/instance_events.h"
 #include "instance/messages/trigger_watchers.h"
@@ -97,6 +98,8 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     INSTANCE_ReleaseDrawable(instance);
     MARKUP_FreeList(instance);
     instance->geometryHolder = nullptr;
+    // Its short-lived collision shapes go back to the world with their records.
+    INSTANCE_ReleaseShapeTable(instance);
     INSTANCE_DestroyBoneMotion(instance);
     WATCHERS_ReleaseInstance(instance);
     // Its sounds are let go (they fade out on their own) before the component

@@ -112,6 +112,7 @@ constexpr int32_t kComponentSixWords = 30;   // {instance, 0, 0, 2, 0, 0}
 struct InstanceChains;
 struct InstanceModelState;
 struct InstanceGeometryTable;
+struct InstanceShapeTable;
 // The per-family extra block: the instance whose per-family data applies
 // and, for a player instance, its player.
 struct InstanceExtraBlock {
@@ -178,6 +179,7 @@ inline constexpr uint8_t kFamilyMarkState = 0x2;       // familyData begins with
 inline constexpr uint8_t kFamilyMarkOwned = 0x4;       // the setup allocated familyData and frees it
 inline constexpr uint8_t kFamilyMarkLaunched = 0x8;    // familyData is a launched-object record (src/objects)
 inline constexpr uint8_t kFamilyMarkUber = 0x10;       // familyData is an uber composite or section (src/objects)
+inline constexpr uint8_t kFamilyMarkWeapon = 0x20;     // familyData is a weapon record (src/objects)
 
 // Per-frame process, collide and late-process routines.
 using InstanceProcessHandler = void (*)(Instance* instance);
@@ -274,6 +276,10 @@ struct Instance {
     SoundComponent* sound = nullptr;   // sounds attached to the instance
     void* rigidBody = nullptr;         // its Body, or null
     InstanceGeometryTable* geometryTable = nullptr;   // its collision primitives' geometries
+    // Its short-lived collision shapes (instance/model/instance_collision_shapes.h)
+    // and their flag word (bit 0: the last one hangs on bone 0).
+    InstanceShapeTable* shapeTable = nullptr;
+    uint32_t shapeFlags = 0;
     qel::Vector3 bodyOffset;           // from the instance origin to its body's centre of mass
     AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;

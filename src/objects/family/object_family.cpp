@@ -35,7 +35,7 @@
 #include "objects/family/state_object.h"
 #include "objects/small/spawner.h"
 #include "objects/uber/uber_object.h"
-#include "objects/small/weapon_item.h"
+#include "objects/small/weapon_object.h"
 #include "objects/vehicle/vehicle_family.h"
 #include "objects/water/water_volume.h"
 #include "objects/vehicle/spline_vehicle.h"
@@ -126,10 +126,10 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &ObjStateForwardMessage, &PROP_Init, sizeof(PropObjectData)},
     {kObjectFamilyCheckpoint, &CheckpointProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CHECKPOINT_Query,
      &ObjStateForwardMessage, &CheckpointInit, kCheckpointBytes},
-    {0, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &WEAPON_ItemQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
-    {39, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
+    {kObjectFamilyWeapon, &Weapon_Process, &EmptyProcess, &PHYSOBJ_FollowGround, &WEAPON_Query,
+     &ObjStateForwardMessage, &Weapon_Init, kHeaderBytes},
+    {kObjectFamilyRbWeapon, &RbWeapon_Process, &EmptyProcess, &PHYSOBJ_FollowGround, &WEAPON_Query,
+     &ObjStateForwardMessage, &RbWeapon_Init, kHeaderBytes},
     {kPhysObjFamilyPlainState, &PlainStateProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &STATEOBJ_Query,
      &ObjStateForwardMessage, &PlainStateInit, kHeaderBytes},
     {kFamilyHolder, &HOLDER_Process, &EmptyProcess, &PHYSOBJ_FollowGround, &HOLDER_Query, &ObjStateForwardMessage,

@@ -45,10 +45,19 @@ uintptr_t GEAR_StateFunction(Instance* instance, ObjStateMessage* message);
 uintptr_t PHYSOBJ_HandleMessage(Instance* instance, ObjStateMessage* message);
 uintptr_t GEAR_BaseQuery(Instance* instance, int32_t query);
 
+// Kind 0: runs the process of the instance's own kind (never itself); a
+// kind outside the table does nothing.
+void GEAR_UnknownProcess(Instance* instance);
 // Kind 1.
+void GEAR_BinocularsProcess(Instance* instance);
 void GEAR_BinocularsInit(Instance* instance, GameTracker* gameTracker);
 uintptr_t GEAR_BinocularsMessage(Instance* instance, ObjStateMessage* message);
 uintptr_t GEAR_BinocularsQuery(Instance* instance, int32_t query);
+// Kind 2: a use heals a player holder that is not at full health while uses
+// remain (a count of -1 never runs out) and the cooldown is 0.
+uintptr_t GEAR_HealthpackHandleMessage(Instance* instance, ObjStateMessage* message);
+// Kind 4.
+void GEAR_StickyBombSetup(Instance* instance, GameTracker* gameTracker);
 // Kind 5.
 uintptr_t GEAR_PersonalLightMessage(Instance* instance, ObjStateMessage* message);
 

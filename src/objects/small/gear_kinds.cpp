@@ -58,12 +58,6 @@ float s_viewOption = 0.0f;
 
 // --- the health pack and the binoculars process, and least routines of the rows other parts own ---
 
-// While the view is being lowered the holder and what it carries are drawn
-// whole again.
-void BinocularsProcess(Instance* instance) {
-    const GearData* data = GEAR_Get(instance);
-    if (data != nullptr && data->phase == kLowering) GEAR_SetHolderInventoryFade(data->holder.Get(), 0.0f);
-}
 
 // A use heals the player holder that is not at full health (query 42), as
 // long as uses remain and the cooldown has run out.
@@ -88,7 +82,9 @@ void HealthPackUse(Instance* instance, GearData* data, const GearObjectRecord& r
     HUD_ClearDisplayMaskBit(1, kHudMaskHealth);
 }
 
-uintptr_t HealthPackMessage(Instance* instance, ObjStateMessage* message) {
+}  // namespace
+
+uintptr_t GEAR_HealthpackHandleMessage(Instance* instance, ObjStateMessage* message) {
     GearData* data = GEAR_Get(instance);
     const GearObjectRecord* record = GEAR_Record(instance);
     if (data == nullptr || record == nullptr || message == nullptr) return PHYSOBJ_HandleMessage(instance, message);
@@ -108,6 +104,9 @@ uintptr_t HealthPackMessage(Instance* instance, ObjStateMessage* message) {
     }
     return PHYSOBJ_HandleMessage(instance, message);
 }
+
+namespace {
+
 void GrappleInit(Instance*, GameTracker*) {}
 void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
@@ -120,9 +119,6 @@ void EmptyProcess(Instance*) {}
 
 // --- the routines of existing parts ----------------------------------------------
 
-// The sticky bomb's setup keeps nothing of its own: at birth and at
-// tear-down it changes nothing another routine reads.
-void StickyBombInit(Instance*, GameTracker*) {}
 
 // The sticky bomb counts its player holder's throw timer down.
 void StickyBombProcess(Instance* instance) {
@@ -134,11 +130,11 @@ void LightInit(Instance* instance, GameTracker*) { PersonalLight::GearSetup(inst
 void LightProcess(Instance* instance) { PersonalLight::Process(instance); }
 
 const GearKindRow s_kinds[kGearKindCount] = {
-    {"Unknown", nullptr, nullptr, nullptr, nullptr},
-    {"Binoculars", &GEAR_BinocularsInit, &BinocularsProcess, &GEAR_BinocularsMessage, &GEAR_BinocularsQuery},
-    {"Healthpack", nullptr, nullptr, &HealthPackMessage, nullptr},
+    {"Unknown", nullptr, &GEAR_UnknownProcess, nullptr, nullptr},
+    {"Binoculars", &GEAR_BinocularsInit, &GEAR_BinocularsProcess, &GEAR_BinocularsMessage, &GEAR_BinocularsQuery},
+    {"Healthpack", nullptr, nullptr, &GEAR_HealthpackHandleMessage, nullptr},
     {"Grapple", &GrappleInit, &GrappleProcess, &GrappleMessage, &GrappleItem_Query},
-    {"Sticky Bomb", &StickyBombInit, &StickyBombProcess, nullptr, nullptr},
+    {"Sticky Bomb", &GEAR_StickyBombSetup, &StickyBombProcess, nullptr, nullptr},
     {"Personal Light", &LightInit, &LightProcess, &GEAR_PersonalLightMessage, nullptr},
     {"Player Ring", &RingInit, &EmptyProcess, nullptr, nullptr},
 };
@@ -175,6 +171,28 @@ void EndView(Instance* holder, GearData* data) {
 
 const GearKindRow* GEAR_KindRow(int32_t kind) {
     return kind >= 0 && kind < kGearKindCount ? &s_kinds[kind] : nullptr;
+}
+
+void GEAR_UnknownProcess(Instance* instance) {
+    // The instance's own kind, when it is a row of the table other than this
+    // one; a kind outside the rows does nothing.
+    const GearObjectRecord* record = GEAR_Record(instance);
+    const GearKindRow* row = record != nullptr ? GEAR_KindRow(record->kind) : nullptr;
+    if (row == nullptr || row == &s_kinds[0] || row->process == nullptr) return;
+    row->process(instance);
+}
+
+// While the view is being lowered (state word 3) the holder and what it
+// carries are drawn whole again.
+void GEAR_BinocularsProcess(Instance* instance) {
+    const GearData* data = GEAR_Get(instance);
+    if (data != nullptr && data->phase == kLowering) GEAR_SetHolderInventoryFade(data->holder.Get(), 0.0f);
+}
+
+// The sticky bomb's setup keeps nothing of its own: at birth and at
+// tear-down it changes nothing another routine reads.
+void GEAR_StickyBombSetup(Instance* instance, GameTracker*) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown)) return;
 }
 
 void GEAR_BinocularsInit(Instance* instance, GameTracker*) {

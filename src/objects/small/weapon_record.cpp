@@ -1,34 +1,20 @@
 #include "objects/small/weapon_record.h"
 
-#include <vector>
-
-namespace {
-
-struct Entry {
-    const Instance* instance;
-    WeaponRecord* record;
-};
-// Few weapons live at a time: a short list.
-std::vector<Entry> s_records;
-
-}  // namespace
+#include "instance/record/instance.h"
 
 WeaponRecord* WEAPON_GetRecord(const Instance* instance) {
-    if (instance == nullptr) return nullptr;
-    for (const Entry& e : s_records)
-        if (e.instance == instance) return e.record;
-    return nullptr;
+    if (instance == nullptr || !(instance->familyMarks & kFamilyMarkWeapon) || instance->familyData == nullptr)
+        return nullptr;
+    return static_cast<WeaponRecord*>(static_cast<ObjState*>(instance->familyData));
 }
 
-void WEAPON_SetRecord(const Instance* instance, WeaponRecord* record) {
-    if (instance == nullptr) return;
-    for (auto it = s_records.begin(); it != s_records.end(); ++it) {
-        if (it->instance != instance) continue;
-        if (record != nullptr)
-            it->record = record;
-        else
-            s_records.erase(it);
-        return;
+void WEAPON_SetRecord(Instance* instance, WeaponRecord* record) {
+    if (instance == nullptr || (instance->familyMarks & kFamilyMarkOwned)) return;
+    if (record != nullptr) {
+        instance->familyData = static_cast<ObjState*>(record);
+        instance->familyMarks |= kFamilyMarkWeapon | kFamilyMarkState;
+    } else if (instance->familyMarks & kFamilyMarkWeapon) {
+        instance->familyData = nullptr;
+        instance->familyMarks &= static_cast<uint8_t>(~(kFamilyMarkWeapon | kFamilyMarkState));
     }
-    if (record != nullptr) s_records.push_back(Entry{instance, record});
 }
