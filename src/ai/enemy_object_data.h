@@ -1704,7 +1704,9 @@ inline constexpr uint8_t kCoverFlankNoCover = 0x2;
 struct EnemyCoverFlankComponent {
     EnemyFlankParams flank;                        // 0
     EnemyCoverParams cover;                        // 80
-    uint8_t reserved168[112];
+    uint8_t reserved168[92];
+    int16_t moveByPathRange[2];                    // 260, 262: the move-by path check's distances, either order
+    uint8_t reserved264[16];
     uint8_t flags;                                 // 280: kCoverFlank...
     uint8_t pad281[3];
     int16_t flankStepDistance;                     // 284
@@ -1715,4 +1717,5 @@ struct EnemyCoverFlankComponent {
 static_assert(sizeof(EnemyCoverFlankComponent) == 296);
 static_assert(offsetof(EnemyCoverFlankComponent, cover) == 80 && offsetof(EnemyCoverFlankComponent, flags) == 280);
 static_assert(offsetof(EnemyCoverFlankComponent, flankStepDistance) == 284);
+static_assert(offsetof(EnemyCoverFlankComponent, moveByPathRange) == 260);
 static_assert(offsetof(EnemyCoverFlankComponent, coverData) == 288 && offsetof(EnemyCoverFlankComponent, atCoverData) == 292);

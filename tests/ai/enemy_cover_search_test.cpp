@@ -367,6 +367,21 @@ TEST_F(CoverSearchTest, TheEnemyAttacksFromItsMoveByPointOnlyWhenThatPointShield
     EXPECT_FALSE(atCover) << "beyond the point's radius";
 }
 
+TEST_F(CoverSearchTest, TheMoveByPathProbeMustRunTheRangesNearerDistanceAndNoFartherThanItsOther) {
+    Component()->moveByPathRange[0] = 1500;
+    Component()->moveByPathRange[1] = 300;
+    Vector3 end;
+    EXPECT_TRUE(ProbeMoveByPath(end, Vector3(0.0f, 1000.0f, 0.0f), -1.0f, self()));
+    EXPECT_NEAR(end.y, 1000.0f, 1.0f);
+    EXPECT_FALSE(ProbeMoveByPath(end, Vector3(0.0f, 1900.0f, 0.0f), -1.0f, self())) << "farther than 1500";
+    EXPECT_TRUE(ProbeMoveByPath(end, Vector3(0.0f, 1900.0f, 0.0f), 1200.0f, self())) << "probed for 1200 of it";
+    EXPECT_FALSE(ProbeMoveByPath(end, Vector3(0.0f, 200.0f, 0.0f), -1.0f, self())) << "shorter than 300";
+    Component()->moveByPathRange[0] = 2300;
+    Component()->moveByPathRange[1] = 3000;
+    EXPECT_FALSE(ProbeMoveByPath(end, Vector3(0.0f, 2500.0f, 0.0f), -1.0f, self())) << "the floor ends at 2000";
+    EXPECT_LT(end.y, 2001.0f);
+}
+
 TEST(CoverDraws, ReversedOrEqualBoundsGiveTheMinimum) {
     for (int32_t i = 0; i < 20; ++i) {
         EXPECT_EQ(CoverSpot_Draw(9, 4), 9);

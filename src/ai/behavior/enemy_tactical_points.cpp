@@ -7,6 +7,7 @@
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_queries.h"
+#include "ai/state/enemy_nav_probe.h"
 #include "core/math/scalar.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "instance/record/instance.h"
@@ -317,6 +318,30 @@ bool HorizontalAngleBetween(const qel::Vector3& a, const qel::Vector3& b, float&
     else
         angle = std::acos(dot);
     return true;
+}
+
+bool ProbeMoveByPath(qel::Vector3& out, const qel::Vector3& goal, float maxDist, const Instance* instance) {
+    constexpr float kDefaultReachRadius = 31.605f;
+    constexpr float kProbeLinkAngle = 60.0f;
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    const EnemyCoverFlankComponent* component = GetCoverFlankComponent(instance);
+    if (block == nullptr || component == nullptr) return false;
+    const qel::Vector3 direction = qel::Vector3DiffXYZ(goal, instance->position);
+    float length = qel::Vector3Length(direction);
+    if (maxDist >= 0.0f && length > maxDist) length = maxDist;
+    if (!(length > 0.0f)) return false;
+    const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
+    const float radius = data != nullptr && data->radius > 0.0f ? data->radius : kDefaultReachRadius;
+    const qel::Vector3 up(0.0f, 0.0f, 1.0f);
+    NavSearchParams walkable;
+    NavProbeResult probe;
+    if (!NavProbeFromPosition(probe, instance->position, direction, up, length, block->navLayer.layer, walkable, radius,
+                              kProbeLinkAngle))
+        return false;
+    out = probe.point;
+    const float a = static_cast<float>(component->moveByPathRange[0]);
+    const float b = static_cast<float>(component->moveByPathRange[1]);
+    return probe.distance >= std::min(a, b) && length <= std::max(a, b);
 }
 
 // ---- the enemy's tactical memory ----

@@ -163,6 +163,14 @@ bool IsPointNearEnemy(const Instance* instance, int32_t pointId);
 // either has no horizontal length.
 bool HorizontalAngleBetween(const qel::Vector3& a, const qel::Vector3& b, float& angle);
 
+// The way from the enemy towards `goal` (at most `maxDist` of it; a negative
+// limit: all of it) probed over its navigation layer with the object's reach
+// radius (31.605 when it gives none): `out` is where the probe stopped. True
+// when the probe got at least the smaller of the move-by path range's
+// distances and the way is no longer than the larger; false without the
+// cover-and-flank component or a navigation area under the enemy.
+bool ProbeMoveByPath(qel::Vector3& out, const qel::Vector3& goal, float maxDist, const Instance* instance);
+
 // ---- the enemy's tactical memory ----
 
 EnemyTacticalMemory* TacticalMemory(const Instance* instance);
