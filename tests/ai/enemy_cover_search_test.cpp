@@ -367,6 +367,25 @@ TEST_F(CoverSearchTest, TheEnemyAttacksFromItsMoveByPointOnlyWhenThatPointShield
     EXPECT_FALSE(atCover) << "beyond the point's radius";
 }
 
+TEST_F(CoverSearchTest, AFleeSearchPrefersItsDistanceFromTheThreatAndAvoidsItsRecentPoints) {
+    AddCover(0, Vector3(0.0f, 300.0f, 0.0f));                  // 1700 from the threat, shielding
+    AddPoint(1, Vector3(0.0f, -900.0f, 0.0f), kSouth);         // 2900 from it, open
+    FleeSearchTerms terms;
+    terms.scoreLimit = 1.0e7f;
+    terms.preferredThreatDistance = 3000.0f;
+    terms.threatDistanceWeight = 1.0f;
+    terms.noShieldPenalty = 500.0f;
+    terms.recentCost = 5000.0f;
+    FleeQuery query{target->position, self()->position, &terms, -1, -1};
+    TacticalSearchResult found;
+    ASSERT_TRUE(FindFleePoint(self(), query, found));
+    EXPECT_EQ(found.pointId, PointId(1)) << "100 + 500 beats 1300";
+    RecordPreviousTacticalPoint(self(), Vector3(0.0f, -900.0f, 0.0f), kUnit, PointId(1), nullptr, 0,
+                                kTacticalPointCover);
+    ASSERT_TRUE(FindFleePoint(self(), query, found));
+    EXPECT_EQ(found.pointId, PointId(0));
+}
+
 TEST_F(CoverSearchTest, TheMoveByPathProbeMustRunTheRangesNearerDistanceAndNoFartherThanItsOther) {
     Component()->moveByPathRange[0] = 1500;
     Component()->moveByPathRange[1] = 300;
