@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/enemy_standing_processes.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
 #include "data/res/section_span.h"
@@ -255,7 +256,7 @@ uint32_t EnemyOccupancyMap::StoreTypeAt(int32_t index, uint32_t askerClaim) cons
     const OccupancyRecord& record = m_records[index];
     for (int32_t i = 0; i < record.occupantCount && i < kOccupancyMaxOccupants; ++i) {
         const uint32_t key = record.occupants[i];
-        if ((key & 0xE0000000u) == kOccupantClaimKey && key != askerClaim) return kOccupancyTypeClaimed;
+        if ((key & 0xE0000000u) == EnemyPositionTracker::kSecondKey && key != askerClaim) return kOccupancyTypeClaimed;
     }
     return kind;
 }

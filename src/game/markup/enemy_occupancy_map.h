@@ -61,11 +61,9 @@ struct OccupancyRecord {
 };
 
 // A store type beside the key kinds: a level record another enemy has
-// claimed (its occupants hold a claim key that is not the asker's).
+// claimed (its occupants hold an enemy's claim key, its serial +
+// EnemyPositionTracker::kSecondKey, that is not the asker's).
 inline constexpr uint32_t kOccupancyTypeClaimed = 3;
-// Occupant keys: an enemy's body (serial + this) and its claims on points.
-inline constexpr uint32_t kOccupantBodyKey = 0x20000000u;
-inline constexpr uint32_t kOccupantClaimKey = 0x40000000u;
 struct LevelOccupancyPoint;
 namespace qel {
 struct Matrix4;
