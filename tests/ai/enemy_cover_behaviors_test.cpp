@@ -315,6 +315,41 @@ TEST_F(CoverBehaviorTest, AtCoverTakesThePreviousPointWhenTheEnemyStandsInItsShe
     EXPECT_FALSE(atCover.CanEnter(self()));
 }
 
+TEST_F(CoverBehaviorTest, AtCoverTurnsItsShelterTowardsATargetThatMovedRoundIt) {
+    AddCover(0, Vector3(0.0f, 50.0f, 0.0f), PointSpec{75.0f, 100.0f, 200.0f});
+    RecordPreviousTacticalPoint(self(), Vector3(0.0f, 50.0f, 0.0f), kUnit, PointId(0), nullptr, 0,
+                                kTacticalPointCover);
+    ASSERT_TRUE(atCover.CanEnter(self()));
+    const EnemyTacticalMemory::CoverRecord& record = block().combat.tactical.cover;
+    EXPECT_FLOAT_EQ(record.direction.y, 1.0f);
+    // Far out to the east the old band and its cone no longer hold; the way to
+    // the target does, and the point still shields from there.
+    sense().targetPosition = Vector3(1900.0f, 1000.0f, 0.0f);
+    ASSERT_TRUE(atCover.CanContinue(self()));
+    EXPECT_GT(record.direction.x, 0.8f);
+    EXPECT_NEAR(record.upper, std::tan(37.5f * 0.0174532924f) * 100.0f, 1e-3f);
+    // Behind the cover nothing shelters the enemy.
+    sense().targetPosition = Vector3(0.0f, -2000.0f, 0.0f);
+    EXPECT_FALSE(atCover.CanContinue(self()));
+}
+
+TEST_F(CoverBehaviorTest, AnAcceptedCoverMoveMakesThePointCurrentAndClaimsIt) {
+    AddCover(0, Vector3(0.0f, 600.0f, 0.0f));
+    EnemyBehavior_Cover cover;
+    cover.move.startPosition = self()->position;
+    cover.move.Choose(Vector3(0.0f, 600.0f, 0.0f), kUnit, PointId(0), GetCoverFlankComponent(self())->cover.moveDef.Get());
+    block().combat.meter = 1000;
+    cover.Enter(self());
+    EXPECT_TRUE(ENEMY_GetData(self())->stateMachine.pending[0] != nullptr) << "the move was asked for";
+    EXPECT_NE(block().stateMachine.layerFlags[0] & EnemyStateMachine::kLayerReleased, 0u)
+        << "under pressure the idle main state gives way";
+    EXPECT_EQ(block().combat.tactical.current.pointId, PointId(0));
+    EXPECT_GE(map.FindOccupant(self()->serial + EnemyPositionTracker::kSecondKey), 0);
+    EXPECT_TRUE(cover.CanContinue(self())) << "the point still shields";
+    sense().targetPosition = Vector3(0.0f, -2000.0f, 0.0f);
+    EXPECT_FALSE(cover.CanContinue(self()));
+}
+
 TEST_F(CoverBehaviorTest, StandWaitsForTheHoldAndTheChanceOnlyAtALowCoverUnderFire) {
     block().crouched = 1;
     block().combat.meter = 800;
