@@ -6,6 +6,7 @@
 
 #include "ai/behavior/enemy_behavior_at_cover.h"
 #include "ai/behavior/enemy_behavior_at_cover_crouch.h"
+#include "ai/behavior/enemy_behavior_at_cover_dive_from_cover.h"
 #include "ai/behavior/enemy_behavior_at_cover_dive_to_cover.h"
 #include "ai/behavior/enemy_behavior_at_cover_step_into_cover.h"
 #include "ai/behavior/enemy_behavior_at_cover_step_out_of_cover.h"
@@ -291,6 +292,36 @@ TEST_F(CoverBehaviorTest, DivingToCoverFromOutsideNeedsSuppressionButNotBeforeTh
     atCover.spot.mode = 0;
     block().flags.Set(kEnemyFlagNoCoverTactics);
     EXPECT_FALSE(dive.CanEnter(self()));
+}
+
+TEST_F(CoverBehaviorTest, DivingFromCoverLeavesASettledCoverToTheSideTheSenseFoundClear) {
+    EnemyBehavior_AtCoverDiveFromCover from;
+    from.lastChildOrParent = &atCover;
+    SpotAt(Vector3(0.0f, 50.0f, 0.0f), 200.0f, 5);
+    EXPECT_FALSE(from.CanEnter(self())) << "no clear peek to either side";
+    sense().flags |= kSenseRightPeekClear;
+    ASSERT_TRUE(from.CanEnter(self()));
+    EXPECT_EQ(from.anim->id, kDive.id);
+    // Half width 57.7 and clearance 80: a short dive across the way to the target.
+    const float across = std::sqrt(from.landingPoint.x * from.landingPoint.x + from.landingPoint.y * from.landingPoint.y);
+    EXPECT_NEAR(across, std::tan(30.0f * 0.0174532924f) * 100.0f + 80.0f, 1.0f);
+    EXPECT_NEAR(from.landingPoint.y, 0.0f, 1.0f);
+    struct Case {
+        int32_t mode;
+        int32_t meter;
+        float maxDive;
+        const char* what;
+    };
+    const Case refused[] = {{2, 0, 500.0f, "not settled"}, {5, 800, 500.0f, "suppressed"},
+                            {4, 0, 100.0f, "the cover is too wide to dive past"}};
+    EnemyAtCoverData& data = *const_cast<EnemyAtCoverData*>(GetAtCoverData(self()));
+    for (const Case& c : refused) {
+        atCover.spot.mode = c.mode;
+        block().combat.meter = c.meter;
+        data.maxDiveFrom = c.maxDive;
+        EXPECT_FALSE(from.CanEnter(self())) << c.what;
+    }
+    EXPECT_FALSE(EnemyBehavior_AtCoverDiveFromCover{}.CanEnter(self())) << "no AtCover parent";
 }
 
 TEST_F(CoverBehaviorTest, AtCoverTakesThePreviousPointWhenTheEnemyStandsInItsShelter) {

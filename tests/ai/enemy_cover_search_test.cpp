@@ -131,6 +131,28 @@ TEST_F(CoverSearchTest, ShelterBandsConesAndTheSpotBox) {
     EXPECT_FLOAT_EQ(angle, 3.1415927f);
 }
 
+TEST_F(CoverSearchTest, TheFlankDirectionTurnsTheWayToTheTargetBySide) {
+    const float h = 0.70710677f;
+    const struct {
+        int32_t side;
+        Vector3 direction;
+    } cases[] = {{1, Vector3(-h, h, 0)}, {2, Vector3(h, h, 0)}, {3, kNorth}, {4, kSouth}, {7, Vector3(h, h, 0)}};
+    for (const auto& c : cases) {
+        const FlankQuery q = FlankAgainstTarget(c.side);
+        EXPECT_NEAR(q.flankDirection.x, c.direction.x, 1e-5f) << c.side;
+        EXPECT_NEAR(q.flankDirection.y, c.direction.y, 1e-5f) << c.side;
+    }
+    // Where enemy and target meet, the way is the enemy's facing.
+    CoverQuery q;
+    q.Init(self(), self()->position, &Component()->cover, -1, -1);
+    EXPECT_NEAR(q.toward.y, -1.0f, 1e-5f);
+    // Without at-cover data the cover reach is 158.025.
+    EnemyTestObject bare(datagen::EnemyDataSpec{});
+    EnemyTestInstance plain(bare);
+    EXPECT_FLOAT_EQ(CoverReach(plain.instance), 158.025f);
+    EXPECT_FLOAT_EQ(CoverReach(self()), 900.0f);
+}
+
 TEST_F(CoverSearchTest, ANonShieldingPointIsNeverCoverButAFlankMayTakeItAtItsPenalty) {
     AddPoint(0, Vector3(0.0f, 300.0f, 0.0f), kSouth);   // nearer, facing away from the target
     AddCover(1, Vector3(0.0f, 600.0f, 0.0f));
