@@ -7,7 +7,8 @@
 // the reaction parameters and their alternative, the hit reactions with
 // their entries, bone groups and bone table, the hit filter's keys,
 // the attack timing, the aim table with its entries, the death data with
-// its animation table and dead-body proxy,
+// its animation table and dead-body proxy, the cover-and-flank component
+// with its movement definitions and cover records,
 // the patrol tuning with its movement definitions, animation list and
 // attack definitions (their volume lists and follow-ups, the moving attacks
 // of every movement definition likewise), the
@@ -160,6 +161,14 @@ void ReadSet(const EnemyComponentSet* set) {
             if (const float* proxy = death->proxyData.Get()) Touch(proxy, 5 * sizeof(float));
         }
         if (slot == kEnemySlotAttackTiming) Touch(component, sizeof(EnemyAttackTiming));
+        if (slot == kEnemySlotCoverFlank) {
+            const auto* cover = static_cast<const EnemyCoverFlankComponent*>(component);
+            Touch(cover, sizeof *cover);
+            ReadMoveDef(cover->flank.moveDef.Get());
+            ReadMoveDef(cover->cover.moveDef.Get());
+            if (const EnemyCoverData* data = cover->coverData.Get()) Touch(data, sizeof *data);
+            if (const EnemyAtCoverData* data = cover->atCoverData.Get()) Touch(data, sizeof *data);
+        }
         if (slot == kEnemySlotAimTable) {
             const auto* table = static_cast<const EnemyAimTable*>(component);
             Touch(table, sizeof *table);

@@ -86,6 +86,14 @@ VEMRA_FUZZ_SEEDS(enemydata) {
                     reinterpret_cast<const uint8_t*>(entries) + sizeof entries);
     aiming.sets[0].otherSlots[kEnemySlotAimTable] = aimBytes;
     seeds.Input("aiming", Encode(aiming));
+    datagen::EnemyDataSpec covering = aiming;
+    datagen::EnemyComponentSetSpec::CoverFlank cover;
+    cover.flankMoveDef = EnemyMoveDef{};
+    cover.coverMoveDef = EnemyMoveDef{};
+    cover.coverData = EnemyCoverData{};
+    cover.atCoverData = EnemyAtCoverData{};
+    covering.sets[0].coverFlank = cover;
+    seeds.Input("covering", Encode(covering));
     seeds.Word32("magic", kEnemyObjectDataMagic);
     seeds.Word32("set-size", sizeof(EnemyComponentSet));
 }

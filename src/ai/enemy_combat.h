@@ -11,6 +11,7 @@
 #include "ai/attach_point.h"
 #include "ai/enemy_process.h"
 #include "ai/enemy_reaction_timers.h"
+#include "ai/enemy_tactical_memory.h"
 #include "ai/melee_position.h"
 #include "ai/target_slot_manager.h"
 #include "core/math/vector.h"
@@ -154,6 +155,9 @@ public:
     // tables, the second while the enemy's second-stance flag is set.
     GameTime kindStamps[2][kAttackKinds];
     int32_t recovery = 0;
+
+    // The tactical points it used and failed at, and its cover.
+    EnemyTacticalMemory tactical;
 };
 
 // The time before which the attack of `slot` may not start: the later of

@@ -76,6 +76,7 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagDeathPose = 25,           // set with the physical move by the death states
     kEnemyFlagDeathHold = 27,
     kEnemyFlagInstantDie = 28,
+    kEnemyFlagNoCoverTactics = 7,       // 0x80: no cover, flank or move-by tactics
 };
 
 struct EnemyFlagSet {
@@ -139,6 +140,7 @@ struct EnemyMoveByStatus {
         int32_t state = 0;
         qel::Vector3 point;
         int32_t layer = 0;
+        int32_t pointId = -1;   // the tactical point the result point stands at, -1 none
     } result;
 };
 

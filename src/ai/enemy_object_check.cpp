@@ -66,6 +66,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotReload: return sizeof(AnimRef);
     case kEnemySlotSenseData: return sizeof(EnemySenseDataComponent);
     case kEnemySlotDeath: return sizeof(EnemyDeathDataComponent);
+    case kEnemySlotCoverFlank: return sizeof(EnemyCoverFlankComponent);
     default: return 4;
     }
 }
@@ -191,6 +192,15 @@ private:
                 return Fail(m_why, "death animation table outside the object");
             if (!death->proxyData.IsNull() && !Holds(death->proxyData, 5, sizeof(float)))
                 return Fail(m_why, "dead body proxy data outside the object");
+        }
+        if (slot == kEnemySlotCoverFlank) {
+            // Its two movement definitions (0 and 84) and its cover records.
+            const auto* cover = static_cast<const EnemyCoverFlankComponent*>(component);
+            if (!MoveDef(cover->flank.moveDef) || !MoveDef(cover->cover.moveDef)) return false;
+            if (!cover->coverData.IsNull() && !Holds(cover->coverData, 1, sizeof(EnemyCoverData)))
+                return Fail(m_why, "cover data outside the object");
+            if (!cover->atCoverData.IsNull() && !Holds(cover->atCoverData, 1, sizeof(EnemyAtCoverData)))
+                return Fail(m_why, "at-cover data outside the object");
         }
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);

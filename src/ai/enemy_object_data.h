@@ -119,14 +119,18 @@ static_assert(sizeof(EnemyIdleAnimRecord) == 44);
 static_assert(offsetof(EnemyIdleAnimRecord, animatedSet) == 4 && offsetof(EnemyIdleAnimRecord, minAnimatedDegrees) == 32);
 static_assert(offsetof(EnemyIdleAnimRecord, turnRate) == 36 && offsetof(EnemyIdleAnimRecord, list) == 40);
 
-// +104: the posture changes.
+// +104: the posture changes (the crouch data): the two posture animations
+// and the height a crouched enemy stands (a cover lower than it hides no
+// crouched enemy).
 struct EnemyPostureRecord {
     AnimRef standToCrouch;   // 0
     uint32_t reserved4;
     AnimRef crouchToStand;   // 8
+    uint8_t reserved12[124];
+    float crouchHeight;      // 136
 };
-static_assert(sizeof(EnemyPostureRecord) == 12);
-static_assert(offsetof(EnemyPostureRecord, crouchToStand) == 8);
+static_assert(sizeof(EnemyPostureRecord) == 140);
+static_assert(offsetof(EnemyPostureRecord, crouchToStand) == 8 && offsetof(EnemyPostureRecord, crouchHeight) == 136);
 
 // ---- component records ----
 
@@ -903,10 +907,11 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPartMask = 248,
     kEnemySlotTargeting = 252,
     kEnemySlotReload = 256,          // AnimRef: the reload animation (id 0xFFFF: none)
+    kEnemySlotCoverFlank = 260,      // EnemyCoverFlankComponent
 };
 inline constexpr uint32_t kEnemyFirstSlot = 44;
-inline constexpr uint32_t kEnemyLastSlot = 256;
-inline constexpr uint32_t kEnemySlotCount = (kEnemyLastSlot - kEnemyFirstSlot) / 4 + 1;   // 54
+inline constexpr uint32_t kEnemyLastSlot = 260;
+inline constexpr uint32_t kEnemySlotCount = (kEnemyLastSlot - kEnemyFirstSlot) / 4 + 1;   // 55
 
 // Set flags (+32).
 inline constexpr uint32_t kEnemySetNeedsHealthBand = 0x1;
@@ -930,8 +935,8 @@ struct EnemyComponentSet {
     uint32_t setFlags;                               // 32: kEnemySet...
     uint32_t reserved36;
     qel::Ref32<EnemyComponentSet> next;              // 40: the fallback set
-    qel::Ref32<void> slots[kEnemySlotCount];         // 44 .. 256
-    uint32_t reserved260[2];
+    qel::Ref32<void> slots[kEnemySlotCount];         // 44 .. 260
+    uint32_t reserved264;
     qel::Ref32<qel::Ref32<EnemyAttachedShapeRecord>> hurtList;   // 268: [hurtCount]
     uint32_t hurtCount;                              // 272
 
@@ -953,7 +958,8 @@ struct EnemyObjectDataRecord {
     uint32_t magic;                                        // 0: kEnemyObjectDataMagic
     uint32_t query215;                                     // 4
     int8_t treeKind;                                       // 8
-    uint8_t pad9[3];
+    uint8_t pad9;
+    int16_t tacticalSearchRadius;                          // 10: the tactical point searches' radius
     uint16_t variantObjectId;                              // 12: 0 = none
     uint16_t pad14;
     qel::Ref32<void> modelSetupList;                       // 16
@@ -1002,6 +1008,7 @@ struct EnemyObjectDataRecord {
 };
 static_assert(sizeof(EnemyObjectDataRecord) == 248);
 static_assert(offsetof(EnemyObjectDataRecord, treeKind) == 8 && offsetof(EnemyObjectDataRecord, variantObjectId) == 12);
+static_assert(offsetof(EnemyObjectDataRecord, tacticalSearchRadius) == 10);
 static_assert(offsetof(EnemyObjectDataRecord, modelSetupList) == 16 && offsetof(EnemyObjectDataRecord, setCount) == 20);
 static_assert(offsetof(EnemyObjectDataRecord, sets) == 24 && offsetof(EnemyObjectDataRecord, defaultSet) == 28);
 static_assert(offsetof(EnemyObjectDataRecord, keepAnimFlag200Clear) == 32);
@@ -1545,3 +1552,170 @@ static_assert(offsetof(EnemyDeathDataComponent, flags) == 88 && offsetof(EnemyDe
 static_assert(offsetof(EnemyDeathDataComponent, debrisCount) == 112);
 static_assert(offsetof(EnemyDeathDataComponent, animCount) == 148 && offsetof(EnemyDeathDataComponent, anims) == 152);
 static_assert(sizeof(EnemyDeathDataComponent) == 156);
+
+// ---- cover and flank ----
+
+// The flank parameters (the first block of the cover-and-flank component;
+// an at-cover record carries its own). Distances in world units, angles in
+// degrees, delays in whole units.
+inline constexpr uint8_t kFlankNeedsDistanceBand = 0x1;
+struct EnemyFlankParams {
+    qel::Ref32<void> moveDef;              // 0: the flank move's movement definition
+    uint8_t flags;                         // 4: kFlank...
+    uint8_t pad5[3];
+    float enemyDistanceWeight;             // 8
+    float targetDistanceWeight;            // 12
+    float directionWeight;                 // 16
+    float noShieldPenalty;                 // 20
+    float scoreLimit;                      // 24
+    float closeRange;                      // 28: of the side choice
+    float band[2];                         // 32, 36: the distance band, in either order
+    uint32_t closeAngle;                   // 40: of the side choice
+    int16_t nearTargetDistance;            // 44
+    uint16_t pad46;
+    float nearTargetPenalty;               // 48
+    float nearEnemyPenalty;                // 52
+    int16_t preferredEnemyDistance;        // 56
+    int16_t preferredTargetDistance;       // 58: also the side choice's radius
+    uint8_t reserved60[8];
+    int16_t nearEnemyDistance;             // 68
+    int16_t secondDelayMax;                // 70: after a successful flank
+    int16_t secondDelayMin;                // 72
+    int16_t firstDelayMax;                 // 74: when Flank becomes active
+    int16_t firstDelayMin;                 // 76
+    uint16_t pad78;
+};
+static_assert(sizeof(EnemyFlankParams) == 80);
+static_assert(offsetof(EnemyFlankParams, flags) == 4 && offsetof(EnemyFlankParams, scoreLimit) == 24);
+static_assert(offsetof(EnemyFlankParams, closeAngle) == 40 && offsetof(EnemyFlankParams, nearTargetPenalty) == 48);
+static_assert(offsetof(EnemyFlankParams, preferredTargetDistance) == 58);
+static_assert(offsetof(EnemyFlankParams, nearEnemyDistance) == 68 && offsetof(EnemyFlankParams, firstDelayMin) == 76);
+
+// The cover parameters (the component's second block, at its byte 80).
+inline constexpr uint8_t kCoverFarMatch = 0x1;     // must equal "the target lies beyond the minimum cover distance"
+inline constexpr uint8_t kCoverReusePoint = 0x2;   // the current point may be used again
+struct EnemyCoverParams {
+    uint8_t flags;                         // 0: kCover...
+    uint8_t pad1[3];
+    qel::Ref32<void> moveDef;              // 4: the move to cover's movement definition
+    int16_t preferredEnemyDistance;        // 8
+    int16_t preferredTargetDistance;       // 10
+    float enemyDistanceWeight;             // 12
+    float targetDistanceWeight;            // 16
+    float noShieldPenalty;                 // 20
+    float scoreLimit;                      // 24
+    int16_t nearTargetDistance;            // 28
+    uint16_t pad30;
+    float nearTargetPenalty;               // 32
+    int16_t nearEnemyDistance;             // 36
+    uint16_t pad38;
+    float nearEnemyPenalty;                // 40
+    float targetSidePenalty;               // 44: a point on the target's side of the enemy
+    uint32_t reserved48;
+    float maxExtraTargetDistance;          // 52
+    float minTargetDistance;               // 56
+    float maxTargetDistance;               // 60: not positive: none
+    float minCoverDistance;                // 64
+    float maxCoverDistance;                // 68: negative: none
+    float maxAngleAtTarget;                // 72
+    float maxAngleAtEnemy;                 // 76
+    int16_t delayMax;                      // 80
+    int16_t delayMin;                      // 82
+    float minDistanceRatio;                // 84
+};
+static_assert(sizeof(EnemyCoverParams) == 88);
+static_assert(offsetof(EnemyCoverParams, moveDef) == 4 && offsetof(EnemyCoverParams, scoreLimit) == 24);
+static_assert(offsetof(EnemyCoverParams, nearEnemyPenalty) == 40 && offsetof(EnemyCoverParams, maxExtraTargetDistance) == 52);
+static_assert(offsetof(EnemyCoverParams, maxCoverDistance) == 68 && offsetof(EnemyCoverParams, delayMax) == 80);
+static_assert(offsetof(EnemyCoverParams, minDistanceRatio) == 84);
+
+// The cover data: how much pressure sends the enemy to cover and makes it
+// crouch, which cover points fit it (sector angle in degrees, heights and
+// depths; a negative maximum bounds nothing), how low a low cover is, and
+// how it stands up again (a chance in percent, then a hold of whole units).
+struct EnemyCoverData {
+    uint32_t reserved0;
+    int32_t coverPressure;                 // 4
+    int32_t crouchPressure;                // 8
+    float minSectorAngle;                  // 12
+    float maxSectorAngle;                  // 16
+    float maxHeight;                       // 20
+    float minDepth;                        // 24
+    float maxDepth;                        // 28
+    int32_t standUpChance;                 // 32
+    uint32_t reserved36;
+    float lowCoverHeight;                  // 40
+    int32_t holdMin;                       // 44
+    int32_t holdMax;                       // 48
+};
+static_assert(sizeof(EnemyCoverData) == 52);
+static_assert(offsetof(EnemyCoverData, coverPressure) == 4 && offsetof(EnemyCoverData, crouchPressure) == 8);
+static_assert(offsetof(EnemyCoverData, standUpChance) == 32 && offsetof(EnemyCoverData, lowCoverHeight) == 40);
+static_assert(offsetof(EnemyCoverData, holdMax) == 48);
+
+// A dive's animations by the direction of its landing point seen from the
+// enemy's facing: entry k for k x 45 degrees turning left (0 straight ahead,
+// 2 to the left, 4 behind, 6 to the right). 120 bytes of object data.
+struct EnemyDiveAnimSet {
+    static constexpr int32_t kDirections = 8;
+    AnimRef anims[kDirections];            // 0
+    uint8_t reserved32[88];
+};
+static_assert(sizeof(EnemyDiveAnimSet) == 120);
+
+// The at-cover data: how near a cover point must be (the larger distance is
+// the enemy's cover reach), the dive distances, the clearance before a cover
+// (the at-spot box's depth, and what a dive adds to the cover's half width),
+// the crouch hold and second-stamp ranges (whole units, both ends included)
+// and the eight dive animation sets.
+struct EnemyAtCoverData {
+    float nearDistance;                    // 0
+    float farDistance;                     // 4
+    float shortDiveFrom;                   // 8
+    float maxDiveFrom;                     // 12
+    float coverClearance;                  // 16
+    uint32_t reserved20[2];
+    int32_t crouchHoldMin;                 // 28
+    int32_t crouchHoldMax;                 // 32
+    int32_t secondMin;                     // 36
+    int32_t secondMax;                     // 40
+    EnemyDiveAnimSet diveToNearHigh;       // 44
+    EnemyDiveAnimSet diveToNearLow;        // 164
+    EnemyDiveAnimSet diveFromShortStanding;   // 284
+    EnemyDiveAnimSet diveFromShortCrouched;   // 404
+    EnemyDiveAnimSet diveToFarHigh;        // 524
+    EnemyDiveAnimSet diveToFarLow;         // 644
+    EnemyDiveAnimSet diveFromLongStanding;    // 764
+    EnemyDiveAnimSet diveFromLongCrouched;    // 884
+};
+static_assert(sizeof(EnemyAtCoverData) == 1004);
+static_assert(offsetof(EnemyAtCoverData, coverClearance) == 16 && offsetof(EnemyAtCoverData, crouchHoldMin) == 28);
+static_assert(offsetof(EnemyAtCoverData, secondMax) == 40 && offsetof(EnemyAtCoverData, diveToNearHigh) == 44);
+static_assert(offsetof(EnemyAtCoverData, diveFromShortStanding) == 284 && offsetof(EnemyAtCoverData, diveToFarHigh) == 524);
+static_assert(offsetof(EnemyAtCoverData, diveFromLongCrouched) == 884);
+
+// +260: the cover-and-flank timing component: the flank block, the cover
+// block at 80, the move-by timing (168-279, read by the move-by behaviours),
+// the component flags at 280, the flank move's step distance at 284
+// (negative: the definition's own), and the enemy's cover data and at-cover
+// data records (null: none).
+inline constexpr uint8_t kCoverFlankOnlyFromCover = 0x1;
+inline constexpr uint8_t kCoverFlankNoCover = 0x2;
+struct EnemyCoverFlankComponent {
+    EnemyFlankParams flank;                        // 0
+    EnemyCoverParams cover;                        // 80
+    uint8_t reserved168[92];
+    int16_t moveByPathRange[2];                    // 260, 262: the move-by path check's distances, either order
+    uint8_t reserved264[16];
+    uint8_t flags;                                 // 280: kCoverFlank...
+    uint8_t pad281[3];
+    int16_t flankStepDistance;                     // 284
+    uint16_t pad286;
+    qel::Ref32<EnemyCoverData> coverData;          // 288
+    qel::Ref32<EnemyAtCoverData> atCoverData;      // 292
+};
+static_assert(sizeof(EnemyCoverFlankComponent) == 296);
+static_assert(offsetof(EnemyCoverFlankComponent, cover) == 80 && offsetof(EnemyCoverFlankComponent, flags) == 280);
+static_assert(offsetof(EnemyCoverFlankComponent, flankStepDistance) == 284);
+static_assert(offsetof(EnemyCoverFlankComponent, moveByPathRange) == 260);
+static_assert(offsetof(EnemyCoverFlankComponent, coverData) == 288 && offsetof(EnemyCoverFlankComponent, atCoverData) == 292);

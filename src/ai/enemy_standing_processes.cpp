@@ -46,7 +46,9 @@ void ENEMY_UnregisterSpatial(Instance* enemy) {
     if (EnemyDataBlock* block = ENEMY_GetData(enemy)) block->positionTracker.registered = 0;
     if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) {
         map->Remove(enemy->serial + EnemyPositionTracker::kBodyKey);
-        map->Remove(enemy->serial + EnemyPositionTracker::kSecondKey);
+        // Every claim the enemy still holds on a tactical point goes with it.
+        const uint32_t claim = enemy->serial + EnemyPositionTracker::kSecondKey;
+        while (map->FindOccupant(claim) >= 0) map->Remove(claim);
     }
 }
 

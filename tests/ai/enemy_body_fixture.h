@@ -64,7 +64,7 @@ inline datagen::ObjectDefinitionSpec BodyDefinition(const std::vector<EnemyWeigh
     anims.record.turnRate = 10;
     anims.entries = idle;
     spec.enemyData->sets[0].idleAnims = anims;
-    spec.enemyData->sets[0].posture = EnemyPostureRecord{kOnce, 0, kLoop};
+    spec.enemyData->sets[0].posture = EnemyPostureRecord{kOnce, 0, kLoop, {}, 0.0f};
     return spec;
 }
 

@@ -278,7 +278,7 @@ TEST(EnemyObjectCheck, IdleListsAndPostureRecordsMustLieInside) {
     datagen::EnemyComponentSetSpec::IdleAnims idle;
     idle.entries = {EnemyWeightedAnimEntry{{1, 0}, 1, 3, 1, 1, {}}, EnemyWeightedAnimEntry{{1, 0}, 3, 0, 0, 1, {}}};
     data.sets[0].idleAnims = idle;
-    data.sets[0].posture = EnemyPostureRecord{{1, 0}, 0, {1, 0}};
+    data.sets[0].posture = EnemyPostureRecord{{1, 0}, 0, {1, 0}, {}, 0.0f};
     std::string why;
     {
         EnemyTestObject object{data};

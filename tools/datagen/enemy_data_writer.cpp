@@ -87,6 +87,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     record.magic = spec.magic;
     record.query215 = spec.query215;
     record.treeKind = spec.treeKind;
+    record.tacticalSearchRadius = spec.tacticalSearchRadius;
     record.variantObjectId = spec.variantObjectId;
     record.keepAnimFlag200Clear = spec.keepAnimFlag200Clear;
     record.combatStartDelay = spec.combatStartDelay;
@@ -346,6 +347,29 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             if (!s.hitFilter->keys.empty())
                 layout.Ref(filterAt + offsetof(EnemyHitFilter, keys), layout.AddArray(s.hitFilter->keys));
             component(set, kEnemySlotHitFilter, filterAt);
+        }
+        if (s.coverFlank) {
+            const auto& c = *s.coverFlank;
+            EnemyCoverFlankComponent record = c.component;
+            record.flank.moveDef = qel::Ref32<void>();
+            record.cover.moveDef = qel::Ref32<void>();
+            record.coverData = qel::Ref32<EnemyCoverData>();
+            record.atCoverData = qel::Ref32<EnemyAtCoverData>();
+            const uint32_t coverAt = layout.AddRecord(record);
+            auto moveDef = [&](const std::optional<EnemyMoveDef>& def, uint32_t patch) {
+                if (!def) return;
+                const uint32_t defAt = layout.AddRecord(*def);
+                std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
+                layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
+                layout.Ref(coverAt + patch, defAt);
+            };
+            moveDef(c.flankMoveDef, offsetof(EnemyCoverFlankComponent, flank) + offsetof(EnemyFlankParams, moveDef));
+            moveDef(c.coverMoveDef, offsetof(EnemyCoverFlankComponent, cover) + offsetof(EnemyCoverParams, moveDef));
+            if (c.coverData)
+                layout.Ref(coverAt + offsetof(EnemyCoverFlankComponent, coverData), layout.AddRecord(*c.coverData));
+            if (c.atCoverData)
+                layout.Ref(coverAt + offsetof(EnemyCoverFlankComponent, atCoverData), layout.AddRecord(*c.atCoverData));
+            component(set, kEnemySlotCoverFlank, coverAt);
         }
         for (const auto& [slot, bytes] : s.otherSlots) {
             const std::vector<uint8_t> data = bytes.empty() ? std::vector<uint8_t>(4, 0) : bytes;

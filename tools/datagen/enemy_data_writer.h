@@ -158,6 +158,18 @@ struct EnemyComponentSetSpec {
         std::optional<HitFilter> hitFilter;
     };
     std::optional<Investigate> investigate;
+    // The cover-and-flank component with its flank and cover movement
+    // definitions (each with an empty animation set) and its cover and
+    // at-cover data when given; the component's references are filled by
+    // the writer.
+    struct CoverFlank {
+        EnemyCoverFlankComponent component{};
+        std::optional<EnemyMoveDef> flankMoveDef;
+        std::optional<EnemyMoveDef> coverMoveDef;
+        std::optional<EnemyCoverData> coverData;
+        std::optional<EnemyAtCoverData> atCoverData;
+    };
+    std::optional<CoverFlank> coverFlank;
     // Components of other slots, by slot offset, written as given.
     std::map<uint32_t, std::vector<uint8_t>> otherSlots;
     // Hurt shapes taking damage while the set is current: indices into
@@ -188,6 +200,7 @@ struct EnemyDataSpec {
     uint32_t magic = kEnemyObjectDataMagic;
     uint32_t query215 = 0;
     int8_t treeKind = 0;
+    int16_t tacticalSearchRadius = 0;
     uint16_t variantObjectId = 0;
     uint16_t keepAnimFlag200Clear = 0;
     int16_t combatStartDelay = 0;

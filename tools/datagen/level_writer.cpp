@@ -166,6 +166,10 @@ void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
             placed(points[i].matrix, specPoints[i].position);
             for (int k = 0; k < 3; ++k) points[i].values[k] = specPoints[i].values[k];
             points[i].flags = specPoints[i].flags;
+            points[i].radius = specPoints[i].radius;
+            points[i].tacticalKind = specPoints[i].tacticalKind;
+            points[i].tacticWords[0] = specPoints[i].tacticWords[0];
+            points[i].tacticWords[1] = specPoints[i].tacticWords[1];
         }
         layout.Ref(groupsAt + static_cast<uint32_t>(g * sizeof(LevelOccupancyGroup)) + offsetof(LevelOccupancyGroup, points),
                    layout.AddArray(points));

@@ -271,6 +271,10 @@ struct LevelSpec {
         float position[3] = {};
         float values[3] = {};
         uint32_t flags = 0;
+        // As a tactical point: its radius, kind and candidate filter words.
+        float radius = 0.0f;
+        int32_t tacticalKind = 0;
+        int32_t tacticWords[2] = {0, 0};
     };
     struct OccupancyGroup {
         float position[3] = {};

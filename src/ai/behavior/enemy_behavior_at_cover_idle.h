@@ -1,11 +1,11 @@
-// The "AtCoverIdle" behaviour (type id 4 once a built tree holds it). Least form: never a candidate
-// and otherwise the interface's defaults until its own code fills it.
+// The "AtCoverIdle" behaviour (type id 4 once a built tree holds it): idles
+// the enemy at its cover with its idle data.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_AtCoverIdle final : public EnemyBehaviorClass<EnemyBehavior_AtCoverIdle> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

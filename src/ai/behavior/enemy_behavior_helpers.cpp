@@ -166,6 +166,21 @@ bool GetGuardZone(const Instance* instance, int32_t index, qel::Vector3& centre,
     return true;
 }
 
+bool AcceptTacticalCandidate(const Instance* instance, const qel::Vector3& point, int32_t tacticRecord,
+                             int32_t secondRecord, int32_t key) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr) return false;
+    const EnemyTacticalMemory::UsedPositions& used = block->combat.tactical.used;
+    const bool useOuter = block->targeting.current.IsValid();
+    if (tacticRecord != -1) {
+        if (used.HasWithBitClear(tacticRecord, key)) return false;
+        return IsInGuardZone(instance, point, useOuter);
+    }
+    if (secondRecord != -1)
+        return !used.HasWithBitSet(secondRecord, key) && IsInGuardZone(instance, point, useOuter);
+    return false;
+}
+
 bool IsInGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter) {
     const EnemyGuardZones* zones = ZonesOf(instance);
     if (zones == nullptr || (zones->circleCount <= 0 && zones->halfPlaneCount <= 0)) return true;

@@ -89,6 +89,14 @@ bool IsInGuardZone(const Instance* instance, const qel::Vector3& point, bool use
 qel::Vector3 ClampToGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter, float scale,
                               int32_t index);
 
+// The tactical searches' candidate filter: with a tactic record (not -1)
+// the point is refused when the enemy's used positions hold {record, key}
+// with its bit clear; otherwise, or with only a second record that they do
+// not hold with its bit set, the point must lie in the guard zones (their
+// outer radii while the first target is valid). Neither record: refused.
+bool AcceptTacticalCandidate(const Instance* instance, const qel::Vector3& point, int32_t tacticRecord,
+                             int32_t secondRecord, int32_t key);
+
 // The behaviour lies on the chain from the context's active leaf up to (not
 // including) the root.
 bool IsOnActiveChain(const EnemyBehaviorTreeContext& context, const EnemyBehavior* behavior);

@@ -13,6 +13,7 @@
 #include "ai/enemy_senses.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_hit_services.h"
+#include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_machine.h"
 #include "game/combat/damage.h"
 #include "instance/record/instance.h"

@@ -1,6 +1,7 @@
-// The idle and rest behaviours: Idle, IdleParent, NonCombat, Nap_Nap and
-// Nap_Wake.
+// The idle and rest behaviours: Idle, IdleParent, NonCombat, Nap_Nap,
+// Nap_Wake and Stand.
 #include "ai/behavior/enemy_attack_queries.h"
+#include "ai/behavior/enemy_behavior_at_cover.h"
 #include "ai/behavior/enemy_behavior_close_combat.h"
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/behavior/enemy_behavior_helpers.h"
@@ -10,9 +11,12 @@
 #include "ai/behavior/enemy_behavior_nap_wake.h"
 #include "ai/behavior/enemy_behavior_non_combat.h"
 #include "ai/behavior/enemy_behavior_ranged_combat.h"
+#include "ai/behavior/enemy_behavior_stand.h"
+#include "ai/behavior/enemy_tactical_points.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_services.h"
+#include "core/math/random.h"
 
 namespace {
 
@@ -135,4 +139,39 @@ void EnemyBehavior_Nap_Wake::Enter(Instance* instance) {
 bool EnemyBehavior_Nap_Wake::HandleMessage(Instance*, Instance*, int32_t messageId, uintptr_t) {
     if (messageId == 244) wakeRequested = 1;
     return false;
+}
+
+// ---- Stand ----
+
+int32_t EnemyBehavior_Stand::GetPriority(Instance* instance) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block != nullptr && EnemyBehavior_AtCover::s_typeId != -1 &&
+        block->behaviorContext.IsBehaviorActive(EnemyBehavior_AtCover::s_typeId) &&
+        EnemyBehavior_AtCover::ParentOf(this) == nullptr)
+        return -1;
+    return -2;
+}
+
+bool EnemyBehavior_Stand::CanEnter(Instance* instance) {
+    if (!IsCrouched(instance) || IsChangingPosture(instance)) return false;
+    EnemyBehavior_AtCover* parent = EnemyBehavior_AtCover::ParentOf(this);
+    const EnemyCoverData* cover = GetCoverData(instance);
+    // At a high cover, unsuppressed or without cover data nothing holds the
+    // enemy down.
+    if (parent == nullptr || !IsLowCoverSpot(instance, parent->spot) || !IsSuppressed(instance) || cover == nullptr)
+        return true;
+    if (!IsSettled(parent->spot) || !IsHoldOver(parent->spot)) return false;
+    if (qel::GlobalRandomGenerator().NextInt(0, 100) <= cover->standUpChance) return true;
+    SetHoldTime(parent->spot, cover->holdMin, cover->holdMax);
+    return false;
+}
+
+void EnemyBehavior_Stand::Enter(Instance* instance) {
+    const EnemyPostureRecord* crouch = GetCrouchData(instance);
+    if (crouch == nullptr) return;
+    if (!RequestCrouchState(instance, "CrouchToStand", EnemyCrouchSwitchData{crouch}, 0)) return;
+    if (EnemyBehavior_AtCover* parent = EnemyBehavior_AtCover::ParentOf(this)) {
+        const EnemyAtCoverData* data = GetAtCoverData(instance);
+        RestartSecondStamp(parent->spot, data != nullptr ? data->secondMin : 0, data != nullptr ? data->secondMax : 0);
+    }
 }

@@ -3,6 +3,7 @@
 // the tuning lookups they share.
 #include "ai/behavior/enemy_behavior_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/behavior/enemy_attack_queries.h"
@@ -13,6 +14,7 @@
 #include "ai/behavior/enemy_behavior_search_to_last_known_pos.h"
 #include "ai/behavior/enemy_behavior_search_to_possible_pos.h"
 #include "ai/behavior/enemy_placement.h"
+#include "ai/behavior/enemy_tactical_points.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_senses.h"
@@ -117,7 +119,19 @@ const EnemyTarget& SearchTarget(const Instance* instance) {
 
 // ---- the ground search's point choice ----
 
-int32_t QuerySearchCandidates(const Instance*, SearchCandidate*, int32_t, float) { return 0; }
+int32_t QuerySearchCandidates(const Instance* instance, SearchCandidate* out, int32_t max, float radius) {
+    if (out == nullptr || max <= 0) return 0;
+    TacticalPoint points[kTacticalQueryMax];
+    const int32_t n = QueryTacticalPoints(instance, points, std::min(max, kTacticalQueryMax), radius, false);
+    for (int32_t i = 0; i < n; ++i) {
+        out[i].point = points[i].position;
+        // The navigation area the point stands on; 0 for none.
+        out[i].area = static_cast<int32_t>(points[i].areaRef.Id());
+        // The position tracker keeps no searched points yet.
+        out[i].used = 0;
+    }
+    return n;
+}
 
 bool FindPossibleSearchPosition(SearchPositionResult& out, const Instance* instance, const SearchCandidate* candidates,
                                 int32_t count, const qel::Vector3& centre, const qel::Vector3& direction, float radius,

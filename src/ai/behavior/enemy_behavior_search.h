@@ -81,6 +81,6 @@ bool FindPossibleSearchPosition(SearchPositionResult& out, const Instance* insta
                                 int32_t count, const qel::Vector3& centre, const qel::Vector3& direction, float radius,
                                 bool side, float nearDistance, float farDistance, bool keepInside);
 // The candidates the enemy's position tracker offers within `radius` (at
-// most `max`). Least form: our tracker keeps no tactical points yet, so it
-// offers none.
+// most `max`, never more than 200): the unclaimed tactical points around the
+// enemy on its layer, none marked used (the tracker keeps no searched points).
 int32_t QuerySearchCandidates(const Instance* instance, SearchCandidate* out, int32_t max, float radius);

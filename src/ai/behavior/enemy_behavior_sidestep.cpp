@@ -5,6 +5,7 @@
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/behavior/enemy_behavior_search.h"
 #include "ai/behavior/enemy_placement.h"
+#include "ai/behavior/enemy_tactical_points.h"
 #include "ai/enemy_combat.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_grounding.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// The data block's first flags word: no cover tactics (nor dodges).
-constexpr uint32_t kEnemyFlagNoCoverTactics = 0x80;
 constexpr int32_t kQueryTargetable = 350;
 // The attack state the combat states leave while an attack is under way.
 constexpr uint8_t kAttackStateAttacking = 2;
@@ -30,7 +29,7 @@ GameTime CooldownEnd(float seconds) {
 
 int32_t EnemyBehavior_Sidestep::GetPriority(Instance* instance) {
     const EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr || (block->flags.words[0] & kEnemyFlagNoCoverTactics) != 0) return -1;
+    if (block == nullptr || !ENEMY_CanUseCoverTactics(instance)) return -1;
     if (FindBehaviorMoveTuning(instance) == nullptr || block->stateWord != 0) return -1;
     if ((block->grounding.flags & EnemyGrounding::kFlagSteep) != 0) return -1;
     const EnemySidestepComponent* tuning = FindSidestepTuning(instance);

@@ -26,3 +26,10 @@ void RestartSecondStamp(CoverSpot& spot, int32_t min, int32_t max);
 inline bool IsSettled(const CoverSpot& spot) { return spot.mode == 4 || spot.mode == 5; }
 // holdUntil lies before now.
 bool IsHoldOver(const CoverSpot& spot);
+// holdUntil = now + a draw between min and max whole units (both ends).
+void SetHoldTime(CoverSpot& spot, int32_t min, int32_t max);
+struct Instance;
+// The stand-up rule: mode 3 becomes 2; mode 4 becomes 1 at a low cover (its
+// second stamp restarted from the at-cover data's second-stamp range), else
+// 5; other modes stay.
+void StandUpRule(const Instance* instance, CoverSpot& spot);

@@ -602,18 +602,23 @@ struct LevelOccupancyGroup {
 static_assert(sizeof(LevelOccupancyGroup) == 96);
 static_assert(offsetof(LevelOccupancyGroup, pointCount) == 76);
 static_assert(offsetof(LevelOccupancyGroup, points) == 80);
-// An occupancy point: its placement in the group, three values and a flag word
-// (only bit 0 is read). 96 bytes.
+// An occupancy point: its placement in the group (its -y axis faces away
+// from its cover), three values and a flag word (only bit 0 is read). As a
+// tactical point the values are its cover's sector angle (degrees), depth and
+// height, and it carries its own radius, its tactical kind and the two
+// words the enemies' candidate filter is given (-1 none). 96 bytes.
 struct LevelOccupancyPoint {
     float matrix[16];                      // 0
-    uint8_t pad64[4];
+    float radius;                          // 64
     float values[3];                       // 68, 72, 76
     uint32_t flags;                        // 80
-    uint8_t pad84[12];
+    int32_t tacticalKind;                  // 84: 0 anywhere, 1 only near the enemy, above 1 never searched
+    int32_t tacticWords[2];                // 88, 92
 };
 static_assert(sizeof(LevelOccupancyPoint) == 96);
-static_assert(offsetof(LevelOccupancyPoint, values) == 68);
-static_assert(offsetof(LevelOccupancyPoint, flags) == 80);
+static_assert(offsetof(LevelOccupancyPoint, radius) == 64 && offsetof(LevelOccupancyPoint, values) == 68);
+static_assert(offsetof(LevelOccupancyPoint, flags) == 80 && offsetof(LevelOccupancyPoint, tacticalKind) == 84);
+static_assert(offsetof(LevelOccupancyPoint, tacticWords) == 88);
 
 // Heights meaning "no plane".
 inline constexpr float kLevelNoHeightHigh = 16384000.0f;

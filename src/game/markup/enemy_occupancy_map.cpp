@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/enemy_standing_processes.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
 #include "data/res/section_span.h"
@@ -197,31 +198,129 @@ bool EnemyOccupancyMap::AddUnitRecords(StreamUnit* unit) {
             qel::Matrix4Multiply(w, groupMatrix, LoadMatrix(point.matrix));
             const qel::Vector3 at(w.m[3][0] + offset.x, w.m[3][1] + offset.y, w.m[3][2] + offset.z);
             m_keys[r] = OccupancyKey{OccupancyKeyLo(unitId, kOccupancyKindLevel), static_cast<uint32_t>(j)};
-            OccupancyRecord& record = m_records[r];
-            // The slot held the record shifted out of it: a level record starts fresh.
-            record = OccupancyRecord{};
-            record.levelFlag = point.flags & 1u;
-            record.box = m_broadPhase != nullptr
-                             ? m_broadPhase->AddBox(at - qel::Vector3(1, 1, 1), at + qel::Vector3(1, 1, 1), true)
-                             : nullptr;
-            if (record.box != nullptr) record.box->userValue = static_cast<uintptr_t>(r);
-            for (int32_t layer = 0; layer < kOccupancyNavLayers; ++layer)
-                record.navAreas[layer] = NavMeshNearestPointWithin(at, kNavSearchRadius, layer, filter);
-            qel::QuatFromMatrix4(record.rotation, w);
-            record.values[0] = std::min(std::fabs(point.values[0]), kPointValueCap);
-            record.values[1] = std::fabs(point.values[1]);
-            record.values[2] = std::fabs(point.values[2]);
-            for (const OccupancySavedValue& saved : m_savedValues) {
-                if (saved.unitId != unitId || saved.pointId != j) continue;
-                record.values[0] = saved.a;
-                record.values[1] = saved.b;
-                record.values[2] = saved.c;
-                break;
-            }
+            FillLevelRecord(r, unitId, j, w, at, point, filter);
         }
     }
     m_renumberPending = true;
     return true;
+}
+
+void EnemyOccupancyMap::FillLevelRecord(int32_t r, int32_t unitId, int32_t j, const qel::Matrix4& w,
+                                        const qel::Vector3& at, const LevelOccupancyPoint& point,
+                                        const NavQueryFilter& filter) {
+    OccupancyRecord& record = m_records[r];
+    // The slot held the record shifted out of it: a level record starts fresh.
+    record = OccupancyRecord{};
+    record.levelFlag = point.flags & 1u;
+    record.box = m_broadPhase != nullptr
+                     ? m_broadPhase->AddBox(at - qel::Vector3(1, 1, 1), at + qel::Vector3(1, 1, 1), true)
+                     : nullptr;
+    if (record.box != nullptr) record.box->userValue = static_cast<uintptr_t>(r);
+    for (int32_t layer = 0; layer < kOccupancyNavLayers; ++layer)
+        record.navAreas[layer] = NavMeshNearestPointWithin(at, kNavSearchRadius, layer, filter);
+    qel::QuatFromMatrix4(record.rotation, w);
+    record.values[0] = std::min(std::fabs(point.values[0]), kPointValueCap);
+    record.values[1] = std::fabs(point.values[1]);
+    record.values[2] = std::fabs(point.values[2]);
+    // A radius that is no number or negative covers nothing.
+    record.radius = point.radius > 0.0f ? point.radius : 0.0f;
+    record.tacticalKind = point.tacticalKind;
+    record.tacticWords[0] = point.tacticWords[0];
+    record.tacticWords[1] = point.tacticWords[1];
+    for (const OccupancySavedValue& saved : m_savedValues) {
+        if (saved.unitId != unitId || saved.pointId != j) continue;
+        record.values[0] = saved.a;
+        record.values[1] = saved.b;
+        record.values[2] = saved.c;
+        break;
+    }
+}
+
+bool EnemyOccupancyMap::AddLevelPoint(int32_t unitId, uint32_t index, const qel::Matrix4& world,
+                                      const LevelOccupancyPoint& point) {
+    if (m_count >= kCapacity) return false;
+    const OccupancyKey key{OccupancyKeyLo(unitId, kOccupancyKindLevel), index};
+    const int32_t r = FindInsertPosition(m_keys, key, m_count);
+    ShiftRecords(r, r + 1);
+    m_keys[r] = key;
+    const qel::Vector3 at(world.m[3][0], world.m[3][1], world.m[3][2]);
+    FillLevelRecord(r, unitId, static_cast<int32_t>(index), world, at, point, AreaFilter());
+    m_renumberPending = true;
+    return true;
+}
+
+uint32_t EnemyOccupancyMap::StoreTypeAt(int32_t index, uint32_t askerClaim) const {
+    if (index < 0 || index >= m_count) return 0;
+    const uint32_t kind = m_keys[index].lo & 0xFu;
+    if (kind != kOccupancyKindLevel) return kind;
+    const OccupancyRecord& record = m_records[index];
+    for (int32_t i = 0; i < record.occupantCount && i < kOccupancyMaxOccupants; ++i) {
+        const uint32_t key = record.occupants[i];
+        if ((key & 0xE0000000u) == EnemyPositionTracker::kSecondKey && key != askerClaim) return kOccupancyTypeClaimed;
+    }
+    return kind;
+}
+
+qel::Vector3 EnemyOccupancyMap::PointAt(int32_t index) const {
+    if (index < 0 || index >= m_count || m_records[index].box == nullptr) return qel::Vector3();
+    return BoxCentre(m_records[index].box);
+}
+
+int32_t EnemyOccupancyMap::FindLevelRecord(int32_t unitId, uint32_t index) const {
+    const OccupancyKey key{OccupancyKeyLo(unitId, kOccupancyKindLevel), index};
+    const int32_t r = FindInsertPosition(m_keys, key, m_count) - 1;
+    if (r < 0 || m_keys[r].lo != key.lo || m_keys[r].hi != key.hi) return -1;
+    return r;
+}
+
+int32_t EnemyOccupancyMap::QueryTacticalRecords(const qel::Vector3& centre, float radius, int32_t layer,
+                                                uint32_t typeMask, uint32_t askerClaim, int32_t* out, int32_t max) {
+    if (m_broadPhase == nullptr || out == nullptr || max <= 0 || !(radius >= 0.0f)) return 0;
+    if (layer < 0 || layer >= kOccupancyNavLayers) return 0;
+    RenumberIfPending();
+    static uintptr_t found[kCapacity];
+    const qel::Vector3 lo(centre.x - radius, centre.y - radius, centre.z - radius);
+    const qel::Vector3 hi(centre.x + radius, centre.y + radius, centre.z + radius);
+    const int32_t n = m_broadPhase->QueryBox(lo, hi, found, kCapacity);
+    // The store answers in key order whatever order its boxes come in.
+    std::sort(found, found + n);
+    int32_t count = 0;
+    for (int32_t i = 0; i < n && count < max; ++i) {
+        const int32_t r = static_cast<int32_t>(found[i]);
+        if (r < 0 || r >= m_count || m_records[r].box == nullptr) continue;
+        if (((1u << StoreTypeAt(r, askerClaim)) & typeMask) == 0) continue;
+        if (!m_records[r].navAreas[layer].IsValid()) continue;
+        const qel::Vector3 d = BoxCentre(m_records[r].box) - centre;
+        if (d.x * d.x + d.y * d.y + d.z * d.z > radius * radius) continue;
+        out[count++] = r;
+    }
+    return count;
+}
+
+void EnemyOccupancyMap::BlockPair(int32_t pointId, int32_t area) {
+    int32_t at = 0;
+    while (at < m_blockedPairs.Count() &&
+           (m_blockedPairs[at].pointId < pointId ||
+            (m_blockedPairs[at].pointId == pointId && m_blockedPairs[at].area < area)))
+        ++at;
+    if (at < m_blockedPairs.Count() && m_blockedPairs[at].pointId == pointId && m_blockedPairs[at].area == area) return;
+    m_blockedPairs.Append(BlockedPair{pointId, area});
+    for (int32_t i = m_blockedPairs.Count() - 1; i > at; --i) m_blockedPairs[i] = m_blockedPairs[i - 1];
+    m_blockedPairs[at] = BlockedPair{pointId, area};
+}
+
+bool EnemyOccupancyMap::IsPairBlocked(int32_t pointId, int32_t area) const {
+    int32_t lo = 0, hi = m_blockedPairs.Count();
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const BlockedPair& p = m_blockedPairs[mid];
+        if (p.pointId == pointId && p.area == area) return true;
+        if (p.pointId < pointId || (p.pointId == pointId && p.area < area))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return false;
 }
 
 bool EnemyOccupancyMap::AddInstanceRecord(const qel::Vector3& min, const qel::Vector3& max, uint32_t keyLo,

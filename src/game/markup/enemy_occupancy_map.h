@@ -53,7 +53,21 @@ struct OccupancyRecord {
     uint32_t rayMask = 0;                        // bit k: the ray in direction k is blocked
     uint32_t levelFlag = 0;                      // bit 0 of the point's flag word
     float values[3] = {};
+    // Kind 1, as a tactical point: its own radius, its tactical kind and the
+    // two words of the enemies' candidate filter.
+    float radius = 0.0f;
+    int32_t tacticalKind = 0;
+    int32_t tacticWords[2] = {0, 0};
 };
+
+// A store type beside the key kinds: a level record another enemy has
+// claimed (its occupants hold an enemy's claim key, its serial +
+// EnemyPositionTracker::kSecondKey, that is not the asker's).
+inline constexpr uint32_t kOccupancyTypeClaimed = 3;
+struct LevelOccupancyPoint;
+namespace qel {
+struct Matrix4;
+}
 
 struct OccupantSphere {
     qel::Vector3 centre;
@@ -121,6 +135,34 @@ public:
     bool FindPointOfKind(uint32_t kindBits, const qel::Vector3& spot, float radius, int32_t layer,
                          qel::Vector3& out) const;
 
+    // One kind 1 record for point `index` of the unit, placed at `world`
+    // (its own matrix after its group's, in world space), as AddUnitRecords
+    // adds each; inserted in key order. False when full.
+    bool AddLevelPoint(int32_t unitId, uint32_t index, const qel::Matrix4& world, const LevelOccupancyPoint& point);
+
+    // The tactical point index: the records (at most `max`, in key order)
+    // whose store type is in `typeMask` (bit 1 << type: the key's kind, or
+    // kOccupancyTypeClaimed for a level record holding a claim other than
+    // `askerClaim`), with an area on `layer` (0..7; any other layer asks for
+    // none), whose point lies within `radius` of `centre` (3D). Their count.
+    int32_t QueryTacticalRecords(const qel::Vector3& centre, float radius, int32_t layer, uint32_t typeMask,
+                                 uint32_t askerClaim, int32_t* out, int32_t max);
+    // The store type of record `index` seen by the enemy whose claim key is
+    // `askerClaim`.
+    uint32_t StoreTypeAt(int32_t index, uint32_t askerClaim) const;
+    // The point of record `index`: its box centre (the origin without a box).
+    qel::Vector3 PointAt(int32_t index) const;
+    // The index of the kind 1 record {unit, point index}, or -1.
+    int32_t FindLevelRecord(int32_t unitId, uint32_t index) const;
+    // The radius an enemy's claim on a point covers.
+    static constexpr float kClaimRadius = 100.0f;
+    // Pairs {point id, area} no enemy may use, kept sorted: blocked once
+    // (an added pair that is there already is not added again), found by
+    // bisection.
+    void BlockPair(int32_t pointId, int32_t area);
+    bool IsPairBlocked(int32_t pointId, int32_t area) const;
+    void ClearBlockedPairs() { m_blockedPairs = qel::DynArray<BlockedPair>(); }
+
     // The keyed discs of the occupant table (an enemy's body and its second
     // entry): false when 100 are kept; else the key takes its place after any
     // equal keys, its disc is stored and the key joins every point whose box
@@ -153,6 +195,8 @@ public:
 
 private:
     NavHandle NearestArea(const qel::Vector3& point, int32_t layer) const;
+    void FillLevelRecord(int32_t r, int32_t unitId, int32_t j, const qel::Matrix4& w, const qel::Vector3& at,
+                         const LevelOccupancyPoint& point, const NavQueryFilter& filter);
     // The key joins, or leaves, the points whose boxes the disc touches.
     void JoinPoints(uint32_t key, const OccupantSphere& disc);
     void LeavePoints(uint32_t key, const OccupantSphere& disc);
@@ -165,6 +209,11 @@ private:
     OccupantSphere m_occupantSpheres[kOccupantCapacity];
     SweepAndPrune* m_broadPhase = nullptr;
     qel::DynArray<OccupancySavedValue> m_savedValues;
+    struct BlockedPair {
+        int32_t pointId;
+        int32_t area;
+    };
+    qel::DynArray<BlockedPair> m_blockedPairs;
     bool m_renumberPending = false;
 };
 

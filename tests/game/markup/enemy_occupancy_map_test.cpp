@@ -30,6 +30,9 @@ struct PointSpec {
     float x, y, z;
     float a = 0.0f, b = 0.0f, c = 0.0f;
     uint32_t flags = 0;
+    float radius = 0.0f;
+    int32_t kind = 0;
+    int32_t words[2] = {0, 0};
 };
 
 // A unit whose level data (one block, so the span checks see all of it)
@@ -69,6 +72,10 @@ struct OccupancyUnit {
                 point->values[1] = p.b;
                 point->values[2] = p.c;
                 point->flags = p.flags;
+                point->radius = p.radius;
+                point->tacticalKind = p.kind;
+                point->tacticWords[0] = p.words[0];
+                point->tacticWords[1] = p.words[1];
                 ++point;
             }
         }
@@ -157,6 +164,26 @@ TEST_F(OccupancyMap, UnitPointsArePlacedWithValuesAndKeys) {
     EXPECT_FLOAT_EQ(first.box->min.z, 2.0f);
     EXPECT_EQ(map.KeyAt(1).hi, 1u) << "point ids run through every group";
     EXPECT_EQ(map.RecordAt(1).values[2], 1.0f);
+}
+
+TEST_F(OccupancyMap, TacticalPointsKeepTheirRadiusKindAndFilterWords) {
+    OccupancyUnit unit(3, {{PointSpec{0, 0, 0, 40.0f, 100.0f, 200.0f, 0, 75.0f, 1, {4, -1}},
+                            PointSpec{9, 0, 0, 40.0f, 100.0f, 200.0f, 0, -5.0f, 2, {-1, 6}}}});
+    EXPECT_TRUE(map.AddUnitRecords(&unit.unit));
+    ASSERT_EQ(map.Count(), 2);
+    EXPECT_EQ(map.RecordAt(0).radius, 75.0f);
+    EXPECT_EQ(map.RecordAt(0).tacticalKind, 1);
+    EXPECT_EQ(map.RecordAt(0).tacticWords[0], 4);
+    EXPECT_EQ(map.RecordAt(1).radius, 0.0f) << "a negative radius covers nothing";
+    EXPECT_EQ(map.RecordAt(1).tacticWords[1], 6);
+    EXPECT_EQ(map.FindLevelRecord(3, 1), 1);
+    EXPECT_EQ(map.FindLevelRecord(3, 2), -1);
+    map.BlockPair(7, 3);
+    map.BlockPair(2, 3);
+    map.BlockPair(7, 3);
+    EXPECT_TRUE(map.IsPairBlocked(2, 3));
+    EXPECT_TRUE(map.IsPairBlocked(7, 3));
+    EXPECT_FALSE(map.IsPairBlocked(7, 2));
 }
 
 TEST_F(OccupancyMap, EmptyGroupsOnlyMarkTheRenumbering) {
