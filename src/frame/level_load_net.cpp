@@ -18,6 +18,7 @@
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "ui/front_end_screens.h"
+#include "ui/game_data_levels.h"
 
 namespace {
 
@@ -60,9 +61,18 @@ void StartRequestedLevel(const LevelLoadPacket& packet) {
             errors->ShowSessionLost(NetworkErrorManager::kKindConnectionLost);
         return;
     }
-    // The partner's ready signal for this level may come before this
-    // machine's level load begins.
-    if (NetworkManagerPC* network = GetNetworkManager()) network->ResetReadyForRequestedLevel();
+    // The front end's screens give way to the level, and the session's level
+    // choice names the one that loads by its place in the progression order
+    // (a level outside the order leaves the choice as it was).
+    UI_CloseAllScreens(MenuScreenTable::Get());
+    if (NetworkManagerPC* network = GetNetworkManager()) {
+        const int32_t requested = GameData_FindProgressionByName(packet.Name());
+        if (requested >= 0)
+            network->StoreLevelSelection(requested, network->LevelSelectionByte(), network->LevelSelectionValue());
+        // The partner's ready signal for this level may come before this
+        // machine's level load begins.
+        network->ResetReadyForRequestedLevel();
+    }
     Gameloop::StartLevel(packet.Name(), packet.ToStateTen(), packet.RequireImmediateAdjacent(), packet.CarryOver(),
                          packet.GrantItems());
 }

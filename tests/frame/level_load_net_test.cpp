@@ -143,8 +143,10 @@ TEST_F(LevelLoadNet, ThePartnerStartsTheLevelItIsToldOfWithThePacketsOptions) {
     NET_InstallLevelLoadHandlers();
     m_stack.Write("obn_2_ab_next.res", std::vector<uint8_t>(16, 0));
     NetworkManagerPC* network = Session(true, false);
+    network->StoreLevelSelection(3, 1, 9);
     LevelLoadPacket("obn_2_ab_next", true, true, false, false).Receive(nullptr);
     EXPECT_STREQ(gGT.levelName, "obn_2_ab_next");
+    EXPECT_EQ(network->SelectedLevel(), 3) << "a level outside the progression order keeps the choice";
     EXPECT_TRUE(Gameloop::StartLevelToStateTen());
     EXPECT_EQ(gGT.requireImmediateAdjacentUnitLoad, 1);
     EXPECT_EQ(RequestedState(), 2);
