@@ -1117,6 +1117,29 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
     const std::string loadMenuN = "@" + std::to_string(kDemoLoadMenuTypeId);
     const std::string valuesN = "@" + std::to_string(kDemoGameValuesId);
+    // The online screen of the UI package (its twelve events as empty rows,
+    // 0 and 8 with an int) and the demo's online screen, bound to menu 5,
+    // whose lobby-joined event (1) prints "demo: online event 1".
+    ScriptTypeBuilder onlineScreen(kDemoOnlineScreenTypeId, 32, 470);
+    onlineScreen.Name("onlinescreen").PackagePath("game/script/ui/ui").Base(kDemoUiScreenScriptId);
+    onlineScreen.Dependency(kDemoUiScreenScriptId).States({0}).DataSize(4);
+    for (uint32_t e = 0; e <= 11; ++e) {
+        ScriptFunctionSpec f;
+        if (!ScriptRow(&f, "ret", 32, 1, &why)) return fail();
+        if (e == 0 || e == 8) f.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+        f.slot = static_cast<uint16_t>(e);
+        onlineScreen.Slot(e, {static_cast<int32_t>(onlineScreen.Function(f))});
+    }
+    ScriptTypeBuilder demoOnline(kDemoOnlineScreenId, 3, 471);
+    demoOnline.Name("demoonline").PackagePath(kDemoPath).Base(kDemoOnlineScreenTypeId);
+    demoOnline.Dependency(kDemoOnlineScreenTypeId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(8);
+    demoOnline.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: online event 1")});
+    {
+        ScriptFunctionSpec joined;
+        if (!ScriptRow(&joined, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 32, 4, &why)) return fail();
+        joined.slot = 1;
+        demoOnline.Slot(1, {static_cast<int32_t>(demoOnline.Function(joined))});
+    }
     ScriptTypeBuilder loadMenuScreen(kDemoLoadMenuScreenId, 3, 402);
     loadMenuScreen.Name("demoloadmenu").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
     loadMenuScreen.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).Dependency(kDemoLoadMenuTypeId);
@@ -1470,7 +1493,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger};
-    for (const ScriptTypeBuilder* ui : {&gameData, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen})
+    for (const ScriptTypeBuilder* ui :
+         {&gameData, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &onlineScreen, &demoOnline})
         types.push_back(ui);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
@@ -1483,6 +1507,7 @@ std::vector<std::pair<int32_t, int32_t>> DemoMenuList() {
             {1, static_cast<int32_t>(DemoScreenId("menu1"))},
             {2, static_cast<int32_t>(DemoScreenId("menu2"))},
             {25, static_cast<int32_t>(DemoScreenId("menu25"))},
+            {5, static_cast<int32_t>(kDemoOnlineScreenId)},
             {2, static_cast<int32_t>(DemoScreenId("menu2b"))}};
 }
 

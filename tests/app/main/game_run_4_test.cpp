@@ -572,13 +572,16 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     ASSERT_TRUE(waitFor(host.errorLog, "[OnlineMP] lobby ", &created)) << ReadFile(host.errorLog);
     char lobby[17] = {};
     ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
-    const GameProcess joiner = Start({"-main_menu", "+connect_lobby", lobby}, machine("joinuser", "joiner"));
+    std::map<std::string, std::string> joinerEnv = machine("joinuser", "joiner");
+    joinerEnv["VEMRA_TRACE"] = "flow";
+    const GameProcess joiner = Start({"-main_menu", "+connect_lobby", lobby}, joinerEnv);
     // Each plays the front end's intro at its second pass and switches its
     // flow after it: a window closed during the movie still ends that pass,
     // whose network step would hear the other machine's link close first.
     const bool met = waitFor(host.errorLog, "[OnlineMP] player joinuser joined") &&
                      waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined") &&
-                     waitFor(host.errorLog, "GameFlow: state 0 -> ") && waitFor(joiner.errorLog, "GameFlow: state 0 -> ");
+                     waitFor(host.errorLog, "GameFlow: state 0 -> ") && waitFor(joiner.errorLog, "GameFlow: state 0 -> ") &&
+                     waitFor(joiner.errorLog, "[ScriptLog] demo: online event 1\n");
     // The host ends first and alone: ended together, either machine's last
     // pass could hear the other's link close before its exit line. The
     // joiner then hears the host leave, and still ends cleanly.
@@ -590,6 +593,13 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     const std::string joinerLog = ReadFile(joiner.errorLog);
     ASSERT_TRUE(met) << hostLog << joinerLog;
     EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
+    // The joiner goes from the main menu to the join screen (the requests of
+    // 19 and 22 on the way only fill the back history), whose online screen
+    // hears the lobby joined there.
+    const size_t toJoin = joinerLog.find(" 2 5\n");
+    ASSERT_NE(toJoin, std::string::npos) << joinerLog;
+    EXPECT_GT(joinerLog.find("[ScriptLog] demo: online event 1\n", toJoin), toJoin) << joinerLog;
+    EXPECT_NE(joinerLog.find("[ScriptLog] demo: online event 1\n", toJoin), std::string::npos) << joinerLog;
     EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog << joinerLog;
 }
 
