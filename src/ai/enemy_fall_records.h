@@ -11,6 +11,9 @@
 
 struct Instance;
 
+// The fall data component is the fall record of the object data.
+using EnemyFallDataComponent = EnemyFallComponent;
+
 // The fall data. Animation references are {16-bit set, 16-bit id}, id
 // 0xFFFF none; the variant (the fall variant flag, 0 or 1) picks one of two.
 class EnemyFallDataView {

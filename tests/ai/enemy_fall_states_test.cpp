@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ai/enemy_body_fixture.h"
@@ -419,4 +420,53 @@ TEST(JumpPacketAI, TheWireFormKeepsItsFieldsAndNonFiniteValuesAreDropped) {
     NetworkManagerPC* network = CreateNetworkManager();
     EXPECT_FALSE(packet.Receive(nullptr)) << "an unknown controller waits";
     DestroyNetworkManager();
+}
+
+TEST(EnemyFallDataCheck, RegenerationStunAndProxyRecordsLeavingTheObjectAreRefused) {
+    enum Field { kNothing, kRegenerationCount, kRegenerationsNull, kLyingProxy, kFallProxy, kStunCount };
+    struct Case {
+        Field field;
+        int32_t value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {kNothing, 0, ""},
+        {kRegenerationCount, 100000, "regeneration entries outside the object"},
+        {kRegenerationsNull, 1, "regeneration entries outside the object"},
+        {kRegenerationCount, -2, ""},   // a negative count reads nothing
+        {kLyingProxy, 0x7FFFFFF0, "lying proxy data outside the object"},
+        {kFallProxy, 0x7FFFFFF0, "falling proxy data outside the object"},
+        {kStunCount, 100000, "stun entries outside the object"},
+        {kStunCount, 1, ""},
+    };
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec =
+            FallDefinition(DataOptions{true, 0.5f, true, true, {EnemyRegenerationEntry{0, 0}}});
+        std::vector<uint8_t> stun(sizeof(EnemyStunComponent) + sizeof(EnemyStunEntry), 0);
+        spec.enemyData->sets[0].otherSlots[kEnemySlotStun] = stun;
+        EnemyTestObject object(spec);
+        auto* set = const_cast<EnemyComponentSet*>(object.Set(0));
+        auto* death = const_cast<EnemyDeathDataComponent*>(
+            ENEMY_FindComponentAs<EnemyDeathDataComponent>(set, kEnemySlotDeath));
+        auto* fall = static_cast<uint8_t*>(set->slots[(kEnemySlotFall - kEnemyFirstSlot) / 4].Get());
+        auto* stunData = static_cast<EnemyStunComponent*>(set->slots[(kEnemySlotStun - kEnemyFirstSlot) / 4].Get());
+        ASSERT_NE(death, nullptr);
+        ASSERT_NE(fall, nullptr);
+        ASSERT_NE(stunData, nullptr);
+        switch (c.field) {
+            case kNothing: break;
+            case kRegenerationCount: death->regenerationCount = c.value; break;
+            case kRegenerationsNull: death->regenerations = qel::Ref32<EnemyRegenerationEntry>(); break;
+            case kLyingProxy: death->lyingProxy = qel::Ref32<EnemyProxyData>::FromOffset(static_cast<uint32_t>(c.value)); break;
+            case kFallProxy: {
+                const uint32_t offset = static_cast<uint32_t>(c.value);
+                std::memcpy(fall + EnemyFallDataView::kFallProxy, &offset, 4);
+                break;
+            }
+            case kStunCount: stunData->entryCount = c.value; break;
+        }
+        std::string why;
+        const bool ok = ENEMY_CheckObjectData(object.Record(), object.Bytes(), object.Size(), &why);
+        EXPECT_EQ(ok ? std::string() : why, c.reason) << c.field << " " << c.value;
+    }
 }

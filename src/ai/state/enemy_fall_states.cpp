@@ -131,12 +131,7 @@ bool TrySplat(Instance* instance, const EnemyFallData& data, const qel::Vector3&
     const float nh2 = n.x * n.x + n.y * n.y;
     if (!(vh2 > kSplatSpeedSquared) || !(nh2 > kSplatWallSquared)) return false;
     if (!HasPhysMoveRecordAnim(ENEMY_GetFallData(instance), EnemyFallDataView::kSplat)) return false;
-    EnemySplatSwitchData payload;
-    payload.normal = qel::Vector3(n.x, n.y, n.z, 0.0f);
-    payload.variant = data.variant;
-    EnemyDataBlock* block = ENEMY_GetData(instance);
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
-    block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Splat", &request, 0);
+    ENEMY_RequestSplat(instance, n, data.variant);
     return true;
 }
 
