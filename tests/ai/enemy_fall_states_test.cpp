@@ -470,3 +470,40 @@ TEST(EnemyFallDataCheck, RegenerationStunAndProxyRecordsLeavingTheObjectAreRefus
         EXPECT_EQ(ok ? std::string() : why, c.reason) << c.field << " " << c.value;
     }
 }
+
+TEST(EnemyLinkedObjectDataView, ReadsOnlyInsideTheLinkedObjectsSection) {
+    constexpr uint32_t kSection = 96;
+    auto* bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kSection, qel::kMemTagMisc));
+    std::memset(bytes, 0, kSection);
+    const EnemyRegenerationEntry entry{5, 1};
+    std::memcpy(bytes + 80, &entry, sizeof entry);
+    const uint32_t base = qel::ArenaOffsetOf(bytes);
+    struct Case {
+        uint32_t dataAt;      // where the linked data starts in the section
+        int32_t count;
+        uint32_t entriesAt;   // offset into the section (0: null)
+        bool view;
+        int32_t entries;
+    };
+    const Case cases[] = {
+        {0, 1, 80, true, 1},
+        {0, 3, 80, true, 0},      // the third entry would pass the section's end
+        {0, 1, 100, true, 0},     // outside the section
+        {0, 0, 80, true, 0},
+        {0, -1, 80, true, 0},
+        {40, 1, 80, false, 0},    // 62 bytes from +40 pass the end: no view at all
+    };
+    for (const Case& c : cases) {
+        std::memset(bytes, 0, 64);
+        const uint32_t entries = c.entriesAt != 0 ? base + c.entriesAt : 0;
+        if (c.dataAt + EnemyLinkedObjectData::kBytes <= kSection) {
+            std::memcpy(bytes + c.dataAt + EnemyLinkedObjectData::kRegenerationCount, &c.count, 4);
+            std::memcpy(bytes + c.dataAt + EnemyLinkedObjectData::kRegenerations, &entries, 4);
+        }
+        const EnemyLinkedObjectData view(bytes + c.dataAt, bytes, kSection);
+        EXPECT_EQ(static_cast<bool>(view), c.view) << c.dataAt << " " << c.count << " " << c.entriesAt;
+        EXPECT_EQ(view.RegenerationCount(), c.entries) << c.dataAt << " " << c.count << " " << c.entriesAt;
+        if (c.entries > 0) EXPECT_EQ(view.Regenerations()->damageType, 5);
+    }
+    qel::GetDefaultAllocator()->Free(bytes);
+}

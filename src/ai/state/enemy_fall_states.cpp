@@ -240,9 +240,9 @@ void FallExit(Instance* instance, const EnemyState* next) {
     SetAirborne(*block, false);
 }
 
-int32_t FallRequestPriority(Instance* instance, const EnemyState* self, const EnemyState* requested) {
+int32_t FallRequestPriority(Instance* instance, const EnemyState*, const EnemyState* requested) {
     if (requested == nullptr) return 0;   // emptying the layer, as the base allows
-    if (requested == self) return requested->priority;
+    if (Named(requested, "HostAnimation")) return requested->priority;
     if (OneOf(requested, {"Land", "Splat", "DrownDeath", "DeferredInstantDie"})) return 5;
     if (Named(requested, "Death") && ENEMY_GetLinkedObjectData(instance)) return 5;
     return -1;
@@ -366,9 +366,9 @@ void LandExit(Instance* instance, int32_t layer, const EnemyState* next) {
         block->grounding.flags |= EnemyGrounding::kFlagSurfaceAligned;
 }
 
-int32_t LandRequestPriority(const EnemyState* self, const EnemyState* requested) {
+int32_t LandRequestPriority(const EnemyState*, const EnemyState* requested) {
     if (requested == nullptr) return 0;   // emptying the layer, as the base allows
-    if (requested == self) return requested->priority;
+    if (Named(requested, "HostAnimation")) return requested->priority;
     if (OneOf(requested, {"RegenerateDeath", "Death", "Fall", "Getup", "LandDeath", "DrownDeath", "DeferredInstantDie"}))
         return 5;
     return -1;
@@ -417,9 +417,9 @@ void SplatExit(Instance* instance) {
     if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->flags.Clear(kEnemyFlagPhysicalMove);
 }
 
-int32_t SplatRequestPriority(Instance* instance, const EnemyState* self, const EnemyState* requested) {
+int32_t SplatRequestPriority(Instance* instance, const EnemyState*, const EnemyState* requested) {
     if (requested == nullptr) return 0;   // emptying the layer, as the base allows
-    if (requested == self) return requested->priority;
+    if (Named(requested, "HostAnimation")) return requested->priority;
     if (OneOf(requested, {"Land", "Fall", "DrownDeath", "DeferredInstantDie"})) return 5;
     if (Named(requested, "Death") && ENEMY_GetLinkedObjectData(instance)) return 5;
     return -1;

@@ -316,7 +316,12 @@ void RiseExit(Instance* instance) {
     ENEMY_ApplyDefaultProxyShape(instance);
     EnemyDataBlock* block = ENEMY_GetData(instance);
     const EnemyDeathDataComponent* death = ENEMY_GetDeathData(instance);
-    if (block != nullptr && death != nullptr) block->selector.SelectByKey(instance, death->regenerateSet, true);
+    // The set the data names by its place in the set array, forced current.
+    const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
+    if (block != nullptr && death != nullptr && data != nullptr && death->regenerateSet >= 0 &&
+        death->regenerateSet < data->setCount)
+        if (const EnemyComponentSet* set = data->sets.Get()[death->regenerateSet].Get())
+            block->selector.SelectByKey(instance, static_cast<int32_t>(set->key), true);
     instance->flags2 &= ~kInstanceFlag2Regenerating;
 }
 
