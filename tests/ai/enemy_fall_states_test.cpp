@@ -20,6 +20,7 @@
 #include "ai/state/enemy_regenerate.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_records.h"
+#include "ai/state/enemy_state_registry.h"
 #include "game/combat/health_component.h"
 #include "instance/record/instance_motion.h"
 #include "net/jump_packets.h"
@@ -506,4 +507,30 @@ TEST(EnemyLinkedObjectDataView, ReadsOnlyInsideTheLinkedObjectsSection) {
         if (c.entries > 0) EXPECT_EQ(view.Regenerations()->damageType, 5);
     }
     qel::GetDefaultAllocator()->Free(bytes);
+}
+
+TEST_F(FallTest, AnAirborneOrLandingEnemyTakesOnlyTheStatesOfItsTable) {
+    struct Case {
+        const char* requested;
+        int32_t fall, land, splat;
+    };
+    const Case cases[] = {
+        {"HostAnimation", 7, 7, 7},  {"Land", 5, -1, 5},       {"Splat", 5, -1, -1},
+        {"Fall", -1, 5, 5},          {"Getup", -1, 5, -1},     {"LandDeath", -1, 5, -1},
+        {"RegenerateDeath", -1, 5, -1}, {"DrownDeath", 5, 5, 5}, {"DeferredInstantDie", 5, 5, 5},
+        {"Death", -1, 5, -1},        // without linked object data
+        {"Idle", -1, -1, -1},        {"MoveToPosition", -1, -1, -1},
+    };
+    const EnemyState* fall = EnemyStateRegistry::FindState("Fall");
+    const EnemyState* land = EnemyStateRegistry::FindState("Land");
+    const EnemyState* splat = EnemyStateRegistry::FindState("Splat");
+    ASSERT_NE(fall, nullptr);
+    for (const Case& c : cases) {
+        const EnemyState* requested = EnemyStateRegistry::FindState(c.requested);
+        ASSERT_NE(requested, nullptr) << c.requested;
+        EXPECT_EQ(fall->RequestPriority(enemy.instance, 0, requested, nullptr), c.fall) << c.requested;
+        EXPECT_EQ(land->RequestPriority(enemy.instance, 0, requested, nullptr), c.land) << c.requested;
+        EXPECT_EQ(splat->RequestPriority(enemy.instance, 0, requested, nullptr), c.splat) << c.requested;
+    }
+    EXPECT_EQ(fall->RequestPriority(enemy.instance, 0, nullptr, nullptr), 0) << "emptying the layer";
 }
