@@ -25,6 +25,7 @@
 
 #include "../objectdef/objectdef_input.h"
 #include "ai/enemy_components.h"
+#include "ai/enemy_fall_records.h"
 #include "ai/enemy_object_check.h"
 #include "core/memory/allocator.h"
 
@@ -159,6 +160,21 @@ void ReadSet(const EnemyComponentSet* set) {
             if (death->animCount > 0)
                 Touch(death->anims.Get(), static_cast<size_t>(death->animCount) * sizeof(EnemyDeathAnimEntry));
             if (const float* proxy = death->proxyData.Get()) Touch(proxy, 5 * sizeof(float));
+            if (const EnemyProxyData* proxy = death->lyingProxy.Get()) Touch(proxy, sizeof *proxy);
+            if (const EnemyProxyData* proxy = death->risingProxy.Get()) Touch(proxy, sizeof *proxy);
+            if (death->regenerationCount > 0)
+                Touch(death->regenerations.Get(),
+                      static_cast<size_t>(death->regenerationCount) * sizeof(EnemyRegenerationEntry));
+        }
+        if (slot == kEnemySlotFall) {
+            const auto* fall = static_cast<const EnemyFallComponent*>(component);
+            Touch(fall, sizeof *fall);
+            if (const EnemyProxyData* proxy = EnemyFallDataView(fall).FallProxy()) Touch(proxy, sizeof *proxy);
+        }
+        if (slot == kEnemySlotStun) {
+            const auto* stun = static_cast<const EnemyStunComponent*>(component);
+            Touch(stun, sizeof *stun);
+            if (stun->entryCount > 0) Touch(stun->Entries(), static_cast<size_t>(stun->entryCount) * sizeof(EnemyStunEntry));
         }
         if (slot == kEnemySlotAttackTiming) Touch(component, sizeof(EnemyAttackTiming));
         if (slot == kEnemySlotCoverFlank) {

@@ -20,6 +20,7 @@
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_routing.h"
+#include "ai/enemy_stun_meter.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_simple_processes.h"
 #include "ai/enemy_standing_processes.h"
@@ -404,6 +405,11 @@ public:
     // flags (kEnemyRagdoll...).
     HitRecord deathHits;
     uint32_t ragdollFlags = 0;
+    // The stun meter and its flush word; the byte a regeneration sets when
+    // it has finished (cleared while the enemy lies).
+    EnemyStunMeter stunMeter;
+    int32_t stunFlush = 0;
+    uint8_t regenerationFinished = 0;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.

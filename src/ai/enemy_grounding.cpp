@@ -9,6 +9,7 @@
 #include "ai/enemy_remote_controller.h"
 #include "ai/enemy_services.h"
 #include "ai/nav_query.h"
+#include "ai/state/enemy_ballistic.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -525,6 +526,12 @@ void EnemyGrounding::CheckFall() {
     static const float kNoMotion[12] = {};
     Deliver(enemy, kMessageFall, 0);
     Deliver(enemy, kMessageLaunch, reinterpret_cast<uintptr_t>(kNoMotion));
+}
+
+void EnemyGrounding::Reset() {
+    flags &= ~(kFlagOnGround | kFlagLanded | kFlagOnEdge);
+    stoodOn = qel::InstanceHandle{};
+    if (Instance* enemy = Owner()) ENEMY_ApplyDefaultProxyShape(enemy);
 }
 
 void EnemyGrounding::SetOnGround() {

@@ -69,8 +69,10 @@ public:
     void CheckFall();
     // Flags 0x2 and 0x800, the stored motion zero, a remote copy snapped.
     void SetOnGround();
-    // A jump, corner move or fall begins.
-    void Reset() { flags &= ~kFlagLanded; }
+    // A jump, corner move or fall begins: off the ground, not landed, off
+    // any edge, standing on nothing, the proxy back to its data's capsule.
+    // The snap bit (0x1) stays: it is this process's own switch.
+    void Reset();
     // Whether the enemy holds ground contact (its bones then stay where the
     // ground puts them).
     bool HoldsGroundContact() const { return false; }

@@ -306,6 +306,7 @@ void ENEMY_InstallClassHandlers() {
     }
     ENEMY_InstallObjectDataCheck();
     EnemyCombat_InstallMeleeServices();
+    ENEMY_InstallNetworkJump();
 }
 
 void ENEMY_TraceFrame() {

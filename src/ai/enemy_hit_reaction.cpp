@@ -11,6 +11,7 @@
 #include "ai/enemy_state_tests.h"
 #include "ai/instance_proximity_list.h"
 #include "ai/state/enemy_hit_services.h"
+#include "ai/state/enemy_regenerate.h"
 #include "core/math/random.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
@@ -202,7 +203,7 @@ bool LeftWithoutHealth(const Instance* enemy, uint32_t data) {
 }
 
 bool ProcessDeath(Instance* enemy, const EnemyHitRecord& hit, int32_t damageType) {
-    return ENEMY_ProcessDeath(enemy, hit.direction, damageType, hit.source.Get());
+    return ENEMY_ProcessDeath(enemy, hit.direction, 0, damageType, 0, 0, 0, hit.source.Get());
 }
 
 bool RequestHit(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionSet* set,

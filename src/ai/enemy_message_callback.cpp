@@ -22,6 +22,7 @@
 #include "ai/enemy_requests.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_records.h"
+#include "ai/state/enemy_regenerate.h"
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channel.h"
 #include "core/math/matrix.h"
@@ -474,7 +475,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
     case 13:
         if (!block->flags.Test(kEnemyFlagInvulnerable) && instance->health != nullptr) {
             Damage(instance, static_cast<int32_t>(static_cast<uint32_t>(data)), 0, 0, nullptr);
-            ENEMY_ProcessDeath(instance, Vector3(), 0, nullptr);
+            ENEMY_ProcessDeath(instance, Vector3(), 0, 0, 0, 0, 0, nullptr);
         }
         break;
     case 16:

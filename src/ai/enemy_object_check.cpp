@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ai/enemy_fall_records.h"
 #include "data/objects/object_definition.h"
 #include "data/res/section_span.h"
 
@@ -67,6 +68,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSenseData: return sizeof(EnemySenseDataComponent);
     case kEnemySlotDeath: return sizeof(EnemyDeathDataComponent);
     case kEnemySlotCoverFlank: return sizeof(EnemyCoverFlankComponent);
+    case kEnemySlotStun: return sizeof(EnemyStunComponent);
     default: return 4;
     }
 }
@@ -192,6 +194,27 @@ private:
                 return Fail(m_why, "death animation table outside the object");
             if (!death->proxyData.IsNull() && !Holds(death->proxyData, 5, sizeof(float)))
                 return Fail(m_why, "dead body proxy data outside the object");
+            if (!death->lyingProxy.IsNull() && !Holds(death->lyingProxy, 1, sizeof(EnemyProxyData)))
+                return Fail(m_why, "lying proxy data outside the object");
+            if (!death->risingProxy.IsNull() && !Holds(death->risingProxy, 1, sizeof(EnemyProxyData)))
+                return Fail(m_why, "rising proxy data outside the object");
+            if (death->regenerationCount > 0 &&
+                (death->regenerations.IsNull() ||
+                 !Holds(death->regenerations, static_cast<uint64_t>(death->regenerationCount),
+                        sizeof(EnemyRegenerationEntry))))
+                return Fail(m_why, "regeneration entries outside the object");
+        }
+        if (slot == kEnemySlotFall) {
+            const uint32_t proxy = EnemyFallDataView(static_cast<const EnemyFallComponent*>(component)).FallProxyOffset();
+            if (proxy != 0 && !Holds(qel::Ref32<EnemyProxyData>::FromOffset(proxy), 1, sizeof(EnemyProxyData)))
+                return Fail(m_why, "falling proxy data outside the object");
+        }
+        if (slot == kEnemySlotStun) {
+            // The entries follow the fixed part.
+            const auto* stun = static_cast<const EnemyStunComponent*>(component);
+            if (stun->entryCount > 0 && !m_span.Holds(qel::ArenaOffsetOf(component) + sizeof(EnemyStunComponent),
+                                                      static_cast<uint32_t>(stun->entryCount), sizeof(EnemyStunEntry), 4))
+                return Fail(m_why, "stun entries outside the object");
         }
         if (slot == kEnemySlotCoverFlank) {
             // Its two movement definitions (0 and 84) and its cover records.

@@ -263,12 +263,15 @@ inline constexpr uint32_t kEnemyMoveDrops = 0x800;      // mover 0x20
 // test's support check reads the front and back support offsets, in units
 // along the enemy's facing.
 struct EnemyFallComponent {
-    uint8_t stateData[140];      // 0: the fall states'
+    uint8_t stateData[140];      // 0: the fall states' (ai/enemy_fall_records.h reads them)
     int16_t frontSupport;        // 140
     int16_t backSupport;         // 142
+    float damageFactor;          // 144: fall damage per unit of height past the safe height
+    float gravity;               // 148: negative; 0 leaves the default
 };
-static_assert(sizeof(EnemyFallComponent) == 144);
+static_assert(sizeof(EnemyFallComponent) == 152);
 static_assert(offsetof(EnemyFallComponent, frontSupport) == 140 && offsetof(EnemyFallComponent, backSupport) == 142);
+static_assert(offsetof(EnemyFallComponent, damageFactor) == 144 && offsetof(EnemyFallComponent, gravity) == 148);
 
 // +60, +64, +68 (modes 0, 2, 1), and through the first word of the nap (+80)
 // and investigate (+88) behaviour data (modes 3, 4): what the senses of a
@@ -908,10 +911,11 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotTargeting = 252,
     kEnemySlotReload = 256,          // AnimRef: the reload animation (id 0xFFFF: none)
     kEnemySlotCoverFlank = 260,      // EnemyCoverFlankComponent
+    kEnemySlotStun = 264,            // EnemyStunComponent
 };
 inline constexpr uint32_t kEnemyFirstSlot = 44;
-inline constexpr uint32_t kEnemyLastSlot = 260;
-inline constexpr uint32_t kEnemySlotCount = (kEnemyLastSlot - kEnemyFirstSlot) / 4 + 1;   // 55
+inline constexpr uint32_t kEnemyLastSlot = 264;
+inline constexpr uint32_t kEnemySlotCount = (kEnemyLastSlot - kEnemyFirstSlot) / 4 + 1;   // 56
 
 // Set flags (+32).
 inline constexpr uint32_t kEnemySetNeedsHealthBand = 0x1;
@@ -935,8 +939,7 @@ struct EnemyComponentSet {
     uint32_t setFlags;                               // 32: kEnemySet...
     uint32_t reserved36;
     qel::Ref32<EnemyComponentSet> next;              // 40: the fallback set
-    qel::Ref32<void> slots[kEnemySlotCount];         // 44 .. 260
-    uint32_t reserved264;
+    qel::Ref32<void> slots[kEnemySlotCount];         // 44 .. 264
     qel::Ref32<qel::Ref32<EnemyAttachedShapeRecord>> hurtList;   // 268: [hurtCount]
     uint32_t hurtCount;                              // 272
 
@@ -1513,6 +1516,25 @@ struct EnemyDeathAnimEntry {
 };
 static_assert(sizeof(EnemyDeathAnimEntry) == 20);
 
+// The capsule a physics proxy takes in a pose: {radius, height, vertical
+// offset, forward offset, tilt in degrees} (20 bytes of object data).
+struct EnemyProxyData {
+    float radius;          // 0
+    float height;          // 4
+    float verticalOffset;  // 8
+    float forwardOffset;   // 12
+    float tilt;            // 16: degrees
+};
+static_assert(sizeof(EnemyProxyData) == 20);
+
+// A damage type that lets a felled enemy regenerate (8 bytes): type 0 is
+// any type; bit 0 of the flags must equal the mode asked.
+struct EnemyRegenerationEntry {
+    int32_t damageType;    // 0
+    int32_t flags;         // 4
+};
+static_assert(sizeof(EnemyRegenerationEntry) == 8);
+
 // Death data bits (+88).
 inline constexpr uint32_t kEnemyDeathGibWhenDrowning = 0x1;
 inline constexpr uint32_t kEnemyDeathFallWithoutRagdoll = 0x4;
@@ -1528,7 +1550,10 @@ struct EnemyDeathDataComponent {
     float drownSpeedFactor;                         // 24
     int16_t deathWait;                              // 28: whole units
     int16_t fadeTime;                               // 30: whole units
-    uint8_t reserved32[20];
+    AnimRef regenerateDeathAnim;                    // 32: the collapse of a regenerating enemy
+    AnimRef regenerateAnim;                         // 36: its rising
+    float regenerateTime;                           // 40: game-time units it lies
+    uint8_t reserved44[8];
     AnimRef drownAnim;                              // 52
     AnimRef endAnim;                                // 56
     uint8_t reserved60[4];
@@ -1536,13 +1561,17 @@ struct EnemyDeathDataComponent {
     int16_t maxSinkTime;                            // 66
     uint8_t reserved68[2];
     int16_t gibData;                                // 70: non-zero: gib data present
-    uint8_t reserved72[16];
+    uint8_t reserved72[8];
+    qel::Ref32<EnemyProxyData> lyingProxy;          // 80: landing with a linked instance, lying regenerating
+    qel::Ref32<EnemyProxyData> risingProxy;         // 84: while regenerating rises
     uint32_t flags;                                 // 88: kEnemyDeath...
-    uint8_t reserved92[4];
+    int32_t regenerateSet;                          // 92: the component set a risen enemy switches to
     qel::Ref32<float> proxyData;                    // 96: 5 floats, the dead body's proxy
     uint8_t reserved100[12];
     int32_t debrisCount;                            // 112
-    uint8_t reserved116[32];
+    uint8_t reserved116[24];
+    int32_t regenerationCount;                      // 140
+    qel::Ref32<EnemyRegenerationEntry> regenerations;   // 144: [regenerationCount]
     int32_t animCount;                              // 148
     qel::Ref32<EnemyDeathAnimEntry> anims;          // 152: [animCount]
 };
@@ -1551,6 +1580,12 @@ static_assert(offsetof(EnemyDeathDataComponent, minSinkTime) == 64 && offsetof(E
 static_assert(offsetof(EnemyDeathDataComponent, flags) == 88 && offsetof(EnemyDeathDataComponent, proxyData) == 96);
 static_assert(offsetof(EnemyDeathDataComponent, debrisCount) == 112);
 static_assert(offsetof(EnemyDeathDataComponent, animCount) == 148 && offsetof(EnemyDeathDataComponent, anims) == 152);
+static_assert(offsetof(EnemyDeathDataComponent, regenerateDeathAnim) == 32 &&
+              offsetof(EnemyDeathDataComponent, regenerateTime) == 40);
+static_assert(offsetof(EnemyDeathDataComponent, lyingProxy) == 80 && offsetof(EnemyDeathDataComponent, risingProxy) == 84);
+static_assert(offsetof(EnemyDeathDataComponent, regenerateSet) == 92);
+static_assert(offsetof(EnemyDeathDataComponent, regenerationCount) == 140 &&
+              offsetof(EnemyDeathDataComponent, regenerations) == 144);
 static_assert(sizeof(EnemyDeathDataComponent) == 156);
 
 // ---- cover and flank ----
@@ -1719,3 +1754,22 @@ static_assert(offsetof(EnemyCoverFlankComponent, cover) == 80 && offsetof(EnemyC
 static_assert(offsetof(EnemyCoverFlankComponent, flankStepDistance) == 284);
 static_assert(offsetof(EnemyCoverFlankComponent, moveByPathRange) == 260);
 static_assert(offsetof(EnemyCoverFlankComponent, coverData) == 288 && offsetof(EnemyCoverFlankComponent, atCoverData) == 292);
+// +264: the stun data: the stun meter's floor (+16) and the stun list, a
+// count (+56) of 12-byte entries from +64; an entry led by the byte 1 makes
+// a damage that flushes the meter apply its pending stun damage first.
+struct EnemyStunEntry {
+    uint8_t flushes;       // 0: 1 flushes
+    uint8_t pad1[3];
+    uint32_t words[2];     // 4
+};
+static_assert(sizeof(EnemyStunEntry) == 12);
+struct EnemyStunComponent {
+    uint8_t reserved0[16];
+    float meterFloor;      // 16
+    uint8_t reserved20[36];
+    int32_t entryCount;    // 56
+    uint32_t reserved60;
+    const EnemyStunEntry* Entries() const { return reinterpret_cast<const EnemyStunEntry*>(this + 1); }
+};
+static_assert(sizeof(EnemyStunComponent) == 64);
+static_assert(offsetof(EnemyStunComponent, meterFloor) == 16 && offsetof(EnemyStunComponent, entryCount) == 56);

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "ai/enemy_channel.h"
 #include "ai/enemy_data_block.h"
 #include "ai/state/enemy_hit_services.h"
 #include "ai/state/enemy_launch.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
+#include "net/jump_packets.h"
 #include "physics/physics_proxy.h"
 
 namespace {
@@ -187,4 +189,16 @@ void AIRemoteController::OnJumpPacketAI(const qel::Vector3& target, float apexHe
     keptGravity = gravity;
     hold = 0;
     ENEMY_SetRemoteJumping(self, true);
+}
+
+void ENEMY_StartNetworkJump(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity) {
+    if (AIRemoteController* remote = AIRemoteController::Of(instance)) remote->OnJumpPacketAI(target, apexHeight, gravity);
+}
+
+void ENEMY_InstallNetworkJump() {
+    JumpPacketAI::s_receiveHandler = &ENEMY_StartNetworkJump;
+    JumpPacketAI::s_dropReporter = [](uint16_t networkId, const char* reason) {
+        QEL_DPRINTF(ENEMY_Channel(), "JumpPacketAI for controller %u dropped: %s\n", static_cast<unsigned>(networkId),
+                    reason);
+    };
 }

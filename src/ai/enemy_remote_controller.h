@@ -15,3 +15,11 @@ struct Instance;
 inline constexpr uint32_t kEnemyStatusRemoteJumping = 0x40;
 // Sets or clears that bit; nothing for an instance without an enemy block.
 void ENEMY_SetRemoteJumping(Instance* instance, bool on);
+
+// The partner's enemy starts a fall or jump: its remote controller flies it
+// to `target` over `apexHeight` under `gravity` (AIRemoteController::
+// OnJumpPacketAI); nothing for an instance without one.
+void ENEMY_StartNetworkJump(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity);
+// JumpPacketAI's receive hooks: the network jump, and the drop report on the
+// enemy channel.
+void ENEMY_InstallNetworkJump();

@@ -87,3 +87,10 @@ bool ENEMY_RequestAttackState(Instance* enemy, const EnemyAttackDef* attack, int
 bool ENEMY_RequestHostAnimation(Instance* enemy, const char* state, const EnemyHostAnimationSwitchData& payload) {
     return RequestMain(enemy, state, payload, EnemyStateMachine::kReplace);
 }
+
+bool ENEMY_RequestSplat(Instance* enemy, const qel::Vector3& normal, int32_t variant) {
+    EnemySplatSwitchData payload;
+    payload.normal = qel::Vector3(normal.x, normal.y, normal.z, 0.0f);
+    payload.variant = variant;
+    return RequestMain(enemy, "Splat", payload, 0);
+}

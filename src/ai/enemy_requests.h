@@ -36,3 +36,5 @@ bool ENEMY_RequestStateWithAttackPayload(Instance* enemy, const char* state, con
 // {attack, aim mode, marker, track option 1, snap, attack slot}.
 bool ENEMY_RequestAttackState(Instance* enemy, const EnemyAttackDef* attack, int32_t aimMode, const char* state,
                               int32_t attackSlot, int16_t marker, uint8_t snapToMarker);
+// "Splat" against the wall of contact normal `normal`, with the fall variant.
+bool ENEMY_RequestSplat(Instance* enemy, const qel::Vector3& normal, int32_t variant);

@@ -16,6 +16,7 @@
 #include "instance/record/instance_handle.h"
 
 struct Instance;
+struct NavProbeResult;
 
 // One enemy's request, in its data block next to its navigation layer.
 struct EnemyRouteRequest {
@@ -168,9 +169,9 @@ public:
     // axis) and how far the enemy stands off it: state 0 on it, 1 within its
     // radius, 2 beyond; the last valid point is kept.
     void UpdateNavPosition();
-    // Brings an enemy that has left the navmesh back onto it (states 1 and
-    // 2). Least form: nothing moves it yet.
-    void RecoverOntoNavmesh(const AreaHandle& area, const qel::Vector3& point);
+    // Slides an enemy that is moving across the edge where the probe from
+    // its navmesh point stopped back along that edge (states 1 and 2).
+    void RecoverOntoNavmesh(const AreaHandle& area, const qel::Vector3& point, const NavProbeResult& probe);
 
     struct NavPosition {
         qel::Vector3 point;

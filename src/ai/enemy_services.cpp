@@ -179,18 +179,6 @@ void ENEMY_CallImpactEvents(Instance* enemy, Instance* other, float amount) {
                             INSTANCE_Query(other, kEnemyQueryContactEvent));
 }
 
-bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t, Instance* source) {
-    if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;
-    // The health is gone already: the death request alone, no kill record
-    // (which would run the damage callbacks, and this check, again).
-    EnemyDeathSwitchData payload;
-    payload.direction = qel::Vector3(-direction.x, -direction.y, -direction.z, 0.0f);
-    payload.deathKind = ENEMY_ChooseDeathKind(enemy, false, 0);
-    payload.allowed = 0;
-    payload.killer.Set(source);
-    return ENEMY_RequestDeath(enemy, "Death", payload, 0);
-}
-
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {
     if (enemy == nullptr) return nullptr;
     const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(objectId);

@@ -37,11 +37,6 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
 // an instance without enemy data (ai/enemy_damage.cpp).
 bool ENEMY_Kill(Instance* enemy, const qel::Vector3* direction, uint8_t impulse, int32_t extra, uint8_t secondFlag,
                 int32_t deathKind, bool forced, Instance* killer);
-// The death handling after a hit from `direction` of `damageType` by
-// `source`: true when it started the enemy's death. Least form: an enemy
-// whose health component is spent gets the death request (not forced, the
-// death kind chosen by its state); nothing regenerates.
-bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
 // The physics proxy's collision is switched off (flag 13 set) unless it
 // already is / switched back on at the instance's position, its body put
 // there too (flag 13 cleared).

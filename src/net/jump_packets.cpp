@@ -202,3 +202,47 @@ bool JumpPacketFlight::Receive(NetworkPlayer*) {
     f.startFrame = StartFrame();
     return true;
 }
+
+// ---- An enemy's fall ----
+
+JumpPacketAI::ReceiveHandler JumpPacketAI::s_receiveHandler = nullptr;
+JumpPacketAI::DropReporter JumpPacketAI::s_dropReporter = nullptr;
+int32_t JumpPacketAI::s_ignored = 0;
+
+JumpPacketAI::JumpPacketAI(uint16_t networkId, const qel::Vector3& target, float apexHeight, float gravity)
+    : TPacket(kWireId) {
+    Record().target.v[0].Set(target.x);
+    Record().target.v[1].Set(target.y);
+    Record().target.v[2].Set(target.z);
+    Record().first.Set(apexHeight);
+    Record().second.Set(gravity);
+    Record().networkId.Set(networkId);
+}
+
+qel::Vector3 JumpPacketAI::Target() const {
+    const net_wire::F32x3& p = Record().target;
+    return qel::Vector3(p.v[0].Get(), p.v[1].Get(), p.v[2].Get());
+}
+
+bool JumpPacketAI::IsFinite() const {
+    const qel::Vector3 t = Target();
+    return std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z) && std::isfinite(ApexHeight()) &&
+           std::isfinite(Gravity());
+}
+
+bool JumpPacketAI::Receive(NetworkPlayer*) {
+    if (!IsFinite()) {
+        if (s_dropReporter != nullptr) s_dropReporter(NetworkId(), "values that are not finite");
+        else Refuse("JumpPacketAI", "values that are not finite");
+        ++s_ignored;
+        return true;
+    }
+    const NetworkManagerPC* net = GetNetworkManager();
+    NetworkController* controller = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
+    if (controller == nullptr || (controller->stateBits & NetworkController::kFlagEnemyRemote) == 0 ||
+        controller->instance == nullptr)
+        return false;
+    if (s_receiveHandler != nullptr)
+        s_receiveHandler(controller->instance, Target(), ApexHeight(), Gravity());
+    return true;
+}

@@ -144,3 +144,40 @@ public:
 
     static int32_t s_ignored;
 };
+
+// An enemy's fall starting on the machine that drives it, for the partner's
+// replica: {16-bit network id of the enemy's controller (little-endian), the
+// point it flies to (x, y, z), the apex height over it (0: a fall in place)
+// and the gravity}, floats in network byte order. Reliable.
+class JumpPacketAI : public TPacket<Packet, JumpDataAI> {
+public:
+    static constexpr uint8_t kWireId = 100;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JumpPacketAI";
+    JumpPacketAI() : TPacket(kWireId) {}
+    JumpPacketAI(uint16_t networkId, const qel::Vector3& target, float apexHeight, float gravity);
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    qel::Vector3 Target() const;
+    float ApexHeight() const { return Record().first.Get(); }
+    float Gravity() const { return Record().second.Get(); }
+    // Rebuilt from received bytes (exactly kSize, led by kWireId); null otherwise.
+    static std::unique_ptr<JumpPacketAI> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<JumpPacketAI>(bytes, size);
+    }
+    // Every float is finite (the replica's flight divides by and steps with them).
+    bool IsFinite() const;
+    // A packet whose floats are not finite is dropped with a line on the
+    // "Enemy" channel and counted; one whose controller is not known yet
+    // with the enemy-remote flag waits on the retry list (false); else the
+    // handler takes it.
+    bool Receive(NetworkPlayer* player) override;
+
+    // Installed by the enemy code: the replica's network jump.
+    using ReceiveHandler = void (*)(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity);
+    static ReceiveHandler s_receiveHandler;
+    // Installed by the enemy code: says on its channel that a packet was
+    // dropped (without it the network channel says it).
+    using DropReporter = void (*)(uint16_t networkId, const char* reason);
+    static DropReporter s_dropReporter;
+    static int32_t s_ignored;
+};

@@ -57,7 +57,6 @@ public:
 using JumpPacketC = TLeastKind<13, Packet, JumpDataC>;
 using GrappleAttachPacket = TLeastKind<15, Packet, GrappleAttachData>;
 using GrappleMessagePacket = TLeastKind<17, Packet, GrappleMessageData>;
-using JumpPacketAI = TLeastKind<100, Packet, JumpDataAI>;
 
 // ---- creation and removal ------------------------------------------------------------
 using InstanceSpawnPacket = TLeastKind<23, InstanceCreationPacket, InstanceSpawnData>;

@@ -137,6 +137,17 @@ void CollisionPrim::SetBaseOrientation(const qel::Quat& q) {
     qel::QuatFromRotationVector(baseOrientation, v);
 }
 
+void PhysicsProxy::SetOrientation(const qel::Quat& q) {
+    if (fullOrientation != 0) {
+        baseOrientation = q;
+        return;
+    }
+    qel::Vector3 v;
+    qel::QuatToRotationVector(v, q);
+    v.x = v.y = 0.0f;
+    qel::QuatFromRotationVector(baseOrientation, v);
+}
+
 void CollisionPrim::Enable() {
     disabled = 0;
     if (geometry != nullptr) geometry->SetFlags(kGeomFlagsFull);

@@ -205,6 +205,9 @@ public:
     void SetPosition(const qel::Vector3& p) { position = p; }
     void SetTargetOffset(const qel::Vector3& v) { targetOffset = v; }
     void SetTargetOrientation(const qel::Quat& q) { targetOrientation = q; }
+    // The character's facing: the whole quaternion for a proxy flagged to
+    // take it (fullOrientation), else only its turn about Z.
+    void SetOrientation(const qel::Quat& q);
     void SetTargetShapeSize(float radius, float length) {
         targetRadius = radius;
         targetLength = length;
@@ -267,6 +270,7 @@ public:
     qel::Vector3 position;            // the reference point, set by the character code
     qel::Quat targetOrientation;
     qel::Quat baseOrientation;        // the character's facing
+    uint8_t fullOrientation = 0;
 
     Body* body = nullptr;
     Geometry* geometry = nullptr;   // the capsule, or null

@@ -315,11 +315,13 @@ TEST_P(LaunchTest, TheEnemyIsLaunchedUnlessTheElevationIsStraightUp) {
         ASSERT_STREQ(Pending(), "Fall") << kind;
         const auto& fall = PendingPayload<EnemyFallSwitchData>();
         const float gravity = kind == 2 ? 4.0f : 3.0f;
-        EXPECT_FLOAT_EQ(fall.target.w, gravity);
-        EXPECT_NEAR(fall.speed, std::sqrt(gravity * 200.0f), 1e-2f);
+        EXPECT_EQ(fall.overridePresent, 1);
+        EXPECT_FLOAT_EQ(fall.gravityOverride, -gravity);
+        const qel::Vector3& v = fall.velocity;
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), std::sqrt(gravity * 200.0f), 1e-2f);
         // Along the hit (+y), at the clamped elevation.
-        EXPECT_NEAR(std::atan2(fall.target.z, fall.target.y) * 57.29578f, elevation, 1e-2f);
-        EXPECT_NEAR(fall.target.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(std::atan2(v.z, v.y) * 57.29578f, elevation, 1e-2f);
+        EXPECT_NEAR(v.x, 0.0f, 1e-4f);
     }
 }
 

@@ -171,16 +171,17 @@ TEST_F(EnemyOperationsTest, ASidestepNeedsATargetAndRoomAwayFromIt) {
     enemy.block->targeting.current.SetInstance(nullptr, 0.0f);
 }
 
-TEST_F(EnemyOperationsTest, AFallRequestCarriesItsDirectionFacingValueAndSpeed) {
-    ASSERT_TRUE(ENEMY_RequestFall(enemy.instance, Vector3(0.0f, 1.0f, -2.0f, 0.0f), 1, 4, 20.0f));
+TEST_F(EnemyOperationsTest, AFallRequestCarriesItsVelocityVariantAndGravityOverride) {
+    ASSERT_TRUE(ENEMY_RequestFall(enemy.instance, Vector3(0.0f, 1.0f, -2.0f, 0.0f), 1, 1, -20.0f));
     ASSERT_NE(Machine().pending[0], nullptr);
     EXPECT_STREQ(Machine().pending[0]->name, "Fall");
     const auto* payload = static_cast<const EnemyFallSwitchData*>(Machine().GetPendingSwitchData(0).data);
-    EXPECT_EQ(payload->target.y, 1.0f);
-    EXPECT_EQ(payload->target.z, -2.0f);
-    EXPECT_EQ(payload->face, 1);
-    EXPECT_EQ(payload->value, 4);
-    EXPECT_EQ(payload->speed, 20.0f);
+    EXPECT_EQ(payload->velocity.y, 1.0f);
+    EXPECT_EQ(payload->velocity.z, -2.0f);
+    EXPECT_EQ(payload->variant, 1);
+    EXPECT_EQ(payload->overridePresent, 1);
+    EXPECT_EQ(payload->gravityOverride, -20.0f);
+    EXPECT_EQ(payload->anim, nullptr);
 }
 
 TEST_F(EnemyOperationsTest, AVaultRequestCarriesTheRecordOnlyForTheEnemyItNames) {

@@ -195,6 +195,11 @@ TEST_F(LifeTest, DeathWaitsForADiveOrAFallToEnd) {
     EXPECT_EQ(death.GetPriority(enemy.instance), -1) << "a fall is pending";
     Apply();
     EXPECT_EQ(death.GetPriority(enemy.instance), -1) << "falling";
+    // A fall lets go only into a landing, and a landing into getting up.
+    ASSERT_TRUE(Request("Land"));
+    Apply();
+    ASSERT_TRUE(Request("Getup"));
+    Apply();
     ENEMY_MarkStateLayerDone(enemy.instance, 0);
     ASSERT_TRUE(Request("Idle"));
     Apply();

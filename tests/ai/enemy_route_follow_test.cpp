@@ -522,6 +522,36 @@ TEST_F(RouteStart, NavPosition_OnBesideAndFarFromTheMesh) {
     EXPECT_FLOAT_EQ(routing.navPosition.point.x, 50.0f) << "the last valid point is kept";
 }
 
+TEST_F(RouteStart, NavRecovery_AnEnemyCrossingTheMeshEdgeSlidesBackAlongIt) {
+    EnemyTestInstance& enemy = Enemy(Vector3(-15.0f, 40.0f, 0.0f));
+    EnemyRouting& routing = enemy.block->routing;
+    enemy.block->stateMachine.updateInterval = 1.0f;
+    routing.snapRequest = 1;
+    struct Case {
+        Vector3 from;      // where it stood a frame ago
+        Vector3 expected;  // where the recovery leaves it
+    };
+    const Case cases[] = {
+        // Out across x = 0 while going -y: the slide keeps only the part along the edge.
+        {Vector3(10.0f, 50.0f, 0.0f), Vector3(10.0f, 40.0f, 0.0f)},
+        // Straight out: too small a slide, a 5.2675 step toward the edge's nearer end.
+        {Vector3(10.0f, 40.0f, 0.0f), Vector3(10.0f, 40.0f - 5.2675f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        enemy.instance->position = Vector3(-15.0f, 40.0f, 0.0f);
+        enemy.block->motionHistory.lastPosition = c.from;
+        routing.UpdateNavPosition();
+        ASSERT_EQ(routing.offNavState, 1);
+        EXPECT_NEAR(enemy.instance->position.x, c.expected.x, 1e-3f) << c.from.y;
+        EXPECT_NEAR(enemy.instance->position.y, c.expected.y, 1e-3f) << c.from.y;
+    }
+    // Moving back onto the mesh is left alone.
+    enemy.instance->position = Vector3(-15.0f, 40.0f, 0.0f);
+    enemy.block->motionHistory.lastPosition = Vector3(-30.0f, 40.0f, 0.0f);
+    routing.UpdateNavPosition();
+    EXPECT_FLOAT_EQ(enemy.instance->position.x, -15.0f);
+}
+
 TEST_F(RouteStart, NavProbe_ZeroLengthNeedsNoKit) {
     const Vector3 p(5.0f, 5.0f, 0.0f);
     EXPECT_TRUE(NavProbeToPoint(AreaHandle(), p, p));

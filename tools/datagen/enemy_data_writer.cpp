@@ -193,9 +193,22 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             death.animCount = s.death->animCount ? *s.death->animCount : static_cast<int32_t>(s.death->anims.size());
             death.anims = qel::Ref32<EnemyDeathAnimEntry>();
             death.proxyData = qel::Ref32<float>();
+            death.lyingProxy = qel::Ref32<EnemyProxyData>();
+            death.risingProxy = qel::Ref32<EnemyProxyData>();
+            death.regenerations = qel::Ref32<EnemyRegenerationEntry>();
+            death.regenerationCount = s.death->regenerationCount ? *s.death->regenerationCount
+                                                                 : static_cast<int32_t>(s.death->regenerations.size());
             const uint32_t deathAt = layout.AddRecord(death);
             if (!s.death->anims.empty())
                 layout.Ref(deathAt + offsetof(EnemyDeathDataComponent, anims), layout.AddArray(s.death->anims));
+            if (!s.death->regenerations.empty())
+                layout.Ref(deathAt + offsetof(EnemyDeathDataComponent, regenerations),
+                           layout.AddArray(s.death->regenerations));
+            if (s.death->lyingProxy)
+                layout.Ref(deathAt + offsetof(EnemyDeathDataComponent, lyingProxy), layout.AddRecord(*s.death->lyingProxy));
+            if (s.death->risingProxy)
+                layout.Ref(deathAt + offsetof(EnemyDeathDataComponent, risingProxy),
+                           layout.AddRecord(*s.death->risingProxy));
             component(set, kEnemySlotDeath, deathAt);
         }
         auto idleRecord = [&layout](const EnemyComponentSetSpec::IdleAnims& idle) {

@@ -41,6 +41,12 @@ struct EnemyComponentSetSpec {
         EnemyDeathDataComponent component{};
         std::vector<EnemyDeathAnimEntry> anims;
         std::optional<int32_t> animCount;
+        // The regeneration entries (`regenerationCount` replaces the written
+        // count when set) and the lying and rising proxies.
+        std::vector<EnemyRegenerationEntry> regenerations;
+        std::optional<int32_t> regenerationCount;
+        std::optional<EnemyProxyData> lyingProxy;
+        std::optional<EnemyProxyData> risingProxy;
     };
     std::optional<Death> death;
     // The idle animations: the record with its weighted entries written right

@@ -13,6 +13,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_state_anim.h"
+#include "ai/state/enemy_regenerate.h"
 #include "core/containers/scratch.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
@@ -106,7 +107,7 @@ bool EnemyBehavior_Spawn::Exit(Instance* instance, EnemyBehavior*, bool, bool, E
     if (announcePending != 0) {
         announcePending = 0;
         // Damage taken while the spawn played may kill now.
-        ENEMY_ProcessDeath(instance, qel::Vector3(0.0f, -1.0f, 0.0f), block->lastHit.damageType,
+        ENEMY_ProcessDeath(instance, qel::Vector3(0.0f, -1.0f, 0.0f), 0, block->lastHit.damageType, 0, 0, 0,
                            block->lastHit.attacker.Get());
     }
     block->spawnData.spawnKind = -1;

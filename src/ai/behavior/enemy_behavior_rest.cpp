@@ -16,6 +16,7 @@
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_services.h"
+#include "ai/state/enemy_regenerate.h"
 #include "core/math/random.h"
 
 namespace {
@@ -106,7 +107,7 @@ bool EnemyBehavior_Nap_Nap::HandleMessage(Instance* instance, Instance* sender, 
         // A hit: it may kill the sleeper; one that does not wakes it.
         if (activeLeaf) {
             const qel::Vector3 direction(0.0f, -1.0f, 0.0f);
-            const bool died = ENEMY_ProcessDeath(instance, direction, block->lastHit.damageType,
+            const bool died = ENEMY_ProcessDeath(instance, direction, 0, block->lastHit.damageType, 0, 0, 0,
                                                  sender != nullptr ? sender : block->lastHit.attacker.Get());
             if (!died && deepSleep == 0) awake = 1;
         }

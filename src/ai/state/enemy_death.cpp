@@ -8,6 +8,7 @@
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_data_block.h"
 #include "ai/instance_proximity_list.h"
+#include "ai/state/enemy_ballistic.h"
 #include "ai/state/enemy_combat_helpers.h"
 #include "ai/enemy_services.h"
 #include "ai/state/enemy_state_anim.h"
@@ -22,6 +23,7 @@
 #include "instance/birth/instance_kill.h"
 #include "instance/model/ragdoll_create.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_motion.h"
 #include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
@@ -466,6 +468,17 @@ void DrownEnter(Instance* instance, int32_t layer) {
     data->deathWaitEnd = g_enemyTime.Plus(static_cast<uint32_t>(std::max<int16_t>(deathData->deathWait, 0)));
     ENEMY_OnDeath(instance);
     block->grounding.Reset();
+    // The body sinks on from bone 1's motion, scaled and held to the limit.
+    const float dt = block->stateMachine.GetUpdateInterval();
+    qel::Vector3 v = INSTANCE_GetBonePointVelocity(instance->position, instance, 1, dt);
+    v = v * deathData->drownSpeedFactor;
+    v.w = 0.0f;
+    const float speed = qel::Vector3Length(v);
+    if (std::isfinite(speed) && speed > deathData->drownSpeedLimit && speed > 0.0f)
+        v = v * (deathData->drownSpeedLimit / speed);
+    if (!std::isfinite(speed)) v = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    v.w = 0.0f;
+    ENEMY_SetBallistic(instance, v, -3.0f);
 }
 
 void DrownPreUpdate(Instance* instance, int32_t layer) {
@@ -474,10 +487,8 @@ void DrownPreUpdate(Instance* instance, int32_t layer) {
     auto* data = LayerData<EnemyDrownDeathData>(instance, layer);
     if (deathData == nullptr || block == nullptr || data == nullptr || HasRagdoll(instance)) return;
     // Sinking: the body goes down under the sink gravity until the sink time.
-    if (g_enemyTime < data->sinkEnd) {
-        instance->position.z += data->sinkGravity * block->stateMachine.GetUpdateInterval();
-        return;
-    }
+    ENEMY_BallisticStep(instance, block->stateMachine.GetUpdateInterval(), data->sinkGravity);
+    if (g_enemyTime < data->sinkEnd) return;
     if (!(g_enemyTime < data->deathWaitEnd) || Forbidden(*block)) return;
     ENEMY_DestroyProxy(instance);
     if ((deathData->flags & kEnemyDeathGibWhenDrowning) != 0 && ENEMY_Gib(instance, data, qel::Vector3(), true)) return;

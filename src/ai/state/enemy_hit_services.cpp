@@ -34,10 +34,10 @@ bool ENEMY_Launch(Instance* enemy, const qel::Vector3& velocity, int32_t variant
     INSTANCE_SetAcceleration(enemy, qel::Vector3(0.0f, 0.0f, -magnitude, 0.0f));
     if (face && (velocity.x != 0.0f || velocity.y != 0.0f)) enemy->rotation.z = std::atan2(velocity.x, -velocity.y);
     EnemyFallSwitchData payload;
-    payload.target = qel::Vector4(velocity.x, velocity.y, velocity.z, magnitude);
-    payload.face = face ? 1 : 0;
-    payload.value = variant;
-    payload.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    payload.velocity = qel::Vector3(velocity.x, velocity.y, velocity.z, 0.0f);
+    payload.variant = static_cast<uint8_t>(variant);
+    payload.overridePresent = 1;
+    payload.gravityOverride = -magnitude;
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(enemy, block->behaviorContext, "Fall", &request,
                                                   EnemyStateMachine::kReplace);

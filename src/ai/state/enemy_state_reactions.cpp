@@ -13,14 +13,16 @@ void ENEMY_StartPanicReaction(Instance*, float) {}
 bool ENEMY_CombatMoveTest(Instance*, const void*) { return false; }
 void ENEMY_StartCombatMove(Instance*, const qel::Vector3&, const void*, bool) {}
 
-bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed) {
+bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& velocity, int32_t variant, int32_t gravityOverridePresent,
+                       float gravityOverride, const AnimRef* anim) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
     EnemyFallSwitchData payload{};
-    payload.target = qel::Vector4(direction.x, direction.y, direction.z, 0.0f);
-    payload.face = face;
-    payload.value = value;
-    payload.speed = speed;
+    payload.velocity = qel::Vector3(velocity.x, velocity.y, velocity.z, 0.0f);
+    payload.variant = static_cast<uint8_t>(variant);
+    payload.overridePresent = static_cast<uint8_t>(gravityOverridePresent);
+    payload.gravityOverride = gravityOverride;
+    payload.anim = anim;
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Fall", &request, 0);
 }
@@ -42,7 +44,5 @@ bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, i
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Vaulted", &request, 0);
 }
-
-bool ENEMY_CanRegenerate(const Instance*, int32_t, int32_t) { return false; }
 
 const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance*) { return nullptr; }

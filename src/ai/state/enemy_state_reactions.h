@@ -21,9 +21,12 @@ void ENEMY_StartStaggerReaction(Instance* instance, Instance* hitter, const Enem
 void ENEMY_StartPanicReaction(Instance* instance, float heading);
 bool ENEMY_CombatMoveTest(Instance* instance, const void* combatMove);
 void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const void* combatMove, bool remote);
-// "Fall" toward `direction` (the payload's target), facing it when `face`,
-// with `value` and `speed`; true when the request was taken.
-bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& direction, int32_t face, int32_t value, float speed);
+// "Fall" starting at `velocity` with the fall variant, the gravity override
+// (used when `gravityOverridePresent` is 1) and an animation to play instead
+// of the fall data's (null: none); true when the request was taken.
+struct AnimRef;
+bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& velocity, int32_t variant, int32_t gravityOverridePresent,
+                       float gravityOverride, const AnimRef* anim = nullptr);
 // "Vaulted" with the record's fields, the vault component and `callerFlag`;
 // nothing for an instance with a network controller or a record naming
 // another instance.

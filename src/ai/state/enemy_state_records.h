@@ -11,6 +11,7 @@
 #include "ai/enemy_hit_record.h"
 #include "ai/enemy_object_data.h"
 #include "ai/game_time.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
 
@@ -86,35 +87,74 @@ struct EnemyHostAnimationSwitchData {
     uint8_t reportEnd = 0;
     int32_t duration = -1;
 };
+// A fall: its gravity (negative), the fall variant, whether its animation
+// started and its landing event was raised, and the animation the request
+// gave (null: the fall data's).
 struct EnemyFallData {
     static constexpr char kTypeName[] = "EnemyFallData";
+    float gravity;
+    uint8_t variant;
+    uint8_t animStarted;
+    uint8_t landingEventDone;
+    const AnimRef* anim;
+    // The vertical speed of the last step in the air: the grounding stops
+    // the motion when it finds ground, before the landing reads its height.
+    float airborneVz;
 };
-// A fall or launch: the velocity it starts with (w: the vertical
-// acceleration), whether the enemy turns to face it, the variant, the speed
-// and the animation (null: the state's own).
+// A fall request: the velocity it starts with, a gravity that replaces the
+// fall data's when `overridePresent` is 1, the fall variant (0 or 1, which
+// of the two fall, land and get-up animations) and an animation to play
+// instead of the fall data's (null: none).
 struct EnemyFallSwitchData {
     static constexpr char kTypeName[] = "EnemyFallSwitchData";
-    qel::Vector4 target;
-    int32_t face = 0;
-    int32_t value = 0;
-    float speed = 0.0f;
-    const void* anim = nullptr;
+    qel::Vector3 velocity;
+    float gravityOverride = 0.0f;
+    uint8_t variant = 0;
+    uint8_t overridePresent = 0;
+    const AnimRef* anim = nullptr;
 };
+// A dead body carried down: when it began and (as a ragdoll) ends, the
+// instance's second-flag bit 31 and the proxy's disabled byte on enter,
+// whether a ragdoll took it, and the gravity of a ballistic fall.
 struct EnemyFallDeadData {
     static constexpr char kTypeName[] = "EnemyFallDeadData";
+    GameTime start;
+    GameTime end;
+    uint8_t savedSecondFlagBit;
+    uint8_t savedProxyDisabled;
+    uint8_t ragdollStarted;
+    float gravity;
 };
+// Land, Splat and Getup: when the state began, when it may end at the
+// earliest, its flags (kAnimDone, kVariant, kSurfaceAligned), when the enemy
+// was last stable, and the rotation it righted from and toward.
 struct EnemyPhysMoveData {
     static constexpr char kTypeName[] = "EnemyPhysMoveData";
+    static constexpr uint32_t kAnimDone = 0x1;
+    static constexpr uint32_t kVariant = 0x2;
+    static constexpr uint32_t kSurfaceAligned = 0x4;
+    GameTime start;
+    GameTime earliestEnd;
+    uint32_t flags;
+    GameTime stableSince;
+    qel::Quat startRotation;
+    qel::Quat targetRotation;
 };
+// The wall a fast fall hit (its contact normal) and the fall variant.
 struct EnemySplatSwitchData {
     static constexpr char kTypeName[] = "EnemySplatSwitchData";
+    qel::Vector3 normal;
+    int32_t variant = 0;
 };
 struct EnemyLandSwitchData {
     static constexpr char kTypeName[] = "EnemyLandSwitchData";
     uint8_t variant = 0;
 };
+// The fall variant and whether the enemy comes from a landing.
 struct EnemyGetupSwitchData {
     static constexpr char kTypeName[] = "EnemyGetupSwitchData";
+    uint8_t variant = 0;
+    uint8_t fromLanding = 0;
 };
 struct EnemyHitData {
     static constexpr char kTypeName[] = "EnemyHitData";
@@ -543,6 +583,11 @@ struct EnemyPanicSwitchData {
     const EnemyThreatReactionComponent* component = nullptr;
     int32_t bucket = 0;
 };
+// A felled enemy lying until `end`, with the fall variant and whether it
+// came from a landing.
 struct EnemyRegenerateData {
     static constexpr char kTypeName[] = "EnemyRegenerateData";
+    GameTime end;
+    uint8_t variant;
+    uint8_t fromLanding;
 };
