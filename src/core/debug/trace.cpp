@@ -18,6 +18,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "meter", "reticle",
                                          // the player's engagement and water
                                          "engage", "swim",
+                                         // the projectiles
+                                         "projectile",
                                          // the cameras
                                          "camera", "camspline",
                                          // the enemy code's
