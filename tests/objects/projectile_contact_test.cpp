@@ -220,6 +220,36 @@ TEST_F(ProjectileContactTest, ContactListsAnswerTheProjectilesOwnRecordsOnly) {
     EXPECT_EQ(PROJECTILE_GetRecord(p)->hitInstance.Get(), a);
 }
 
+uintptr_t AnswersGrapple(Instance*, int32_t query) { return query == 381 ? 1 : 0; }
+
+// A grapple's projectile keeps its contact for the next update (0x20 set,
+// 0x40 cleared); the process then posts 479 and the hook (response 4)
+// attaches to what it hit and closes the window.
+TEST_F(ProjectileContactTest, AGrapplesContactIsAnsweredOnTheNextUpdate) {
+    ProjectileObjectData data = StickData(0);
+    data.projectile.instanceResponse = kProjectileRespondGrapple;
+    Instance* hook = Born(data);
+    Instance* grapple = Plain();
+    grapple->queryHandler = &AnswersGrapple;
+    Instance* crate = Plain(Vector3(30.0f, 0.0f, 0.0f, 0.0f));
+    ProjectileRecord* r = PROJECTILE_GetRecord(hook);
+    r->launcher.Set(grapple);
+    r->flags |= kProjContactsClosed;
+    ContactPoint c = Between(hook, crate, Vector3(30.0f, 0.0f, 0.0f, 0.0f), Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
+    PROJECTILE_HandleContactList(hook, &c, 1);
+    EXPECT_NE(r->flags & kProjContactPending, 0u);
+    EXPECT_EQ(r->flags & kProjContactsClosed, 0u);
+    EXPECT_TRUE(r->hasPendingContact);
+    EXPECT_EQ(r->hitInstance.Get(), crate);
+    EXPECT_TRUE(In(hook, "flying")) << "nothing answered yet";
+    ProjectileProcess(hook, &gGT);
+    EXPECT_EQ(r->flags & kProjContactPending, 0u);
+    EXPECT_FALSE(r->hasPendingContact);
+    EXPECT_TRUE(In(hook, "attached")) << PROJECTILE_StateName(hook);
+    EXPECT_EQ(r->stuckTo.Get(), crate);
+    EXPECT_NE(r->flags & kProjContactsClosed, 0u);
+}
+
 // The embed frame: Y points out of the surface hit and the embed point is
 // the contact plus Y times the projectile's extent (22.1235 without a
 // geometry of its own).

@@ -11,6 +11,7 @@
 
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_motion.h"
+#include "objects/family/object_launch.h"
 #include "objects/family/object_state.h"
 #include "objects/family/projectile_hit.h"
 #include "physical_birth_fixture.h"
@@ -130,6 +131,29 @@ TEST_F(ProjectileFamilyTest, TheLifetimeEndsOnceTheClockIsStrictlyPastIt) {
     gGT.gameTimeMs += 1000000;
     Step(forever, 3);
     EXPECT_TRUE(In(forever, "idle"));
+}
+
+// A launch flies the projectile: its owner, launcher and aim are written and
+// it leaves the idle state; an exploded one stays exploded.
+TEST_F(ProjectileFamilyTest, ALaunchFliesTheProjectileUnlessItHasEnded) {
+    Instance* thrower = Plain();
+    Instance* gear = Plain();
+    Instance* p = Born(BoltData());
+    LaunchData launch;
+    launch.thrower.Set(thrower);
+    launch.holder.Set(gear);
+    launch.hasTargetPoint = 1;
+    launch.targetPoint = Vector3(0.0f, -300.0f, 0.0f, 0.0f);
+    PHYSOBJ_Launch(p, &launch, Vector3(0.0f, -10.0f, 0.0f, 0.0f));
+    const ProjectileRecord* r = PROJECTILE_GetRecord(p);
+    EXPECT_TRUE(In(p, "flying"));
+    EXPECT_EQ(r->owner.Get(), thrower);
+    EXPECT_EQ(r->launcher.Get(), gear);
+    EXPECT_NE(r->flags & kProjAimAtPoint, 0u);
+    Instance* ended = Born(BoltData());
+    ASSERT_TRUE(PROJECTILE_Explode(ended, false));
+    PHYSOBJ_Launch(ended, &launch, Vector3(0.0f, -10.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(In(ended, "exploded"));
 }
 
 // Fading without a fade animation destroys the projectile in the call; a

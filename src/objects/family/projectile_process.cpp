@@ -334,10 +334,11 @@ void PROJECTILE_HandleGrappleResponse(Instance* h, const ContactPoint* c) {
     }
     record->flags = (record->flags & ~(kProjStopped | kProjContactPending)) | kProjContactsClosed;
     if (hookBody != nullptr) hookBody->SetFlagBit6();
-    const NetworkController* own = INSTANCE_GetNetController(record->owner.Get());
+    Instance* user = record->owner.Get();
+    const NetworkController* own = user != nullptr ? INSTANCE_GetNetController(user) : nullptr;
     const NetworkController* theirs = INSTANCE_GetNetController(t);
     if (own != nullptr && own->IsLocal() && theirs != nullptr) {
-        const char* ownName = record->owner.Get()->object != nullptr ? record->owner.Get()->object->name : "";
+        const char* ownName = user->object != nullptr ? user->object->name : "";
         const char* tName = t->object != nullptr ? t->object->name : "";
         QEL_DPRINTF(g_dcOnlineMP,
                     "[PROJECTILE_HandleGrappleResponse] Packed Data Sent - Controller: %s, Attached Instance: %s, "
