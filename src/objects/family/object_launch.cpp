@@ -101,7 +101,9 @@ void PHYSOBJ_Launch(Instance* instance, const LaunchData* launchData, const Vect
     INSTANCE_Detach(&instance->attachment);
     instance->motion[kInstanceMotionVelocity] = 0.0f;
     instance->motion[kInstanceMotionVelocity + 1] = 0.0f;
-    instance->motion[kInstanceMotionGravity] = tuning.gravity;
+    // A projectile's lift is a force on its body; flying without one it keeps
+    // no acceleration of the launch's.
+    instance->motion[kInstanceMotionGravity] = projectile != nullptr ? 0.0f : tuning.gravity;
     INSTANCE_DestroyPhysics(instance);
     const void* descriptor = reinterpret_cast<const void*>(INSTANCE_Query(instance, kQueryPhysicsDescriptor));
     if (INSTANCE_CreatePhysicsFromModel(instance, 0, descriptor, nullptr, 0.0f)) {

@@ -258,6 +258,13 @@ void PROJECTILE_FamilyInit(Instance* instance, GameTracker*) {
         for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody)
             g->SetFlags(static_cast<uint8_t>(g->GetFlags() | 1));
     }
+    const ObjectDefinitionBlock* definition = INSTANCE_GetDefinitionBlock(instance);
+    const bool firstByteBit7 = definition != nullptr && (definition->flags & 0x80u) != 0;
+    if (header != nullptr && (header->physicsPreset != 0 || firstByteBit7) && instance->rigidBody == nullptr) {
+        // The body the object's record describes (query 217), from model 0.
+        const void* descriptor = reinterpret_cast<const void*>(PROJECTILE_HandleQuery(instance, 217));
+        INSTANCE_CreatePhysicsFromModel(instance, 0, descriptor, nullptr, 0.0f);
+    }
     const ProjectileData* data = PROJECTILE_GetData(instance);
     if (data != nullptr && data->lifetime >= 0.0f)
         record->expiryTime = gGT.gameTimeMs + static_cast<uint32_t>(data->lifetime * 1000.0f);
