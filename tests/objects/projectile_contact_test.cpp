@@ -307,10 +307,36 @@ TEST_F(ProjectileContactTest, TheEmbedFrameFollowsTheSurfaceHit) {
         check("mesh triangle (a floor)", c, tri, Vector3(0.0f, 0.0f, 1.0f, 0.0f));
         CollisionMesh mesh{};
         c.mesh = &mesh;
-        c.feature = 12345;   // past the mesh's faces
+        c.feature = 12345;
         c.normal = Vector3(0.0f, -1.0f, 0.0f, 0.0f);
-        check("face index past the mesh", c, nullptr, c.normal);
+        check("a mesh without faces", c, nullptr, c.normal);
+        c.feature = kContactFeatureGeometry;
+        c.normal = Vector3(0.0f, 0.6f, -0.8f, 0.0f);
+        check("a contact naming no face", c, nullptr, c.normal);
     }
+}
+
+// An object that aligns its embed to the heading (header word 36 = 2, byte
+// 122 clear) turns (0, -1, 0) into its flat heading instead.
+TEST_F(ProjectileContactTest, AHeadingAlignedEmbedTurnsAlongTheFlatHeading) {
+    ProjectileObjectData data = StickData(kProjectileKindSpear);
+    data.header.headingMode = kProjectileHeadingAlign;
+    Instance* p = Born(data);
+    const Vector3 turn(0.3f, 0.0f, 1.2f, 0.0f);
+    INSTANCE_SetRotation(p, &turn);
+    Instance* wall = Plain();
+    ContactPoint c = Between(p, wall, Vector3(), Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(PROJECTILE_ComputeEmbedFrame(&c, p, nullptr));
+    qel::Quat q;
+    INSTANCE_GetRotationQuat(p, &q);
+    Vector3 heading = qel::QuatRotated(q, Vector3(0.0f, -1.0f, 0.0f, 0.0f));
+    heading.z = 0.0f;
+    heading.w = 0.0f;
+    qel::Vector3Normalize(heading);
+    const Vector3 got = qel::QuatRotated(PROJECTILE_GetRecord(p)->embedRotation, Vector3(0.0f, -1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(got.x, heading.x, 1e-4f);
+    EXPECT_NEAR(got.y, heading.y, 1e-4f);
+    EXPECT_NEAR(got.z, 0.0f, 1e-4f);
 }
 
 // A kind-2 projectile embedding in an instance without a body is linked to

@@ -137,6 +137,14 @@ float OwnExtent(const Instance* projectile) {
     return kProjectileDefaultExtent;
 }
 
+// The mesh face a world contact names: the mesh queries give each contact
+// its face's index; a contact of the geometry narrow phase (and a mesh
+// without faces) names none.
+const CollisionFace* FaceOf(const ContactPoint& c) {
+    if (c.mesh == nullptr || c.feature == kContactFeatureGeometry || c.feature > 0x7FFFFFFFu) return nullptr;
+    return c.mesh->FaceAt(static_cast<int32_t>(c.feature));
+}
+
 Vector3 VelocityOf(const Instance* instance) {
     if (const Body* body = BodyOf(instance)) return body->GetLinearVelocity();
     return INSTANCE_GetStoredVelocity(instance);
@@ -277,8 +285,7 @@ bool PROJECTILE_RespondToWorldContact(Instance* instance, const ContactPoint* co
     const ProjectileData* data = PROJECTILE_GetData(instance);
     if (record == nullptr || data == nullptr || contact == nullptr) return false;
     if (record->joint != nullptr) return true;
-    const CollisionFace* face = contact->mesh != nullptr ? contact->mesh->FaceAt(static_cast<int32_t>(contact->feature))
-                                                         : nullptr;
+    const CollisionFace* face = FaceOf(*contact);
     record->hitSurface = face != nullptr ? face->surfaceFlags : 0;
     switch (data->worldResponse) {
     case kProjectileRespondExplode: PROJECTILE_Explode(instance, false); break;
@@ -343,18 +350,14 @@ bool PROJECTILE_ComputeEmbedFrame(const ContactPoint* contact, Instance* instanc
     Vector3 y = n;
     Vector3 x, z;
     const Geometry* other = OtherGeometry(*contact, instance);
-    bool zUp = false;
     if (contact->mesh != nullptr || triangle != nullptr) {
         Vector3 tri[3];
-        const CollisionFace* face = contact->mesh != nullptr
-                                        ? contact->mesh->FaceAt(static_cast<int32_t>(contact->feature))
-                                        : nullptr;
+        const CollisionFace* face = FaceOf(*contact);
         if (triangle != nullptr) {
             for (int k = 0; k < 3; ++k) tri[k] = triangle[k];
             qel::TriangleNormal(tri, y);
         } else if (face != nullptr && contact->mesh->faces.Get() != nullptr) {
-            // A face index past the mesh's faces reads as none (FaceAt): the
-            // contact normal then stands in.
+            // A contact naming no face (see FaceOf) keeps the contact normal.
             contact->mesh->GetFaceVertices(*face, tri);
             qel::TriangleNormal(tri, y);
         }
@@ -368,12 +371,10 @@ bool PROJECTILE_ComputeEmbedFrame(const ContactPoint* contact, Instance* instanc
         o.z /= half[2] > 0.0f ? half[2] : FLT_EPSILON;
         o.w = 0.0f;
         y = FaceAxis(other->GetWorldOrientation(), o);
-        zUp = true;
     } else if (other != nullptr && other->GetType() == Geometry::kTypeCapsule) {
         Vector3 o = other->GetWorldPosition() - contact->position;
         o.w = 0.0f;
         y = FaceAxis(other->GetWorldOrientation(), o);
-        zUp = true;
     } else if (other != nullptr && other->GetType() == Geometry::kTypeSphere) {
         const Vector3 origin;
         const float pitch = qel::Vector3PitchAngleBetween(origin, n);
@@ -393,7 +394,6 @@ bool PROJECTILE_ComputeEmbedFrame(const ContactPoint* contact, Instance* instanc
         // rotation when Y is tilted or vertical.
         qel::Vector3Cross(z, x, y);
         z.w = 0.0f;
-        (void)zUp;
     }
     record->embedPoint = contact->position + y * OwnExtent(instance);
     record->embedPoint.w = 0.0f;
