@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "datagen/small_family_objects.h"
 #include "objects/family/projectile_data.h"
 #include "seeds/seed_registry.h"
 

@@ -33,6 +33,7 @@
 #include "objects/family/projectile_family.h"
 #include "objects/family/projectile_hit.h"
 #include "objects/small/gear_item.h"
+#include "objects/uber/uber_object.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/joint.h"
@@ -336,20 +337,30 @@ void PROJECTILE_HandleGrappleResponse(Instance* h, const ContactPoint* c) {
     if (hookBody != nullptr) hookBody->SetFlagBit6();
     Instance* user = record->owner.Get();
     const NetworkController* own = user != nullptr ? INSTANCE_GetNetController(user) : nullptr;
+    // A part of an uber object goes by its composite's controller and its
+    // section index.
     const NetworkController* theirs = INSTANCE_GetNetController(t);
+    int32_t sectionIndex = -1;
+    if (const UberObjectSection* section = GetUberObjectSection(t)) {
+        UberObjectComposite* composite = section->GetComposite();
+        if (composite != nullptr && composite->owner != nullptr) {
+            theirs = INSTANCE_GetNetController(composite->owner);
+            sectionIndex = composite->FindSectionIndex(t);
+        }
+    }
     if (own != nullptr && own->IsLocal() && theirs != nullptr) {
         const char* ownName = user->object != nullptr ? user->object->name : "";
         const char* tName = t->object != nullptr ? t->object->name : "";
         QEL_DPRINTF(g_dcOnlineMP,
                     "[PROJECTILE_HandleGrappleResponse] Packed Data Sent - Controller: %s, Attached Instance: %s, "
                     "SubInstanceID: %d, AttachPosition: %f %f %f, AttachNormal: %f %f %f\n",
-                    ownName != nullptr ? ownName : "", tName != nullptr ? tName : "", -1, point.x, point.y, point.z,
+                    ownName != nullptr ? ownName : "", tName != nullptr ? tName : "", sectionIndex, point.x, point.y, point.z,
                     normal.x, normal.y, normal.z);
         if (NetworkManagerPC* manager = GetNetworkManager()) {
             GrappleAttachPacket packet;
             packet.Record().playerId.Set(own->networkId);
             packet.Record().targetId.Set(theirs->networkId);
-            packet.Record().section = 0xFF;
+            packet.Record().section = static_cast<uint8_t>(sectionIndex);   // -1: 0xFF
             const float a[3] = {point.x, point.y, point.z}, b[3] = {normal.x, normal.y, normal.z};
             for (int k = 0; k < 3; ++k) {
                 packet.Record().pointA.v[k].Set(a[k]);
