@@ -11,6 +11,7 @@
 
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_motion.h"
+#include "instance/markup/markup_item.h"
 #include "objects/family/object_launch.h"
 #include "objects/family/object_state.h"
 #include "objects/family/projectile_hit.h"
@@ -393,6 +394,74 @@ TEST_F(ProjectileFamilyTest, AStaleTimedProjectileGetsArmedEveryFrame) {
     gGT.gameplayFrameCounter += 3;
     for (int i = 0; i < 4; ++i) Step(p);
     EXPECT_EQ(g_armedMessages, 4);
+}
+
+Instance* g_origin = nullptr;
+int32_t g_returned = 0;
+int32_t g_letGo = 0;
+uintptr_t OwnerHandler(Instance*, int32_t id, uintptr_t) {
+    if (id == 270) ++g_returned;
+    if (id == 469) ++g_letGo;
+    return 0;
+}
+uintptr_t OwnerQuery(Instance*, int32_t query) { return query == 382 ? reinterpret_cast<uintptr_t>(g_origin) : 0; }
+
+// Returning to the owner's grapple origin: gone (and 270 to the owner)
+// within 250; else the wanted speed by distance (120 below 320, 240 below
+// 1280, then a fifth of the distance), 90 % of the way to it, 99 % when it
+// already flies home faster than wanted.
+TEST_F(ProjectileFamilyTest, AReturningProjectileHeadsHomeAtItsDistancesSpeed) {
+    g_origin = Plain();
+    Instance* owner = Plain();
+    owner->queryHandler = &OwnerQuery;
+    owner->messageHandler = &OwnerHandler;
+    struct Case {
+        float distance;
+        float vx;   // the velocity it has, toward the origin along -x
+        float expected;
+    } cases[] = {{300.0f, 0.0f, -108.0f},
+                 {1000.0f, 0.0f, -216.0f},
+                 {2000.0f, 0.0f, -360.0f},
+                 {300.0f, 100.0f, 100.0f + 0.9f * (-120.0f - 100.0f)},
+                 {300.0f, -300.0f, -300.0f + 0.99f * (-120.0f + 300.0f)}};
+    for (const Case& c : cases) {
+        Instance* p = Born(BoltData(), Vector3(c.distance, 0.0f, 0.0f, 0.0f));
+        PROJECTILE_GetRecord(p)->owner.Set(owner);
+        INSTANCE_SetVelocity(p, Vector3(c.vx, 0.0f, 0.0f, 0.0f));
+        PROJECTILE_ReturnToOwner(p);
+        EXPECT_NEAR(INSTANCE_GetStoredVelocity(p).x, c.expected, 1e-3f) << c.distance << " " << c.vx;
+        EXPECT_FALSE(Destroyed(p));
+    }
+    g_returned = 0;
+    Instance* home = Born(BoltData(), Vector3(249.0f, 0.0f, 0.0f, 0.0f));
+    PROJECTILE_GetRecord(home)->owner.Set(owner);
+    PROJECTILE_ReturnToOwner(home);
+    EXPECT_TRUE(Destroyed(home));
+    EXPECT_EQ(g_returned, 1);
+}
+
+// A player hanging on a stuck spear's markup is made to let go (469) when
+// players may not hang on spears; the spear explodes on its next update.
+TEST_F(ProjectileFamilyTest, APlayerHangingOnAStuckSpearLetsGoAndTheSpearExplodes) {
+    test_players::SetPlayers(1);
+    Instance* hero = Plain();
+    hero->messageHandler = &OwnerHandler;
+    Player* player = test_players::Place(0, hero);
+    ProjectileObjectData data = BoltData();
+    data.projectile.kind = kProjectileKindSpear;
+    Instance* spear = Born(data);
+    ObjState::RequestState(spear, &PROJECTILE_StateStuck);
+    MarkupItem item{};
+    item.owner = spear;
+    player->m_support = &item;
+    g_letGo = 0;
+    Step(spear);
+    EXPECT_EQ(g_letGo, 1);
+    EXPECT_NE(PROJECTILE_GetRecord(spear)->flags & kProjPlayerLetGo, 0u);
+    EXPECT_TRUE(In(spear, "stuck"));
+    player->m_support = nullptr;
+    Step(spear);
+    EXPECT_TRUE(In(spear, "exploded"));
 }
 
 }  // namespace
