@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "data/objects/object_definition.h"
 #include "objects/family/projectile_data.h"
 #include "seeds/seed_registry.h"
 
