@@ -12,6 +12,7 @@
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_motion.h"
 #include "instance/markup/markup_item.h"
+#include "instance/messages/instance_attach.h"
 #include "objects/family/object_launch.h"
 #include "objects/family/object_state.h"
 #include "objects/family/projectile_hit.h"
@@ -394,6 +395,20 @@ TEST_F(ProjectileFamilyTest, AStaleTimedProjectileGetsArmedEveryFrame) {
     gGT.gameplayFrameCounter += 3;
     for (int i = 0; i < 4; ++i) Step(p);
     EXPECT_EQ(g_armedMessages, 4);
+}
+
+// The projectiles stuck in and carried by an instance go with it; one stuck
+// elsewhere, or only touching it, stays.
+TEST_F(ProjectileFamilyTest, ProjectilesStuckInAnInstanceGoWithIt) {
+    Instance* crate = Plain();
+    Instance* carried = Born(BoltData());
+    Instance* loose = Born(BoltData());
+    PROJECTILE_GetRecord(carried)->stuckTo.Set(crate);
+    INSTANCE_AttachTo(&carried->attachment, crate, 1, 0, 0, 0);
+    PROJECTILE_GetRecord(loose)->stuckTo.Set(crate);
+    ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(crate);
+    EXPECT_NE(carried->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(loose->flags & kInstanceFlagKilled, 0u);
 }
 
 Instance* g_origin = nullptr;

@@ -250,7 +250,14 @@ void ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(In
     for (Instance* p = INSTANCE_FirstActive(); p != nullptr; p = INSTANCE_NextActive(p)) {
         const LaunchedObject* family = PHYSOBJ_GetLaunchedObject(p);
         if (family != nullptr && family->stuckIn.Get() == instance &&
-            (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached)
+            (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached) {
+            stuck.push_back(p);
+            continue;
+        }
+        // A projectile of the projectile family stuck in the instance and
+        // carried by it (linked to one of its segments).
+        const ProjectileRecord* projectile = PROJECTILE_GetRecord(p);
+        if (projectile != nullptr && projectile->stuckTo.Get() == instance && p->attachment.parentInstance == instance)
             stuck.push_back(p);
     }
     for (Instance* p : stuck) INSTANCE_Kill(p);

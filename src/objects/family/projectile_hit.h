@@ -64,7 +64,8 @@ void PROJECTILE_Deflect(Instance* object, LaunchedObject* family, const LaunchTu
 class ProjectileManager {
 public:
     // Kills every projectile stuck and carried (kProjectileStuckAttached) in
-    // the instance; nothing for null.
+    // the instance, and every projectile-family projectile stuck in it and
+    // linked to it; nothing for null.
     static void DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance);
     // Keeps a projectile that came to rest; true when it is kept (also when
     // it already was). Under the maximum it is appended; at the maximum it is
