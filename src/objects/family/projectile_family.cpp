@@ -24,6 +24,7 @@
 #include "instance/messages/instance_attach.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_geometries.h"
 #include "instance/record/instance_motion.h"
 #include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
@@ -135,6 +136,21 @@ void BroadcastSpearId(Instance* instance) {
     PacketType packet;
     packet.Record().spearId.Set(controller->networkId);
     net->BroadcastPacket(packet);
+}
+
+// The model's collision primitives (the geometries the instance's primitives
+// made) switched on or off.
+void SetPrimitivesActive(Instance* instance, bool on) {
+    const InstanceGeometryTable* table = instance->geometryTable;
+    for (int32_t i = 0; table != nullptr && i < table->count; ++i) {
+        auto* owner = table->geometries[i] != nullptr ? static_cast<GeometryOwner*>(table->geometries[i]->GetOwnerData())
+                                                      : nullptr;
+        if (owner == nullptr) continue;
+        if (on)
+            owner->primitiveFlags[0] |= kCollisionPrimEnabled;
+        else
+            owner->primitiveFlags[0] &= static_cast<uint8_t>(~kCollisionPrimEnabled);
+    }
 }
 
 void DisableMarkup(Instance* instance) {
@@ -254,9 +270,11 @@ void PROJECTILE_FamilyInit(Instance* instance, GameTracker*) {
     }
     if (header != nullptr && (header->physicsDescriptor != 0 || header->noPhysics != 0)) {
         INSTANCE_DestroyPhysics(instance);
-    } else if (Body* body = BodyOf(instance)) {
-        for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody)
-            g->SetFlags(static_cast<uint8_t>(g->GetFlags() | 1));
+    } else {
+        SetPrimitivesActive(instance, false);
+        if (Body* body = BodyOf(instance))
+            for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody)
+                g->SetFlags(static_cast<uint8_t>(g->GetFlags() | 1));
     }
     const ObjectDefinitionBlock* definition = INSTANCE_GetDefinitionBlock(instance);
     const bool firstByteBit7 = definition != nullptr && (definition->flags & 0x80u) != 0;
@@ -470,6 +488,7 @@ void FlyingEnter(Instance* instance) {
     if (record == nullptr) return;
     if (data != nullptr) PlayAnim(instance, data->flyingAnim, kAnimPlayModeRestart);
     DisableMarkup(instance);
+    if (instance->rigidBody == nullptr) SetPrimitivesActive(instance, true);
     if (data != nullptr && data->homingDuration > 0.0f) record->homingTimeLeft = data->homingDuration * kPerSecondFrames;
     if (data != nullptr && data->kind == kProjectileKindSpear) record->lastPosition = instance->position;
 }
