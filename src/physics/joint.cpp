@@ -142,6 +142,10 @@ void Joint::GetAnchorWorld1(qel::Vector3& out) const { AnchorWorld(out, body1, a
 
 void Joint::GetAnchorWorld2(qel::Vector3& out) const { AnchorWorld(out, body2, anchor2); }
 
+void Joint::SetAnchorWorld1(const qel::Vector3& point) {
+    anchor1 = body1 != nullptr ? body1->WorldToLocalPoint(point) : point;
+}
+
 void Joint::EngageLink() {
     if (flags & kJointLinkEngaged) return;
     flags |= kJointLinkEngaged;

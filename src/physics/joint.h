@@ -236,6 +236,8 @@ public:
     // A body's anchor in world space; anchor 1 itself without a first body.
     void GetAnchorWorld1(qel::Vector3& out) const;
     void GetAnchorWorld2(qel::Vector3& out) const;
+    // Moves the body-1 anchor (the world anchor without a first body) to a world point.
+    void SetAnchorWorld1(const qel::Vector3& point);
     // Mode 0 the body-1 anchor in world space, 1 the body-2 anchor, 2 their
     // midpoint (any other mode: the midpoint).
     static void GetAnchorPoint(const Joint* joint, int32_t mode, qel::Vector3& out);

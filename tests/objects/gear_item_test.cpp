@@ -556,7 +556,7 @@ TEST_F(GearItemTest, APlayersUseLaunchesTheItemsProjectile) {
     static ObjectTrackerEntry* s_projectile = nullptr;
     datagen::ObjectDefinitionSpec projectileSpec;
     projectileSpec.flags = kObjectClassPhysical;
-    projectileSpec.family = 44;
+    projectileSpec.family = 7;   // a projectile
     projectileSpec.modelRecords = {datagen::ObjectModelSpec{}};
     projectileSpec.modelSlots = {0};
     s_projectile = &Track(projectileSpec, "projectile", 902, 902);

@@ -258,7 +258,7 @@ protected:
         static ObjectTrackerEntry* s_hook = nullptr;
         datagen::ObjectDefinitionSpec hookSpec;
         hookSpec.flags = kObjectClassPhysical;
-        hookSpec.family = 44;
+        hookSpec.family = 7;   // a projectile
         hookSpec.modelRecords = {datagen::ObjectModelSpec{}};
         hookSpec.modelSlots = {0};
         s_hook = &Track(hookSpec, "hook", 903, 903);

@@ -36,7 +36,7 @@ protected:
         });
         Known(kSpawnedId, "spawned", 44);
         Known(kReplicatedId, "replicated", 47);
-        Known(kProjectileId, "projectile", 44);
+        Known(kProjectileId, "projectile", 7);
     }
     void TearDown() override {
         INSTANCE_SetObjectLookup(nullptr);

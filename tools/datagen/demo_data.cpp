@@ -312,6 +312,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_rbweapon", BuildObjectSection(kDemoRbWeaponObjectId, rbweapon)},
         {"demo_fade", BuildObjectSection(kDemoFadeObjectId, DemoFadeDefinition())},
         {"demo_holder", BuildObjectSection(kDemoHolderObjectId, DemoHolderDefinition())},
+        {"demo_bolt", BuildObjectSection(kDemoBoltObjectId, DemoBoltDefinition())},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec one;

@@ -1563,6 +1563,9 @@ LevelSpec DemoStartLevel() {
     place(kDemoFadeObjectId, 5902, "fade", 300.0f, -120.0f);
     place(kDemoPropObjectId, 3702, "prop", 300.0f, 40.0f);
     place(kDemoHolderObjectId, 1502, "holder", 300.0f, 200.0f);
+    // Intro 7002: the bolt, 60 beside the player start, which idles for its
+    // lifetime and fades.
+    place(kDemoBoltObjectId, 7002, "bolt", -60.0f, -200.0f);
     // Intros 3611-3613: the crates with a target point, the first 300 in
     // front of the player start (which faces -y).
     place(kDemoPointCrateObjectId, kDemoPointCrateIntros[0], "pointcrate_a", 0.0f, -500.0f);

@@ -116,6 +116,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoFadeObjectId, {"demo_fade", {}}},
         {kDemoPropObjectId, {"demo_prop", {}}},
         {kDemoHolderObjectId, {"demo_holder", {}}},
+        // A projectile that idles beside the player start.
+        {kDemoBoltObjectId, {"demo_bolt", {}}},
         // A lift riding its intro spline on a path-driven joint.
         {kDemoLiftObjectId, {"demo_lift", {}}},
         // Three crates with a target point each, in the start unit.

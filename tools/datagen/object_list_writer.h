@@ -103,6 +103,9 @@ inline constexpr uint16_t kDemoSpearObjectId = 92;
 inline constexpr uint16_t kDemoFadeObjectId = 5901;
 inline constexpr uint16_t kDemoPropObjectId = 3701;
 inline constexpr uint16_t kDemoHolderObjectId = 1501;
+// "demo_bolt", a projectile that idles beside the player start and fades
+// after its 2.0 s lifetime.
+inline constexpr uint16_t kDemoBoltObjectId = 7001;
 // The cameras: the shake key table's object and the object whose animation
 // event shakes player 0's camera once, placed in the start unit.
 inline constexpr uint16_t kDemoCameraShakesObjectId = 741;

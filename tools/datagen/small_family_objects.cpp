@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "datagen/sound_definition_writer.h"
-#include "objects/small/collectable_holder.h"
+#include "objects/family/projectile_data.h"
 #include "objects/small/collectable_holder.h"
 #include "objects/small/small_families.h"
 #include "objects/small/small_families.h"
@@ -86,6 +86,25 @@ ObjectDefinitionSpec DemoHolderDefinition() {
     ObjectDefinitionSpec::FamilyBytes bytes;
     bytes.record = RecordBytes(data);
     bytes.arrays.emplace_back(static_cast<uint32_t>(offsetof(HolderObjectData, stages)), stageBytes);
+    spec.familyBytes = bytes;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoBoltDefinition() {
+    ObjectDefinitionSpec spec = OneModel();
+    ProjectileObjectData data{};
+    data.header.familyId = kFamilyProjectile;
+    data.header.tag = kObjectFamilyTag;
+    data.header.noPhysics = 1;
+    ProjectileData& p = data.projectile;
+    p.idleAnim = p.flyingAnim = p.stuckAnim = p.explodeAnim = p.fadeAnim = p.returnAnim = kProjectileNoAnim;
+    p.kind = 0;
+    p.leashRange = -1.0f;
+    p.worldResponse = kProjectileRespondStick;
+    p.lifetime = kDemoBoltLifetime;
+    p.endOfLife = kProjectileEndFade;
+    ObjectDefinitionSpec::FamilyBytes bytes;
+    bytes.record = RecordBytes(data);
     spec.familyBytes = bytes;
     return spec;
 }

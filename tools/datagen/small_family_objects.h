@@ -13,5 +13,10 @@ inline constexpr uint16_t kDemoHolderHealth = 20;
 ObjectDefinitionSpec DemoFadeDefinition();
 ObjectDefinitionSpec DemoPropDefinition();
 ObjectDefinitionSpec DemoHolderDefinition();
+// "demo_bolt": a projectile (kind 0) that idles 2.0 s and then fades (end of
+// life 1, no fade animation, so it is gone at once); a world contact sticks
+// it (response 3). It keeps no physics until it is launched.
+inline constexpr float kDemoBoltLifetime = 2.0f;
+ObjectDefinitionSpec DemoBoltDefinition();
 
 }  // namespace datagen

@@ -55,6 +55,7 @@
 #include "instance/markup/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
+#include "objects/family/projectile_family.h"
 #include "objects/family/family_scratch.h"
 #include "objects/family/object_family.h"
 #include "render/backend/pc_device_manager.h"
@@ -822,6 +823,9 @@ int MainLoop() {
         const size_t geometriesAt = std::strlen(line);
         std::snprintf(line + geometriesAt, sizeof line - geometriesAt, ", object geometries %d",
                       INSTANCE_CountGeometries());
+        // The projectiles alive at the last pass.
+        const size_t projectilesAt = std::strlen(line);
+        std::snprintf(line + projectilesAt, sizeof line - projectilesAt, ", projectiles %d", PROJECTILE_LiveCount());
         g_exitSummary = line;
     }
     ShutdownGame();

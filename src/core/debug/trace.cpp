@@ -20,6 +20,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "engage", "swim",
                                          // the weapons
                                          "weapon",
+                                         // the projectiles
+                                         "projectile",
                                          // the cameras
                                          "camera", "camspline",
                                          // the enemy code's

@@ -100,6 +100,10 @@ void ApplyAttackHitVolumes(const Attack& attack) {
 }
 
 void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record) {
+    ApplyAttackRecord(attacker, record, nullptr);
+}
+
+void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record, Instance* instigator) {
     if (attacker == nullptr || record == nullptr) return;
     const ObjectAttackVolumeRecord* volumes = record->volumes.Get();
     std::vector<AttackHitVolume> hit(volumes != nullptr ? record->volumeCount : 0);
@@ -119,6 +123,7 @@ void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record) {
     }
     Attack attack;
     attack.attacker.Set(attacker);
+    attack.second.Set(instigator);
     attack.volumes = hit.data();
     attack.volumeCount = static_cast<int32_t>(hit.size());
     ApplyAttackHitVolumes(attack);

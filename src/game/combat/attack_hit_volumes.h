@@ -34,3 +34,5 @@ void ApplyAttackHitVolumes(const Attack& attack);
 // record gives them); nothing for a null record or attacker.
 struct ObjectAttackRecord;
 void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record);
+// The same with `instigator` credited as the attack's source (null: none).
+void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record, Instance* instigator);

@@ -289,6 +289,10 @@ public:
 
     uint32_t m_flags = 0;
     uint8_t bytes0[2] = {};
+    // Requests that the player's land mine go off: set by the weapon code,
+    // cleared by the mine's process when it reads them.
+    uint8_t m_detonateRequest = 0;
+    uint8_t m_detonateRequest2 = 0;
     float storedHeights[3] = {};
 
     // ---- Movement words the state-control actions read and write ----

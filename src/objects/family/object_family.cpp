@@ -28,6 +28,7 @@
 #include "objects/small/nav_mover.h"
 #include "objects/family/object_anim.h"
 #include "objects/family/object_state.h"
+#include "objects/family/projectile_family.h"
 #include "objects/family/reaction_component.h"
 #include "objects/small/rigid_object.h"
 #include "objects/small/small_families.h"
@@ -86,6 +87,9 @@ void LeastFamilyProcess(Instance*) {}
 uintptr_t LeastFamilyQuery(Instance*, int32_t) { return 0; }
 void LeastFamilyInit(Instance*, GameTracker*) {}
 
+// Family 7, the projectiles.
+void ProjectileFamilyProcess(Instance* instance) { ProjectileProcess(instance, &gGT); }
+
 // Family 4, the plain state object: the shared family process and query,
 // and its own state function.
 void PlainStateProcess(Instance* instance) {
@@ -112,14 +116,11 @@ void SpawnerProcess(Instance* instance) { SPAWNER_Process(instance); }
 constexpr uint32_t kHeaderBytes = sizeof(ObjectData);
 constexpr uint32_t kCheckpointBytes = sizeof(CheckpointFamilyRecord);
 
-#define LEAST(family) \
-    {family, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &LeastFamilyQuery, \
-     &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes}
-
 const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     {kFamilySpringObject, &SPRINGOBJ_Process, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery,
      &ObjStateForwardMessage, &SPRINGOBJ_Init, sizeof(SpringObjectData)},
-    LEAST(7),
+    {kFamilyProjectile, &ProjectileFamilyProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &PROJECTILE_HandleQuery,
+     &ObjStateForwardMessage, &PROJECTILE_FamilyInit, sizeof(ProjectileFamilyHeader)},
     {kFamilyEngagement, &ENGAGE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &ENGAGE_Query,
      &ObjStateForwardMessage, &ENGAGE_Init, sizeof(EngagementRecord)},
     {kFamilyAnimatedProp, &PROP_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &PROP_Query,
@@ -166,7 +167,6 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     {kFamilyFadeObject, &FADEOBJ_Process, nullptr, nullptr, &FADEOBJ_Query, &ObjStateForwardMessage, &FADEOBJ_Init,
      sizeof(FadeObjectData)},
 };
-#undef LEAST
 
 // The row the instance's object data names, or null (no data, wrong tag, no
 // row).

@@ -10,6 +10,7 @@
 #include "objects/family/launched_object.h"
 #include "objects/family/object_physics.h"
 #include "objects/family/object_state.h"
+#include "objects/family/projectile_family.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
@@ -53,8 +54,24 @@ void PHYSOBJ_Launch(Instance* instance, const LaunchData* launchData, const Vect
     LaunchTuning tuning{};
     // Without a tuning of its own the object falls as the world makes it fall.
     tuning.gravity = GetMultibodySystem().GetGravity().z;
-    if (const auto* own = reinterpret_cast<const LaunchTuning*>(INSTANCE_Query(instance, kQueryLaunchTuning)))
+    ProjectileRecord* projectile = PROJECTILE_GetRecord(instance);
+    if (projectile != nullptr) {
+        // A projectile's section is not a launch tuning: only its lift reads alike.
+        if (const ProjectileData* data = PROJECTILE_GetData(instance)) tuning.gravity = data->verticalForce;
+        projectile->owner = launch.thrower;
+        projectile->launcher = launch.holder.Get() != nullptr ? launch.holder : projectile->launcher;
+        projectile->aimPoint = launch.hasTargetPoint ? launch.targetPoint : Vector3();
+        projectile->aimOffset = Vector3();
+        projectile->flags &= ~(kProjAimAtPoint | kProjAimOffsetValid);
+        if (launch.hasTargetPoint) projectile->flags |= kProjAimAtPoint;
+        if (const Instance* target = launch.target.Get(); target != nullptr && launch.hasTargetPoint) {
+            projectile->aimOffset = launch.targetPoint - target->position;
+            projectile->aimOffset.w = 0.0f;
+            projectile->flags |= kProjAimOffsetValid;
+        }
+    } else if (const auto* own = reinterpret_cast<const LaunchTuning*>(INSTANCE_Query(instance, kQueryLaunchTuning))) {
         tuning = *own;
+    }
     Instance* thrower = launch.thrower.Get();
     record->thrower = launch.thrower;
     record->holder = launch.holder;
@@ -84,7 +101,9 @@ void PHYSOBJ_Launch(Instance* instance, const LaunchData* launchData, const Vect
     INSTANCE_Detach(&instance->attachment);
     instance->motion[kInstanceMotionVelocity] = 0.0f;
     instance->motion[kInstanceMotionVelocity + 1] = 0.0f;
-    instance->motion[kInstanceMotionGravity] = tuning.gravity;
+    // A projectile's lift is a force on its body; flying without one it keeps
+    // no acceleration of the launch's.
+    instance->motion[kInstanceMotionGravity] = projectile != nullptr ? 0.0f : tuning.gravity;
     INSTANCE_DestroyPhysics(instance);
     const void* descriptor = reinterpret_cast<const void*>(INSTANCE_Query(instance, kQueryPhysicsDescriptor));
     if (INSTANCE_CreatePhysicsFromModel(instance, 0, descriptor, nullptr, 0.0f)) {
@@ -113,7 +132,7 @@ void PHYSOBJ_Launch(Instance* instance, const LaunchData* launchData, const Vect
             }
     }
     if (tuning.pathCheck && PHYSOBJ_CheckLaunchPath(instance, record, &tuning, launch)) return;
-    ObjState::RequestState(instance, &PHYSOBJ_LaunchedState);
+    ObjState::RequestState(instance, projectile != nullptr ? &PROJECTILE_StateFlying : &PHYSOBJ_LaunchedState);
 }
 
 Vector3& PHYSOBJ_ComputeLaunchVelocity(Vector3& out, const LaunchData* launchData, const Vector3& origin, float gravity) {

@@ -19,6 +19,8 @@
 #include "objects/family/launched_object.h"
 #include "objects/family/object_launch.h"
 #include "objects/family/projectile_damage.h"
+#include "objects/family/projectile_family.h"
+#include "physics/contact.h"
 #include "physics/body.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
@@ -189,7 +191,14 @@ void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attac
         family->flags |= kProjectileStuckAttached | kProjectileAttachedState | kProjectileSpent;
         break;
     case kHitOnHitGrapple:
-        PROJECTILE_HandleGrappleResponse(object, attach);
+        if (ProjectileRecord* projectile = PROJECTILE_GetRecord(object)) {
+            ContactPoint contact;
+            PROJECTILE_ContactFromAttach(contact, attach);
+            projectile->hitInstance.Set(r);
+            projectile->contactPoint = attach.position;
+            projectile->contactNormal = attach.normal;
+            PROJECTILE_HandleGrappleResponse(object, &contact);
+        }
         family->flags |= kProjectileSpent;
         break;
     case kHitOnHitObjectAction:
@@ -200,9 +209,39 @@ void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attac
     }
 }
 
-void ProjectileHitSurface(Instance*, const ProjectileAttachRecord&) {}
-void ProjectileHitObject(const ProjectileAttachRecord&, Instance*) {}
-void PROJECTILE_HandleGrappleResponse(Instance*, const ProjectileAttachRecord&) {}
+void PROJECTILE_ContactFromAttach(ContactPoint& out, const ProjectileAttachRecord& attach) {
+    out = ContactPoint{};
+    out.position = attach.position;
+    out.normal = attach.normal;
+    out.firstBody = attach.body;
+    out.firstGeometry = attach.bodyGeometry;
+    out.secondGeometry = const_cast<Geometry*>(attach.geometry);
+    out.secondBody = attach.geometry != nullptr ? attach.geometry->body : nullptr;
+    out.mesh = attach.mesh;
+    out.feature = attach.faceIndex >= 0 ? static_cast<uint32_t>(attach.faceIndex) : 0;
+}
+
+void ProjectileHitSurface(Instance* projectile, const ProjectileAttachRecord& attach) {
+    ProjectileRecord* record = PROJECTILE_GetRecord(projectile);
+    if (record == nullptr) return;
+    ContactPoint contact;
+    PROJECTILE_ContactFromAttach(contact, attach);
+    record->hitInstance = qel::InstanceHandle{};
+    record->contactPoint = attach.position;
+    record->contactNormal = attach.normal;
+    PROJECTILE_RespondToWorldContact(projectile, &contact);
+}
+
+void ProjectileHitObject(const ProjectileAttachRecord& attach, Instance* projectile) {
+    ProjectileRecord* record = PROJECTILE_GetRecord(projectile);
+    if (record == nullptr) return;
+    ContactPoint contact;
+    PROJECTILE_ContactFromAttach(contact, attach);
+    record->hitInstance.Set(HitGeometryOwner(attach.geometry));
+    record->contactPoint = attach.position;
+    record->contactNormal = attach.normal;
+    PROJECTILE_RespondToInstanceContact(&contact, projectile);
+}
 
 void ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance) {
     if (instance == nullptr) return;
@@ -211,7 +250,14 @@ void ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(In
     for (Instance* p = INSTANCE_FirstActive(); p != nullptr; p = INSTANCE_NextActive(p)) {
         const LaunchedObject* family = PHYSOBJ_GetLaunchedObject(p);
         if (family != nullptr && family->stuckIn.Get() == instance &&
-            (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached)
+            (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached) {
+            stuck.push_back(p);
+            continue;
+        }
+        // A projectile of the projectile family stuck in the instance and
+        // carried by it (linked to one of its segments).
+        const ProjectileRecord* projectile = PROJECTILE_GetRecord(p);
+        if (projectile != nullptr && projectile->stuckTo.Get() == instance && p->attachment.parentInstance == instance)
             stuck.push_back(p);
     }
     for (Instance* p : stuck) INSTANCE_Kill(p);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
 
 class Body;
 class Geometry;
@@ -57,17 +58,39 @@ void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attac
 void PROJECTILE_Deflect(Instance* object, LaunchedObject* family, const LaunchTuning& data, Instance* character,
                         const qel::Vector4& normal);
 
-// The projectiles that stay stuck in what they hit and are carried by it.
+// The projectiles that stay stuck in what they hit and are carried by it,
+// and the persistent projectiles: one list per projectile kind, kept up to
+// the kind's maximum (a kind without a row, or with maximum -1, is not kept).
 class ProjectileManager {
 public:
     // Kills every projectile stuck and carried (kProjectileStuckAttached) in
-    // the instance; nothing for null.
+    // the instance, and every projectile-family projectile stuck in it and
+    // linked to it; nothing for null.
     static void DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance);
+    // Keeps a projectile that came to rest; true when it is kept (also when
+    // it already was). Under the maximum it is appended; at the maximum it is
+    // appended and the first entry (after ordering) is exploded and dropped;
+    // a list already over its maximum keeps nothing more.
+    static bool AddPersistent(Instance* projectile);
+    // The configuration row of a kind (maximum -1: not kept).
+    static void SetMaximum(int32_t kind, int32_t maximum);
+    // Every row and list gone.
+    static void Reset();
+    static int32_t Count(int32_t kind);
+    static bool Holds(const Instance* projectile);
+    // The persistent order, -1, 1 or 0: a gone instance first, then the one
+    // fewer players hang on, then the smaller age key.
+    static int32_t ComparePersistent(const qel::InstanceHandle& a, uint32_t ageA, const qel::InstanceHandle& b,
+                                     uint32_t ageB);
 };
 
-// The hit handlers the projectile families give: a collision-mesh face, an
-// instance that is not a character, the grapple's hold. Least forms: the
-// projectile stays where it stuck.
+// The hit found at launch as a physics contact record: the projectile's
+// geometry first, the hit's second, the face index as the feature.
+struct ContactPoint;
+void PROJECTILE_ContactFromAttach(ContactPoint& out, const ProjectileAttachRecord& attach);
+// The hit handlers at launch: a collision-mesh face, an instance that is not
+// a character. A projectile of the projectile family answers them as it
+// answers a physics contact (the world, an instance); any other launched
+// object stays where it stuck.
 void ProjectileHitSurface(Instance* projectile, const ProjectileAttachRecord& attach);
 void ProjectileHitObject(const ProjectileAttachRecord& attach, Instance* projectile);
-void PROJECTILE_HandleGrappleResponse(Instance* projectile, const ProjectileAttachRecord& attach);
