@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ai/enemy_body_fixture.h"
 #include "ai/enemy_handlers.h"
@@ -16,6 +17,7 @@
 #include "core/memory/allocator.h"
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 
@@ -320,6 +322,53 @@ TEST_F(JumpStates, JumpOverDriftsOnlyInsideItsWindow) {
     const float drifted = enemy.instance->position.x - x0;
     EXPECT_GT(drifted, 0.0f);
     EXPECT_LE(drifted, 2.0f * 3.0f + 1e-3f) << "at most the frames from 2 to 4";
+}
+
+}  // namespace
+
+namespace {
+
+// The fall data's two damage blocks: rising {5, 9, 7}, otherwise {50, 90, 70},
+// each pair's type its amount + 1; -1 makes a pair do nothing.
+std::vector<uint8_t> FallBlocks(float firstRising) {
+    std::vector<uint8_t> data(144, 0);
+    auto put = [&](size_t at, float amount) {
+        const int32_t type = static_cast<int32_t>(amount) + 1;
+        std::memcpy(data.data() + at, &amount, 4);
+        std::memcpy(data.data() + at + 4, &type, 4);
+    };
+    put(24, firstRising), put(32, 9.0f), put(40, 7.0f);
+    put(48, 50.0f), put(56, 90.0f), put(64, 70.0f);
+    return data;
+}
+
+TEST_F(JumpStates, JumpHitsDamageByDirectionAndVictimKind) {
+    Instance* victim = INSTANCE_Alloc();
+    INSTANCE_CreateHealthComponentWith(victim, 200, 200);
+    const Vector3 low(0.0f, 0.0f, 0.0f), high(0.0f, 300.0f, 100.0f);
+    struct Case {
+        float firstRising;
+        uint32_t victimFlags;
+        Vector3 takeOff, landing;
+        int32_t lost;
+    };
+    const Case cases[] = {
+        {5.0f, 0x8, low, high, 5},     // rising, flagged: the first pair of +24
+        {5.0f, 0x8, high, low, 50},    // falling: the first pair of +48
+        {5.0f, 0x0, low, high, 0},     // neither flagged nor of a class that takes hits
+        {-1.0f, 0x8, low, high, 0},    // a negative amount does nothing
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> fall = FallBlocks(c.firstRising);
+        victim->health->m_health = 200;
+        victim->flags = c.victimFlags;
+        ENEMY_JumpHitDamageWith(enemy.instance, fall.data(), nullptr, 0, victim, c.takeOff, c.landing);
+        EXPECT_EQ(200 - victim->health->m_health, c.lost) << c.firstRising << " " << c.victimFlags;
+    }
+    ENEMY_JumpHitDamageWith(enemy.instance, nullptr, nullptr, 0, victim, low, high);
+    EXPECT_EQ(victim->health->m_health, 200) << "no fall data: no damage";
+    INSTANCE_DestroyHealthComponent(victim);
+    INSTANCE_ReturnToPool(victim);
 }
 
 }  // namespace

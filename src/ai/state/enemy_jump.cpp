@@ -286,8 +286,10 @@ void ENEMY_JumpHitDamageWith(Instance* instance, const uint8_t* fallData, const 
 
 void ENEMY_JumpHitDamage(Instance* instance, const EnemyContactMessage& hit, const qel::Vector3& takeOff,
                          const qel::Vector3& landing) {
-    // The fall data component comes with the falling states; until it does
-    // a jump does no damage.
-    const uint8_t* fallData = nullptr;
-    ENEMY_JumpHitDamageWith(instance, fallData, nullptr, 0, hit.instance, takeOff, landing);
+    // The fall data's damage-exception list has no place in its record yet:
+    // every victim of the class that takes jump hits gets the third pair.
+    const auto* fall =
+        ENEMY_FindComponentAs<EnemyFallComponent>(ENEMY_GetCurrentComponentSet(instance), kEnemySlotFall);
+    ENEMY_JumpHitDamageWith(instance, fall != nullptr ? fall->stateData : nullptr, nullptr, 0, hit.instance, takeOff,
+                            landing);
 }

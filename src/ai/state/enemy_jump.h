@@ -62,7 +62,10 @@ qel::Quat ENEMY_ComputeLandingRotation(const Instance* instance, const JumpEntry
                                        int32_t startIndex);
 // The damage a flying enemy does to the instance the contact names, from the
 // fall data's blocks (+24 rising, +48 otherwise) of three {amount, type}
-// pairs. Nothing without fall data.
+// pairs: the first for an instance flagged to take jump hits (flag bit 3),
+// else for one whose class takes them (class bit 2) the second when its
+// query 215 is on the exception list, else the third. A negative amount does
+// nothing; so does no fall data.
 void ENEMY_JumpHitDamage(Instance* instance, const EnemyContactMessage& hit, const qel::Vector3& takeOff,
                          const qel::Vector3& landing);
 // The same with the fall data given (null: nothing); `exceptions` and
