@@ -372,3 +372,58 @@ TEST_F(JumpStates, JumpHitsDamageByDirectionAndVictimKind) {
 }
 
 }  // namespace
+
+#include "data/objects/object_data.h"
+#include "physics/collision_ray.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+#include "ai/state/enemy_ballistic.h"
+
+namespace {
+
+// The landing event: a falling enemy with a live linked instance over a body
+// of family 33 runs the linked data's event once, however often it probes.
+TEST_F(JumpStates, TheLandingEventRunsOncePerFlight) {
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.Reset();
+    // What it lands on: a box of a family-33 instance, its top 50 above the
+    // feet (the probe runs from 316.05 above down by as much at this speed).
+    ObjectData landingData;
+    landingData.familyId = 33;
+    Instance* ground = INSTANCE_Alloc();
+    ground->objectData = &landingData;
+    GeometryOwner owner;
+    owner.owner = ground;
+    Geometry* box = world.CreateGeometry();
+    const Vector3 at = enemy.instance->position;
+    box->InitBox(Vector3(200.0f, 200.0f, 40.0f), Vector3(at.x, at.y, at.z + 30.0f));
+    box->SetUserData(&owner);
+    // The linked instance's data: event 7 at +28.
+    uint8_t linkedData[32] = {};
+    linkedData[28] = 7;
+    Instance* linked = INSTANCE_Alloc();
+    linked->objectData = linkedData;
+    if (linked->serial == 0) linked->serial = 1;
+    block().linkedInstance.Set(linked);
+    enemy.instance->motion[kInstanceMotionVelocity + 2] = -200.0f;
+    INSTANCE_ClearEventLog();
+    uint8_t done = 0;
+    ENEMY_LandingEventProbe(enemy.instance, 316.05f, 237.038f, done);
+    EXPECT_EQ(done, 1);
+    const int32_t calls = INSTANCE_GetEventLog().count;
+    EXPECT_GE(calls, 1);
+    ENEMY_LandingEventProbe(enemy.instance, 316.05f, 237.038f, done);
+    EXPECT_EQ(INSTANCE_GetEventLog().count, calls) << "the flag holds it to once";
+    // Rising: no probe at all.
+    uint8_t rising = 0;
+    enemy.instance->motion[kInstanceMotionVelocity + 2] = 5.0f;
+    ENEMY_LandingEventProbe(enemy.instance, 316.05f, 237.038f, rising);
+    EXPECT_EQ(rising, 0);
+    block().linkedInstance.Set(nullptr);
+    world.DestroyGeometry(box);
+    world.Reset();
+    INSTANCE_ReturnToPool(linked);
+    INSTANCE_ReturnToPool(ground);
+}
+
+}  // namespace
