@@ -69,6 +69,13 @@ void ReadMoveDef(const void* bytes) {
     if (const MoveAnimSet* set = def->NormalAnimSet()) Touch(set, sizeof *set);
     if (const uint8_t* corner = def->cornerRecord.Get()) Touch(corner, kEnemyCornerRecordBytes);
     if (const void* flyer = def->flyerRecord.Get()) Touch(flyer, kEnemyFlyerRecordBytes);
+    // The jump states read the entries and their landing records.
+    auto landing = [](const JumpEntry& entry) {
+        if (const uint8_t* record = entry.landing.Get()) Touch(record, kJumpLandingRecordBytes);
+    };
+    for (const JumpEntry* entry : {&def->jumpDown, &def->jumpUp, &def->jumpLevel}) landing(*entry);
+    Touch(def->JumpEntries(), sizeof(JumpEntry) * static_cast<size_t>(def->jumpEntryCount));
+    for (int32_t i = 0; i < def->jumpEntryCount; ++i) landing(def->JumpEntries()[i]);
     if (const EnemyMoveAttackRecord* attacks = def->moveAttacks.Get()) {
         Touch(attacks, sizeof *attacks);
         ReadMoveAttackDef(attacks->firstRanged.Get());

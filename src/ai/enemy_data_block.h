@@ -78,6 +78,7 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagDeathHold = 27,
     kEnemyFlagInstantDie = 28,
     kEnemyFlagNoCoverTactics = 7,       // 0x80: no cover, flank or move-by tactics
+    kEnemyFlagJumping = 42,             // while JumpLoop flies
 };
 
 struct EnemyFlagSet {
@@ -383,6 +384,8 @@ public:
     uint8_t hitFiltered = 0;
     // 1 after a remote copy snapped back, 0 while it flies a replicated jump.
     uint8_t snapped = 1;
+    // 1 once a jump has landed; cleared at the take-off.
+    uint8_t jumpLanded = 0;
     // The head's look-at: whom it looks at, its mode (1 looking, 3 stopping)
     // and the look-at tuning's look mode.
     qel::InstanceHandle lookAtTarget;

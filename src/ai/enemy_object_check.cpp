@@ -352,6 +352,11 @@ private:
         if (!Holds(ref->keys, ref->count, 4)) return Fail(m_why, "hit filter keys outside the object");
         return true;
     }
+    bool JumpLanding(const JumpEntry& entry) const {
+        if (!entry.landing.IsNull() && !Holds(entry.landing, 1, kJumpLandingRecordBytes))
+            return Fail(m_why, "jump landing record outside the object");
+        return true;
+    }
     // A movement definition and the records it names: the locomotion states
     // follow each of them.
     bool MoveDef(qel::Ref32<void> ref) const {
@@ -364,6 +369,15 @@ private:
             return Fail(m_why, "movement corner record outside the object");
         if (!def.flyerRecord.IsNull() && !Holds(def.flyerRecord, 1, kEnemyFlyerRecordBytes))
             return Fail(m_why, "movement flyer record outside the object");
+        // The jump entries' table follows the definition.
+        const uint64_t tableAt = static_cast<uint64_t>(ref.Offset()) + sizeof(EnemyMoveDef);
+        if (def.jumpEntryCount < 0 || tableAt > UINT32_MAX ||
+            !m_span.Holds(static_cast<uint32_t>(tableAt), static_cast<uint64_t>(def.jumpEntryCount), sizeof(JumpEntry), 4))
+            return Fail(m_why, "jump entries outside the object");
+        for (const JumpEntry* entry : {&def.jumpDown, &def.jumpUp, &def.jumpLevel})
+            if (!JumpLanding(*entry)) return false;
+        for (int32_t i = 0; i < def.jumpEntryCount; ++i)
+            if (!JumpLanding(def.JumpEntries()[i])) return false;
         if (!def.moveAttacks.IsNull()) {
             if (!Holds(def.moveAttacks, 1, sizeof(EnemyMoveAttackRecord)))
                 return Fail(m_why, "moving-attack record outside the object");

@@ -985,7 +985,12 @@ struct EnemyObjectDataRecord {
     int16_t combatStartDelay;                              // 112
     int16_t groundReachAbove;                              // 114
     int16_t groundReachBelow;                              // 116
-    uint8_t reserved118[18];
+    uint8_t reserved118[2];
+    // 120: how far above and below the planned landing a jump's landing
+    // probe reaches along the landing normal.
+    float landingProbeUp;                                  // 120
+    float landingProbeDown;                                // 124
+    uint8_t reserved128[8];
     int16_t groundReachBelowOnObject;                      // 136
     uint8_t reserved138[10];
     uint32_t query21;                                      // 148
@@ -1105,13 +1110,43 @@ struct EnemyMoveAttackRecord {
 };
 static_assert(sizeof(EnemyMoveAttackRecord) == 16);
 
-// An area filter inside a movement definition: in use when `inUse` is not -1.
-struct EnemyMoveAreaFilter {
-    uint8_t reserved0[10];
-    int16_t inUse;   // 10
-    uint8_t reserved12[56];
+// How an enemy takes a jump link: its take-off animation (and an
+// alternate), its flight animation, its landing record, the gravity (along
+// up, negative), the apex height above the higher end, the landing snap
+// distance, the ledge probe extents, the height window (exclusive) it
+// applies to and its angles in degrees. The flight animation's id doubles as
+// the entry's condition: an entry without one (id 0xFFFF, the 16-bit word at
+// +10 of -1) is not in use, and the route flags read the two default entries
+// so.
+struct JumpEntry {
+    AnimRef takeOff;                       // 0
+    AnimRef takeOffAlternate;              // 4
+    AnimRef flight;                        // 8
+    qel::Ref32<const uint8_t> landing;     // 12: the landing animation at +0, its alternate at +16
+    uint32_t reserved16;
+    float gravity;                         // 20
+    float apexHeight;                      // 24
+    float snapDistance;                    // 28
+    float ledgeBackOff;                    // 32
+    float ledgeDepth;                      // 36
+    float ledgeReach;                      // 40
+    float heightMin;                       // 44
+    float heightMax;                       // 48
+    float alignDegrees;                    // 52: beyond it JumpAlign turns first
+    float bendToleranceDegrees;            // 56
+    float takeOffToleranceDegrees;         // 60
+    float landingToleranceDegrees;         // 64
+
+    bool InUse() const { return flight.IsSet(); }
 };
-static_assert(sizeof(EnemyMoveAreaFilter) == 68);
+static_assert(sizeof(JumpEntry) == 68);
+static_assert(offsetof(JumpEntry, landing) == 12 && offsetof(JumpEntry, gravity) == 20 &&
+              offsetof(JumpEntry, heightMin) == 44 && offsetof(JumpEntry, alignDegrees) == 52 &&
+              offsetof(JumpEntry, landingToleranceDegrees) == 64);
+// What the jump states read of a landing record: the animation and, at +16,
+// its alternate.
+inline constexpr uint32_t kJumpLandingRecordBytes = 20;
+inline constexpr uint32_t kJumpLandingAlternate = 16;
 
 // What the flyer reads of a movement definition's flyer record: up to its
 // arrival distance, the float at +64.
@@ -1134,9 +1169,9 @@ struct EnemyMoveDef {
     float tiltLimit;                                      // 140
     qel::Ref32<const uint8_t> cornerRecord;               // 144: word at +392: corners are jumped
     uint32_t reserved148;
-    EnemyMoveAreaFilter firstFilter;                      // 152: route flag 4
-    EnemyMoveAreaFilter secondFilter;                     // 220: route flag 2
-    uint8_t reserved288[68];
+    JumpEntry jumpDown;                                   // 152: jumps down or level; in use: route flag 4
+    JumpEntry jumpUp;                                     // 220: jumps up; in use: route flag 2
+    JumpEntry jumpLevel;                                  // 288: nearly level jumps, when in use
     qel::Ref32<const void> flyerRecord;                   // 356
     float turnRate;                                       // 360
     float turnThreshold;                                  // 364
@@ -1160,17 +1195,22 @@ struct EnemyMoveDef {
     int16_t followLimit;                                  // 430: negative: none
     int16_t followHeightLimit;                            // 432: negative: none
     int16_t rerouteDistance;                              // 434
+    int32_t jumpEntryCount;                               // 436: JumpEntry records from 440
 
     static const EnemyMoveDef* From(const void* bytes) { return static_cast<const EnemyMoveDef*>(bytes); }
+    // The table's entries follow the definition (the object-data check
+    // keeps them inside the loaded data).
+    const JumpEntry* JumpEntries() const { return reinterpret_cast<const JumpEntry*>(this + 1); }
     // The normal animation set, null when the definition has none.
     const MoveAnimSet* NormalAnimSet() const {
         return animRecord.IsNull() ? nullptr : reinterpret_cast<const MoveAnimSet*>(animRecord.Get() + 4);
     }
 };
-static_assert(sizeof(EnemyMoveDef) == 436);
+static_assert(sizeof(EnemyMoveDef) == 440 && offsetof(EnemyMoveDef, jumpEntryCount) == 436);
+static_assert(offsetof(EnemyMoveDef, jumpDown) == 152 && offsetof(EnemyMoveDef, jumpLevel) == 288);
 static_assert(offsetof(EnemyMoveDef, moveAttacks) == 4 && offsetof(EnemyMoveDef, animRecord) == 16);
 static_assert(offsetof(EnemyMoveDef, tiltLimit) == 140 && offsetof(EnemyMoveDef, cornerRecord) == 144);
-static_assert(offsetof(EnemyMoveDef, firstFilter) == 152 && offsetof(EnemyMoveDef, secondFilter) == 220);
+static_assert(offsetof(EnemyMoveDef, jumpUp) == 220);
 static_assert(offsetof(EnemyMoveDef, flyerRecord) == 356 && offsetof(EnemyMoveDef, turnRate) == 360);
 static_assert(offsetof(EnemyMoveDef, turnSideRoom) == 376 && offsetof(EnemyMoveDef, stepTurnRate) == 384);
 static_assert(offsetof(EnemyMoveDef, leaveGoalSpeedLimit) == 408 && offsetof(EnemyMoveDef, flags) == 420);

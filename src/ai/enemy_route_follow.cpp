@@ -80,14 +80,20 @@ bool EnemyRouting::HasArrived() const {
     return !ENEMY_IsPointOutOfReach(owner, owner->position, route.points[route.count - 1], 0.9f * arrivalDistance);
 }
 
+bool EnemyRouting::IsWithinLinkTrigger(const RouteFollowResult& result, int32_t index) const {
+    const Instance* owner = Owner();
+    if (owner == nullptr || index < 0 || index >= route.count) return false;
+    const qel::Vector3 local = ENEMY_WorldToLocal(owner, qel::Vector3DiffXYZ(route.points[index], owner->position));
+    if (result.triggerVertical > 0.0f && local.z > result.triggerVertical) return false;
+    return !(std::sqrt(local.x * local.x + local.y * local.y) > result.triggerHorizontal);
+}
+
 bool EnemyRouting::DetectLink(RouteFollowResult& result) const {
     result.markupItem = nullptr;
     const Instance* owner = Owner();
     const int32_t i = cursor.target;
     if (owner == nullptr || i < 0 || i + 1 >= route.count || !RoutePointIsLink(route.kinds[i])) return false;
-    const qel::Vector3 local = ENEMY_WorldToLocal(owner, qel::Vector3DiffXYZ(route.points[i], owner->position));
-    if (result.triggerVertical > 0.0f && local.z > result.triggerVertical) return false;
-    if (std::sqrt(local.x * local.x + local.y * local.y) > result.triggerHorizontal) return false;
+    if (!IsWithinLinkTrigger(result, i)) return false;
     result.linkStart = route.points[i];
     result.linkEnd = route.points[i + 1];
     result.startNormal = route.normals[i];

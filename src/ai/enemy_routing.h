@@ -125,6 +125,13 @@ public:
     // A link point within the trigger distances is the target: the link's
     // points, normals, direction and kind go to the result (true).
     bool DetectLink(RouteFollowResult& result) const;
+    // The link point `index` lies within the result's trigger distances in
+    // the enemy's frame: its rise along the enemy's up axis no more than the
+    // vertical one (when that is positive), the rest no more than the
+    // horizontal one.
+    bool IsWithinLinkTrigger(const RouteFollowResult& result, int32_t index) const;
+    // Standing at a link's far end: the cursor passes the link.
+    void AdvancePastLink() { cursor.PassLink(); }
     // The unit direction toward the carrot; false (with the enemy's forward
     // or the unflattened direction) when there is nothing to steer by.
     bool Steer(qel::Vector3& outDirection);

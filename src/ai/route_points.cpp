@@ -81,6 +81,15 @@ void RouteCursor::SkipToLink(int32_t end) {
     if (target != before) lookAhead = std::max(target - 1, 0);
 }
 
+void RouteCursor::PassLink() {
+    if (buffer == nullptr || target < 0 || target + 2 >= buffer->count || !RoutePointIsLink(buffer->kinds[target]))
+        return;
+    nearest = lookAhead = target + 1;
+    target += 2;
+    projected = buffer->points[nearest];
+    t = 0.0f;
+}
+
 qel::Vector3 RouteCursor::GetCarrot(const Instance* instance, float lookAheadDistance, float lateralGain, float pull,
                                     bool flatten) const {
     if (buffer == nullptr || buffer->count <= 0 || instance == nullptr) return {};

@@ -75,6 +75,9 @@ struct RouteCursor {
     // From the target on, moves to the point after `end`, stopping at the
     // first link point; the look-ahead index follows a moved target.
     void SkipToLink(int32_t end);
+    // On a link point with two more points after it: the link is behind, the
+    // target the point after its second end (the enemy stands on that end).
+    void PassLink();
     // `from` moved toward `to` by at most `maxDistance`.
     static qel::Vector3 StepToward(const qel::Vector3& from, const qel::Vector3& to, float maxDistance);
     // The route's segment direction from `index` (both ends clamped to the

@@ -258,6 +258,15 @@ TEST(EnemyObjectCheck, MovementDefinitionsAndTheirRecordsMustLieInside) {
         {[](EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef& d) {
              d.moveAttacks = qel::Ref32<const EnemyMoveAttackRecord>::FromOffset(0xFFFFFFF0u);
          }, "moving-attack record outside the object"},
+        // The jump table follows the definition; its count and every landing
+        // record (of the three fixed entries and of the table) are checked.
+        {[](EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef& d) { d.jumpEntryCount = 100000; },
+         "jump entries outside the object"},
+        {[](EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef& d) { d.jumpEntryCount = -1; },
+         "jump entries outside the object"},
+        {[](EnemyTestObject& o, EnemyPuppetComponent&, EnemyMoveDef& d) {
+             d.jumpUp.landing = qel::Ref32<const uint8_t>::FromOffset(NearEnd<void>(o).Offset());
+         }, "jump landing record outside the object"},
     };
     for (const Case& c : cases) {
         EnemyTestObject object{data};

@@ -28,6 +28,38 @@ AnimationSpec DemoEnemyWalkAnimation() {
     spec.rootTranslation[1] = forward.values.back();
     return spec;
 }
+AnimationSpec DemoEnemyJumpAnimation() {
+    AnimationSpec spec;
+    spec.id = kDemoEnemyJumpAnimationId;
+    spec.keyCount = 10;
+    spec.frameTime = 100;
+    spec.bones.resize(2);
+    return spec;
+}
+
+// A jump of the patrol walk: up or down (height window) between 60 and 400,
+// under gravity -3.0 with an apex 60 above the higher end, snapped onto the
+// landing within 30; it turns first when it faces the jump by more than 30
+// degrees.
+EnemyComponentSetSpec::JumpEntrySpec DemoJumpEntry(float heightMin, float heightMax) {
+    EnemyComponentSetSpec::JumpEntrySpec jump;
+    JumpEntry& e = jump.entry;
+    e.takeOff = kDemoEnemyJumpAnim;
+    e.takeOffAlternate = AnimRef{0, kAnimRefNone};
+    e.flight = kDemoEnemyFlightAnim;
+    e.gravity = -3.0f;
+    e.apexHeight = 60.0f;
+    e.snapDistance = 30.0f;
+    e.heightMin = heightMin;
+    e.heightMax = heightMax;
+    e.alignDegrees = 30.0f;
+    e.bendToleranceDegrees = 90.0f;
+    e.takeOffToleranceDegrees = 90.0f;
+    e.landingToleranceDegrees = 90.0f;
+    jump.landing = kDemoEnemyJumpAnim;
+    return jump;
+}
+
 }  // namespace
 
 EnemyDataSpec DemoEnemyData() {
@@ -115,8 +147,10 @@ EnemyDataSpec DemoEnemyData() {
     // Re-routed only once it strays 150 from its route (0 would re-route
     // every step it takes off the line).
     patrol.moveDef.rerouteDistance = 150;
-    patrol.moveDef.firstFilter.inUse = -1;
-    patrol.moveDef.secondFilter.inUse = -1;
+    patrol.moveDef.jumpDown.flight = none;
+    patrol.moveDef.jumpUp.flight = none;
+    patrol.moveDef.jumpLevel.flight = none;
+    patrol.jumpEntries = {DemoJumpEntry(60.0f, 400.0f), DemoJumpEntry(-400.0f, -60.0f)};
     patrol.tuning.look = EnemyLookLimits{0, 2000, 60, 30, 0};
     patrol.tuning.resumeDelay = 0.0f;
     standing.patrol = patrol;
@@ -124,6 +158,7 @@ EnemyDataSpec DemoEnemyData() {
     // the once-played request 2 of its table.
     EnemyComponentSetSpec::Investigate investigate;
     investigate.walkDef = patrol.moveDef;
+    investigate.jumpEntries = patrol.jumpEntries;
     investigate.animSet = walk;
     investigate.tuning.startAnim = kDemoEnemyInvestigateAnim;
     investigate.tuning.endAnim = kDemoEnemyInvestigateAnim;
@@ -141,6 +176,12 @@ EnemyDataSpec DemoEnemyData() {
     data.groundReachAbove = 100;
     data.groundReachBelow = 200;
     data.groundReachBelowOnObject = 200;
+    // Its route follower steers at a point 100 ahead along the route (with
+    // none a route of more than two points holds it at its first corner).
+    data.routeLookAhead = 100.0f;
+    // A jump's landing is looked for 100 above and below where it was planned.
+    data.landingProbeUp = 100.0f;
+    data.landingProbeDown = 100.0f;
     // Routes end within 50 of their goal, across and along the up axis.
     data.navSettings = EnemyNavSettings{50.0f, 50.0f};
     data.onScreenBone = 2;
@@ -161,8 +202,8 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
                       ObjectModelSegment{1, 0, {0.0f, 0.0f, 80.0f}}};
     enemy.modelRecords = {model};
     enemy.modelSlots = {0};
-    enemy.animCount = 2;
-    enemy.animIds = {kDemoTurnAnimationId, kDemoEnemyWalkAnimationId};
+    enemy.animCount = 3;
+    enemy.animIds = {kDemoTurnAnimationId, kDemoEnemyWalkAnimationId, kDemoEnemyJumpAnimationId};
     enemy.defaultAnim = 0;
     // Its animation table: request 0 loops animation entry 0.
     ObjectDefinitionSpec::AnimRequestSpec loop;
@@ -174,7 +215,13 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     ObjectDefinitionSpec::AnimRequestSpec once;
     once.record.playMode = kAnimPlayOnce;
     once.entries = {AnimRequestListEntry{0, 1, 0}};
-    enemy.animRequests = {loop, walkLoop, once};
+    ObjectDefinitionSpec::AnimRequestSpec jumpOnce;
+    jumpOnce.record.playMode = kAnimPlayOnce;
+    jumpOnce.entries = {AnimRequestListEntry{2, 1, 0}};
+    ObjectDefinitionSpec::AnimRequestSpec flightLoop;
+    flightLoop.record.playMode = kAnimPlayLoop;
+    flightLoop.entries = {AnimRequestListEntry{2, 1, 0}};
+    enemy.animRequests = {loop, walkLoop, once, jumpOnce, flightLoop};
     enemy.enemyData = DemoEnemyData();
     enemy.dependencies = {kDemoEnemyWeaponObjectId};
     return enemy;
@@ -218,6 +265,49 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
     }
 }
 
+std::array<float, 4> AddDemoEnemyJumpBlock(LevelSpec& spec, const float start[3]) {
+    const float x = start[0], y = start[1] + kDemoEnemyBackDistance;
+    const std::array<float, 4> box = {x + kDemoJumpBlock[0], y + kDemoJumpBlock[1], x + kDemoJumpBlock[2],
+                                      y + kDemoJumpBlock[3]};
+    // The floor under the patrol, 300 beyond its waypoints.
+    LevelCollisionMeshSpec floor;
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    const float x0 = x - 1000.0f, x1 = x + 1000.0f, y0 = y - 300.0f, y1 = y + 1200.0f;
+    YardQuad(floor, {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}}, up);
+    spec.collisionMeshes.push_back(YardLeaf(floor));
+    LevelCollisionMeshSpec block;
+    YardBlock(block, box[0], box[1], box[2], box[3], kDemoJumpBlockHeight);
+    spec.collisionMeshes.push_back(YardLeaf(block));
+    auto link = [&](const float (&ends)[2][2], float z0, float z1) {
+        LevelNavLinkGroup group{};
+        group.pointCount = 2;
+        group.points[0] = LevelNavLinkPoint{{x + ends[0][0], y + ends[0][1], z0}, 1};
+        group.points[1] = LevelNavLinkPoint{{x + ends[1][0], y + ends[1][1], z1}, 1};
+        spec.navLinkGroups.push_back(group);
+    };
+    link(kDemoJumpUp, 0.0f, kDemoJumpBlockHeight);
+    link(kDemoJumpDown, kDemoJumpBlockHeight, 0.0f);
+    for (LevelIntroSpec& intro : spec.intros)
+        if (intro.uniqueId == kDemoEnemyIntros[1] && intro.patrolPath && intro.patrolPath->points.size() > 2)
+            intro.patrolPath->points[2][2] = kDemoJumpBlockHeight;
+    return box;
+}
+
+void DemoJumpBlockNavigation(NavGraphSpec& graph, const std::array<float, 4>& box) {
+    auto inside = [&](const NavAreaSpec& area) {
+        float cx = 0.0f, cy = 0.0f;
+        for (const auto& v : area.vertices) cx += v[0], cy += v[1];
+        const auto n = static_cast<float>(area.vertices.size());
+        cx /= n, cy /= n;
+        return cx > box[0] && cx < box[2] && cy > box[1] && cy < box[3];
+    };
+    std::erase_if(graph.areas, inside);
+    NavAreaSpec top;
+    const float z = kDemoJumpBlockHeight;
+    top.vertices = {{box[0], box[1], z}, {box[2], box[1], z}, {box[2], box[3], z}, {box[0], box[3], z}};
+    graph.areas.push_back(top);
+}
+
 LevelPlannerObstacle DemoPlannerObstacle(const float start[3]) {
     LevelPlannerObstacle obstacle{};
     for (int32_t k = 0; k < 4; ++k) obstacle.transform[k][k] = 1.0f;
@@ -233,6 +323,7 @@ LevelPlannerObstacle DemoPlannerObstacle(const float start[3]) {
 void AddDemoEnemyObjects(ArchiveWriter& archive) {
     ResFileSpec file;
     file.sections = {BuildAnimationSection(DemoTurnAnimation()), BuildAnimationSection(DemoEnemyWalkAnimation()),
+                     BuildAnimationSection(DemoEnemyJumpAnimation()),
                      BuildObjectSection(kDemoEnemyObjectId, DemoEnemyDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemy.res", BuildResFile(file));
     ResFileSpec weapon;

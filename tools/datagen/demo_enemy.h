@@ -8,11 +8,13 @@
 // and "demo_enemyweapon", the gear item each enemy holds at bone 1 (the enemy
 // object names it as a dependency, so it loads with the enemy).
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "datagen/archive_writer.h"
 #include "datagen/enemy_data_writer.h"
 #include "datagen/level_writer.h"
+#include "datagen/nav_image_writer.h"
 #include "datagen/object_writer.h"
 
 namespace datagen {
@@ -33,6 +35,12 @@ inline constexpr AnimRef kDemoEnemyWalkAnim{1, 1};
 // The start and end of an investigation: request 2 of its table, which plays
 // animation entry 0 once.
 inline constexpr AnimRef kDemoEnemyInvestigateAnim{1, 2};
+// Its jumps: a take-off and a landing of 10 keys of 100 without root motion
+// (request 3 of its table plays it once) and a flight that loops it
+// (request 4).
+inline constexpr int16_t kDemoEnemyJumpAnimationId = 0x0B57;
+inline constexpr AnimRef kDemoEnemyJumpAnim{1, 3};
+inline constexpr AnimRef kDemoEnemyFlightAnim{1, 4};
 // The back enemy's patrol: three waypoints around where it stands (cyclic,
 // plain kind 4); the third plays request 0 of its table for 20 units.
 inline constexpr float kDemoPatrolPoints[3][2] = {{-700.0f, 0.0f}, {700.0f, 0.0f}, {0.0f, 900.0f}};
@@ -51,6 +59,24 @@ inline constexpr float kDemoEnemyFrontDistance = 800.0f;
 inline constexpr float kDemoEnemyBackDistance = 3000.0f;
 inline constexpr float kDemoEnemyFrontLift = 60.0f;
 void AddDemoEnemies(LevelSpec& spec, const float start[3]);
+// The back enemy's patrol crosses a block kDemoJumpBlockHeight high around
+// its third waypoint (its box relative to the enemy, x0 y0 x1 y1), on a
+// floor laid under the whole patrol: it jumps up onto the block from its
+// second waypoint's side and down from it toward its first. The block and
+// floor are collision meshes, the jumps two one-way navigation links, and
+// the third waypoint stands on the block. Returns the block's box in the
+// world; the navigation floor leaves it out and lays the block's top there
+// (DemoJumpBlockNavigation).
+inline constexpr float kDemoJumpBlock[4] = {-200.0f, 700.0f, 200.0f, 1100.0f};
+inline constexpr float kDemoJumpBlockHeight = 120.0f;
+// The links' ends (x, y relative to the enemy): up from the floor onto the
+// block, and down from the block to the floor.
+inline constexpr float kDemoJumpUp[2][2] = {{110.0f, 500.0f}, {110.0f, 800.0f}};
+inline constexpr float kDemoJumpDown[2][2] = {{-100.0f, 800.0f}, {-100.0f, 500.0f}};
+std::array<float, 4> AddDemoEnemyJumpBlock(LevelSpec& spec, const float start[3]);
+// The floor graph without its squares whose middle lies on the block, and
+// the block's top as one area.
+void DemoJumpBlockNavigation(NavGraphSpec& graph, const std::array<float, 4>& box);
 // The start unit's one planner obstacle: a box of half extents 200 (identity
 // transform), active at load, centred halfway between the front enemy and
 // the player start `start`; the demo unit's script switches it off and on.

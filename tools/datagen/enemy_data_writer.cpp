@@ -94,6 +94,9 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     record.groundReachAbove = spec.groundReachAbove;
     record.groundReachBelow = spec.groundReachBelow;
     record.groundReachBelowOnObject = spec.groundReachBelowOnObject;
+    record.lookAhead = spec.routeLookAhead;
+    record.landingProbeUp = spec.landingProbeUp;
+    record.landingProbeDown = spec.landingProbeDown;
     record.barkTableId = spec.barkTableId;
     record.onScreenBone = spec.onScreenBone;
     record.onScreenFactor = spec.onScreenFactor;
@@ -156,6 +159,26 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     }
     auto component = [&layout](uint32_t setOffset, uint32_t slot, uint32_t target) {
         layout.Ref(SlotPatch(setOffset, slot), target);
+    };
+    // A movement definition with its jump table in one piece, then the
+    // table's landing records.
+    auto moveDef = [&layout](EnemyMoveDef def, const std::vector<EnemyComponentSetSpec::JumpEntrySpec>& jumps) {
+        def.jumpEntryCount = static_cast<int32_t>(jumps.size());
+        std::vector<uint8_t> bytes(sizeof def + sizeof(JumpEntry) * jumps.size());
+        std::memcpy(bytes.data(), &def, sizeof def);
+        for (size_t k = 0; k < jumps.size(); ++k)
+            std::memcpy(bytes.data() + sizeof def + sizeof(JumpEntry) * k, &jumps[k].entry, sizeof(JumpEntry));
+        const uint32_t at = layout.Add(bytes.data(), bytes.size());
+        for (size_t k = 0; k < jumps.size(); ++k) {
+            if (!jumps[k].landing.IsSet() && !jumps[k].landingAlternate.IsSet()) continue;
+            uint8_t record[kJumpLandingRecordBytes] = {};
+            std::memcpy(record, &jumps[k].landing, sizeof(AnimRef));
+            std::memset(record + 4, 0xFF, kJumpLandingAlternate - 4);
+            std::memcpy(record + kJumpLandingAlternate, &jumps[k].landingAlternate, sizeof(AnimRef));
+            const uint32_t entryAt = at + static_cast<uint32_t>(sizeof def + sizeof(JumpEntry) * k);
+            layout.Ref(entryAt + offsetof(JumpEntry, landing), layout.Add(record, sizeof record));
+        }
+        return at;
     };
     for (size_t i = 0; i < spec.sets.size(); ++i) {
         const EnemyComponentSetSpec& s = spec.sets[i];
@@ -271,7 +294,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         if (s.posture) component(set, kEnemySlotPosture, layout.AddRecord(*s.posture));
         if (s.patrol) {
             const uint32_t tuningAt = layout.AddRecord(s.patrol->tuning);
-            const uint32_t defAt = layout.AddRecord(s.patrol->moveDef);
+            const uint32_t defAt = moveDef(s.patrol->moveDef, s.patrol->jumpEntries);
             std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
             std::memcpy(animRecord.data() + 4, &s.patrol->animSet, sizeof(MoveAnimSet));
             layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
@@ -290,7 +313,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         }
         if (s.investigate) {
             const uint32_t tuningAt = layout.AddRecord(s.investigate->tuning);
-            const uint32_t defAt = layout.AddRecord(s.investigate->walkDef);
+            const uint32_t defAt = moveDef(s.investigate->walkDef, s.investigate->jumpEntries);
             std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
             std::memcpy(animRecord.data() + 4, &s.investigate->animSet, sizeof(MoveAnimSet));
             layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));

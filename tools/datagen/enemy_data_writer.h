@@ -62,10 +62,21 @@ struct EnemyComponentSetSpec {
     // The patrol tuning with its default movement definition and that
     // definition's animation set (written after it); the weighted animation
     // list when given. The tuning's references are filled by the writer.
+    // A jump entry of a movement definition's table, with its landing
+    // animation and alternate (a landing record written for it when either
+    // is set; its reference filled by the writer).
+    struct JumpEntrySpec {
+        JumpEntry entry{};
+        AnimRef landing{0, kAnimRefNone};
+        AnimRef landingAlternate{0, kAnimRefNone};
+    };
     struct Patrol {
         EnemyPatrolTuning tuning{};
         EnemyMoveDef moveDef{};
         MoveAnimSet animSet{};
+        // The definition's jump table, written right after it (its count
+        // set from the list).
+        std::vector<JumpEntrySpec> jumpEntries;
         std::vector<EnemyWeightedAnimEntry> animList;
         // The attack records of kind-2 and kind-3 waypoints: indices into
         // EnemyDataSpec::attacks, -1 none.
@@ -161,6 +172,7 @@ struct EnemyComponentSetSpec {
         EnemyInvestigateTuning tuning{};
         EnemyMoveDef walkDef{};
         MoveAnimSet animSet{};
+        std::vector<JumpEntrySpec> jumpEntries;
         std::optional<HitFilter> hitFilter;
     };
     std::optional<Investigate> investigate;
@@ -213,6 +225,10 @@ struct EnemyDataSpec {
     int16_t groundReachAbove = 0;
     int16_t groundReachBelow = 0;
     int16_t groundReachBelowOnObject = 0;
+    // How far ahead of the enemy the route follower lays its carrot.
+    float routeLookAhead = 0.0f;
+    float landingProbeUp = 0.0f;
+    float landingProbeDown = 0.0f;
     uint16_t barkTableId = 0;
     int16_t onScreenBone = 0;
     float onScreenFactor = 0.0f;

@@ -1150,7 +1150,8 @@ std::vector<LevelSpec::SoundRegionSpec> DemoSoundRegions() {
     return {near, far};
 }
 
-void AddDemoNavigation(LevelSpec& spec) {
+void AddDemoNavigation(LevelSpec& spec, const std::vector<std::array<float, 4>>& raised,
+                       void (*raise)(NavGraphSpec&, const std::array<float, 4>&)) {
     float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
     float floor = INFINITY;
     for (const LevelCollisionMeshSpec& mesh : spec.collisionMeshes) {
@@ -1186,6 +1187,8 @@ void AddDemoNavigation(LevelSpec& spec) {
     }
     NavImageSpec image;
     image.graphs = {DemoFloorNavGraph(lo, hi, floor)};
+    for (const auto& box : raised)
+        if (raise != nullptr) raise(image.graphs[0], box);
     spec.navImages = {BuildNavImage(image)};
 }
 
@@ -1644,7 +1647,9 @@ LevelSpec DemoStartLevel() {
     route.nodes = {{10.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
     spec.paths = {route};
     AddDemoCameraLists(spec);
-    AddDemoNavigation(spec);
+    // The enemy behind the player jumps onto a block on its patrol and down again.
+    const std::array<float, 4> jumpBlock = AddDemoEnemyJumpBlock(spec, playerStart.position);
+    AddDemoNavigation(spec, {jumpBlock}, &DemoJumpBlockNavigation);
     return spec;
 }
 

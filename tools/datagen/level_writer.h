@@ -374,7 +374,11 @@ void AddDemoMarkup(LevelSpec& spec);
 
 // A demo unit's navigation image: one graph on layer 0 covering its floor
 // (the upward faces of its collision meshes, else its cells' boxes at 0).
-void AddDemoNavigation(LevelSpec& spec);
+struct NavGraphSpec;
+// `raised`: boxes (x0 y0 x1 y1) the floor graph leaves to `raise`, which
+// lays their areas.
+void AddDemoNavigation(LevelSpec& spec, const std::vector<std::array<float, 4>>& raised = {},
+                       void (*raise)(NavGraphSpec&, const std::array<float, 4>&) = nullptr);
 
 // The level section alone (records laid out in `layout`, returned as a section).
 ResSectionSpec BuildLevelSection(const LevelSpec& spec);

@@ -7,6 +7,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_requests.h"
 #include "ai/enemy_route_follow.h"
+#include "ai/state/enemy_jump.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_machine.h"
 #include "ai/state/enemy_state_registry.h"
@@ -241,10 +242,6 @@ float ENEMY_TurnBlendToPoint(const Instance* instance, const qel::Vector3& point
 
 // ---- links ----
 
-const void* ENEMY_SelectJumpEntry(const qel::Vector3&, const qel::Vector3&, const void*, const Instance*) {
-    return nullptr;
-}
-
 const void* ENEMY_GetCornerDefinition(const Instance*, const void*, const qel::Vector3&, const qel::Vector3&, bool) {
     return nullptr;
 }
@@ -256,7 +253,7 @@ void ENEMY_StartJumpLink(Instance* instance, int32_t layer, const void* moveDef,
     block->grounding.flags &= ~EnemyGrounding::kFlagAlignToEdge;
     const qel::Vector3 d = LinkFacing(instance, result);
     const float yaw = ENEMY_YawTo(instance, d);
-    const void* entry = ENEMY_SelectJumpEntry(result.linkStart, result.linkEnd, moveDef, instance);
+    const JumpEntry* entry = ENEMY_SelectJumpEntry(result.linkStart, result.linkEnd, moveDef, instance);
     EnemyMoveSpecialMoveSwitchData payload;
     payload.moveDef = moveDef;
     payload.linkStart = result.linkStart;

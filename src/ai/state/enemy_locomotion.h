@@ -91,10 +91,6 @@ float ENEMY_TurnBlendToPoint(const Instance* instance, const qel::Vector3& point
 
 // ---- links ----
 
-// The jump entry that fits the link (object data of the jump states). Least
-// form: none.
-const void* ENEMY_SelectJumpEntry(const qel::Vector3& linkStart, const qel::Vector3& linkEnd, const void* moveDef,
-                                  const Instance* instance);
 // The corner definition for the link. Least form: none.
 const void* ENEMY_GetCornerDefinition(const Instance* instance, const void* moveDef, const qel::Vector3& linkStart,
                                       const qel::Vector3& linkEnd, bool jump);

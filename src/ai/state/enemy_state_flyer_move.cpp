@@ -78,7 +78,7 @@ void ENEMY_StartFlyerMove(Instance* instance, int32_t, const EnemyState*, const 
         const float at[3] = {instance->position.x, instance->position.y, instance->position.z};
         mover->Place(at, wxyz);
         const float goal[3] = {data.request.goalPoint.x, data.request.goalPoint.y, data.request.goalPoint.z};
-        mover->MoveTo(goal);
+        mover->GotoPos(goal);
         block->moverDrives = 1;
     }
 }
@@ -137,7 +137,7 @@ bool FLYER_RefreshGoal(NavMover3D* mover, Instance* instance, EnemyMoveData& dat
     data.request.goalPoint = point;
     if (mover != nullptr) {
         const float goal[3] = {point.x, point.y, point.z};
-        mover->MoveTo(goal);
+        mover->GotoPos(goal);
     }
     return true;
 }

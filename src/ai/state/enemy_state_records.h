@@ -429,9 +429,6 @@ struct EnemySidestepData {
     EnemySidestepSwitchData request;
     qel::Vector3 startPosition;
 };
-struct EnemyJumpAlignData {
-    static constexpr char kTypeName[] = "EnemyJumpAlignData";
-};
 // A jump link to take: the definition, the link's points and normals, the
 // markup bound to it, the route point, and whether a locomotion state handed
 // it over.
@@ -444,10 +441,26 @@ struct EnemyMoveSpecialMoveSwitchData {
     qel::Vector3 endNormal;
     const void* markupItem = nullptr;
     int32_t pointIndex = -666;
-    int32_t fromState = 0;
+    int32_t fromState = 0;   // 1: the route goes on after the landing
 };
+// JumpAlign: the link to take and whether the turn animation runs.
+struct EnemyJumpAlignData {
+    static constexpr char kTypeName[] = "EnemyJumpAlignData";
+    EnemyMoveSpecialMoveSwitchData jump;
+    uint8_t turnAnimating;
+};
+// JumpStart, JumpLoop and JumpLand share it (one type name), so the refined
+// landing and its rotation last from the take-off to the landing. The
+// landing rotation is unset (four quiet NaNs) until it is worked out.
 struct EnemyJumpData {
     static constexpr char kTypeName[] = "EnemyJumpData";
+    EnemyMoveSpecialMoveSwitchData jump;
+    uint8_t animFinished;
+    uint8_t landingEventDone;
+    qel::Quat liftOffRotation;
+    qel::Quat landingRotation;
+    float progressRate;
+    float progress;
 };
 struct EnemyCornerAlignData {
     static constexpr char kTypeName[] = "EnemyCornerAlignData";
@@ -502,11 +515,28 @@ struct EnemyAnimTurnData {
     static constexpr char kTypeName[] = "EnemyAnimTurnData";
     int32_t haltValue;
 };
-struct EnemyJumpOverJumpData {
-    static constexpr char kTypeName[] = "EnemyJumpOverJumpData";
-};
+// The timed jump over: the animation (null none), a drift velocity (units
+// per unit of time) between two delays, the duration in whole units (-1:
+// until the animation ends) and whether it drifts.
 struct EnemyJumpOverJumpSwitchData {
     static constexpr char kTypeName[] = "EnemyJumpOverJumpSwitchData";
+    static constexpr int32_t kUntilAnimEnds = -1;
+    const AnimRef* anim;
+    qel::Vector3 driftVelocity;
+    float driftStartDelay;
+    float driftEndDelay;
+    int32_t duration;
+    uint8_t driftEnabled;
+};
+struct EnemyJumpOverJumpData {
+    static constexpr char kTypeName[] = "EnemyJumpOverJumpData";
+    GameTime start;
+    GameTime end;
+    GameTime driftStart;
+    GameTime driftEnd;
+    qel::Vector3 driftVelocity;
+    uint8_t endsWithAnim;
+    uint8_t driftActive;
 };
 // A request for a locomotion state, built with these defaults and then
 // overwritten by the requester's record. A stepDistance of -2 never steps,

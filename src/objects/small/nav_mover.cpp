@@ -131,7 +131,7 @@ void NAVMOVER_Process(Instance* instance) {
             EnemyWaypoint goal;
             if (data->patrolPath.GetWaypoint(data->patrolPath.CurrentPoint(), goal)) {
                 const float to[3] = {goal.position.x, goal.position.y, goal.position.z};
-                mover->MoveTo(to);
+                mover->GotoPos(to);
             }
         }
         mover->Update(0);

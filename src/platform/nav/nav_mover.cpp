@@ -66,7 +66,7 @@ int32_t NAVKIT_MoverCount() { return static_cast<int32_t>(s_movers.size()); }
 void NAVKIT_SetFrameStep(float seconds) { s_step = std::isfinite(seconds) && seconds > 0.0f ? seconds : 1.0f / 30.0f; }
 float NAVKIT_FrameStep() { return s_step; }
 
-void NavMover3D::MoveTo(const float goal[3]) {
+void NavMover3D::GotoPos(const float goal[3]) {
     if (goal == nullptr) return;
     std::memcpy(m_goal, goal, sizeof m_goal);
     m_idle = false;

@@ -25,7 +25,7 @@ NavMoverSettings NAVKIT_DefaultMoverSettings();
 class NavMover3D {
 public:
     // The goal it travels to from now on; it is no longer idle.
-    void MoveTo(const float goal[3]);
+    void GotoPos(const float goal[3]);
     void GetPosition(float out[3]) const;
     void GetOrientation(float outWXYZ[4]) const;
     // Where it goes now: the heading times its speed, zero while idle.

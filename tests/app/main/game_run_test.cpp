@@ -1182,8 +1182,9 @@ TEST_F(GameRunTest, TheDemoUnitsGraphsAreWithTheKitAndThePlayerStandsOnAnArea) {
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", navigation graphs %d, areas %d", &graphs, &areas), 2) << errors;
     EXPECT_EQ(graphs, 2);
     // The start unit's floor graph reaches out under the patrol path of the
-    // enemy behind the player.
-    EXPECT_EQ(areas, 2800);
+    // enemy behind the player; the 16 squares under the block on that path
+    // give way to the block's top.
+    EXPECT_EQ(areas, 2800 - 16 + 1);
     bool fellWithout = false, stoodOn = false;
     for (size_t from = 0; (from = errors.find("trace navigation pass ", from)) != std::string::npos; ++from) {
         unsigned pass = 0;
