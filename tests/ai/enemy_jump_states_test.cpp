@@ -378,6 +378,7 @@ TEST_F(JumpStates, JumpHitsDamageByDirectionAndVictimKind) {
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "ai/state/enemy_ballistic.h"
+#include "data/objects/object_tracker.h"
 
 namespace {
 
@@ -398,11 +399,16 @@ TEST_F(JumpStates, TheLandingEventRunsOncePerFlight) {
     const Vector3 at = enemy.instance->position;
     box->InitBox(Vector3(200.0f, 200.0f, 40.0f), Vector3(at.x, at.y, at.z + 30.0f));
     box->SetUserData(&owner);
-    // The linked instance's data: event 7 at +28.
-    uint8_t linkedData[32] = {};
+    // The linked instance's data: event 7 at +28, inside its object's
+    // loaded section.
+    uint8_t linkedData[64] = {};
     linkedData[28] = 7;
+    ObjectTrackerEntry linkedObject;
+    linkedObject.objectData = linkedData;
+    linkedObject.dataSize = sizeof linkedData;
     Instance* linked = INSTANCE_Alloc();
     linked->objectData = linkedData;
+    linked->object = &linkedObject;
     if (linked->serial == 0) linked->serial = 1;
     block().linkedInstance.Set(linked);
     enemy.instance->motion[kInstanceMotionVelocity + 2] = -200.0f;
@@ -422,6 +428,7 @@ TEST_F(JumpStates, TheLandingEventRunsOncePerFlight) {
     block().linkedInstance.Set(nullptr);
     world.DestroyGeometry(box);
     world.Reset();
+    linked->object = nullptr;
     INSTANCE_ReturnToPool(linked);
     INSTANCE_ReturnToPool(ground);
 }

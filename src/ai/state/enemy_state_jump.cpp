@@ -11,6 +11,8 @@
 #include "ai/enemy_requests.h"
 #include "ai/route_points.h"
 #include "ai/state/enemy_ballistic.h"
+#include "net/jump_packets.h"
+#include "net/network_manager.h"
 #include "ai/state/enemy_jump.h"
 #include "ai/state/enemy_locomotion.h"
 #include "ai/state/enemy_state_anim.h"
@@ -426,6 +428,10 @@ void EnemyState_JumpLoop::Enter(Instance* instance, int32_t layer, const EnemySt
             speed = static_cast<float>(frames * frameTime) * 30.0f / (t * 3000.0f);
         ENEMY_PlayAnimation(instance, entry->flight, 0, true, nullptr, -1.0f, speed > 0.0f ? speed : 1.0f, false);
     }
+    // The partner's copy flies the same arc.
+    if (NetworkController* local = instance->localController)
+        if (NetworkManagerPC* net = GetNetworkManager())
+            net->BroadcastPacket(JumpPacketAI(local->networkId, jump.linkEnd, apex, gravity));
 }
 
 void EnemyState_JumpLoop::Update(Instance* instance, int32_t layer) const {
