@@ -47,6 +47,10 @@ constexpr int16_t kPropMoveRequest = 133;
 constexpr uint32_t kMoveAlong = 26, kMoveBack = 27;
 constexpr int16_t kActHangTraversal = 58;
 constexpr int16_t kPropAttachHeight = 110;
+// On a ladder the drive sets the attach offset across to the ladder's
+// middle (115).
+constexpr int16_t kPropLadderWidth = 115;
+constexpr int16_t kTypeBool = 2;
 constexpr int16_t kPropPlacement = 101;
 constexpr uint32_t kPlaceAtRoot = 129;
 // The kind-table slots of the ladder's kind (0x400000) and the beam's
@@ -59,7 +63,7 @@ constexpr int32_t kBeamKindTuningSlot = 1604;
 HeroLadderStates AddHeroLadderAndBeam(PlayerDataSpec& spec, const HeroStates& h) {
     spec.ladder.rungSpacing = kHeroRungSpacing;
     spec.ladder.reservedRungs = kHeroReservedRungs;
-    spec.ladder.rungWallDistance = -kHeroLadderStandOff;
+    spec.ladder.rungWallDistance = kHeroLadderStandOff;
     spec.ladder.ladderDistance = kHeroLadderStandOff;
     spec.ladder.rungBaseHeight = kHeroFirstRungOffset;
     // The ladder's and the beam's kinds: attached by the feet, the ladder
@@ -102,18 +106,16 @@ HeroLadderStates AddHeroLadderAndBeam(PlayerDataSpec& spec, const HeroStates& h)
     // the traversal's drive places the root kHeroLadderFeetBelow under the
     // hold on the rail each frame, and the climbs step the hold down the
     // rail (along its points) or up it at the step speed.
-    const SCProperty onto{kPropAttachTarget, kTypeCode, kAttachOntoTarget};
     g.At(l.ladderMount).activities = {kActHoldStill, kActAttachTarget, kActHangTraversal, kActTraversalStep};
-    g.At(l.ladderMount).properties = {onto, HeroFloat(kPropAttachHeight, kHeroLadderFeetBelow),
-                                      SCProperty{kPropPlacement, kTypeCode, kPlaceAtRoot},
-                                      SCProperty{kPropMoveRequest, kTypeCode, 0}};
-    for (const auto& [s, way] : {std::pair{l.ladderHold, 0u}, std::pair{l.ladderDown, kMoveAlong},
+    g.At(l.ladderMount).properties = {SCProperty{kPropAttachTarget, kTypeCode, kAttachOntoTarget}};
+    for (const auto& [s, way] : {std::pair{l.ladderMount, 0u}, std::pair{l.ladderHold, 0u}, std::pair{l.ladderDown, kMoveAlong},
                                  std::pair{l.ladderUp, kMoveBack}}) {
-        g.At(s).activities = {kActHoldStill, kActHangTraversal, kActTraversalStep};
-        g.At(s).properties = HeroStickProperties();
+        if (s != l.ladderMount) g.At(s).activities = {kActHoldStill, kActHangTraversal, kActTraversalStep};
+        for (const SCProperty& p : HeroStickProperties()) g.At(s).properties.push_back(p);
         g.At(s).properties.push_back(HeroFloat(kPropAttachHeight, kHeroLadderFeetBelow));
         g.At(s).properties.push_back(SCProperty{kPropPlacement, kTypeCode, kPlaceAtRoot});
         g.At(s).properties.push_back(SCProperty{kPropMoveRequest, kTypeCode, way});
+        g.At(s).properties.push_back(SCProperty{kPropLadderWidth, kTypeBool, 1});
     }
     g.At(l.ladderOffBottom).activities = {kActMoveMode8, kActReleaseMarkup};
     g.At(l.ladderOffTop).activities = {kActMoveMode8, kActReleaseMarkup};

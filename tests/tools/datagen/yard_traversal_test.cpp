@@ -95,13 +95,13 @@ TEST(YardTraversal, TheLedgeLadderAndBeamSpanTheirWays) {
     EXPECT_EQ(ladder.record.type, 9);
     // Its rungs are counted down from its first point, the rail's top; the
     // second is the rail's foot on the floor, the third the other rail's
-    // top across its width. It carries the rung kind, so the climber finds
+    // foot across its width. It carries the rung kind, so the climber finds
     // its rungs, and the climb flag.
     ASSERT_EQ(ladder.points.size(), 3u);
     EXPECT_FLOAT_EQ(ladder.points[0][2], kYardPlatformHeight);
     EXPECT_FLOAT_EQ(ladder.points[1][2], 0.0f);
-    EXPECT_FLOAT_EQ(ladder.points[2][2], kYardPlatformHeight);
-    EXPECT_FLOAT_EQ(std::fabs(ladder.points[2][1] - ladder.points[0][1]), kYardLadderWidth);
+    EXPECT_FLOAT_EQ(ladder.points[2][2], 0.0f);
+    EXPECT_FLOAT_EQ(std::fabs(ladder.points[2][1] - ladder.points[1][1]), kYardLadderWidth);
     EXPECT_EQ(ladder.record.flags & 0x408000u, 0x408000u);
     const MarkupRecordSpec& beam = *Find(level, kYardBeamMarkupId);
     EXPECT_FLOAT_EQ(beam.points.front()[2], kYardLedgeWallHeight);
