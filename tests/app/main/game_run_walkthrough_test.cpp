@@ -180,3 +180,58 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
     EXPECT_NEAR(end.z, 0.0f, 5.0f) << "on the floor";
     EXPECT_EQ(w.water.rbegin()->second, -1) << "out of the water";
 }
+
+// A pull the hero cannot finish: off the beam the route takes the hero down
+// to the block's west face, where it takes hold and pulls the block west
+// toward the platform. Backing up, the hero meets the platform's east face
+// and stops there, and the block stops with it: while the stick still pulls
+// neither moves on, and the block stays its length and the hero's stand-off
+// from the face.
+TEST_F(GameRunTest, APullStopsWhereTheHeroBacksIntoThePlatform) {
+    const fs::path walkthrough = data / "walkthrough.txt";
+    ASSERT_TRUE(fs::exists(walkthrough));
+    std::string lines;
+    {
+        std::ifstream in(walkthrough);
+        for (std::string line; std::getline(in, line);) {
+            unsigned pass = 0;
+            if (std::sscanf(line.c_str(), "%u", &pass) == 1 && pass > 1004) break;
+            lines += line + "\n";
+        }
+    }
+    // From the landing east of the platform: north along its east side,
+    // east to the block's west face, hold and pull for 170 passes.
+    lines += "1004 axis1 0\n1030 axis0 -1\n1034 axis0 0\n1070 axis1 -1\n1092 axis1 0\n1120 axis0 1\n1124 axis0 0\n"
+             "1160 axis1 -0.5\n1190 axis1 0\n1215 B_Button 1\n1230 axis1 1\n1400 axis1 0\n1405 B_Button 0\n";
+    const fs::path script = dir.Path() / "pull.txt";
+    {
+        std::ofstream out(script);
+        out << lines;
+    }
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "1400"}, {"VEMRA_TRACE", "player,sc,physics"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    unsigned pullAt = 0;
+    for (const StateTraceLine& t : StateTrace(errors))
+        if (t.agent == 0 && t.state == "hero_pull") pullAt = t.pass;
+    ASSERT_NE(pullAt, 0u) << errors;
+    const Walk w = Tracks(errors);
+    ASSERT_TRUE(w.block.count(pullAt) && w.hero.count(pullAt)) << errors;
+    // The pull goes west until the hero's back meets the platform's face.
+    const float face = datagen::kYardPlatform[2];
+    const unsigned last = w.block.rbegin()->first;
+    ASSERT_TRUE(w.hero.count(last)) << last;
+    const Point blockEnd = w.block.rbegin()->second, heroEnd = w.hero.at(last);
+    EXPECT_LE(blockEnd.x, w.block.at(pullAt).x - 100.0f) << "pulled west";
+    EXPECT_GT(heroEnd.x, face) << "the hero stays out of the platform";
+    EXPECT_LT(heroEnd.x, face + 40.0f) << "backed up to its face";
+    // Stopped there: the last 60 passes of the pull move neither.
+    for (unsigned pass = last - 60; pass <= last; ++pass) {
+        ASSERT_TRUE(w.hero.count(pass) && w.block.count(pass)) << pass;
+        EXPECT_NEAR(w.hero.at(pass).x, heroEnd.x, 1.0f) << "the hero stopped, pass " << pass;
+        EXPECT_NEAR(w.block.at(pass).x, blockEnd.x, 1.0f) << "the block stopped, pass " << pass;
+    }
+    EXPECT_GT(blockEnd.x - heroEnd.x, 0.5f * datagen::kYardBlockSize) << "the block stays in front of the hero";
+}
