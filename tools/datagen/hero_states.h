@@ -76,13 +76,25 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 // passes); then run to the ledge wall, jump at it and hang from its ledge;
 // shimmy left along it from pass kHeroShimmyStartPass to kHeroShimmyEndPass
 // and hang there; climb up onto the walkway at kHeroClimbStartPass and walk
-// a few steps on it from kHeroWalkwayWalkPass, then stand.
+// a few steps on it from kHeroWalkwayWalkPass, then stand (to
+// kHeroWalkwayEndPass); walk off its end onto the beam at
+// kHeroBeamStepPass and along it down to the platform; run off the
+// platform to the block, push it from kHeroBlockPushPass and pull it back
+// from kHeroBlockPullPass; run into the pool and swim, dive from
+// kHeroDivePass to kHeroSurfacePass, swim across to the step, climb out
+// and run on onto the floor.
 inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
 inline constexpr int kHeroShimmyStartPass = 460;
 inline constexpr int kHeroShimmyEndPass = 530;
 inline constexpr int kHeroClimbStartPass = 560;
 inline constexpr int kHeroWalkwayWalkPass = 600;
-inline constexpr int kHeroWalkthroughPasses = 660;
+inline constexpr int kHeroWalkwayEndPass = 660;
+inline constexpr int kHeroBeamStepPass = 720;
+inline constexpr int kHeroBlockPushPass = 1155;
+inline constexpr int kHeroBlockPullPass = 1305;
+inline constexpr int kHeroDivePass = 1592;
+inline constexpr int kHeroSurfacePass = 1612;
+inline constexpr int kHeroWalkthroughPasses = 1860;
 const char* HeroWalkthrough();
 
 }  // namespace datagen

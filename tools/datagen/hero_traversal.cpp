@@ -5,6 +5,7 @@
 #include <vector>
 #include <utility>
 
+#include "datagen/hero_ladder.h"
 #include "datagen/hero_writer.h"
 
 namespace datagen {
@@ -74,10 +75,12 @@ PlayerDataSpec::JumpDescriptorSpec CatchDescriptor() {
     d.descriptor.maxTime = kHeroCatchLookAhead;
     d.descriptor.verticalOffset = kHeroHandsHeight;
     d.descriptor.attachTimeLimit = 1.0f;
-    // Only ledges (markup type 1) are caught.
+    // Only ledges (markup type 1) are caught by the hands; a beam (8) or a
+    // ladder (9) stepped onto from above is met by the feet.
     d.hasTypeFilter = true;
-    d.types = {1};
-    d.attachOffsets = {JumpAttachOffset{kHeroHandsAttachPointId, kHeroHandsHeight, -kHeroHandsReach}};
+    d.types = {1, 8, 9};
+    d.attachOffsets = {JumpAttachOffset{kHeroHandsAttachPointId, kHeroHandsHeight, -kHeroHandsReach},
+                       JumpAttachOffset{kHeroFeetAttachPointId, 0.0f, -kHeroFeetReach}};
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "datagen/hero_states.h"
 #include "datagen/hero_traversal.h"
 #include "datagen/hero_push.h"
+#include "datagen/hero_ladder.h"
 #include "datagen/hero_water.h"
 #include "datagen/object_list_writer.h"
 
@@ -117,6 +118,11 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.buttonHoldThreshold = spec.buttonHoldThreshold;
     for (int32_t i = 0; i < 4; ++i) record.waterDepthLimits[i] = spec.waterDepthLimits[i];
     for (int32_t i = 0; i < 4; ++i) record.markupStepSpeeds[i] = spec.markupStepSpeeds[i];
+    record.rungSpacing = spec.ladder.rungSpacing;
+    record.reservedRungs = spec.ladder.reservedRungs;
+    record.rungWallDistance = spec.ladder.rungWallDistance;
+    record.ladderDistance = spec.ladder.ladderDistance;
+    record.rungBaseHeight = spec.ladder.rungBaseHeight;
     record.fidgetAnimation = spec.fidgetAnimation;
     record.grappleFireAnimation = spec.grappleFireAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());
@@ -1032,6 +1038,7 @@ PlayerDataSpec DemoPlayerData() {
     AddHeroTraversal(spec, locomotion);
     AddHeroWater(spec, locomotion);
     AddHeroPush(spec, locomotion);
+    AddHeroLadderAndBeam(spec, locomotion);
     spec.steeringWeight = 1.0f;
     // The hero's senses: a box ahead finds what it can use (kind 3), a cone
     // what it may look at (kind 1). They start off; the initial states switch

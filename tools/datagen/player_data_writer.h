@@ -82,6 +82,15 @@ struct PlayerDataSpec {
     int16_t buttonHoldThreshold = 0;
     int16_t waterDepthLimits[4] = {};   // the depth bands' lower limits
     int16_t markupStepSpeeds[4] = {};   // the markup traversal step's speeds a frame unit (PlayerObjectData's)
+    // The ladder's rungs as the climber takes them (PlayerObjectData's
+    // fields of the same names).
+    struct Ladder {
+        float rungSpacing = 0.0f;
+        uint8_t reservedRungs = 0;
+        float rungWallDistance = 0.0f;
+        float ladderDistance = 0.0f;
+        float rungBaseHeight = 0.0f;
+    } ladder;
     std::vector<MoveRowSpec> moveRows;
     AnimRequestRecord fidgetAnimation{0, 0xFFFF};
     AnimRequestRecord grappleFireAnimation{0, 0xFFFF};

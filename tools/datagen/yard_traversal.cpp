@@ -165,13 +165,16 @@ void AddYardTraversal(LevelSpec& spec) {
     // The ledge lies on the wall's top east edge: the hang height.
     spec.markup.push_back(
         Polyline(1, kYardLedgeMarkupId, kYardLedgeFlags, {{x1, y0, h}, {x1, 0.5f * (y0 + y1), h}, {x1, y1, h}}));
-    // The ladder: up the platform's east face, floor to top.
-    const float px = kYardPlatform[2], ph = kYardPlatformHeight;
-    spec.markup.push_back(Polyline(9, kYardLadderMarkupId, 0,
-                                   {{px, kYardLadderY, 0}, {px, kYardLadderY, 0.5f * ph}, {px, kYardLadderY, ph}}));
+    // The ladder on the platform's east face: its rail's top (where rung 0
+    // is counted from), the rail's foot, and the other rail's foot across
+    // the ladder's width.
+    const float px = kYardPlatform[2], ph = kYardPlatformHeight, half = 0.5f * kYardLadderWidth;
+    spec.markup.push_back(Polyline(9, kYardLadderMarkupId, kYardLadderFlags,
+                                   {{px, kYardLadderY - half, ph}, {px, kYardLadderY - half, 0}, {px, kYardLadderY + half, 0}}));
     // The beam: from the walkway's north edge down to the platform's south
     // edge, each end on its top face's edge.
-    spec.markup.push_back(Polyline(8, kYardBeamMarkupId, 0, {{kYardBeamX, y1, h}, {kYardBeamX, kYardPlatform[1], ph}}));
+    spec.markup.push_back(Polyline(8, kYardBeamMarkupId, kYardBeamFlags,
+                                   {{kYardBeamX, y1, h}, {kYardBeamX, kYardPlatform[1], ph}}));
 
     LevelIntroSpec block;
     block.objectId = kYardBlockObjectId;

@@ -24,7 +24,13 @@ inline constexpr int16_t kYardLedgeMarkupId = 40;
 // The ladder up the platform's east face at y = kYardLadderY: three points,
 // floor to top (a ladder's two segments).
 inline constexpr int16_t kYardLadderMarkupId = 41;
-inline constexpr float kYardLadderY = -750.0f;
+inline constexpr float kYardLadderY = -620.0f;
+inline constexpr float kYardLadderWidth = 50.0f;
+// A ladder's kind (0x400000: rungs, no neighbours) and its climb flag
+// (0x8000), on a polyline.
+inline constexpr uint32_t kYardLadderFlags = 0x400000u | 0x8000u | 0x1u;
+// The beam's kind (0x1000000: a beam walked along), on a polyline.
+inline constexpr uint32_t kYardBeamFlags = 0x1000000u | 0x1u;
 // The beam from the walkway's north edge to the platform's south edge along
 // x = kYardBeamX.
 inline constexpr int16_t kYardBeamMarkupId = 42;

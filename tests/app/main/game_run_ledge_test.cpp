@@ -53,7 +53,7 @@ std::string TraceLines(const std::string& text) {
 TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsShimmiesAndClimbsUpOntoTheWalkway) {
     const fs::path script = data / "walkthrough.txt";
     ASSERT_TRUE(fs::exists(script));
-    const std::map<std::string, std::string> env = {{"VEMRA_FRAMES", std::to_string(datagen::kHeroWalkthroughPasses)},
+    const std::map<std::string, std::string> env = {{"VEMRA_FRAMES", std::to_string(datagen::kHeroWalkwayEndPass)},
                                                     {"VEMRA_TRACE", "player,sc,jump,markup-follow"},
                                                     {"VEMRA_INPUT", script.string()}};
     std::string errors, again;
@@ -137,7 +137,7 @@ TEST_F(GameRunTest, TheWalkthroughCatchesTheLedgeHangsShimmiesAndClimbsUpOntoThe
         EXPECT_GT(p.y, datagen::kYardLedgeWall[1]) << line;
         EXPECT_LT(p.y, datagen::kYardLedgeWall[3]) << line;
     }
-    const unsigned end = static_cast<unsigned>(datagen::kHeroWalkthroughPasses);
+    const unsigned end = static_cast<unsigned>(datagen::kHeroWalkwayEndPass);
     for (unsigned pass = hangAt; pass < climbAt; ++pass)
         ASSERT_TRUE(points.count(pass)) << "the ledge holds the hero, " << pass;
     const float hungY = points.at(hangAt).y, shimmiedY = points.at(climbAt - 1).y;

@@ -93,9 +93,16 @@ TEST(YardTraversal, TheLedgeLadderAndBeamSpanTheirWays) {
     EXPECT_GE(std::fabs(ledge.points.back()[1] - ledge.points.front()[1]), 250.0f);
     const MarkupRecordSpec& ladder = *Find(level, kYardLadderMarkupId);
     EXPECT_EQ(ladder.record.type, 9);
-    EXPECT_EQ(ladder.points.size(), 3u) << "a ladder is two segments";
-    EXPECT_FLOAT_EQ(ladder.points.front()[2], 0.0f);
-    EXPECT_FLOAT_EQ(ladder.points.back()[2], kYardPlatformHeight);
+    // Its rungs are counted down from its first point, the rail's top; the
+    // second is the rail's foot on the floor, the third the other rail's
+    // foot across its width. It carries the rung kind, so the climber finds
+    // its rungs, and the climb flag.
+    ASSERT_EQ(ladder.points.size(), 3u);
+    EXPECT_FLOAT_EQ(ladder.points[0][2], kYardPlatformHeight);
+    EXPECT_FLOAT_EQ(ladder.points[1][2], 0.0f);
+    EXPECT_FLOAT_EQ(ladder.points[2][2], 0.0f);
+    EXPECT_FLOAT_EQ(std::fabs(ladder.points[2][1] - ladder.points[1][1]), kYardLadderWidth);
+    EXPECT_EQ(ladder.record.flags & 0x408000u, 0x408000u);
     const MarkupRecordSpec& beam = *Find(level, kYardBeamMarkupId);
     EXPECT_FLOAT_EQ(beam.points.front()[2], kYardLedgeWallHeight);
     EXPECT_FLOAT_EQ(beam.points.back()[2], kYardPlatformHeight);

@@ -1,0 +1,237 @@
+// The running game over the whole walkthrough: after the walkway the hero
+// steps onto the beam, walks it down to the platform, runs to the push
+// block, pushes it and pulls it back, runs into the pool, dives and
+// surfaces, swims across to the step at its east end, climbs out and stands
+// on the floor beyond.
+#include "game_run_fixture.h"
+
+#include "datagen/hero_states.h"
+#include "datagen/yard_traversal.h"
+
+namespace {
+
+struct Point {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// The block's body and the hero by main-loop pass (a physics line takes the
+// pass of the player or state line before it), and the swim trace's breath.
+struct Walk {
+    std::map<unsigned, Point> block, hero;
+    std::map<unsigned, float> breath;
+    std::map<unsigned, int> water;
+};
+
+Walk Tracks(const std::string& errors) {
+    Walk w;
+    unsigned pass = 0;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned p = 0;
+        int player = -1;
+        Point at;
+        char water[16] = {};
+        float depth = 0.0f, breath = 0.0f;
+        if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f %f", &p, &player, &at.x, &at.y,
+                        &at.z) == 5) {
+            pass = p;
+            if (player == 0) w.hero[p] = at;
+        } else if (std::sscanf(line.c_str(), "trace swim pass %u player %d water %15s depth %f breath %f", &p, &player,
+                               water, &depth, &breath) == 5) {
+            if (player != 0) continue;
+            w.breath[p] = breath;
+            w.water[p] = std::isdigit(static_cast<unsigned char>(water[0])) ? std::atoi(water) : -1;
+        } else if (std::sscanf(line.c_str(), "trace sc pass %u", &p) == 1) {
+            pass = p;
+        } else if (std::sscanf(line.c_str(), "trace physics body yard_block00 %f %f %f", &at.x, &at.y, &at.z) == 3) {
+            w.block[pass] = at;
+        }
+    }
+    return w;
+}
+
+std::string TraceLines(const std::string& text) {
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("trace ", 0) == 0) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
+// From the walkway on: the states come in the walkthrough's order; on the
+// beam the hero's feet keep to its line from the walkway's height down to
+// the platform's, where it stands once off it; the block stands still until
+// the hero takes hold, goes at least 250 north under the
+// push and at least 80 back under the pull and rests once let go; in the pool
+// the hero swims, its breath falling while it dives and full again soon after
+// it surfaces; it climbs out over the step and ends standing on the floor
+// east of the pool. Two runs give the same lines.
+TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsAcrossThePool) {
+    const fs::path script = data / "walkthrough.txt";
+    ASSERT_TRUE(fs::exists(script));
+    const std::map<std::string, std::string> env = {{"VEMRA_FRAMES", std::to_string(datagen::kHeroWalkthroughPasses)},
+                                                    {"VEMRA_TRACE", "player,sc,swim,physics"},
+                                                    {"VEMRA_INPUT", script.string()}};
+    std::string errors, again;
+    ASSERT_EQ(RunToEnd({}, env, &errors), 0) << errors;
+    ASSERT_EQ(RunToEnd({}, env, &again), 0) << again;
+    EXPECT_EQ(TraceLines(errors), TraceLines(again)) << "two runs, the same lines";
+
+    // The states after the walkway, in order: those of the block and the
+    // pool among them, each where the walkthrough asks for it.
+    std::vector<std::string> states;
+    unsigned beamAt = 0, beamOffAt = 0, beamIdleAt = 0, grabAt = 0, pushAt = 0, pullAt = 0, letGoAt = 0, diveAt = 0, surfaceAt = 0, outAt = 0;
+    for (const StateTraceLine& t : StateTrace(errors)) {
+        if (t.agent != 0 || t.pass <= static_cast<unsigned>(datagen::kHeroWalkwayEndPass)) continue;
+        states.push_back(t.state);
+        if (t.state == "hero_beam_walk") beamAt = t.pass;
+        if (t.state == "hero_beam_off") beamOffAt = t.pass;
+        if (t.state == "hero_idle" && t.from == "hero_beam_off") beamIdleAt = t.pass;
+        if (t.state == "hero_push_grab" && grabAt == 0) grabAt = t.pass;
+        if (t.state == "hero_push" && pushAt == 0) pushAt = t.pass;
+        if (t.state == "hero_pull" && pullAt == 0) pullAt = t.pass;
+        if (t.state == "hero_push_release") letGoAt = t.pass;
+        if (t.state == "hero_dive") diveAt = t.pass;
+        if (t.state == "hero_swim" && t.from == "hero_dive") surfaceAt = t.pass;
+        if (t.state == "hero_water_step_out") outAt = t.pass;
+    }
+    const std::vector<std::string> keys = {"hero_beam_mount", "hero_beam_walk", "hero_beam_off", "hero_drop",
+                                           "hero_land",  "hero_push_grab", "hero_push",
+                                           "hero_pull",  "hero_push_release", "hero_swim",   "hero_dive",
+                                           "hero_swim",  "hero_tread",     "hero_swim",      "hero_water_step_out"};
+    size_t k = 0;
+    for (const std::string& s : states)
+        if (k < keys.size() && s == keys[k]) ++k;
+    EXPECT_EQ(k, keys.size()) << "missing from the order: " << (k < keys.size() ? keys[k] : "") << "\n" << errors;
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), "hero_idle");
+    EXPECT_EQ(pushAt, static_cast<unsigned>(datagen::kHeroBlockPushPass));
+    EXPECT_EQ(pullAt, static_cast<unsigned>(datagen::kHeroBlockPullPass));
+    EXPECT_EQ(diveAt, static_cast<unsigned>(datagen::kHeroDivePass));
+    EXPECT_EQ(surfaceAt, static_cast<unsigned>(datagen::kHeroSurfacePass));
+    ASSERT_NE(letGoAt, 0u);
+    ASSERT_GT(outAt, surfaceAt);
+    ASSERT_NE(beamAt, 0u);
+    ASSERT_GT(beamOffAt, beamAt);
+    ASSERT_GT(beamIdleAt, beamOffAt);
+
+    // On the beam: the feet on its line, which runs from the walkway's
+    // north edge down to the platform's south edge, going along it; off
+    // it, standing on the platform's top.
+    const Walk w = Tracks(errors);
+    const float beamY0 = datagen::kYardLedgeWall[3], beamY1 = datagen::kYardPlatform[1];
+    const float beamZ0 = datagen::kYardLedgeWallHeight, beamZ1 = datagen::kYardPlatformHeight;
+    for (unsigned pass = beamAt + 1; pass < beamOffAt; ++pass) {
+        ASSERT_TRUE(w.hero.count(pass) && w.hero.count(pass - 1)) << pass;
+        const Point& p = w.hero.at(pass);
+        EXPECT_NEAR(p.x, datagen::kYardBeamX, 0.5f) << pass;
+        EXPECT_GT(p.y, w.hero.at(pass - 1).y) << "along the beam, pass " << pass;
+        const float along = (p.y - beamY0) / (beamY1 - beamY0);
+        EXPECT_NEAR(p.z, beamZ0 + along * (beamZ1 - beamZ0), 3.0f) << "on the beam, pass " << pass;
+    }
+    ASSERT_TRUE(w.hero.count(beamOffAt - 1));
+    EXPECT_GE(w.hero.at(beamOffAt - 1).y, beamY1 - 10.0f) << "the beam walked to its end";
+    ASSERT_TRUE(w.hero.count(beamIdleAt));
+    const Point onPlatform = w.hero.at(beamIdleAt);
+    EXPECT_NEAR(onPlatform.z, beamZ1, 5.0f);
+    EXPECT_GT(onPlatform.y, beamY1);
+    EXPECT_LT(onPlatform.x, datagen::kYardPlatform[2]);
+
+    // The block: where it was placed until the hero takes hold, then north
+    // and back.
+    ASSERT_FALSE(w.block.empty());
+    ASSERT_NE(grabAt, 0u);
+    const float startY = datagen::kYardBlockAt[1];
+    float pushedY = startY;
+    for (const auto& [pass, at] : w.block) {
+        if (pass < grabAt) {
+            EXPECT_NEAR(at.y, startY, 0.01f) << "still until taken hold of, pass " << pass;
+            EXPECT_NEAR(at.x, datagen::kYardBlockAt[0], 0.01f) << pass;
+        }
+        if (pass <= pullAt) pushedY = std::max(pushedY, at.y);
+    }
+    const Point last = w.block.rbegin()->second;
+    EXPECT_GE(pushedY - startY, 250.0f) << "pushed north";
+    EXPECT_GE(pushedY - last.y, 80.0f) << "pulled back";
+    EXPECT_NEAR(last.x, datagen::kYardBlockAt[0], 10.0f) << "on its line";
+    const auto rest = w.block.lower_bound(letGoAt + 30);
+    ASSERT_NE(rest, w.block.end());
+    EXPECT_NEAR(rest->second.y, last.y, 2.0f) << "at rest once let go";
+
+    // The breath: full in the pool, falling every pass of the dive once the
+    // hero is under, full again within 60 passes of surfacing.
+    ASSERT_TRUE(w.breath.count(diveAt) && w.breath.count(surfaceAt));
+    EXPECT_EQ(w.water.at(diveAt), datagen::kYardPoolIntroId);
+    for (unsigned pass = diveAt + 3; pass < surfaceAt; ++pass) {
+        ASSERT_TRUE(w.breath.count(pass) && w.breath.count(pass - 1)) << pass;
+        EXPECT_LT(w.breath.at(pass), w.breath.at(pass - 1)) << "under water, pass " << pass;
+    }
+    const float full = w.breath.at(diveAt);
+    EXPECT_LT(w.breath.at(surfaceAt), full);
+    ASSERT_TRUE(w.breath.count(surfaceAt + 60));
+    EXPECT_EQ(w.breath.at(surfaceAt + 60), full) << "refilled at the surface";
+
+    // The end: on the floor east of the pool, out of its water.
+    ASSERT_FALSE(w.hero.empty());
+    const Point end = w.hero.rbegin()->second;
+    EXPECT_GT(end.x, datagen::kYardPool[2] + datagen::kYardPoolStepRun) << "past the step";
+    EXPECT_NEAR(end.z, 0.0f, 5.0f) << "on the floor";
+    EXPECT_EQ(w.water.rbegin()->second, -1) << "out of the water";
+}
+
+// A pull the hero cannot finish: off the beam the route takes the hero down
+// to the block's west face, where it takes hold and pulls the block west
+// toward the platform. Backing up, the hero meets the platform's east face
+// and stops there, and the block stops with it: while the stick still pulls
+// neither moves on, and the block stays its length and the hero's stand-off
+// from the face.
+TEST_F(GameRunTest, APullStopsWhereTheHeroBacksIntoThePlatform) {
+    const fs::path walkthrough = data / "walkthrough.txt";
+    ASSERT_TRUE(fs::exists(walkthrough));
+    std::string lines;
+    {
+        std::ifstream in(walkthrough);
+        for (std::string line; std::getline(in, line);) {
+            unsigned pass = 0;
+            if (std::sscanf(line.c_str(), "%u", &pass) == 1 && pass > 1004) break;
+            lines += line + "\n";
+        }
+    }
+    // From the landing east of the platform: north along its east side,
+    // east to the block's west face, hold and pull for 170 passes.
+    lines += "1004 axis1 0\n1030 axis0 -1\n1034 axis0 0\n1070 axis1 -1\n1092 axis1 0\n1120 axis0 1\n1124 axis0 0\n"
+             "1160 axis1 -0.5\n1190 axis1 0\n1215 B_Button 1\n1230 axis1 1\n1400 axis1 0\n1405 B_Button 0\n";
+    const fs::path script = dir.Path() / "pull.txt";
+    {
+        std::ofstream out(script);
+        out << lines;
+    }
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "1400"}, {"VEMRA_TRACE", "player,sc,physics"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    unsigned pullAt = 0;
+    for (const StateTraceLine& t : StateTrace(errors))
+        if (t.agent == 0 && t.state == "hero_pull") pullAt = t.pass;
+    ASSERT_NE(pullAt, 0u) << errors;
+    const Walk w = Tracks(errors);
+    ASSERT_TRUE(w.block.count(pullAt) && w.hero.count(pullAt)) << errors;
+    // The pull goes west until the hero's back meets the platform's face.
+    const float face = datagen::kYardPlatform[2];
+    const unsigned last = w.block.rbegin()->first;
+    ASSERT_TRUE(w.hero.count(last)) << last;
+    const Point blockEnd = w.block.rbegin()->second, heroEnd = w.hero.at(last);
+    EXPECT_LE(blockEnd.x, w.block.at(pullAt).x - 100.0f) << "pulled west";
+    EXPECT_GT(heroEnd.x, face) << "the hero stays out of the platform";
+    EXPECT_LT(heroEnd.x, face + 40.0f) << "backed up to its face";
+    // Stopped there: the last 60 passes of the pull move neither.
+    for (unsigned pass = last - 60; pass <= last; ++pass) {
+        ASSERT_TRUE(w.hero.count(pass) && w.block.count(pass)) << pass;
+        EXPECT_NEAR(w.hero.at(pass).x, heroEnd.x, 1.0f) << "the hero stopped, pass " << pass;
+        EXPECT_NEAR(w.block.at(pass).x, blockEnd.x, 1.0f) << "the block stopped, pass " << pass;
+    }
+    EXPECT_GT(blockEnd.x - heroEnd.x, 0.5f * datagen::kYardBlockSize) << "the block stays in front of the hero";
+}
