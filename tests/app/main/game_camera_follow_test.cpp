@@ -87,8 +87,9 @@ TEST_F(GameRunTest, AfterAQuarterTurnTheGameCameraSettlesBehindTheHero) {
 // Pictures of the walkthrough as the game draws it (OpenGL, full-screen
 // effects and depth of field off), each the last picture of a walkthrough
 // run cut at its point by VEMRA_FRAMES: standing at the start once the
-// camera has settled behind the hero after its first quarter turn, and at
-// the route's end past the platform, and hanging from the ledge. In each the
+// camera has settled behind the hero after its first quarter turn, at the
+// first route's end past the platform, hanging from the ledge, and swimming
+// across the pool after its dive. In each the
 // hero (drawn unlit in its own colours) covers at least 1 % of the picture's
 // middle third in its front or back colour and the camera stands outside the
 // ledge wall; at the start the yard's floor fills most of the lower half;
@@ -120,6 +121,7 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
         {"standing at the start", 44, true, false},
         {"at the route's end", 300, false, false},
         {"hanging from the ledge", 450, false, true},
+        {"swimming across the pool", 1710, false, false},
     };
     const unsigned pulledFrom = 360, pulledTo = 380;
     std::vector<Picture> pictures;
