@@ -41,16 +41,21 @@ void ResolveSection::Notification1() {}
 int32_t GenericSection::StartResource(uint32_t, uint16_t, uint32_t size, bool* doNotLoad) {
     if (doNotLoad) *doNotLoad = false;
     void* block = GetResourceAllocator()->Alloc(size ? size : 1, qel::kMemTagMisc);
-    return static_cast<int32_t>(qel::ArenaOffsetOf(block));
+    const int32_t handle = static_cast<int32_t>(qel::ArenaOffsetOf(block));
+    m_receiving = block != nullptr ? handle : kResHandleNone;
+    m_receivingSize = size ? size : 1;
+    return handle;
 }
 
 void GenericSection::ReleaseResource(int32_t handle) {
     if (handle == kResHandleNew || handle == kResHandleNone) return;
+    if (handle == m_receiving) m_receiving = kResHandleNone;
     GetResourceAllocator()->Free(qel::ArenaPointer(static_cast<uint32_t>(handle)));
 }
 
 uint32_t GenericSection::HandleResourceData(int32_t handle, const void* bytes, uint32_t count, uint32_t offset) {
-    if (uint64_t{offset} + count <= GetResourceSize(handle))
+    const uint32_t size = handle == m_receiving ? m_receivingSize : GetResourceSize(handle);
+    if (uint64_t{offset} + count <= size)
         std::memcpy(static_cast<uint8_t*>(GetBaseResourcePointer(handle)) + offset, bytes, count);
     return count;
 }

@@ -73,6 +73,13 @@ public:
     uint32_t GetResourceSize(int32_t handle) override;
     int32_t GetRefCount(int32_t) override { return 1; }
     int32_t FindResource(uint32_t id) override { return static_cast<int32_t>(id); }
+
+private:
+    // The resource being received and the size it asked for: its data comes
+    // in many chunks, and asking the allocator for the block's size walks the
+    // whole block under the heap poisoning (quadratic in a large resource).
+    int32_t m_receiving = kResHandleNone;
+    uint32_t m_receivingSize = 0;
 };
 
 // Type 1: never loaded; its handle 0 is never released by resource tables.
