@@ -22,16 +22,15 @@
 
 namespace {
 
-NetworkManagerPC* HostInSession() {
-    NetworkManagerPC* network = GetNetworkManager();
-    if (network == nullptr || !network->IsHost()) return nullptr;
-    return network->IsInLobby() || network->IsInOnlineSession() ? network : nullptr;
-}
-
 NetworkManagerPC* InLobbyOrSession() {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return nullptr;
     return network->IsInLobby() || network->IsInOnlineSession() ? network : nullptr;
+}
+
+NetworkManagerPC* HostInSession() {
+    NetworkManagerPC* network = InLobbyOrSession();
+    return network != nullptr && network->IsHost() ? network : nullptr;
 }
 
 void FlushAndUpdate(NetworkManagerPC* network) {
@@ -119,7 +118,7 @@ void LEVEL_SessionLoadBegin() {
     network->ClearGameplayTimerWait();
     // A machine alone has nobody to count down with, and a start the host
     // already sent for this level would find the flag raised after it.
-    if (network->HasPartner() && !(!network->IsHost() && network->StartReceivedForLevel()))
+    if (network->HasPartner() && (network->IsHost() || !network->StartReceivedForLevel()))
         network->RaiseHandshakeFlag();
     if (network->IsHost()) return;
     constexpr uint32_t kWaitStepMs = 50;
