@@ -142,6 +142,10 @@ struct Kit {
     Resource resources[kMaxResources];
     VolumeGraph volumes[kMaxVolumeGraphs];
     Link* links = nullptr;           // kMaxLinks
+    // One past the highest link slot ever taken: links take the first free
+    // slot, so the walks over every link (one per area a search visits) stop
+    // here instead of at kMaxLinks.
+    int32_t linkEnd = 0;
     Obstacle* obstacles = nullptr;   // kMaxObstacles
     AreaIdSlot* areaIds = nullptr;   // kMaxAreaIds
     uint32_t areaCount = 0;          // areas of every held graph
@@ -177,7 +181,7 @@ bool EnsureHeap(uint32_t capacity);
 
 template <typename Visit>
 void ForEachLinkFrom(uint32_t graphId, uint32_t area, Visit&& visit) {
-    for (int32_t i = 0; i < kMaxLinks; ++i) {
+    for (int32_t i = 0; i < g_kit->linkEnd; ++i) {
         Link& link = g_kit->links[i];
         if (link.generation == 0 || !link.enabled) continue;
         if (link.from.graph == graphId && link.from.area == area) visit(i, link, false);

@@ -448,6 +448,7 @@ NavLinkHandle NAVKIT_CreateLink(const NavLinkDesc& desc) {
         link.segments = desc.segments;
         link.enabled = true;
         link.params = desc.params;
+        if (i >= g_kit->linkEnd) g_kit->linkEnd = i + 1;
         ++GraphOf(from.graph)->links;
         ++GraphOf(to.graph)->links;
         return MakeId(i, link.generation);
