@@ -123,3 +123,48 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net send 95 5 r\n"), 0u) << partnerLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net recv 95 5\n"), 1u) << partnerLog;
 }
+
+// A partner that leaves a running game and comes back: the host, still
+// playing, tells the newcomer the session is a rejoin and which level it
+// plays; the newcomer loads it and the host sends it its save buffer, which
+// arrives whole (the same size and checksum on both machines).
+TEST_F(GameRunTest, APartnerRejoiningARunningGameLoadsTheHostsLevelAndTakesItsSaveBuffer) {
+    std::map<std::string, std::string> hostEnv = coop_run::Machine(dir.Path(), "hostuser", "host");
+    hostEnv["VEMRA_COOP"] = "host";
+    const GameProcess host = Start({"-main_menu"}, hostEnv);
+    std::string created;
+    ASSERT_TRUE(coop_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
+    char lobby[17] = {};
+    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
+    const GameProcess first =
+        Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "first"));
+    const bool played = coop_run::WaitFor(first.errorLog, "[ScriptLog] demo: random ", 120);
+    ::kill(first.pid, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+    ASSERT_TRUE(played) << ReadFile(first.errorLog);
+
+    const GameProcess again =
+        Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "again"));
+    const bool received = coop_run::WaitFor(again.errorLog, "[OnlineMP] save buffer received ", 120);
+    const bool present = received && coop_run::WaitFor(again.errorLog, "[ScriptLog] demo: random ", 60);
+    ::kill(host.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    ::kill(again.pid, SIGTERM);
+    EXPECT_EQ(Wait(again), 0);
+    const std::string hostLog = ReadFile(host.errorLog);
+    const std::string againLog = ReadFile(again.errorLog);
+    ASSERT_TRUE(received) << hostLog << againLog;
+    EXPECT_TRUE(present) << againLog;
+
+    // SessionInfoPacket (108) and the level's LevelLoadPacket (28) reach the
+    // newcomer from the running host.
+    EXPECT_NE(againLog.find("trace net recv 108 2\ntrace net recv 28 133\n"), std::string::npos) << againLog;
+    const std::regex sent(R"(\[OnlineMP\] save buffer sent (\d+) crc ([0-9a-f]{8})\n)");
+    const std::regex got(R"(\[OnlineMP\] save buffer received (\d+) crc ([0-9a-f]{8})\n)");
+    std::smatch s, g;
+    ASSERT_TRUE(std::regex_search(hostLog, s, sent)) << hostLog;
+    ASSERT_TRUE(std::regex_search(againLog, g, got)) << againLog;
+    EXPECT_EQ(s[1], g[1]) << "bytes";
+    EXPECT_EQ(s[2], g[2]) << "checksum";
+    EXPECT_EQ(coop_run::Count(hostLog, "[OnlineMP] save buffer sent "), 1u) << hostLog;
+}
