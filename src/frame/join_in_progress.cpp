@@ -58,6 +58,12 @@ struct Receiver {
     uint32_t expected = 0;
     bool noResponse = false;
     bool stickyStaged = false;
+    // A final chunk that came before this machine's level start is kept here
+    // until the start (NET_TakeWaitingTransfer), not on the retry list: the
+    // level load between the two empties that list, and the partner would
+    // then wait for ever for a buffer it was sent.
+    bool recordsWaiting = false;
+    bool saveAnswerWaiting = false;
 };
 Receiver& State() {
     static Receiver receiver;
@@ -240,9 +246,6 @@ bool ReceiveChunk(const CurrentBufferPacket& packet) {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return true;
     Receiver& r = State();
-    // The last chunk waits until this machine has given its own ready signal
-    // for the level (its handler is asked again at each update).
-    if (packet.Phase() == CurrentBufferPacket::kPhaseRecordsDone && !network->LevelStart()) return false;
     const uint64_t end = static_cast<uint64_t>(packet.Offset()) + packet.Length();
     if (end > kStagingSize) {
         Refuse(network, "a chunk lies outside the buffer");
@@ -255,6 +258,12 @@ bool ReceiveChunk(const CurrentBufferPacket& packet) {
         // This machine's level load waits for the host's sticky data.
         network->SetExtraDataFlag(true);
     } else if (packet.Phase() == CurrentBufferPacket::kPhaseRecordsDone) {
+        // The buffer is taken once this machine has given its own ready
+        // signal for the level.
+        if (!network->LevelStart()) {
+            r.recordsWaiting = true;
+            return true;
+        }
         if (r.expected != 0) ApplyBuffer(network);
         r.noResponse = false;
     }
@@ -268,7 +277,6 @@ bool ReceiveSaveChunk(const SaveBufferPacket& packet) {
     NetworkManagerPC* network = GetNetworkManager();
     uint8_t* committed = SAVE_GetCommittedBuffer();
     if (network == nullptr || committed == nullptr) return true;
-    if (packet.Phase() != SaveBufferPacket::kPhaseMore && !network->LevelStart()) return false;
     const uint64_t end = static_cast<uint64_t>(packet.Offset()) + packet.Length();
     if (end > kSaveBufferSize - kSaveProgressOffset) {
         QEL_DPRINTF(g_dcSave, "SaveBufferPacket refused: bytes %u-%llu lie outside the save buffer\n",
@@ -277,6 +285,11 @@ bool ReceiveSaveChunk(const SaveBufferPacket& packet) {
     }
     if (packet.Length() > 0) std::memcpy(committed + kSaveProgressOffset + packet.Offset(), packet.Bytes(), packet.Length());
     if (packet.Phase() != SaveBufferPacket::kPhaseMore) {
+        // Answered once this machine has reached its level start.
+        if (!network->LevelStart()) {
+            State().saveAnswerWaiting = true;
+            return true;
+        }
         network->SetLoadingSaveGame(true);
         network->BroadcastPacket(SaveBufferResponsePacket());
     }
@@ -363,3 +376,19 @@ void NET_InstallJoinInProgressHandlers() {
 uint32_t NET_ExpectedBufferBytes() { return State().expected; }
 
 void NET_ResetJoinInProgress() { State() = Receiver{}; }
+
+void NET_TakeWaitingTransfer() {
+    NetworkManagerPC* network = GetNetworkManager();
+    Receiver& r = State();
+    if (network == nullptr || !network->LevelStart()) return;
+    if (r.recordsWaiting) {
+        r.recordsWaiting = false;
+        if (r.expected != 0) ApplyBuffer(network);
+        r.noResponse = false;
+    }
+    if (r.saveAnswerWaiting) {
+        r.saveAnswerWaiting = false;
+        network->SetLoadingSaveGame(true);
+        network->BroadcastPacket(SaveBufferResponsePacket());
+    }
+}

@@ -24,3 +24,7 @@ void NET_InstallJoinInProgressHandlers();
 uint32_t NET_ExpectedBufferBytes();
 // Drops what was staged (a new session).
 void NET_ResetJoinInProgress();
+// Once this machine has reached its level start: a transfer whose last chunk
+// came before it is taken now (the buffer restored and the ready signal and
+// answer sent), and a save-buffer copy that ended before it is answered.
+void NET_TakeWaitingTransfer();

@@ -222,6 +222,8 @@ bool SynchronisePlayers(NetworkManagerPC* network) {
     if (host) qel::SendScriptRandomSeed();
     network->Update();
     network->SetLevelStart(true);
+    // A transfer that ended before the start is taken now.
+    NET_TakeWaitingTransfer();
     // The host of a running game sends its save buffer to the partner who
     // joined; both then wait until the partner has taken it.
     if (host && (network->GetLoadingSaveGame() || network->IsJoiningInProgress()) && network->HasPartner())

@@ -151,16 +151,18 @@ TEST_F(JoinInProgress, ThePartnerTakesTheBufferOnceAtTheLevelStartAndBothSignalR
     EXPECT_TRUE(network->IsJoiningInProgress());
     EXPECT_STREQ(gGT.levelName, "obn_1_aa_beginning");
     EXPECT_NE(NET_ExpectedBufferBytes(), 0u);
-    // Not at the level start yet: the last chunk waits, nothing is taken.
-    EXPECT_EQ(network->RetryCount(), 1);
+    // Not at the level start yet: the last chunk waits, nothing is taken;
+    // the level load on the way there (which empties the retry list) keeps it.
     EXPECT_EQ(SAVE_GetWorkingBuffer()[kSection0], 0x11);
     EXPECT_TRUE(network->TakeSentPackets().empty());
     network->Update();
-    EXPECT_EQ(network->RetryCount(), 1);
+    NET_TakeWaitingTransfer();
+    network->ResetReadyStateAndRetryList();
+    EXPECT_EQ(SAVE_GetWorkingBuffer()[kSection0], 0x11);
+    EXPECT_TRUE(network->TakeSentPackets().empty());
 
     network->SetLevelStart(true);
-    network->Update();
-    EXPECT_EQ(network->RetryCount(), 0);
+    NET_TakeWaitingTransfer();
     EXPECT_EQ(NET_ExpectedBufferBytes(), 0u);
     EXPECT_EQ(SAVE_GetWorkingBuffer()[kSection0], 0xB2);
     EXPECT_EQ(SAVE_GetWorkingBuffer()[kSection1], 0xA1);

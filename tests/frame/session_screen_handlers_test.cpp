@@ -164,10 +164,22 @@ TEST_F(SessionScreenHandlers, SaveChunksLandInTheCommittedBufferAndTheLastWaitsF
     EXPECT_TRUE(SaveBufferPacket(room - 2, bytes, 4, SaveBufferPacket::kPhaseMore).Receive(nullptr));
     EXPECT_EQ(committed[kSaveBufferSize - 1], before) << "nothing is written past the buffer";
 
+    // Before the level start the last chunk lands and its answer waits for
+    // the start (a level load's emptied retry list does not lose it).
     network->SetLevelStart(false);
-    EXPECT_FALSE(SaveBufferPacket(0, bytes, 4, SaveBufferPacket::kPhaseRecordsDone).Receive(nullptr));
+    EXPECT_TRUE(SaveBufferPacket(0, bytes, 4, SaveBufferPacket::kPhaseRecordsDone).Receive(nullptr));
+    EXPECT_EQ(committed[kSaveProgressOffset + 3], 4);
+    network->ResetReadyStateAndRetryList();
+    NET_TakeWaitingTransfer();
     EXPECT_TRUE(network->TakeSentPackets().empty());
     network->SetLevelStart(true);
+    NET_TakeWaitingTransfer();
+    EXPECT_TRUE(network->GetLoadingSaveGame());
+    EXPECT_EQ(Sent<SaveBufferResponsePacket>(network->TakeSentPackets()).size(), 1u);
+    NET_TakeWaitingTransfer();
+    EXPECT_TRUE(network->TakeSentPackets().empty()) << "answered once";
+    network->SetLoadingSaveGame(false);
+    // At the level start the last chunk answers at once.
     EXPECT_TRUE(SaveBufferPacket(0, bytes, 4, SaveBufferPacket::kPhaseRecordsDone).Receive(nullptr));
     EXPECT_TRUE(network->GetLoadingSaveGame());
     EXPECT_EQ(Sent<SaveBufferResponsePacket>(network->TakeSentPackets()).size(), 1u);

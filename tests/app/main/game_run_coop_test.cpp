@@ -52,6 +52,18 @@ std::map<std::string, std::string> Machine(const fs::path& root, const char* use
             {"VEMRA_FRAMES", "100000000"}};
 }
 
+// A machine's settings with a network timeout of a minute: under the
+// sanitizers, with three machines on a shared processor, one machine's level
+// load can keep it from the network for longer than the default three
+// seconds, and its partner would drop it for that.
+void LongNetworkTimeout(const fs::path& root, const char* name) {
+    fs::create_directories(root / name / "config");
+    qel::SettingsStore store;
+    store.Load((root / name / "config" / "settings.txt").string());   // none yet: a new store
+    store.WriteDword(qel::kGameSettingsKey, "NetworkTimeout", 60000);
+    ASSERT_TRUE(store.Save());
+}
+
 }  // namespace coop_run
 
 
@@ -129,6 +141,7 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
 // plays; the newcomer loads it and the host sends it its save buffer, which
 // arrives whole (the same size and checksum on both machines).
 TEST_F(GameRunTest, APartnerRejoiningARunningGameLoadsTheHostsLevelAndTakesItsSaveBuffer) {
+    for (const char* name : {"host", "first", "again"}) coop_run::LongNetworkTimeout(dir.Path(), name);
     std::map<std::string, std::string> hostEnv = coop_run::Machine(dir.Path(), "hostuser", "host");
     hostEnv["VEMRA_COOP"] = "host";
     const GameProcess host = Start({"-main_menu"}, hostEnv);
@@ -142,6 +155,9 @@ TEST_F(GameRunTest, APartnerRejoiningARunningGameLoadsTheHostsLevelAndTakesItsSa
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(Wait(first), 0);
     ASSERT_TRUE(played) << ReadFile(first.errorLog);
+    // The partner comes back once the host has seen it go (the host's
+    // "player <name> left" line ends with " left").
+    ASSERT_TRUE(coop_run::WaitFor(host.errorLog, " left\n", 120)) << ReadFile(host.errorLog);
 
     const GameProcess again =
         Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "again"));
