@@ -1,7 +1,7 @@
 // The enemy animation driver: requests played, re-played, stopped, held and
 // released per processor, the playback rate from the default and the list
 // entry's speed, the alignment's duration, the clock advance and its factor,
-// the five-processor limit and the root alignment.
+// the five-processor limit and the paired alignment's two steps.
 #include "ai/enemy_anim_driver.h"
 
 #include <gtest/gtest.h>
