@@ -10,6 +10,7 @@
 
 #include "ai/enemy_body_fixture.h"
 #include "ai/enemy_aim.h"
+#include "ai/enemy_messages.h"
 #include "ai/enemy_senses.h"
 #include "ai/state/enemy_ranged.h"
 #include "ai/state/enemy_state_anim.h"
@@ -177,6 +178,29 @@ TEST_F(RangedChainTest, Message377EndsFireOnlyWithItsAnimation) {
         Machine().pendingPriority[0] = -1;
         Message(377);
         EXPECT_EQ(std::strcmp(Pending(), "FinishAttack") == 0, withAnim) << withAnim;
+        Leave();
+    }
+}
+
+TEST_F(RangedChainTest, AVaultMessageFinishesTheAttackUnlessItNamesTheEnemyItself) {
+    EnemyVaultMessage self, other;
+    self.instance = enemy.instance;
+    other.instance = target;
+    struct Case {
+        const char* state;
+        const EnemyVaultMessage* data;
+        bool handled;
+    } cases[] = {
+        {"Attack", &other, true}, {"Attack", nullptr, true}, {"Attack", &self, false},
+        {"Fire", &other, true},   {"Fire", nullptr, false},  {"Fire", &self, false},
+    };
+    for (const Case& c : cases) {
+        StartAttack(&ranged);
+        if (std::strcmp(c.state, "Fire") == 0) Frame();
+        ASSERT_STREQ(Current(), c.state);
+        Data().progress = EnemyAttackData::kRunning;
+        EXPECT_EQ(Message(192, reinterpret_cast<uintptr_t>(c.data)), c.handled) << c.state;
+        EXPECT_EQ(Data().progress == EnemyAttackData::kFinished, c.handled) << c.state;
         Leave();
     }
 }

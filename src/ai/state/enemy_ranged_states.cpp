@@ -9,6 +9,7 @@
 
 #include "ai/enemy_aim.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_messages.h"
 #include "ai/enemy_senses.h"
 #include "ai/state/enemy_attack_cue.h"
 #include "ai/state/enemy_combat_helpers.h"
@@ -98,9 +99,10 @@ void ClearAttackMarks(EnemyDataBlock& block) {
     block.attackStateByte = 0;
 }
 
-// A message whose data names the enemy itself is meant for the others.
+// Message 192's record (a vault) names the instance vaulted over: the
+// enemy it names is not finished by it.
 bool NamesSelf(const Instance* instance, const EnemyMessage& message) {
-    return message.data != 0 && reinterpret_cast<const Instance*>(message.data) == instance;
+    return message.data != 0 && reinterpret_cast<const EnemyVaultMessage*>(message.data)->instance == instance;
 }
 
 // The aim query of the chain: the data's aim mode and height, the

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_messages.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_anim_queries.h"
 #include "ai/state/enemy_ballistic.h"
@@ -73,8 +74,10 @@ bool MainWalks(const Instance* instance) {
     return MainRuns(instance, "MoveToPosition") || MainRuns(instance, "StepToPosition");
 }
 
+// Message 192's record (a vault) names the instance vaulted over: the
+// enemy it names is not finished by it.
 bool NamesSelf(const Instance* instance, const EnemyMessage& message) {
-    return message.data != 0 && reinterpret_cast<const Instance*>(message.data) == instance;
+    return message.data != 0 && reinterpret_cast<const EnemyVaultMessage*>(message.data)->instance == instance;
 }
 
 // A request of the upper-body layer, with the data's payload or without.
