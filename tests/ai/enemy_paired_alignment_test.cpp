@@ -1,6 +1,6 @@
 // The animation-event queries on hand-written event lists, the paired
-// alignment's start and refresh on an enemy and a partner, and a swing whose
-// animation carries hit-volume events.
+// alignment's start, refresh and meeting on an enemy and a partner playing a
+// still clip, and a swing whose animation carries hit-volume events.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,9 @@
 #include "ai/enemy_body_fixture.h"
 #include "ai/state/enemy_state_move_melee_attack.h"
 #include "anim/anim_track.h"
+#include "anim/built_animation.h"
+#include "datagen/animation_writer.h"
+#include "render/backend/model.h"
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
 #include "instance/record/instance_pool.h"
@@ -175,6 +178,89 @@ TEST_F(PairedAlignmentTest, ARefreshWithNoProgressLeftTakesTheWholeStepInsteadOf
     Driver().ApplyPairedAlignment(enemy.instance);
     EXPECT_TRUE(std::isfinite(enemy.instance->position.x));
     EXPECT_FLOAT_EQ(enemy.instance->position.x, start.x + 6.0f) << "the whole offset at once";
+}
+
+// Both characters play one still clip of two bones (bone 1 rests 40 above
+// bone 0) whose event 8 comes at frame 10.
+const AnimationData* g_clip = nullptr;
+
+class PairedMeetingTest : public PairedAlignmentTest {
+protected:
+    PairedMeetingTest() {
+        m_hooks = ANIM_GetInstanceHooks();
+        AnimInstanceHooks hooks = m_hooks;
+        g_clip = clip.Data();
+        hooks.getObjectAnim = [](const void*, uint16_t) { return g_clip; };
+        ANIM_SetInstanceHooks(hooks);
+        segments[0].parent = -1;
+        segments[1].parent = 0;
+        segments[1].localTranslation = qel::Vector3(0.0f, 0.0f, 40.0f, 0.0f);
+        model.segmentCount = 2;
+        model.segments = segments;
+        events.Command(10, kAnimEventAlignment, 0).End();
+        for (Instance* who : {enemy.instance, partner.instance}) {
+            AnimProcessor& p = who->anim->processors[0];
+            p.model = &model;
+            p.SetAnimationDirect(clip.Data(), 0, nullptr, events.List());
+            p.currentEntry = 0;
+        }
+    }
+    ~PairedMeetingTest() override {
+        ANIM_SetInstanceHooks(m_hooks);
+        g_clip = nullptr;
+    }
+    static datagen::AnimationSpec Still() {
+        datagen::AnimationSpec spec;
+        spec.id = 0x3F1;
+        spec.keyCount = 20;
+        spec.frameTime = 100;
+        spec.bones.resize(2);
+        return spec;
+    }
+
+    BuiltAnimation clip{Still()};
+    ModelSegment segments[2];
+    Model model;
+    EventList events;
+    AnimInstanceHooks m_hooks;
+};
+
+TEST_F(PairedMeetingTest, TheEnemyIsCarriedOverTheAnimationToMeetItsPartnerAtTheEvent) {
+    enemy.instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    partner.instance->position = qel::Vector3(300.0f, 0.0f, 0.0f);
+    ENEMY_StartPairedAlignment(Driver(), enemy.instance, partner.instance, 1, 1, 1);
+    const EnemyAnimDriver::PairedAlignment& a = Driver().paired;
+    ASSERT_EQ(a.pending, 1) << "event 8 found and both key poses evaluated";
+    EXPECT_EQ(a.alignStamp, g_enemyTime.Plus(10u));
+    EXPECT_NEAR(a.targetOffset.x, 300.0f, 1e-3f) << "bone 1 meets the partner's bone 1";
+    EXPECT_NEAR(a.targetOffset.z, 0.0f, 1e-3f);
+
+    Driver().PrepareAlignment(enemy.instance);
+    EXPECT_EQ(a.active, 1);
+    Advance(5.0f);
+    Driver().ApplyPairedAlignment(enemy.instance);
+    EXPECT_NEAR(enemy.instance->position.x, 150.0f, 1e-2f) << "half the way at half the time";
+    // The next frame takes the step back and makes the next one.
+    Driver().PrepareAlignment(enemy.instance);
+    EXPECT_NEAR(enemy.instance->position.x, 0.0f, 1e-2f);
+    Advance(3.0f);
+    Driver().ApplyPairedAlignment(enemy.instance);
+    EXPECT_NEAR(enemy.instance->position.x, 240.0f, 1e-2f);
+    Advance(2.0f);
+    Driver().ApplyPairedAlignment(enemy.instance);
+    EXPECT_EQ(a.active, 0) << "over at the stamp";
+}
+
+TEST_F(PairedMeetingTest, ARotationAlignmentTurnsTheEnemyTowardThePartnersHeading) {
+    partner.instance->position = qel::Vector3(300.0f, 0.0f, 0.0f);
+    partner.instance->rotation = qel::Vector3(0.0f, 0.0f, 0.5f);
+    ENEMY_StartPairedAlignment(Driver(), enemy.instance, partner.instance, 1, 1, 2);
+    ASSERT_EQ(Driver().paired.pending, 1);
+    Driver().PrepareAlignment(enemy.instance);
+    Advance(5.0f);
+    Driver().ApplyPairedAlignment(enemy.instance);
+    EXPECT_NEAR(enemy.instance->rotation.z, 0.25f, 1e-3f) << "half the turn at half the time";
+    EXPECT_NEAR(enemy.instance->position.x, 0.0f, 1e-3f) << "mode 2 leaves the position";
 }
 
 TEST_F(PairedAlignmentTest, ASwingWithHitVolumeEventsStrikesOnlyThroughOneContact) {
