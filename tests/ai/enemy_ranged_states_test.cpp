@@ -21,6 +21,7 @@
 #include "ai/state/enemy_state_move_melee_attack.h"
 #include "ai/state/enemy_state_registry.h"
 #include "ai/state/enemy_upper_body.h"
+#include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"

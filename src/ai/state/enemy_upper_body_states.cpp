@@ -36,14 +36,11 @@ constexpr int32_t kMessageAnimEnded = 21;
 constexpr int32_t kMessageAnimQueueEmpty = 141;
 constexpr int32_t kMessageFinish = 192;
 constexpr int32_t kMessageAlternate = 215;
-constexpr int32_t kMessageReload = 389;
 constexpr int32_t kMessageLaunch = 412;
 constexpr int32_t kQueryHeld = 51;
 constexpr int32_t kQueryAimOffset = 222;
 constexpr int32_t kSenseEventShot = 193;
 constexpr int32_t kShotEventValue = 3;
-// The hit-volume animation event of a swing.
-constexpr int32_t kVolumeEvent = 14;
 // The thrown object's launch kind that takes its speed from the distance.
 constexpr int32_t kLaunchKindByDistance = 2;
 
@@ -200,10 +197,9 @@ void ENEMY_ThrowHeldObject(Instance* instance, Instance* target, float speed, fl
     launch.factor = launchValueA;
     launch.spare4 = launchValueB;
     launch.arcTime = -1.0f;
+    // The reload notice (389) that follows for a weapon whose data has flag
+    // 1 is not sent: our weapon component carries no flag word.
     INSTANCE_PostMessage(object, kMessageLaunch, reinterpret_cast<uintptr_t>(&launch));
-    // The weapon data gives no flag word of its own, so the reload notice
-    // after a throw is not sent.
-    (void)kMessageReload;
 }
 
 // ---- MoveAttack ----
