@@ -3,7 +3,6 @@
 #include "ai/behavior/enemy_anim_events.h"
 #include "ai/enemy_channel.h"
 #include "ai/enemy_data_block.h"
-#include "ai/state/enemy_root_alignment.h"
 #include "anim/anim_component.h"
 #include "anim/anim_request.h"
 #include "anim/anim_track.h"
@@ -102,7 +101,6 @@ void EnemyAnimDriver::Update(Instance* instance, float factor) {
     lastDelta = g_enemyTime.SubtractScaled(lastUpdate, 1.0f);
     lastUpdate = g_enemyTime;
     if (anim != nullptr) anim->AdvanceAll(factor * lastDelta * kUnitsPerFrame);
-    ApplyRootAlignment(instance);
 }
 
 void EnemyAnimDriver::ApplyProcessorRequest(Instance* instance, int32_t n) {
@@ -180,27 +178,4 @@ void EnemyAnimDriver::ApplyProcessorRequest(Instance* instance, int32_t n) {
         processor->layerWeightRate = 0.0f;
     }
     p.current = p.pending;
-}
-
-void EnemyAnimDriver::ApplyRootAlignment(Instance* instance) {
-    if (root.start != 0) {
-        root.active = 1;
-        root.start = 0;
-    }
-    if (root.active == 0 || instance == nullptr || !(g_enemyTime < root.end)) return;
-    const float remaining = root.end.Subtract(g_enemyTime);
-    qel::Matrix4 start;
-    qel::Matrix4FromQuatAndPosition(start, root.startOrientation, root.startPosition);
-    ENEMY_SampleRootAlignment(root, start, remaining);
-    qel::Matrix4 rotation, reference, turned;
-    qel::Matrix4BuildRotationZYX(rotation, instance->rotation);
-    qel::Matrix4FromQuat(reference, qel::QuatConjugated(root.referenceOrientation));
-    qel::Matrix4Multiply3x3(turned, rotation, reference);
-    qel::Vector3 angles;
-    qel::EulerFromMatrix4Order21(angles, turned);
-    INSTANCE_SetRotation(instance, &angles);
-    const qel::Vector3 position(instance->position.x - root.positionCorrection.x,
-                                instance->position.y - root.positionCorrection.y,
-                                instance->position.z - root.positionCorrection.z);
-    INSTANCE_SetPosition(instance, &position);
 }

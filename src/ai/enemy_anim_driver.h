@@ -1,7 +1,7 @@
 // An enemy's animation driver: states leave requests per animation processor
-// here, and the driver's per-frame update plays, holds and releases them,
-// advances every processor by the enemy clock and moves the enemy along a
-// root alignment. Animation time counts 1/3000 s, so one enemy-clock frame is
+// here, and the driver's per-frame update plays, holds and releases them and
+// advances every processor by the enemy clock; around that update the paired
+// alignment moves the enemy to meet a partner. Animation time counts 1/3000 s, so one enemy-clock frame is
 // 100 units. Main thread only.
 #pragma once
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "ai/enemy_object_data.h"
 #include "ai/game_time.h"
+#include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
@@ -59,15 +60,31 @@ public:
         float weight = 0.0f;         // processors 1 and up
         Alignment alignment;
     };
-    struct RootAlignment {
-        uint8_t start = 0;
-        uint8_t active = 0;
-        GameTime end{};
+    // The paired alignment: the enemy's root is carried so that, at the
+    // alignment stamp, its key pose meets the partner's `variant` (a bone, or
+    // the marker -variant). Its weight pairs {w1, w2} map the progress p to
+    // w1 x p + w2; `mode` bit 0 aligns the position, bit 1 the rotation.
+    struct PairedAlignment {
+        qel::Matrix4 baseA;              // inverse of the enemy's key pose in the world
+        qel::Matrix4 baseB;              // the key pose's inverse carried to the root (model frame)
+        qel::InstanceHandle partner;
+        GameTime startStamp{};
+        GameTime alignStamp{};
         qel::Quat startOrientation;
-        qel::Quat referenceOrientation;
+        qel::Quat targetOrientation;
+        qel::Quat currentOrientation;
+        qel::Quat relativeOrientation;
         qel::Vector3 startPosition;
-        qel::Vector3 positionCorrection;
-        float sampled = 0.0f;        // the sampling state (the state code fills it)
+        qel::Vector3 targetOffset;
+        qel::Vector3 currentOffset;
+        qel::Vector3 alignmentPoint;
+        float progress = 0.0f;
+        float positionWeights[2] = {0.0f, 0.0f};
+        float rotationWeights[2] = {0.0f, 0.0f};
+        int32_t variant = 0;
+        int32_t mode = 0;
+        uint8_t pending = 0;
+        uint8_t active = 0;
     };
 
     // What the states ask of a slot (a processor, 0 to 4), applied at the next
@@ -90,7 +107,28 @@ public:
     // The per-frame update; `factor` is 1.0 or the time-scale exemption's.
     void Update(Instance* instance, float factor);
     void ApplyProcessorRequest(Instance* instance, int32_t processor);
-    void ApplyRootAlignment(Instance* instance);
+
+    // Before the animation update: a pending paired alignment becomes
+    // active; while it is and the stamp lies ahead, its target is refreshed
+    // and the last frame's step is taken back from the enemy.
+    void PrepareAlignment(Instance* instance);
+    // After the animation update, while active: the step for the progress
+    // (by time, or along the animation's root motion when it has one) is
+    // applied to the enemy's rotation, position, physics proxy and bone
+    // matrices; at the stamp the alignment ends.
+    void ApplyPairedAlignment(Instance* instance);
+    // The target for the partner's pose at `time` seen from transform `t`:
+    // false (nothing changed) when that pose cannot be had.
+    bool UpdateAlignmentTarget(const qel::Matrix4& t, float time);
+    // The partner and marker of a grab.
+    void SetGrabPartner(Instance* partner, int32_t marker) {
+        grabPartner = qel::InstanceHandle{};
+        if (partner != nullptr) grabPartner.Set(partner);
+        grabMarker = marker;
+    }
+    // The upper-body slot is let go (its release bit; the processor keeps
+    // its pose no longer).
+    void ReleaseUpperBody() { Set(kReleaseShift + 1); }
 
     // The unit forward turned about the vertical by the instance's yaw and
     // the upper-body yaw offset (flag 0x40), else the body yaw offset.
@@ -114,7 +152,9 @@ public:
     GameTime lastUpdate{};
     float lastDelta = 0.0f;
     Processor processors[kProcessors];
-    RootAlignment root;
+    PairedAlignment paired;
+    qel::InstanceHandle grabPartner;
+    int32_t grabMarker = 0;
     float aimWeight = 0.0f;
     float aimSpeed = 0.0f;   // per time unit; negative while fading out
     // The head look: bits 5-7 of `flags` choose the target (5 alone: A; 7

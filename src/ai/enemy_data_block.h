@@ -391,11 +391,8 @@ public:
     qel::InstanceHandle lookAtTarget;
     int32_t lookAtMode = 0;
     int32_t lookAtParam = 0;
-    // Where the combat states look (the primary point) and a second point
-    // they may keep, and the word that keeps a melee scoot going past its
-    // lunge time.
-    qel::Vector3 lookPoint;
-    qel::Vector3 secondaryLookPoint;
+    // The word that keeps a melee scoot going past its lunge time (the
+    // combat states' look points are the animation driver's head look).
     int32_t alwaysScoot = 0;
     // The second value the aim queries hand a target with query 222.
     float aimValue = 0.0f;
@@ -413,6 +410,13 @@ public:
     EnemyStunMeter stunMeter;
     int32_t stunFlush = 0;
     uint8_t regenerationFinished = 0;
+    // The attack states' marks: an attack is pending (cleared by the
+    // finish), the attack-state byte the exits clear, the reaction word a
+    // finished burst sets and the burst word it clears.
+    uint8_t attackPending = 0;
+    uint8_t attackStateByte = 0;
+    int32_t reactionWord = 0;
+    int32_t burstWord = 0;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.

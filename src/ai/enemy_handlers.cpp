@@ -132,6 +132,7 @@ void ENEMY_Process(Instance* instance) {
     context.ApplyPendingExit(instance);
     block->stateMachine.ApplyPendingSwitches(instance, context);
     block->stateMachine.BeginUpdate(instance, context);
+    block->animDriver.PrepareAlignment(instance);
     block->animDriver.Update(instance, factor);
     block->stateMachine.EndUpdate(instance, context);
     if (ENEMY_DebugDisplay() && instance->health != nullptr)

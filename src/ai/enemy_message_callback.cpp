@@ -305,7 +305,8 @@ void ENEMY_ShiftPositions(Instance* instance, const Vector3& delta) {
     for (int32_t i = 0; i < pushes.countB; ++i) shift(pushes.listB[i].vector);
     block->behaviorContext.RelocateBehaviors(d);
     block->patrolPath.Relocate(d);
-    shift(block->animDriver.root.startPosition);
+    shift(block->animDriver.paired.startPosition);
+    shift(block->animDriver.paired.alignmentPoint);
     for (EnemyAnimDriver::Processor& p : block->animDriver.processors) shift(p.alignment.position);
     shift(block->targeting.current.point);
     shift(block->targeting.previous.point);

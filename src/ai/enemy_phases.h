@@ -1,8 +1,9 @@
 // The enemy code's per-frame services the gameplay frame calls beside the four
 // budgeted process phases (ai/enemy_process.h): the alignment of an enemy and
-// its grounding. Least forms until the state machine runs them: the
-// alignment and grounding only count their calls in the records they are
-// given.
+// its grounding. The alignment applies the paired alignment's step after the
+// animation update (its other half, before it, is the enemy frame's). Least
+// form until the state machine runs it: the grounding only counts its calls
+// in the record it is given.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +11,7 @@ struct Instance;
 struct EnemyAttach;
 class EnemyDataBlock;
 
-// Aligns an enemy to its target and ground.
+// Applies the enemy's paired alignment for this frame.
 void EnemyStateMachine_UpdateAlignment(EnemyAttach* record, Instance* instance);
 // Keeps an enemy on the ground.
 void EnemyGrounding_Update(EnemyDataBlock* enemy);

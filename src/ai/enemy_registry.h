@@ -77,7 +77,6 @@ private:
 struct EnemyAttach {
     Instance* pendingParent = nullptr;
     int32_t segment = 0;
-    int32_t alignmentUpdates = 0;
 
     // The alignment update, then the pending attachment (kept world pose to a
     // bone, or to a marker in mode 1), which is then cleared.

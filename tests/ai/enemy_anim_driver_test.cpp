@@ -1,7 +1,7 @@
 // The enemy animation driver: requests played, re-played, stopped, held and
 // released per processor, the playback rate from the default and the list
 // entry's speed, the alignment's duration, the clock advance and its factor,
-// the five-processor limit and the root alignment.
+// the five-processor limit and the paired alignment's two steps.
 #include "ai/enemy_anim_driver.h"
 
 #include <gtest/gtest.h>
@@ -212,23 +212,25 @@ TEST_F(EnemyAnimDriverTest, ProcessorsPastTheFifthAreNotDrivenAndSaidOnce) {
     enemy.instance->anim = own;
 }
 
-TEST_F(EnemyAnimDriverTest, TheRootAlignmentRunsUntilItsEndStamp) {
-    EnemyAnimDriver::RootAlignment& root = Driver().root;
-    root.start = 1;
-    root.end = g_enemyTime;
-    root.end.Add(3u);
-    root.positionCorrection = qel::Vector3(1.0f, 0.0f, 0.0f);
+TEST_F(EnemyAnimDriverTest, ThePairedAlignmentTakesBackItsLastStepUntilItsStampAndThenEnds) {
+    EnemyAnimDriver::PairedAlignment& a = Driver().paired;
+    a.pending = 1;
+    a.alignStamp = g_enemyTime;
+    a.alignStamp.Add(3u);
+    a.currentOffset = qel::Vector3(1.0f, 0.0f, 0.0f);
+    a.currentOrientation = qel::kQuatIdentity;
     enemy.instance->position = qel::Vector3(5.0f, 0.0f, 0.0f);
-    Driver().ApplyRootAlignment(enemy.instance);
-    EXPECT_EQ(root.active, 1);
-    EXPECT_EQ(root.start, 0);
-    EXPECT_FLOAT_EQ(root.sampled, 3.0f) << "sampled at the remaining time";
-    EXPECT_FLOAT_EQ(enemy.instance->position.x, 4.0f);
-    // Past the end: nothing, though still active.
+    Driver().PrepareAlignment(enemy.instance);
+    EXPECT_EQ(a.active, 1);
+    EXPECT_EQ(a.pending, 0);
+    EXPECT_FLOAT_EQ(enemy.instance->position.x, 4.0f) << "the last frame's offset is taken back";
+    // At the stamp nothing is taken back and the next step ends it.
     g_enemyTime.Add(3u);
-    Driver().ApplyRootAlignment(enemy.instance);
+    Driver().PrepareAlignment(enemy.instance);
     EXPECT_FLOAT_EQ(enemy.instance->position.x, 4.0f);
-    EXPECT_EQ(root.active, 1);
+    Driver().ApplyPairedAlignment(enemy.instance);
+    EXPECT_EQ(a.active, 0);
+    EXPECT_FLOAT_EQ(enemy.instance->position.x, 4.0f);
 }
 
 }  // namespace

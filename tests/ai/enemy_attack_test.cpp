@@ -267,7 +267,8 @@ TEST_F(AttackTest, TheArcHitStrikesTheTargetOnlyInsideTheArc) {
 }
 
 TEST_F(AttackTest, TheAttackFamilyKeepsItsRecordAcrossItsStates) {
-    // Attack fresh from Idle starts from a zeroed record.
+    // Attack fresh from Idle starts from a zeroed record that its payload
+    // fills.
     ASSERT_TRUE(Request("Idle"));
     Apply();
     EnemyAttackSwitchData payload;
@@ -277,15 +278,15 @@ TEST_F(AttackTest, TheAttackFamilyKeepsItsRecordAcrossItsStates) {
     Apply();
     ASSERT_TRUE(ENEMY_IsInState(enemy.instance, "Attack"));
     auto* data = static_cast<EnemyAttackData*>(Machine().GetData(0));
-    EXPECT_EQ(data->definition, nullptr);
+    EXPECT_EQ(data->definition, ranged);
+    EXPECT_EQ(data->attackSlot, 7);
     EXPECT_EQ(data->hitCount, 0);
-    EXPECT_EQ(data->flags, 0);
+    EXPECT_EQ(data->flags, EnemyAttackData::kFlagTrackOption) << "the payload's default track option";
     const auto* stored = static_cast<const EnemyAttackSwitchData*>(Machine().payload[0].Data());
     EXPECT_EQ(stored->definition, ranged);
     EXPECT_EQ(stored->attackSlot, 7);
 
     // What the attack leaves stays for Fire.
-    data->definition = ranged;
     data->AddHit(other);
     ASSERT_TRUE(Request("Fire"));
     Apply();

@@ -237,7 +237,6 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     EXPECT_EQ(enemy.attachment.mode, 1);
     EXPECT_EQ(enemy.attachment.segment, 3);
     EXPECT_EQ(data.attach.pendingParent, nullptr);
-    EXPECT_EQ(data.attach.alignmentUpdates, 1);
     EXPECT_EQ(data.groundingUpdates, 1);
     EXPECT_FLOAT_EQ(GetCurrentGameTime().Subtract(before), 2.0f);
 }

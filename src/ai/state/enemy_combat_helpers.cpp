@@ -358,7 +358,7 @@ void ENEMY_SetLookTarget(Instance* instance, const qel::Vector3& point, bool sec
     if (block == nullptr) return;
     if (Instance* weapon = HeldWeapon(*block))
         for (int32_t query : kWeaponLookQueries) INSTANCE_Query(weapon, query);
-    (secondary ? block->secondaryLookPoint : block->lookPoint) = point;
+    (secondary ? block->animDriver.headLook.targetB : block->animDriver.headLook.targetA) = point;
 }
 
 void ENEMY_LookAtAttackTarget(Instance* instance, const EnemyAttackData& data) {
@@ -368,9 +368,9 @@ void ENEMY_LookAtAttackTarget(Instance* instance, const EnemyAttackData& data) {
     const float parameter = data.definition != nullptr ? data.definition->aimParameter : 0.0f;
     const float tolerance = data.definition != nullptr ? data.definition->aimHeightTolerance : -1.0f;
     if (block->targeting.GetAimInfo(info, data.aimMode, parameter, data.aimHeight, tolerance, 0.0f, 0.0f))
-        block->lookPoint = info.aimPoint;
+        block->animDriver.headLook.targetA = info.aimPoint;
     else
-        block->lookPoint = block->targeting.current.GetPosition();
+        block->animDriver.headLook.targetA = block->targeting.current.GetPosition();
 }
 
 qel::Vector3 RandomDirectionInCone(const qel::Vector3& direction, float angleDeg) {

@@ -1,5 +1,6 @@
-// The "AttackTurn" state: base priority 2, data "EnemyAttackData", payload
-// "EnemyAnimTurnSwitchData". Least form: the interface's defaults until its own code fills it.
+// The "AttackTurn" state (base priority 2, data "EnemyAttackData", payload
+// "EnemyAnimTurnSwitchData"): the body turns by animation toward the target
+// and goes back to "Fire" (flag 1 of the payload) or "Attack" when it ends.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,13 @@
 class EnemyState_AttackTurn final : public EnemyStateOf<EnemyAttackData, EnemyAnimTurnSwitchData> {
 public:
     constexpr EnemyState_AttackTurn() : EnemyStateOf("AttackTurn", 2) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    // 21, 24 and 141: the turn is over.
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_AttackTurn s_state;

@@ -1,5 +1,5 @@
-// The "FinishAttack" state: base priority 2, data "EnemyAttackData", no payload. Least form: the
-// interface's defaults until its own code fills it.
+// The "FinishAttack" state (base priority 2, data "EnemyAttackData", no
+// payload): the recovery after a ranged attack, or its follow-up attack.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +9,14 @@
 class EnemyState_FinishAttack final : public EnemyStateOf<EnemyAttackData, void> {
 public:
     constexpr EnemyState_FinishAttack() : EnemyStateOf("FinishAttack", 2) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    // 39 with a contact report: the target pushing back finishes the layer (never
+    // reported handled).
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_FinishAttack s_state;

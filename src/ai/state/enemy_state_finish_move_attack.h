@@ -1,5 +1,6 @@
-// The "FinishMoveAttack" state: base priority 2, data "EnemyMoveAttackData", no payload. Least
-// form: the interface's defaults until its own code fills it. Its own code adds its CanRunOnLayer.
+// The "FinishMoveAttack" state (base priority 2 on the upper-body layer,
+// data "EnemyMoveAttackData", no payload): the upper body settles, then the
+// layer stops.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,12 @@
 class EnemyState_FinishMoveAttack final : public EnemyStateOf<EnemyMoveAttackData, void> {
 public:
     constexpr EnemyState_FinishMoveAttack() : EnemyStateOf("FinishMoveAttack", 2) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    bool CanRunOnLayer(Instance* instance, int32_t layer) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_FinishMoveAttack s_state;

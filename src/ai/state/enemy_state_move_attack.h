@@ -1,6 +1,7 @@
-// The "MoveAttack" state: base priority 2, data "EnemyMoveAttackData", payload
-// "EnemyMoveAttackSwitchData". Least form: the interface's defaults until its own code fills it.
-// Its own code adds its CanRunOnLayer.
+// The "MoveAttack" state (base priority 2 on the upper-body layer, data
+// "EnemyMoveAttackData", payload "EnemyMoveAttackSwitchData"): the torso
+// turns onto the target while the legs walk, and hands over to "MoveFire"
+// once the target is inside the definition's first arc.
 #pragma once
 #include <cstdint>
 
@@ -11,7 +12,13 @@
 class EnemyState_MoveAttack final : public EnemyAttackFamilyStateOf<EnemyMoveAttackData, EnemyMoveAttackSwitchData> {
 public:
     constexpr EnemyState_MoveAttack() : EnemyAttackFamilyStateOf("MoveAttack", 2) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    bool CanRunOnLayer(Instance* instance, int32_t layer) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_MoveAttack s_state;

@@ -1,5 +1,6 @@
-// The "MoveFire" state: base priority 2, data "EnemyMoveAttackData", no payload. Least form: the
-// interface's defaults until its own code fills it. Its own code adds its CanRunOnLayer.
+// The "MoveFire" state (base priority 2 on the upper-body layer, data
+// "EnemyMoveAttackData", no payload): shots or throws at the definition's
+// interval while the legs walk, until the window rules stop it.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,13 @@
 class EnemyState_MoveFire final : public EnemyStateOf<EnemyMoveAttackData, void> {
 public:
     constexpr EnemyState_MoveFire() : EnemyStateOf("MoveFire", 2) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    bool CanRunOnLayer(Instance* instance, int32_t layer) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_MoveFire s_state;

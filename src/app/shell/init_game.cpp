@@ -91,6 +91,7 @@
 #include "render/backend/pc_render_device.h"
 #include "ai/enemy_handlers.h"
 #include "ai/instance_proximity_list.h"
+#include "ai/instance_ride_bone.h"
 #include "ai/nav_obstacles.h"
 #include "ai/nav_adapter.h"
 #include "ai/enemy_script_types.h"
@@ -661,6 +662,8 @@ void GameInitServices::InitGameClock() {
     GrappleGear::InstallPacketHandlers();
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
+    // What stands on a rideable geometry rides its platform's bone.
+    AI_InstallRideHook();
     // Objects that can burn are listed for what looks for them nearby.
     AI_InstallProximityHooks();
     AMBIENCE_InstallEffectHooks();

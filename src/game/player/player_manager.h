@@ -948,6 +948,8 @@ public:
     float modelHeightOffset = 0.0f;   // how far the model stands above the instance
     float lastSmoothOffset = 0.0f;    // what the smoother gave this frame
     qel::Vector4 supportDisplacement;   // what the support moved the player this frame
+    // What riding a platform's bone carried the player last (ai/instance_ride_bone.h).
+    qel::Vector3 rideCarry;
     qel::Vector4 supportVelocity;       // of the hanging support's attach point
     float fallHeights[3] = {};
     float jumpHeights[2] = {};

@@ -422,6 +422,17 @@ struct Instance {
     int32_t groundFace[2] = {-1, -1};
     int32_t groundAttachWord = 0;
     qel::Vector3 contactNormal;
+
+    // What riding another instance's bone keeps (ai/instance_ride_bone.h):
+    // the rider's rotation and position in the frame of the bone it rides,
+    // that bone and the platform's intro unique id; and, on a platform,
+    // whether something rides it.
+    struct Ride {
+        qel::Matrix4 boneRelative;
+        uint32_t platformId = 0;
+        int16_t bone = -1;
+        uint8_t ridden = 0;
+    } ride;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).

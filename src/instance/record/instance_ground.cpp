@@ -57,6 +57,12 @@ bool INSTANCE_GroundSurfaceNormal(qel::Vector3& normal) {
     return true;
 }
 
+namespace {
+InstanceRideHook s_rideHook = nullptr;
+}  // namespace
+
+void INSTANCE_SetRideHook(InstanceRideHook hook) { s_rideHook = hook; }
+
 uint32_t INSTANCE_CheckGroundCollision(Instance* instance, CollisionProbe* probe, uint32_t flags,
                                        const qel::Vector3* direction) {
     if (instance == nullptr || probe == nullptr) return 0;
@@ -139,6 +145,13 @@ uint32_t INSTANCE_CheckGroundCollision(Instance* instance, CollisionProbe* probe
             instance->contactNormal = geometryType == Geometry::kTypeSphere && hit.kind == CollisionHit::kGeometry
                                           ? normal
                                           : qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+            // A rideable geometry of another instance carries this one
+            // (never the enemies' own probe).
+            if (s_rideHook != nullptr && hitObject != nullptr && hitObject != instance &&
+                hit.kind == CollisionHit::kGeometry && hit.geometry != nullptr &&
+                (hit.geometry->GetFlags() & kGeomFlagMoving) != 0 && (flags & kGroundProbeEnemy) == 0 &&
+                (s_rideHook(hitObject, instance, hit.geometry, hit.position, flags) & kRideResultRode) != 0)
+                result |= kGroundResultRode;
             instance->lastGroundPosition = instance->position;
             instance->lastGroundValid = 1;
             instance->groundState |= kInstanceGroundGrounded;

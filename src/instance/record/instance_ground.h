@@ -9,6 +9,7 @@
 #include "core/math/vector.h"
 #include "physics/ground_probe.h"
 
+class Geometry;
 struct Instance;
 
 // Set while the enemy ground test's probes run: the ground collision (and the
@@ -44,6 +45,17 @@ inline constexpr uint16_t kGroundSurfaceClass1 = 0x840;
 inline constexpr uint16_t kGroundSurfaceNotSteep = 0x420;
 // The geometry class whose hits are never ground.
 inline constexpr int32_t kGroundUnusableClass = 11;
+
+// Result bit of standing on a rideable geometry (flag 0x40) of another
+// instance, which the ride hook carried the instance with.
+inline constexpr uint32_t kGroundResultRode = 0x200000;
+// What carries an instance standing on a rideable geometry of another
+// instance: installed by the game (null: nothing rides); it answers flags
+// whose 0x10000 says the instance rode.
+using InstanceRideHook = uint32_t (*)(Instance* platform, Instance* rider, const Geometry* geometry,
+                                      const qel::Vector3& groundPoint, uint32_t flags);
+void INSTANCE_SetRideHook(InstanceRideHook hook);
+inline constexpr uint32_t kRideResultRode = 0x10000;
 
 // The hit's surface normal made a unit vector (its z at most 1); false for a
 // zero or non-finite normal, which is no usable hit.
