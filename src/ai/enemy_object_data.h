@@ -1153,8 +1153,11 @@ inline constexpr uint32_t kJumpLandingAlternate = 16;
 inline constexpr uint32_t kEnemyFlyerRecordBytes = 68;
 
 // What the locomotion code reads of a corner record: up to its word at +392
-// (also read as a tilted animation set).
+// (also read as a tilted animation set). Its four corner definitions, laid
+// out as jump entries, lie at these offsets: walked and jumped corners of a
+// falling link, then of a rising one.
 inline constexpr uint32_t kEnemyCornerRecordBytes = 396;
+inline constexpr uint32_t kEnemyCornerDefinitionOffsets[4] = {120, 256, 188, 324};
 
 // A movement definition, read in place from the object data (angles in
 // degrees, rates per unit of time). The animation set is the part from byte

@@ -94,10 +94,10 @@ float ENEMY_TurnBlendToPoint(const Instance* instance, const qel::Vector3& point
 // The corner definitions of a movement definition's corner record (byte 144):
 // for a falling link (the end lower than the start) and a rising one, each
 // walked and jumped.
-inline constexpr uint32_t kCornerFalling = 120;
-inline constexpr uint32_t kCornerFallingJumped = 256;
-inline constexpr uint32_t kCornerRising = 188;
-inline constexpr uint32_t kCornerRisingJumped = 324;
+inline constexpr uint32_t kCornerFalling = kEnemyCornerDefinitionOffsets[0];
+inline constexpr uint32_t kCornerFallingJumped = kEnemyCornerDefinitionOffsets[1];
+inline constexpr uint32_t kCornerRising = kEnemyCornerDefinitionOffsets[2];
+inline constexpr uint32_t kCornerRisingJumped = kEnemyCornerDefinitionOffsets[3];
 // The corner definition for the link (a jump entry's layout: its animation
 // at +8, gravity at +20, apex height at +24); the jump entry
 // ENEMY_SelectJumpEntry picks when the definition has no corner record or
