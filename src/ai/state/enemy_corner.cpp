@@ -185,7 +185,7 @@ void RequestNextCornerState(Instance* instance, int32_t layer, const EnemyMoveCo
     const char* next = jump ? "CornerJumpStart" : (link.startAnim.IsSet() ? "CornerWalkStart" : "CornerWalk");
     EnemyMoveCornerMoveSwitchData payload = link;
     payload.jump = jump ? 1 : 0;
-    ENEMY_RequestCornerMove(instance, layer, next, payload, EnemyStateMachine::kReplace);
+    ENEMY_RequestCornerState(instance, layer, next, payload);
 }
 
 }  // namespace
