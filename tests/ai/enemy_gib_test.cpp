@@ -13,6 +13,8 @@
 #include "ai/enemy_fixture.h"
 #include "ai/state/enemy_death_support.h"
 #include "ai/state/enemy_gib.h"
+#include "ai/state/enemy_death.h"
+#include "ai/state/enemy_state_records.h"
 #include "datagen/demo_enemy.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
@@ -261,6 +263,35 @@ TEST_F(GibTest, ChunksOfMissingBonesAndTablesOutsideTheDataAreSkipped) {
         EXPECT_EQ(GIBCHUNK_Table(g_chunks), nullptr) << count;
         EXPECT_FALSE(ENEMY_CreateChunks(enemy->instance)) << count;
         data->chunkCount = kept;
+    }
+}
+
+// Message 522 arms the gib of a dying enemy: its next step blows it apart
+// and fades it out at once; with every gib place taken the gib still counts
+// as done and the enemy fades all the same.
+TEST_F(GibTest, AnArmedGibInTheDeathStateBlowsTheEnemyApartAndFadesItAtOnce) {
+    Chunks({Chunk(2, 1), Chunk(2, 2, true)});
+    for (const int32_t standing : {0, kGibEventLimit}) {
+        GIBCHUNK_ResetEvents();
+        for (int32_t i = 0; i < standing; ++i) GIBCHUNK_AddEvent();
+        EnemyStateMachine& machine = enemy->block->stateMachine;
+        EnemyBehaviorTreeContext& context = enemy->block->behaviorContext;
+        machine.current[0] = nullptr;
+        enemy->block->ragdollFlags = kEnemyRagdollForbidden;
+        EnemyDeathSwitchData death{};
+        const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(death);
+        ASSERT_TRUE(machine.RequestStateByName(enemy->instance, context, "Death", &request, 0));
+        machine.ApplyPendingSwitches(enemy->instance, context);
+        ASSERT_STREQ(machine.current[0]->name, "Death");
+        EXPECT_TRUE(machine.HandleMessage(enemy->instance, context, EnemyMessage{nullptr, 522, 0}));
+        machine.BeginUpdate(enemy->instance, context);
+        machine.EndUpdate(enemy->instance, context);
+        machine.ApplyPendingSwitches(enemy->instance, context);
+        ASSERT_NE(machine.current[0], nullptr);
+        EXPECT_STREQ(machine.current[0]->name, "Fade") << standing;
+        EXPECT_EQ(Made().size(), standing == 0 ? 2u : 0u) << standing;
+        for (Instance* chunk : Made()) INSTANCE_Destroy(chunk, false);
+        machine.current[0] = nullptr;
     }
 }
 
