@@ -67,7 +67,13 @@ void ReadMoveDef(const void* bytes) {
     if (def == nullptr) return;
     Touch(def, sizeof *def);
     if (const MoveAnimSet* set = def->NormalAnimSet()) Touch(set, sizeof *set);
-    if (const uint8_t* corner = def->cornerRecord.Get()) Touch(corner, kEnemyCornerRecordBytes);
+    if (const uint8_t* corner = def->cornerRecord.Get()) {
+        Touch(corner, kEnemyCornerRecordBytes);
+        // The corner states read its definitions' landing records.
+        for (const uint32_t at : kEnemyCornerDefinitionOffsets)
+            if (const uint8_t* record = reinterpret_cast<const JumpEntry*>(corner + at)->landing.Get())
+                Touch(record, kJumpLandingRecordBytes);
+    }
     if (const void* flyer = def->flyerRecord.Get()) Touch(flyer, kEnemyFlyerRecordBytes);
     // The jump states read the entries and their landing records.
     auto landing = [](const JumpEntry& entry) {

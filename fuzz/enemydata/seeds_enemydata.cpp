@@ -4,7 +4,8 @@
 // sense parameters, idle animations and a posture record, and data with
 // reaction parameters, hit reactions and a hit filter, data whose patrol
 // names a melee and a ranged attack that follow up each other, and data with
-// attack timing and an aim table.
+// attack timing and an aim table, and a patrol whose movement definition has
+// corner definitions.
 #include <vector>
 
 #include "../objectdef/objectdef_input.h"
@@ -94,6 +95,19 @@ VEMRA_FUZZ_SEEDS(enemydata) {
     cover.atCoverData = EnemyAtCoverData{};
     covering.sets[0].coverFlank = cover;
     seeds.Input("covering", Encode(covering));
+    // The patrol's movement definition with a corner record whose walked
+    // and jumped definitions have landing records.
+    datagen::EnemyDataSpec cornering = datagen::DemoEnemyData();
+    if (cornering.sets[0].patrol) {
+        datagen::EnemyComponentSetSpec::Patrol::Corners corners;
+        for (auto& d : corners.definitions) {
+            d.entry.flight = AnimRef{1, 0};
+            d.landing = AnimRef{1, 1};
+        }
+        corners.jumped = 1;
+        cornering.sets[0].patrol->corners = corners;
+        seeds.Input("cornering", Encode(cornering));
+    }
     seeds.Word32("magic", kEnemyObjectDataMagic);
     seeds.Word32("set-size", sizeof(EnemyComponentSet));
 }

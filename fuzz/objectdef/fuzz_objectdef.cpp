@@ -3,7 +3,8 @@
 // fixups named by the input are applied as the loader applies table 0 (inside
 // the section only), and the section is finished and released. A definition
 // that cannot be right must come back as a reported failure, never as a read or
-// write outside the section.
+// write outside the section; the tables later readers take from a loaded
+// definition (keyed animations, gib chunks) are read as they read them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "game/player/player_object_check.h"
 #include "instance/record/instance.h"
 #include "objects/family/keyed_animations.h"
+#include "objects/small/small_families.h"
 #include "objectdef_input.h"
 
 namespace {
@@ -41,6 +43,23 @@ void KeyedAnimations(const ObjectTrackerEntry* e) {
         const auto* at = reinterpret_cast<const uint8_t*>(span.entries);
         if (at < begin || at + size_t{span.count} * sizeof(KeyedAnimEntry) > begin + e->dataSize) __builtin_trap();
     }
+}
+
+// A loaded chunk object's chunk table, read as a gib reads it: a table that
+// is let through lies inside the object's data with all its entries.
+void GibChunks(const ObjectTrackerEntry* e) {
+    const GibChunkObjectData* table = GIBCHUNK_Table(e);
+    if (table == nullptr) return;
+    const auto* begin = static_cast<const uint8_t*>(e->objectData);
+    const auto* end = begin + e->dataSize;
+    const auto* at = reinterpret_cast<const uint8_t*>(table);
+    if (at < begin || at + sizeof *table > end || table->chunkCount < 0) __builtin_trap();
+    if (table->chunkCount == 0) return;
+    const auto* entries = reinterpret_cast<const uint8_t*>(table->chunks.Get());
+    if (entries < begin || entries + size_t{sizeof(GibChunkEntry)} * static_cast<uint32_t>(table->chunkCount) > end)
+        __builtin_trap();
+    static volatile int32_t sink = 0;
+    for (int32_t i = 0; i < table->chunkCount; ++i) sink = sink + table->chunks.Get()[i].firstBone;
 }
 
 }  // namespace
@@ -80,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string why;
         if (!LevelInfoBank_Check(bytes, sectionSize, &why) && why.empty()) __builtin_trap();
         KeyedAnimations(e);
+        GibChunks(e);
         // Or the menu list bank: a list that passes its check is read whole
         // by the screen table.
         why.clear();

@@ -4,6 +4,7 @@
 
 #include "data/objects/object_definition.h"
 #include "datagen/demo_data.h"
+#include "datagen/demo_enemy.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/player_data_writer.h"
@@ -30,6 +31,7 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     full.secondResources = {1, 2};
     seeds.Input("full", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, full)));
     seeds.Input("empty", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, {})));
+    seeds.Input("gib-chunks", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoEnemyChunksDefinition())));
     seeds.Input("animation-program", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoTurntableDefinition())));
     seeds.Input("animation-graph", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoGraphPropDefinition())));
     datagen::GeneralBankSpec bank;

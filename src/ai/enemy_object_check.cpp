@@ -367,6 +367,11 @@ private:
             return Fail(m_why, "movement animation set outside the object");
         if (!def.cornerRecord.IsNull() && !Holds(def.cornerRecord, 1, kEnemyCornerRecordBytes))
             return Fail(m_why, "movement corner record outside the object");
+        // Its four corner definitions are laid out as jump entries; their
+        // landing records are followed as the jumps' are.
+        if (!def.cornerRecord.IsNull())
+            for (const uint32_t at : kEnemyCornerDefinitionOffsets)
+                if (!JumpLanding(*reinterpret_cast<const JumpEntry*>(def.cornerRecord.Get() + at))) return false;
         if (!def.flyerRecord.IsNull() && !Holds(def.flyerRecord, 1, kEnemyFlyerRecordBytes))
             return Fail(m_why, "movement flyer record outside the object");
         // The jump entries' table follows the definition.

@@ -1153,8 +1153,11 @@ inline constexpr uint32_t kJumpLandingAlternate = 16;
 inline constexpr uint32_t kEnemyFlyerRecordBytes = 68;
 
 // What the locomotion code reads of a corner record: up to its word at +392
-// (also read as a tilted animation set).
+// (also read as a tilted animation set). Its four corner definitions, laid
+// out as jump entries, lie at these offsets: walked and jumped corners of a
+// falling link, then of a rising one.
 inline constexpr uint32_t kEnemyCornerRecordBytes = 396;
+inline constexpr uint32_t kEnemyCornerDefinitionOffsets[4] = {120, 256, 188, 324};
 
 // A movement definition, read in place from the object data (angles in
 // degrees, rates per unit of time). The animation set is the part from byte
@@ -1579,8 +1582,29 @@ static_assert(sizeof(EnemyRegenerationEntry) == 8);
 inline constexpr uint32_t kEnemyDeathGibWhenDrowning = 0x1;
 inline constexpr uint32_t kEnemyDeathFallWithoutRagdoll = 0x4;
 
+// The debris a death throws (40 bytes of the death data, at +100): a fan of
+// piece groups from a bone or marker. The block is its own launch settings
+// record: the offsets a piece is moved by at birth and the launch speed.
+struct EnemyDebrisBlock {
+    int16_t bone;                  // 0: a bone index; negative: the marker -bone
+    uint8_t pad2[2];
+    float horizontalOffset;        // 4: along the launch direction
+    float verticalOffset;          // 8: up
+    int32_t pattern;               // 12: the fan pattern (2 or 3); 0: the death throws no debris
+    uint16_t objectId;             // 16: the debris object
+    uint8_t pad18[2];
+    int32_t startAngle;            // 20: degrees
+    int32_t endAngle;              // 24: degrees
+    int32_t total;                 // 28: pieces in all
+    int32_t groups;                // 32: piece groups
+    float speed;                   // 36: launch speed, units per second
+};
+static_assert(sizeof(EnemyDebrisBlock) == 40);
+static_assert(offsetof(EnemyDebrisBlock, pattern) == 12 && offsetof(EnemyDebrisBlock, objectId) == 16 &&
+              offsetof(EnemyDebrisBlock, groups) == 32 && offsetof(EnemyDebrisBlock, speed) == 36);
+
 // The death data component: read in place; bytes not named are read by
-// nothing here (gibs, regeneration and landing read their own).
+// nothing here.
 struct EnemyDeathDataComponent {
     uint8_t reserved0[8];
     float quietImpulseLimit;                        // 8
@@ -1601,15 +1625,15 @@ struct EnemyDeathDataComponent {
     int16_t maxSinkTime;                            // 66
     uint8_t reserved68[2];
     int16_t gibData;                                // 70: non-zero: gib data present
-    uint8_t reserved72[8];
+    uint8_t gibEvent;                               // 72: the animation event a gib triggers
+    uint8_t pad73[3];
+    float gibBlastStrength;                         // 76: the push of the chunks
     qel::Ref32<EnemyProxyData> lyingProxy;          // 80: landing with a linked instance, lying regenerating
     qel::Ref32<EnemyProxyData> risingProxy;         // 84: while regenerating rises
     uint32_t flags;                                 // 88: kEnemyDeath...
     int32_t regenerateSet;                          // 92: the component set a risen enemy switches to
     qel::Ref32<float> proxyData;                    // 96: 5 floats, the dead body's proxy
-    uint8_t reserved100[12];
-    int32_t debrisCount;                            // 112
-    uint8_t reserved116[24];
+    EnemyDebrisBlock debris;                        // 100: its pattern word at +112 says whether there is debris
     int32_t regenerationCount;                      // 140
     qel::Ref32<EnemyRegenerationEntry> regenerations;   // 144: [regenerationCount]
     int32_t animCount;                              // 148
@@ -1618,7 +1642,8 @@ struct EnemyDeathDataComponent {
 static_assert(offsetof(EnemyDeathDataComponent, deathWait) == 28 && offsetof(EnemyDeathDataComponent, drownAnim) == 52);
 static_assert(offsetof(EnemyDeathDataComponent, minSinkTime) == 64 && offsetof(EnemyDeathDataComponent, gibData) == 70);
 static_assert(offsetof(EnemyDeathDataComponent, flags) == 88 && offsetof(EnemyDeathDataComponent, proxyData) == 96);
-static_assert(offsetof(EnemyDeathDataComponent, debrisCount) == 112);
+static_assert(offsetof(EnemyDeathDataComponent, debris) + offsetof(EnemyDebrisBlock, pattern) == 112);
+static_assert(offsetof(EnemyDeathDataComponent, gibEvent) == 72 && offsetof(EnemyDeathDataComponent, gibBlastStrength) == 76);
 static_assert(offsetof(EnemyDeathDataComponent, animCount) == 148 && offsetof(EnemyDeathDataComponent, anims) == 152);
 static_assert(offsetof(EnemyDeathDataComponent, regenerateDeathAnim) == 32 &&
               offsetof(EnemyDeathDataComponent, regenerateTime) == 40);

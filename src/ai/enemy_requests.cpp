@@ -44,6 +44,11 @@ bool ENEMY_RequestCornerMove(Instance* enemy, int32_t layer, const char* state,
     return RequestOnLayer(enemy, layer, state, payload, mode);
 }
 
+bool ENEMY_RequestCornerState(Instance* enemy, int32_t layer, const char* state,
+                              const EnemyMoveCornerMoveSwitchData& payload) {
+    return RequestOnLayer(enemy, layer, state, payload, 0);
+}
+
 bool ENEMY_RequestSpecialMove(Instance* enemy, int32_t layer, const char* state,
                               const EnemyMoveSpecialMoveSwitchData& payload, int32_t mode) {
     return RequestOnLayer(enemy, layer, state, payload, mode);

@@ -17,6 +17,9 @@ bool ENEMY_RequestLand(Instance* enemy, const char* state, uint8_t variant, int3
 bool ENEMY_RequestGrappledTugged(Instance* enemy, Instance* grappler, uintptr_t value);
 bool ENEMY_RequestCornerMove(Instance* enemy, int32_t layer, const char* state,
                              const EnemyMoveCornerMoveSwitchData& payload, int32_t mode);
+// A corner state asks for the next one on its own layer (replacing itself).
+bool ENEMY_RequestCornerState(Instance* enemy, int32_t layer, const char* state,
+                              const EnemyMoveCornerMoveSwitchData& payload);
 bool ENEMY_RequestSpecialMove(Instance* enemy, int32_t layer, const char* state,
                               const EnemyMoveSpecialMoveSwitchData& payload, int32_t mode);
 // "MeleeWindup" for attack kinds 1 and 3, "Attack" for kind 2, else `state`.

@@ -237,10 +237,11 @@ TEST(EnemyObjectCheck, RecordsLeavingTheSectionOrLoopingChainsAreRefused) {
 }
 
 TEST(EnemyObjectCheck, MovementDefinitionsAndTheirRecordsMustLieInside) {
-    // A puppet component followed by a movement definition of its own.
+    // A puppet component followed by a movement definition of its own and
+    // room for a corner record.
     datagen::EnemyDataSpec data = datagen::DemoEnemyData();
     data.sets[0].otherSlots[kEnemySlotPuppetBehavior] =
-        std::vector<uint8_t>(sizeof(EnemyPuppetComponent) + sizeof(EnemyMoveDef), 0);
+        std::vector<uint8_t>(sizeof(EnemyPuppetComponent) + sizeof(EnemyMoveDef) + kEnemyCornerRecordBytes, 0);
     struct Case {
         void (*damage)(EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef&);
         const char* reason;
@@ -266,6 +267,17 @@ TEST(EnemyObjectCheck, MovementDefinitionsAndTheirRecordsMustLieInside) {
          "jump entries outside the object"},
         {[](EnemyTestObject& o, EnemyPuppetComponent&, EnemyMoveDef& d) {
              d.jumpUp.landing = qel::Ref32<const uint8_t>::FromOffset(NearEnd<void>(o).Offset());
+         }, "jump landing record outside the object"},
+        // A corner record's four definitions are jump entries: their landing
+        // records are checked too.
+        {[](EnemyTestObject&, EnemyPuppetComponent&, EnemyMoveDef& d) {
+             d.cornerRecord = qel::Ref32<const uint8_t>(reinterpret_cast<const uint8_t*>(&d + 1));
+         }, ""},
+        {[](EnemyTestObject& o, EnemyPuppetComponent&, EnemyMoveDef& d) {
+             auto* corner = reinterpret_cast<uint8_t*>(&d + 1);
+             d.cornerRecord = qel::Ref32<const uint8_t>(corner);
+             reinterpret_cast<JumpEntry*>(corner + kEnemyCornerDefinitionOffsets[3])->landing =
+                 qel::Ref32<const uint8_t>::FromOffset(NearEnd<void>(o).Offset());
          }, "jump landing record outside the object"},
     };
     for (const Case& c : cases) {

@@ -397,18 +397,46 @@ TEST_F(ProjectileFamilyTest, AStaleTimedProjectileGetsArmedEveryFrame) {
     EXPECT_EQ(g_armedMessages, 4);
 }
 
-// The projectiles stuck in and carried by an instance go with it; one stuck
-// elsewhere, or only touching it, stays.
-TEST_F(ProjectileFamilyTest, ProjectilesStuckInAnInstanceGoWithIt) {
+// The kept projectiles stuck in and carried by an instance explode with it;
+// one only touching it, one carried by another and one not kept stay, and
+// the list keeps its order.
+TEST_F(ProjectileFamilyTest, KeptProjectilesStuckInAnInstanceExplodeAndTheOthersKeepTheirOrder) {
+    ProjectileObjectData data = BoltData();
+    data.projectile.kind = kProjectileKindSpear;
+    ProjectileManager::SetMaximum(kProjectileKindSpear, 8);
     Instance* crate = Plain();
-    Instance* carried = Born(BoltData());
-    Instance* loose = Born(BoltData());
+    Instance* other = Plain();
+    Instance* older = Born(data);
+    Instance* carried = Born(data);
+    Instance* loose = Born(data);
+    Instance* elsewhere = Born(data);
+    Instance* notKept = Born(data);
+    PROJECTILE_GetRecord(older)->stuckTo.Set(other);
+    INSTANCE_AttachTo(&older->attachment, other, 1, 0, 0, 0);
     PROJECTILE_GetRecord(carried)->stuckTo.Set(crate);
     INSTANCE_AttachTo(&carried->attachment, crate, 1, 0, 0, 0);
     PROJECTILE_GetRecord(loose)->stuckTo.Set(crate);
+    PROJECTILE_GetRecord(elsewhere)->stuckTo.Set(other);
+    INSTANCE_AttachTo(&elsewhere->attachment, other, 1, 0, 0, 0);
+    PROJECTILE_GetRecord(notKept)->stuckTo.Set(crate);
+    INSTANCE_AttachTo(&notKept->attachment, crate, 1, 0, 0, 0);
+    for (Instance* p : {older, carried, loose, elsewhere}) {
+        ++gGT.gameplayFrameCounter;
+        ASSERT_TRUE(ProjectileManager::AddPersistent(p));
+    }
+    ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(nullptr);
+    EXPECT_EQ(ProjectileManager::Count(kProjectileKindSpear), 4);
     ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(crate);
-    EXPECT_NE(carried->flags & kInstanceFlagKilled, 0u);
-    EXPECT_EQ(loose->flags & kInstanceFlagKilled, 0u);
+    EXPECT_TRUE(In(carried, "exploded"));
+    EXPECT_FALSE(ProjectileManager::Holds(carried));
+    for (Instance* p : {older, loose, elsewhere, notKept}) EXPECT_FALSE(In(p, "exploded"));
+    EXPECT_EQ(ProjectileManager::Count(kProjectileKindSpear), 3);
+    // Still oldest first: a new one at the maximum lets the oldest go.
+    ProjectileManager::SetMaximum(kProjectileKindSpear, 3);
+    ++gGT.gameplayFrameCounter;
+    EXPECT_TRUE(ProjectileManager::AddPersistent(notKept));
+    EXPECT_TRUE(In(older, "exploded"));
+    EXPECT_TRUE(ProjectileManager::Holds(loose) && ProjectileManager::Holds(elsewhere));
 }
 
 Instance* g_origin = nullptr;

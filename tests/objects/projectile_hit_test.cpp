@@ -315,13 +315,13 @@ TEST_F(StuckProjectile, TheOnHitBehaviourDecidesWhatBecomesOfIt) {
     }
 }
 
-// Only a projectile stuck and carried by what it hit stays there: those of
-// the instance are killed, one merely stuck or stuck in another is left.
-TEST_F(StuckProjectile, OnlyTheProjectilesCarriedByTheInstanceAreDestroyed) {
+// Only a projectile stuck and carried by what it hit counts as attached to
+// it: one merely stuck, or stuck in another, does not.
+TEST_F(StuckProjectile, OnlyAProjectileCarriedByTheInstanceIsAttachedToIt) {
     const struct {
         int32_t behaviour;
         Instance* StuckProjectile::*in;
-        bool killed;
+        bool attached;
     } cases[] = {
         {3, &StuckProjectile::r, true},
         {2, &StuckProjectile::r, false},
@@ -331,10 +331,8 @@ TEST_F(StuckProjectile, OnlyTheProjectilesCarriedByTheInstanceAreDestroyed) {
         SetUp();
         g_tuning.onHitBehaviour = c.behaviour;
         Hit();
-        ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(nullptr);
-        EXPECT_EQ(projectile->flags & kInstanceFlagKilled, 0u);
-        ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(this->*c.in);
-        EXPECT_EQ((projectile->flags & kInstanceFlagKilled) != 0, c.killed) << c.behaviour;
+        EXPECT_FALSE(PROJECTILE_IsAttachedTo(projectile, nullptr));
+        EXPECT_EQ(PROJECTILE_IsAttachedTo(projectile, this->*c.in), c.attached) << c.behaviour;
     }
 }
 

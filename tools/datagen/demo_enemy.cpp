@@ -2,10 +2,12 @@
 
 #include "datagen/demo_scripts.h"
 
+#include <cstddef>
 #include <string>
 
 #include "datagen/animation_writer.h"
 #include "datagen/demo_data.h"
+#include "objects/family/object_physics.h"
 
 namespace datagen {
 
@@ -164,6 +166,14 @@ EnemyDataSpec DemoEnemyData() {
     investigate.tuning.endAnim = kDemoEnemyInvestigateAnim;
     standing.investigate = investigate;
     standing.otherSlots[kEnemySlotLookAt] = RecordBytes(EnemyLookAtTuning{1, 10});
+    // Its combat move names its chunk object (query 394); no body impact is
+    // strong enough to kill it and a dying one is not pushed.
+    EnemyCombatMoveComponent combatMove{};
+    combatMove.impactThreshold = 3.0e38f;
+    combatMove.impactSpeedLimit = 3.0e18f;
+    combatMove.flags = 0x2;
+    combatMove.query394 = static_cast<int16_t>(kDemoEnemyChunksObjectId);
+    standing.otherSlots[kEnemySlotCombatMove] = RecordBytes(combatMove);
     EnemyComponentSetSpec wounded;
     wounded.key = kDemoEnemyWoundedKey;
     wounded.healthBandMin = 0.0f;
@@ -223,8 +233,58 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     flightLoop.entries = {AnimRequestListEntry{2, 1, 0}};
     enemy.animRequests = {loop, walkLoop, once, jumpOnce, flightLoop};
     enemy.enemyData = DemoEnemyData();
-    enemy.dependencies = {kDemoEnemyWeaponObjectId};
+    enemy.dependencies = {kDemoEnemyWeaponObjectId, kDemoEnemyChunksObjectId};
     return enemy;
+}
+
+ObjectDefinitionSpec GibChunkObjectDefinition(const GibChunkObjectData& table, const std::vector<GibChunkEntry>& chunks,
+                                              int32_t models, float edge) {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    for (int32_t m = 0; m < models; ++m) {
+        ObjectModelSpec model;
+        ObjectBoxRecord box{};
+        box.edges[0] = box.edges[1] = box.edges[2] = edge;
+        box.orientation[3] = 1.0f;
+        box.flags = kPrimitiveTakesPart;
+        model.boxes = {box};
+        spec.modelRecords.push_back(model);
+        spec.modelSlots.push_back(m);
+    }
+    GibChunkObjectData record = table;
+    record.header.familyId = kFamilyFadeObject;
+    record.header.tag = kObjectFamilyTag;
+    record.chunkCount = static_cast<int32_t>(chunks.size());
+    record.chunks = qel::Ref32<GibChunkEntry>();
+    ObjectDefinitionSpec::FamilyBytes family;
+    family.record = RecordBytes(record);
+    if (!chunks.empty()) {
+        const auto* p = reinterpret_cast<const uint8_t*>(chunks.data());
+        family.arrays.emplace_back(offsetof(GibChunkObjectData, chunks),
+                                   std::vector<uint8_t>(p, p + chunks.size() * sizeof(GibChunkEntry)));
+    }
+    spec.familyBytes = family;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoEnemyChunksDefinition() {
+    GibChunkObjectData table{};
+    table.duration = 5.0f;   // the chunks fade out over five seconds
+    table.minimumFreeRule = 2;
+    table.spareRule = -1;
+    GibChunkEntry body{};
+    body.model = 0;
+    body.firstBone = 2;
+    body.secondBone = 1;
+    body.blend = 0.5f;
+    body.collisionSet = 0;
+    GibChunkEntry head = body;
+    head.model = 1;
+    head.firstBone = head.secondBone = 2;
+    head.blend = 1.0f;
+    head.collisionSet = 1;
+    head.flags = kGibChunkDecorative;
+    return GibChunkObjectDefinition(table, {body, head}, 2, 40.0f);
 }
 
 void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
@@ -329,6 +389,9 @@ void AddDemoEnemyObjects(ArchiveWriter& archive) {
     ResFileSpec weapon;
     weapon.sections = {BuildObjectSection(kDemoEnemyWeaponObjectId, DemoGearDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemyweapon.res", BuildResFile(weapon));
+    ResFileSpec chunks;
+    chunks.sections = {BuildObjectSection(kDemoEnemyChunksObjectId, DemoEnemyChunksDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemychunks.res", BuildResFile(chunks));
 }
 
 }  // namespace datagen

@@ -16,6 +16,7 @@
 #include "datagen/level_writer.h"
 #include "datagen/nav_image_writer.h"
 #include "datagen/object_writer.h"
+#include "objects/small/small_families.h"
 
 namespace datagen {
 
@@ -23,6 +24,10 @@ inline constexpr uint16_t kDemoEnemyObjectId = 3620;
 inline constexpr int32_t kDemoEnemyMaxHealth = 100;
 inline constexpr uint32_t kDemoEnemyWoundedKey = 1;
 inline constexpr uint16_t kDemoEnemyWeaponObjectId = 3623;
+// "demo_enemychunks": what a demo enemy blows apart into (query 394 names it,
+// the enemy names it as a dependency): two chunks, a solid one between the
+// hips and the head and a decorative one at the head.
+inline constexpr uint16_t kDemoEnemyChunksObjectId = 3624;
 // The enemy's idle animation: request 0 of its table, which loops its one
 // animation.
 inline constexpr AnimRef kDemoEnemyIdleAnim{1, 0};
@@ -48,6 +53,12 @@ inline constexpr float kDemoPatrolStopDistance = 40.0f;
 
 EnemyDataSpec DemoEnemyData();
 ObjectDefinitionSpec DemoEnemyDefinition();
+// A chunk object (family 59 of the physical class): `models` models, each a
+// box of `edge` about its origin that makes its body, and the chunk table
+// (its count and entries filled in from `chunks`).
+ObjectDefinitionSpec GibChunkObjectDefinition(const GibChunkObjectData& table, const std::vector<GibChunkEntry>& chunks,
+                                              int32_t models, float edge);
+ObjectDefinitionSpec DemoEnemyChunksDefinition();
 // The demo enemies' object files.
 void AddDemoEnemyObjects(ArchiveWriter& archive);
 // The demo enemies placed around the player start `start` (which faces -y,

@@ -162,22 +162,26 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
     };
     // A movement definition with its jump table in one piece, then the
     // table's landing records.
-    auto moveDef = [&layout](EnemyMoveDef def, const std::vector<EnemyComponentSetSpec::JumpEntrySpec>& jumps) {
+    // The landing record of the jump entry written at `entryAt`, when it has
+    // a landing animation.
+    auto landingRecord = [&layout](const EnemyComponentSetSpec::JumpEntrySpec& jump, uint32_t entryAt) {
+        if (!jump.landing.IsSet() && !jump.landingAlternate.IsSet()) return;
+        uint8_t record[kJumpLandingRecordBytes] = {};
+        std::memcpy(record, &jump.landing, sizeof(AnimRef));
+        std::memset(record + 4, 0xFF, kJumpLandingAlternate - 4);
+        std::memcpy(record + kJumpLandingAlternate, &jump.landingAlternate, sizeof(AnimRef));
+        layout.Ref(entryAt + offsetof(JumpEntry, landing), layout.Add(record, sizeof record));
+    };
+    auto moveDef = [&layout, &landingRecord](EnemyMoveDef def,
+                                             const std::vector<EnemyComponentSetSpec::JumpEntrySpec>& jumps) {
         def.jumpEntryCount = static_cast<int32_t>(jumps.size());
         std::vector<uint8_t> bytes(sizeof def + sizeof(JumpEntry) * jumps.size());
         std::memcpy(bytes.data(), &def, sizeof def);
         for (size_t k = 0; k < jumps.size(); ++k)
             std::memcpy(bytes.data() + sizeof def + sizeof(JumpEntry) * k, &jumps[k].entry, sizeof(JumpEntry));
         const uint32_t at = layout.Add(bytes.data(), bytes.size());
-        for (size_t k = 0; k < jumps.size(); ++k) {
-            if (!jumps[k].landing.IsSet() && !jumps[k].landingAlternate.IsSet()) continue;
-            uint8_t record[kJumpLandingRecordBytes] = {};
-            std::memcpy(record, &jumps[k].landing, sizeof(AnimRef));
-            std::memset(record + 4, 0xFF, kJumpLandingAlternate - 4);
-            std::memcpy(record + kJumpLandingAlternate, &jumps[k].landingAlternate, sizeof(AnimRef));
-            const uint32_t entryAt = at + static_cast<uint32_t>(sizeof def + sizeof(JumpEntry) * k);
-            layout.Ref(entryAt + offsetof(JumpEntry, landing), layout.Add(record, sizeof record));
-        }
+        for (size_t k = 0; k < jumps.size(); ++k)
+            landingRecord(jumps[k], at + static_cast<uint32_t>(sizeof def + sizeof(JumpEntry) * k));
         return at;
     };
     for (size_t i = 0; i < spec.sets.size(); ++i) {
@@ -299,6 +303,16 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             std::memcpy(animRecord.data() + 4, &s.patrol->animSet, sizeof(MoveAnimSet));
             layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
             layout.Ref(tuningAt + offsetof(EnemyPatrolTuning, moveDef), defAt);
+            if (const auto& corners = s.patrol->corners) {
+                std::vector<uint8_t> record(kEnemyCornerRecordBytes, 0);
+                for (int k = 0; k < 4; ++k)
+                    std::memcpy(record.data() + kEnemyCornerDefinitionOffsets[k], &corners->definitions[k].entry,
+                                sizeof(JumpEntry));
+                std::memcpy(record.data() + 392, &corners->jumped, sizeof corners->jumped);
+                const uint32_t cornerAt = layout.Add(record.data(), record.size());
+                for (int k = 0; k < 4; ++k) landingRecord(corners->definitions[k], cornerAt + kEnemyCornerDefinitionOffsets[k]);
+                layout.Ref(defAt + offsetof(EnemyMoveDef, cornerRecord), cornerAt);
+            }
             if (!s.patrol->animList.empty()) {
                 EnemyWeightedAnimList list{static_cast<uint32_t>(s.patrol->animList.size())};
                 std::vector<uint8_t> bytes(sizeof list + sizeof(EnemyWeightedAnimEntry) * s.patrol->animList.size());

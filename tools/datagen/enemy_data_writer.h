@@ -77,6 +77,14 @@ struct EnemyComponentSetSpec {
         // The definition's jump table, written right after it (its count
         // set from the list).
         std::vector<JumpEntrySpec> jumpEntries;
+        // The definition's corner record: its four corner definitions in the
+        // order of kEnemyCornerDefinitionOffsets (each with its landing
+        // record when one is set) and its jump word.
+        struct Corners {
+            JumpEntrySpec definitions[4];
+            int32_t jumped = 0;
+        };
+        std::optional<Corners> corners;
         std::vector<EnemyWeightedAnimEntry> animList;
         // The attack records of kind-2 and kind-3 waypoints: indices into
         // EnemyDataSpec::attacks, -1 none.

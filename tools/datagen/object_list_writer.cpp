@@ -125,6 +125,7 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         // The demo enemy (datagen/demo_enemy.h).
         {kDemoEnemyObjectId, {"demo_enemy", {}}},
         {kDemoEnemyWeaponObjectId, {"demo_enemyweapon", {}}},
+        {kDemoEnemyChunksObjectId, {"demo_enemychunks", {}}},
         // The cameras: the shake key table, and the object that shakes
         // player 0's camera once, placed in the start unit.
         {kDemoCameraShakesObjectId, {"camerashakes", {}}},

@@ -225,9 +225,6 @@ void HitRecord_ApplyPullForces(Instance* instance) {
     if (n > 0) HitRecord_ApplyPullForcesTo(block->deathHits, bodies, n);
 }
 
-bool ENEMY_Gib(Instance*, void*, const qel::Vector3&, bool) { return false; }
-bool ENEMY_SpawnDebris(Instance*, void*) { return false; }
-
 namespace enemy_death {
 
 void DeathEnter(Instance* instance, int32_t layer, const EnemyStateSwitchRequest* payload) {
@@ -288,11 +285,11 @@ void DeathPreUpdate(Instance* instance, int32_t layer) {
     auto* data = LayerData<EnemyDeathData>(instance, layer);
     if (deathData == nullptr || block == nullptr || data == nullptr) return;
     if (data->gibArmed && !data->gibbed) {
-        ENEMY_Gib(instance, data, data->blastDirection, false);
+        ENEMY_Gib(instance, deathData, data->blastDirection, false);
         data->debrisArmed = 1;
         data->gibbed = 1;
     }
-    if (data->debrisArmed && !data->debrisSpawned && ENEMY_SpawnDebris(instance, data)) data->debrisSpawned = 1;
+    if (data->debrisArmed && !data->debrisSpawned && ENEMY_SpawnDebris(instance, deathData)) data->debrisSpawned = 1;
     if (data->gibbed) {
         ENEMY_RequestFade(instance, 0);
         return;
@@ -360,7 +357,7 @@ bool DeathHandleMessage(Instance* instance, int32_t layer, const EnemyMessage& m
             block->flags.Set(kEnemyFlagPhysicalMove);
             return true;
         case 246:
-            if (deathData != nullptr && data != nullptr && deathData->debrisCount > 0) data->debrisArmed = 1;
+            if (deathData != nullptr && data != nullptr && deathData->debris.pattern > 0) data->debrisArmed = 1;
             return true;
         case 522:
             if (deathData != nullptr && data != nullptr && deathData->gibData != 0) data->gibArmed = 1;
@@ -378,11 +375,12 @@ void DeathExit(Instance* instance, int32_t layer, const EnemyState* next) {
     block->flags.Clear(kEnemyFlagDeathHold);
     auto* data = LayerData<EnemyDeathData>(instance, layer);
     if (data == nullptr || next == nullptr || std::strcmp(next->name, "Fade") != 0) return;
-    if (data->gibArmed && !data->gibbed && ENEMY_Gib(instance, data, data->blastDirection, false)) {
+    const EnemyDeathDataComponent* deathData = ENEMY_GetDeathData(instance);
+    if (data->gibArmed && !data->gibbed && ENEMY_Gib(instance, deathData, data->blastDirection, false)) {
         data->debrisArmed = 1;
         data->gibbed = 1;
     }
-    if (data->debrisArmed && !data->debrisSpawned && ENEMY_SpawnDebris(instance, data)) data->debrisSpawned = 1;
+    if (data->debrisArmed && !data->debrisSpawned && ENEMY_SpawnDebris(instance, deathData)) data->debrisSpawned = 1;
 }
 
 int32_t DeathRequestPriority(Instance* instance, const EnemyState* requested) {
@@ -420,11 +418,11 @@ void LandDeathUpdate(Instance* instance, int32_t layer) {
     auto* data = LayerData<EnemyDeathData>(instance, layer);
     if (block == nullptr || data == nullptr) return;
     if (!(g_enemyTime < data->ragdollTime) && !HasRagdoll(instance)) {
-        if (deathData != nullptr && deathData->debrisCount > 0 && !data->debrisSpawned) {
+        if (deathData != nullptr && deathData->debris.pattern > 0 && !data->debrisSpawned) {
             data->debrisArmed = 1;
-            if (ENEMY_SpawnDebris(instance, data)) data->debrisSpawned = 1;
+            if (ENEMY_SpawnDebris(instance, deathData)) data->debrisSpawned = 1;
         }
-        if (ENEMY_Gib(instance, data, ENEMY_GetMotionAverage(instance), false)) {
+        if (ENEMY_Gib(instance, deathData, ENEMY_GetMotionAverage(instance), false)) {
             ENEMY_RequestFade(instance, 0);
             return;
         }
@@ -491,7 +489,9 @@ void DrownPreUpdate(Instance* instance, int32_t layer) {
     if (g_enemyTime < data->sinkEnd) return;
     if (!(g_enemyTime < data->deathWaitEnd) || Forbidden(*block)) return;
     ENEMY_DestroyProxy(instance);
-    if ((deathData->flags & kEnemyDeathGibWhenDrowning) != 0 && ENEMY_Gib(instance, data, qel::Vector3(), true)) return;
+    if ((deathData->flags & kEnemyDeathGibWhenDrowning) != 0 &&
+        ENEMY_Gib(instance, deathData, ENEMY_GetMotionAverage(instance), true))
+        return;
     StartRagdollWithHits(instance, *block, true);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/state/enemy_death_support.h"
+#include "ai/state/enemy_gib.h"
 #include "ai/state/enemy_state.h"
 
 struct Instance;
@@ -33,10 +34,6 @@ bool ENEMY_RequestFade(Instance* instance, int32_t gradual);
 void HitRecord_ApplyPointImpulses(Instance* instance);
 void HitRecord_ApplyBlasts(Instance* instance);
 void HitRecord_ApplyPullForces(Instance* instance);
-
-// Gibs and debris are not built yet: both answer false.
-bool ENEMY_Gib(Instance* instance, void* deathData, const qel::Vector3& direction, bool killAfter);
-bool ENEMY_SpawnDebris(Instance* instance, void* deathData);
 
 // The death states' steps.
 namespace enemy_death {

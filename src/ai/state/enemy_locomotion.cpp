@@ -7,6 +7,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_requests.h"
 #include "ai/enemy_route_follow.h"
+#include "ai/state/enemy_corner.h"
 #include "ai/state/enemy_jump.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_machine.h"
@@ -242,8 +243,19 @@ float ENEMY_TurnBlendToPoint(const Instance* instance, const qel::Vector3& point
 
 // ---- links ----
 
-const void* ENEMY_GetCornerDefinition(const Instance*, const void*, const qel::Vector3&, const qel::Vector3&, bool) {
-    return nullptr;
+const JumpEntry* ENEMY_GetCornerDefinition(const Instance* instance, const void* moveDef, const qel::Vector3& linkStart,
+                                           const qel::Vector3& linkEnd, bool jump) {
+    const EnemyMoveDef* def = EnemyMoveDef::From(moveDef);
+    if (def != nullptr && !def->cornerRecord.IsNull()) {
+        // Falling (the end lower than the start) or rising, each walked and
+        // jumped; the object-data check keeps the record whole in the data.
+        const bool falling = linkEnd.z < linkStart.z;
+        const uint32_t at = falling ? (jump ? kCornerFallingJumped : kCornerFalling)
+                                    : (jump ? kCornerRisingJumped : kCornerRising);
+        const auto* corner = reinterpret_cast<const JumpEntry*>(def->cornerRecord.Get() + at);
+        if (corner->flight.id != kAnimRefNone) return corner;
+    }
+    return ENEMY_SelectJumpEntry(linkStart, linkEnd, moveDef, instance);
 }
 
 void ENEMY_StartJumpLink(Instance* instance, int32_t layer, const void* moveDef, const RouteFollowResult& result,
@@ -295,10 +307,19 @@ void ENEMY_StartCornerLink(Instance* instance, int32_t layer, const EnemyMoveDat
             std::memcpy(&word, def->cornerRecord.Get() + 392, sizeof word);
             jump = word != 0;
         }
-        // Without jump entries the take-off and start animations stay empty.
-        next = jump ? "CornerJumpStart" : (payload.anim.IsSet() ? "CornerWalkStart" : "CornerWalk");
+        next = jump ? "CornerJumpStart" : "CornerWalk";
     }
     payload.jump = jump ? 1 : 0;
+    // Without alignment the take-off or start animation is chosen now.
+    if (std::strcmp(next, "CornerAlign") != 0) {
+        EnemyCornerData corner{};
+        corner.request = payload;
+        EnemyJumpAnimRequest start;
+        ENEMY_PrepareCornerAnim(start, instance, corner, true, true, true);
+        payload.startAnim = start.anim;
+        payload.startAlignment = start.alignment;
+        if (!jump) next = payload.startAnim.IsSet() ? "CornerWalkStart" : "CornerWalk";
+    }
     ENEMY_RequestCornerMove(instance, layer, next, payload, mode);
 }
 

@@ -91,9 +91,19 @@ float ENEMY_TurnBlendToPoint(const Instance* instance, const qel::Vector3& point
 
 // ---- links ----
 
-// The corner definition for the link. Least form: none.
-const void* ENEMY_GetCornerDefinition(const Instance* instance, const void* moveDef, const qel::Vector3& linkStart,
-                                      const qel::Vector3& linkEnd, bool jump);
+// The corner definitions of a movement definition's corner record (byte 144):
+// for a falling link (the end lower than the start) and a rising one, each
+// walked and jumped.
+inline constexpr uint32_t kCornerFalling = kEnemyCornerDefinitionOffsets[0];
+inline constexpr uint32_t kCornerFallingJumped = kEnemyCornerDefinitionOffsets[1];
+inline constexpr uint32_t kCornerRising = kEnemyCornerDefinitionOffsets[2];
+inline constexpr uint32_t kCornerRisingJumped = kEnemyCornerDefinitionOffsets[3];
+// The corner definition for the link (a jump entry's layout: its animation
+// at +8, gravity at +20, apex height at +24); the jump entry
+// ENEMY_SelectJumpEntry picks when the definition has no corner record or
+// the chosen definition has no animation.
+const JumpEntry* ENEMY_GetCornerDefinition(const Instance* instance, const void* moveDef, const qel::Vector3& linkStart,
+                                           const qel::Vector3& linkEnd, bool jump);
 // The jump states: JumpAlign when the enemy faces the link by more than the
 // entry's alignment angle, else JumpStart.
 void ENEMY_StartJumpLink(Instance* instance, int32_t layer, const void* moveDef, const RouteFollowResult& result,

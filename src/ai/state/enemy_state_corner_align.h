@@ -1,6 +1,6 @@
 // The "CornerAlign" state: base priority 1, data "EnemyCornerAlignData", payload
-// "EnemyMoveCornerMoveSwitchData". Least form: the interface's defaults until its own code fills
-// it.
+// "EnemyMoveCornerMoveSwitchData". Turns the enemy to face along the link, then requests the jump
+// or the walk.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,15 @@
 class EnemyState_CornerAlign final : public EnemyStateOf<EnemyCornerAlignData, EnemyMoveCornerMoveSwitchData> {
 public:
     constexpr EnemyState_CornerAlign() : EnemyStateOf("CornerAlign", 1) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void ConstructData(EnemyStateDataRecord& record) const override;
+    void TranslateData(EnemyStateDataRecord& record, const qel::Vector3& offset) const override;
+    void TranslateSwitchData(EnemyStateSwitchBuffer& buffer, const qel::Vector3& offset) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_CornerAlign s_state;

@@ -1,5 +1,6 @@
-// The "CornerJump" state: base priority 5, data "EnemyCornerData", no payload. Least form: the
-// interface's defaults until its own code fills it. Its own code adds its RequestPriority.
+// The "CornerJump" state: base priority 5, data "EnemyCornerData", no payload. The flight across
+// the corner: straight over 10 units for a jumped link, else ballistic; the rotation blended onto
+// the far surface; CornerJumpLand follows.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,16 @@
 class EnemyState_CornerJump final : public EnemyStateOf<EnemyCornerData, void> {
 public:
     constexpr EnemyState_CornerJump() : EnemyStateOf("CornerJump", 5) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void ConstructData(EnemyStateDataRecord& record) const override;
+    void TranslateData(EnemyStateDataRecord& record, const qel::Vector3& offset) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void Update(Instance* instance, int32_t layer) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
+    int32_t RequestPriority(Instance* instance, int32_t layer, const EnemyState* requested,
+                            const EnemyStateSwitchRequest* request) const override;
 
     // The one type object.
     static const EnemyState_CornerJump s_state;

@@ -1,6 +1,6 @@
 // The "CornerWalk" state: base priority 3, data "EnemyCornerData", payload
-// "EnemyMoveCornerMoveSwitchData". Least form: the interface's defaults until its own code fills
-// it. Its own code adds its RequestPriority.
+// "EnemyMoveCornerMoveSwitchData". Walks the enemy round the corner onto the far surface, its
+// orientation aligned there over the corner animation.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,16 @@
 class EnemyState_CornerWalk final : public EnemyStateOf<EnemyCornerData, EnemyMoveCornerMoveSwitchData> {
 public:
     constexpr EnemyState_CornerWalk() : EnemyStateOf("CornerWalk", 3) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void ConstructData(EnemyStateDataRecord& record) const override;
+    void TranslateData(EnemyStateDataRecord& record, const qel::Vector3& offset) const override;
+    void TranslateSwitchData(EnemyStateSwitchBuffer& buffer, const qel::Vector3& offset) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
+    int32_t RequestPriority(Instance* instance, int32_t layer, const EnemyState* requested,
+                            const EnemyStateSwitchRequest* request) const override;
 
     // The one type object.
     static const EnemyState_CornerWalk s_state;

@@ -1,6 +1,6 @@
 // The "CornerWalkStart" state: base priority 3, data "EnemyCornerData", payload
-// "EnemyMoveCornerMoveSwitchData". Least form: the interface's defaults until its own code fills
-// it.
+// "EnemyMoveCornerMoveSwitchData". The start animation of a walked corner; CornerWalk follows when
+// it ends.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,14 @@
 class EnemyState_CornerWalkStart final : public EnemyStateOf<EnemyCornerData, EnemyMoveCornerMoveSwitchData> {
 public:
     constexpr EnemyState_CornerWalkStart() : EnemyStateOf("CornerWalkStart", 3) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void ConstructData(EnemyStateDataRecord& record) const override;
+    void TranslateData(EnemyStateDataRecord& record, const qel::Vector3& offset) const override;
+    void TranslateSwitchData(EnemyStateSwitchBuffer& buffer, const qel::Vector3& offset) const override;
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    bool HandleMessage(Instance* instance, int32_t layer, const EnemyMessage& message) const override;
+    void Exit(Instance* instance, int32_t layer, const EnemyState* next,
+              const EnemyStateSwitchRequest* switchInfo) const override;
 
     // The one type object.
     static const EnemyState_CornerWalkStart s_state;

@@ -462,12 +462,11 @@ struct EnemyJumpData {
     float progressRate;
     float progress;
 };
-struct EnemyCornerAlignData {
-    static constexpr char kTypeName[] = "EnemyCornerAlignData";
-};
 // A corner link to take: its points and normals, the definition, whether it
-// is jumped, the markup and route point, and (when no alignment is needed)
-// the chosen animation with its alignment.
+// is jumped (moved straight; a corner not jumped is walked or fallen), the
+// markup and route point, and the start and end animations with their
+// alignments (an animation of id kAnimRefNone is none). The alignments start
+// reset: mode 0, weight -1, active.
 struct EnemyMoveCornerMoveSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveCornerMoveSwitchData";
     qel::Vector3 linkStart;
@@ -475,14 +474,32 @@ struct EnemyMoveCornerMoveSwitchData {
     qel::Vector3 startNormal;
     qel::Vector3 endNormal;
     const void* moveDef = nullptr;
-    int32_t jump = 0;
     const void* markupItem = nullptr;
+    uint8_t jump = 0;
     int32_t pointIndex = -666;
-    AnimRef anim{0, kAnimRefNone};
-    EnemyAnimDriver::Alignment alignment;
+    AnimRef startAnim{0, kAnimRefNone};
+    EnemyAnimDriver::Alignment startAlignment;
+    int32_t startPlaced = 0;
+    AnimRef endAnim{0, kAnimRefNone};
+    EnemyAnimDriver::Alignment endAlignment;
+    uint8_t endPlaced = 0;
 };
+// CornerAlign's: the link, and whether a turn animation runs.
+struct EnemyCornerAlignData {
+    static constexpr char kTypeName[] = "EnemyCornerAlignData";
+    EnemyMoveCornerMoveSwitchData request;
+    uint8_t turning = 0;
+};
+// The other corner states share it (one type name), from the start to the
+// landing.
 struct EnemyCornerData {
     static constexpr char kTypeName[] = "EnemyCornerData";
+    EnemyMoveCornerMoveSwitchData request;
+    qel::Quat startOrientation;
+    qel::Quat targetOrientation;
+    float speed = 0.0f;
+    float progress = 0.0f;
+    uint8_t failed = 0;
 };
 // The state to request when the turn ends (or null) and the payload's push
 // flag.

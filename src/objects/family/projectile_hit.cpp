@@ -243,22 +243,14 @@ void ProjectileHitObject(const ProjectileAttachRecord& attach, Instance* project
     PROJECTILE_RespondToInstanceContact(&contact, projectile);
 }
 
-void ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance) {
-    if (instance == nullptr) return;
-    // Gathered first: a kill may take the projectile off the active list.
-    std::vector<Instance*> stuck;
-    for (Instance* p = INSTANCE_FirstActive(); p != nullptr; p = INSTANCE_NextActive(p)) {
-        const LaunchedObject* family = PHYSOBJ_GetLaunchedObject(p);
-        if (family != nullptr && family->stuckIn.Get() == instance &&
-            (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached) {
-            stuck.push_back(p);
-            continue;
-        }
-        // A projectile of the projectile family stuck in the instance and
-        // carried by it (linked to one of its segments).
-        const ProjectileRecord* projectile = PROJECTILE_GetRecord(p);
-        if (projectile != nullptr && projectile->stuckTo.Get() == instance && p->attachment.parentInstance == instance)
-            stuck.push_back(p);
-    }
-    for (Instance* p : stuck) INSTANCE_Kill(p);
+bool PROJECTILE_IsAttachedTo(const Instance* projectile, const Instance* instance) {
+    if (projectile == nullptr || instance == nullptr) return false;
+    const LaunchedObject* family = PHYSOBJ_GetLaunchedObject(const_cast<Instance*>(projectile));
+    if (family != nullptr && family->stuckIn.Get() == instance &&
+        (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached)
+        return true;
+    // A projectile of the projectile family stuck in the instance and carried
+    // by it (linked to one of its segments).
+    const ProjectileRecord* record = PROJECTILE_GetRecord(const_cast<Instance*>(projectile));
+    return record != nullptr && record->stuckTo.Get() == instance && projectile->attachment.parentInstance == instance;
 }

@@ -63,9 +63,9 @@ void PROJECTILE_Deflect(Instance* object, LaunchedObject* family, const LaunchTu
 // the kind's maximum (a kind without a row, or with maximum -1, is not kept).
 class ProjectileManager {
 public:
-    // Kills every projectile stuck and carried (kProjectileStuckAttached) in
-    // the instance, and every projectile-family projectile stuck in it and
-    // linked to it; nothing for null.
+    // Every kept projectile attached to the instance (PROJECTILE_IsAttachedTo)
+    // is exploded and leaves its list; the others stay in their order.
+    // Nothing for null.
     static void DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance);
     // Keeps a projectile that came to rest; true when it is kept (also when
     // it already was). Under the maximum it is appended; at the maximum it is
@@ -83,6 +83,11 @@ public:
     static int32_t ComparePersistent(const qel::InstanceHandle& a, uint32_t ageA, const qel::InstanceHandle& b,
                                      uint32_t ageB);
 };
+
+// Whether the projectile is stuck in the instance and carried by it: a
+// launched object stuck there with kProjectileStuckAttached, or a projectile
+// of the projectile family stuck there and linked to it.
+bool PROJECTILE_IsAttachedTo(const Instance* projectile, const Instance* instance);
 
 // The hit found at launch as a physics contact record: the projectile's
 // geometry first, the hit's second, the face index as the feature.

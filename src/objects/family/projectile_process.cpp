@@ -442,6 +442,32 @@ bool ProjectileManager::Holds(const Instance* p) {
     return false;
 }
 
+void ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance) {
+    if (instance == nullptr) return;
+    // Each list is taken out before its projectiles explode: an explosion
+    // may keep or let go of projectiles itself.
+    for (size_t r = 0; r < s_persistent.size(); ++r) {
+        std::vector<PersistentEntry> taken;
+        taken.swap(s_persistent[r].entries);
+        std::vector<PersistentEntry> kept;
+        for (const PersistentEntry& e : taken) {
+            Instance* p = e.instance.Get();
+            const bool alive = p != nullptr && (p->flags & kInstanceFlagKilled) == 0;
+            if (alive && INSTANCE_GetFamilyData(p) != nullptr && PROJECTILE_IsAttachedTo(p, instance)) {
+                PROJECTILE_Explode(p, false);
+                continue;
+            }
+            kept.push_back(e);
+        }
+        std::vector<PersistentEntry>& now = s_persistent[r].entries;
+        kept.insert(kept.end(), now.begin(), now.end());
+        std::stable_sort(kept.begin(), kept.end(), [](const PersistentEntry& a, const PersistentEntry& b) {
+            return ComparePersistent(a.instance, a.age, b.instance, b.age) < 0;
+        });
+        now.swap(kept);
+    }
+}
+
 bool ProjectileManager::AddPersistent(Instance* p) {
     const ProjectileData* data = p != nullptr ? PROJECTILE_GetData(p) : nullptr;
     if (data == nullptr) return false;

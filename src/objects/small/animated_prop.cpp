@@ -263,14 +263,41 @@ uintptr_t PROP_Query(Instance* instance, int32_t query) {
 // ---- timed fade object -------------------------------------------------------------
 
 int32_t FADEOBJ_CountedLive() { return propfam::g_countedFadeObjects; }
+void GIBCHUNK_AddEvent() { ++propfam::g_countedFadeObjects; }
+void GIBCHUNK_ResetEvents() { propfam::g_countedFadeObjects = 0; }
+
+GibChunkFamily* GIBCHUNK_Get(Instance* instance) {
+    FadeObjectRecord* record = propfam::Get<FadeObjectRecord>(instance, kFamilyFadeObject);
+    return record != nullptr ? &record->chunk : nullptr;
+}
+
+const GibChunkObjectData* GIBCHUNK_Table(const ObjectTrackerEntry* object) {
+    if (object == nullptr || object->objectData == nullptr || object->dataSize < sizeof(ObjectDefinition)) return nullptr;
+    const auto base = reinterpret_cast<uintptr_t>(object->objectData);
+    const auto inside = [&](uint32_t offset, uint64_t bytes) {
+        if (offset == 0) return false;
+        const uintptr_t at = qel::ArenaBase() + offset;
+        return at >= base && at - base <= object->dataSize && object->dataSize - (at - base) >= bytes;
+    };
+    const auto* def = static_cast<const ObjectDefinition*>(object->objectData);
+    const uint32_t at = def->familyData.Offset();
+    if (!inside(at, sizeof(GibChunkObjectData)) || at % alignof(GibChunkObjectData) != 0) return nullptr;
+    const auto* table = reinterpret_cast<const GibChunkObjectData*>(qel::ArenaBase() + at);
+    if (table->chunkCount < 0) return nullptr;
+    if (table->chunkCount > 0 &&
+        (!inside(table->chunks.Offset(), uint64_t{sizeof(GibChunkEntry)} * static_cast<uint32_t>(table->chunkCount)) ||
+         table->chunks.Offset() % alignof(GibChunkEntry) != 0))
+        return nullptr;
+    return table;
+}
 
 void FADEOBJ_Init(Instance* instance, GameTracker*) {
     using namespace propfam;
     if (instance == nullptr) return;
     if (TearingDown(instance)) {
-        // The setup gives the record back; only the engine's count is ours.
+        // The setup gives the record back; only the gib budget is ours.
         const FadeObjectRecord* record = Get<FadeObjectRecord>(instance, kFamilyFadeObject);
-        if (record != nullptr && record->counted && g_countedFadeObjects > 0) --g_countedFadeObjects;
+        if (record != nullptr && record->chunk.leadChunk && g_countedFadeObjects > 0) --g_countedFadeObjects;
         return;
     }
     if (instance->familyData != nullptr) return;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
+#include "core/math/vector.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
 #include "instance/record/family_data.h"
@@ -153,21 +154,74 @@ struct FadeObjectData {
 static_assert(sizeof(FadeObjectData) == 24);
 static_assert(offsetof(FadeObjectData, duration) == 12 && offsetof(FadeObjectData, kinds) == 16);
 
+// Family 59 is also the family of gib chunks: a chunk object's data keeps
+// its chunk table from +16 on, where a plain fade object keeps its kind rows
+// (which are read only where they lie inside the data). A chunk fades and
+// goes as any fade object does.
+struct GibChunkEntry {
+    uint8_t model;             // 0: the chunk's model within the chunk object
+    uint8_t pad1;
+    int16_t firstBone;         // 2
+    int16_t secondBone;        // 4
+    uint8_t pad6[2];
+    float blend;               // 8: 0 = the second bone, 1 = the first
+    int32_t collisionSet;      // 12: the model whose primitives make the chunk's body
+    uint8_t flags;             // 16: kGibChunkDecorative
+    uint8_t pad17[3];
+};
+static_assert(sizeof(GibChunkEntry) == 20);
+static_assert(offsetof(GibChunkEntry, blend) == 8 && offsetof(GibChunkEntry, flags) == 16);
+inline constexpr uint8_t kGibChunkDecorative = 0x1;
+
+// The chunk table of a chunk object's data. A rule below 0 is off.
+struct GibChunkObjectData {
+    ObjectFamilyHeader header;
+    uint32_t reserved8;
+    float duration;                          // 12: seconds a chunk lasts (the fade object's time)
+    int32_t minimumFreeRule;                 // 16: no gib while fewer than min(chunks, rule) records are free
+    int32_t spareRule;                       // 20: no gib while fewer than chunks - rule records are free
+    int32_t chunkCount;                      // 24
+    qel::Ref32<GibChunkEntry> chunks;        // 28: [chunkCount]
+};
+static_assert(sizeof(GibChunkObjectData) == 32);
+static_assert(offsetof(GibChunkObjectData, minimumFreeRule) == 16 && offsetof(GibChunkObjectData, chunks) == 28);
+
+// The chunk table of a loaded object's data: null unless the table and all
+// its entries lie inside the object's section.
+struct ObjectTrackerEntry;
+const GibChunkObjectData* GIBCHUNK_Table(const ObjectTrackerEntry* object);
+
+// What a chunk keeps of its gib. The lead chunk holds its gib's place in the
+// gib budget until it is destroyed.
+struct GibChunkFamily {
+    int32_t owner = 0;          // the enemy's instance id
+    int32_t chunkIndex = 0;
+    int32_t birthFrame = 0;     // the gameplay frame counter at birth
+    uint8_t leadChunk = 0;
+    qel::Vector3 rootOffset;    // from the enemy's root
+};
+
 inline constexpr uint32_t kFadeObjectFlags = 36;
 struct FadeObjectRecord : ObjState {
     int32_t kind = 0;
     uint32_t startTime = 0;    // game clock (ms) at birth
     uint8_t restored = 0;
-    uint8_t counted = 0;
     float value = 1.0f;        // the last model parameter 0 handed over
+    GibChunkFamily chunk;
 };
 
 void FADEOBJ_Init(Instance* instance, GameTracker* gameTracker);
 void FADEOBJ_Process(Instance* instance);
 uintptr_t FADEOBJ_Query(Instance* instance, int32_t query);
 uintptr_t FADEOBJ_StateFunction(Instance* instance, ObjStateMessage* message);
-// Live fade objects counted by the engine (their counted byte set).
+// The gib events whose lead chunk still exists: at most kGibEventLimit gib at
+// once. A lead chunk's destruction gives its place back.
+inline constexpr int32_t kGibEventLimit = 20;
 int32_t FADEOBJ_CountedLive();
+void GIBCHUNK_AddEvent();
+void GIBCHUNK_ResetEvents();
+// The chunk fields of a family-59 instance, or null.
+GibChunkFamily* GIBCHUNK_Get(Instance* instance);
 
 // The family trace's fields of these families (nothing for others).
 void SMALLFAM_TraceText(const Instance* instance, char* out, size_t size);
