@@ -16,6 +16,7 @@
 #include "script/script_values.h"
 #include "ui/screens/script_screen.h"
 #include "ui/screens/ui_property_natives.h"
+#include "ui/screens/ui_text_natives.h"
 #include "ui/text/text_entry.h"
 #include "ui/text/text_widget.h"
 #include "ui/widgets/ui_animation.h"
@@ -288,31 +289,31 @@ const SharedRow kShared[] = {
     {IsSelectedShared, {kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, 9, 9, 9, 9}},
 };
 
-// Per-type rows; the debug text's own are its type's.
+// Per-type rows.
 struct PerTypeRow {
     int which;
-    Column index;  // Bm DB Me ML Sl Sb NG PD Bu Tx TE (DT unused)
+    Column index;  // Bm DB Me ML Sl Sb NG PD Bu Tx TE DT
 };
 
 enum { kSetParent, kFromRef, kLayer1, kLayer0, kSelected, kRoleFirst };
 
 const PerTypeRow kPerType[] = {
-    {kSetParent, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNo}},
-    {kFromRef, {2, kNo, 2, kNo, 2, 2, 2, kNo, 2, 2, 2, kNo}},
-    {kLayer1, {23, 18, 7, 21, 7, 12, 16, 5, 7, 7, 7, kNo}},
-    {kLayer0, {24, 19, 8, 22, 8, 13, 17, 6, 8, 8, 8, kNo}},
+    {kSetParent, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {kFromRef, {2, kNo, 2, kNo, 2, 2, 2, kNo, 2, 2, 2, 2}},
+    {kLayer1, {23, 18, 7, 21, 7, 12, 16, 5, 7, 7, 7, 7}},
+    {kLayer0, {24, 19, 8, 22, 8, 13, 17, 6, 8, 8, 8, 8}},
     {kSelected, {25, 20, 9, 23, 9, 14, 18, kNo, kNo, kNo, kNo, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Hidden), {36, 28, 39, 31, 43, 20, 30, 16, 27, 47, 43, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Disabled), {37, 29, 40, 32, 44, kNo, 31, 17, 28, 48, 44, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Flags), {38, 30, 41, 33, 45, 21, 32, 18, 29, 49, 45, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Pivot), {39, 31, 42, 34, 46, 22, 33, 19, 30, 50, 46, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Size), {40, 32, 43, 35, 47, 23, 34, 20, 31, 51, 47, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Position), {41, 33, 44, 36, 48, 24, 35, 21, 32, 52, 48, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Rotation), {42, 34, 45, 37, 49, 25, 36, 22, 33, 53, 49, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Colour), {43, 35, 46, 38, 50, 26, 37, 23, 34, 54, 50, kNo}},
-    {kRoleFirst + static_cast<int>(Role::SelColour), {44, 36, 47, 39, 51, 27, 38, 24, 35, 55, 51, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Selectable), {45, 37, 48, 40, 52, kNo, 39, kNo, 36, 56, 52, kNo}},
-    {kRoleFirst + static_cast<int>(Role::DisColour), {46, 38, 49, 41, 53, 28, 40, 25, 37, 58, 53, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Hidden), {36, 28, 39, 31, 43, 20, 30, 16, 27, 47, 43, 48}},
+    {kRoleFirst + static_cast<int>(Role::Disabled), {37, 29, 40, 32, 44, kNo, 31, 17, 28, 48, 44, 49}},
+    {kRoleFirst + static_cast<int>(Role::Flags), {38, 30, 41, 33, 45, 21, 32, 18, 29, 49, 45, 50}},
+    {kRoleFirst + static_cast<int>(Role::Pivot), {39, 31, 42, 34, 46, 22, 33, 19, 30, 50, 46, 51}},
+    {kRoleFirst + static_cast<int>(Role::Size), {40, 32, 43, 35, 47, 23, 34, 20, 31, 51, 47, 52}},
+    {kRoleFirst + static_cast<int>(Role::Position), {41, 33, 44, 36, 48, 24, 35, 21, 32, 52, 48, 53}},
+    {kRoleFirst + static_cast<int>(Role::Rotation), {42, 34, 45, 37, 49, 25, 36, 22, 33, 53, 49, 54}},
+    {kRoleFirst + static_cast<int>(Role::Colour), {43, 35, 46, 38, 50, 26, 37, 23, 34, 54, 50, 55}},
+    {kRoleFirst + static_cast<int>(Role::SelColour), {44, 36, 47, 39, 51, 27, 38, 24, 35, 55, 51, 56}},
+    {kRoleFirst + static_cast<int>(Role::Selectable), {45, 37, 48, 40, 52, kNo, 39, kNo, 36, 56, 52, 57}},
+    {kRoleFirst + static_cast<int>(Role::DisColour), {46, 38, 49, 41, 53, 28, 40, 25, 37, 58, 53, 59}},
 };
 
 template <uint32_t K>
@@ -348,6 +349,7 @@ Rows BuildRows(const std::vector<uint32_t>& shared) {
         if (kShared[i].index[K - 1] != kNo) rows.emplace_back(kShared[i].index[K - 1], shared[i]);
     for (const PerTypeRow& r : kPerType)
         if (r.index[K - 1] != kNo) rows.emplace_back(r.index[K - 1], RegisterNativeFunction(PerTypeFunction<K>(r.which)));
+    for (const auto& own : UITextFamilyNatives(static_cast<W>(K))) rows.push_back(own);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -383,12 +385,12 @@ constexpr uint32_t kWidgetBaseRecordSize = 0x5c;
 
 // Where the style-source flag of a class's record lies (the path at the next
 // word); 0 where the class has none.
-uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : 0; }
+uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : UITextFamilyStyleOffset(kind); }
 
 // Where a class's four animation blocks lie in its record (0: none). A
 // block is four lists {u32 count, u32 pointer to 16-byte entries}, one per
 // timeline kind, in the order select, deselect, enable, disable.
-uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : 0; }
+uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : UITextFamilyAnimationOffset(kind); }
 constexpr uint32_t kAnimationBlockSize = 32;
 constexpr uint32_t kAnimationEntrySize = 16;
 constexpr uint32_t kMaxAnimationEntries = 0x1000;
@@ -468,6 +470,8 @@ UIWidgetBase* UIWrapper_Acquire(NtUIWrapper* v) {
     if (v == nullptr) return nullptr;
     if (v->widget.IsNull()) {
         if (!KnownKind(v->kind)) return nullptr;
+        // A debug text that only refers (to nothing) makes none of its own.
+        if (v->kind == static_cast<uint32_t>(W::DebugText) && v->external != 0) return nullptr;
         UIWidgetBase* w = MakeWidget(static_cast<W>(v->kind));
         if (w == nullptr) return nullptr;
         v->widget = Ref32<UIWidgetBase>(w);
@@ -584,6 +588,7 @@ void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
     w->Colour().Set(Argb(b, 0x4c));
     w->SelectedColour().Set(Argb(b, 0x54));
     w->DisabledColour().Set(Argb(b, 0x58));
+    UITextFamily_ApplyRecord(m_kind, w, b);
     if (style != 0) {
         w->styleFlag = b[style];
         w->styleEntry = b + style + 4;
