@@ -1229,8 +1229,11 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         // the menus (CloseAllMenus through the game data at 32): play goes on.
         std::string focusEntry;
         if (pauseMenu) {
-            std::vector<ScriptInitial> record(24, ScriptInitial::Word(0));
+            // The button's whole record (0xe8 bytes: widget base, pressed
+            // colour, animation blocks, style source).
+            std::vector<ScriptInitial> record(58, ScriptInitial::Word(0));
             record[20] = ScriptInitial::Word(1);   // byte 0x50 of the widget record: selectable
+            record[23] = ScriptInitial::Word(0xFFFFFFCCu);  // pressed colour (1, 1, 0.8, 1)
             b.Dependency(kDemoUiButtonId).Dependency(kDemoGameDataId);
             b.Member(ScriptMember{ScriptSpec::Native(kDemoUiButtonId), 20, ScriptInitial::Record(record)});
             b.NativeMember(kDemoUiButtonId, 20);

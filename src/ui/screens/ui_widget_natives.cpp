@@ -52,16 +52,20 @@ UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint1
         const ScriptMemberDesc* member = MemberBySymbol(object, symbols[i]);
         if (member == nullptr) return nullptr;
         const uint32_t kind = member->type.kindWord & kKindMask;
+        const ScriptType* valueType = kind == kKindNativeValue ? ScriptSpecType(member->type) : nullptr;
+        NativeScriptType* native = valueType != nullptr ? valueType->GetNativeType() : nullptr;
         // The value must lie in the object's data block.
-        const uint32_t bytes = kind == kKindNativeValue ? sizeof(NtUIWrapper) : 4;
+        const uint32_t bytes = native != nullptr ? std::max<uint32_t>(native->GetValueSize(), 4) : 4;
         if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
         uint8_t* at = object->GetData() + member->offset;
         if (i + 1 == count) {
-            if (kind != kKindNativeValue) return nullptr;
-            const ScriptType* type = ScriptSpecType(member->type);
-            if (dynamic_cast<NtUIWrapperScriptType*>(type != nullptr ? type->GetNativeType() : nullptr) == nullptr)
-                return nullptr;
-            return reinterpret_cast<NtUIWrapper*>(at)->widget.Get();
+            // A wrapper keeps its widget after its class word; the handle
+            // family in its first word.
+            if (dynamic_cast<NtUIWrapperScriptType*>(native) != nullptr && bytes >= sizeof(NtUIWrapper))
+                return reinterpret_cast<NtUIWrapper*>(at)->widget.Get();
+            if (dynamic_cast<UIHandleWidgetScriptType*>(native) != nullptr)
+                return reinterpret_cast<Ref32<UIWidgetBase>*>(at)->Get();
+            return nullptr;
         }
         if (kind != kKindObject) return nullptr;
         object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
@@ -435,7 +439,7 @@ void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
     }
 }
 
-void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
+void CopyStyleFields(UIWidgetBase* from, UIWidgetBase* to) {
     to->Hidden().Set(from->Hidden().Value());
     to->Disabled().Set(from->Disabled().Value());
     to->Flags().Set(from->Flags().Value());
@@ -451,7 +455,7 @@ void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
 
 // The style source a widget's path names: the path must lie in a loaded
 // script image, its symbols too.
-UIWidgetBase* ResolveStyle(const UIWidgetBase* w, ScriptObject* owner) {
+UIWidgetBase* ResolveStyleSource(const UIWidgetBase* w, ScriptObject* owner) {
     if (w->styleFlag == 0 || w->styleEntry == nullptr || s_resolver == nullptr) return nullptr;
     const auto* path = static_cast<const uint8_t*>(w->styleEntry);
     if (!ScriptType::LiveImageHolds(path, 8)) return nullptr;
@@ -548,7 +552,23 @@ std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWid
     return {{1, kSet}, {2, kFrom}, {getWidgetRefRow, kGet}};
 }
 
-void UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver) { s_resolver = resolver; }
+UIMemberPathResolver UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver) {
+    UIMemberPathResolver previous = s_resolver;
+    s_resolver = resolver;
+    return previous;
+}
+
+void UIWidget_CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
+    if (from != nullptr && to != nullptr && from != to) CopyStyleFields(from, to);
+}
+
+UIWidgetBase* UIWidget_ResolveStyle(const UIWidgetBase* widget, ScriptObject* owner) {
+    return widget != nullptr ? ResolveStyleSource(widget, owner) : nullptr;
+}
+
+UIWidgetBase* UIWidgetNatives_ResolvePath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
+    return s_resolver != nullptr ? s_resolver(owner, count, symbols) : nullptr;
+}
 
 NtUIWrapperScriptType::NtUIWrapperScriptType(const NativeTypeRow& row, UIWrapperKind kind)
     : NativeScriptType(row.package, row.name, sizeof(NtUIWrapper), 4, row.startFlag != 0), m_kind(kind) {}
@@ -620,7 +640,7 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
         root->SetFocusedChild(w);
         return;
     }
-    if (UIWidgetBase* source = ResolveStyle(w, owner); source != nullptr && source != w) CopyStyle(source, w);
+    if (UIWidgetBase* source = ResolveStyleSource(w, owner); source != nullptr && source != w) CopyStyleFields(source, w);
 }
 
 }  // namespace qel
