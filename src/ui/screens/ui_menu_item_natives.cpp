@@ -179,6 +179,13 @@ void SetBoolTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* a
     if (item == nullptr) return;
     if (const UIPropertyLocalStr* p = LocalTextArg(argc, args, 0)) (item->*Text)()->SetTextFromProperty(p);
 }
+constexpr auto GetOnTextWidget = GetBoolText<&UIMenuBoolItem::OnText>;
+constexpr auto GetOffTextWidget = GetBoolText<&UIMenuBoolItem::OffText>;
+constexpr auto SetOnTextId = SetBoolTextId<&UIMenuBoolItem::OnText>;
+constexpr auto SetOffTextId = SetBoolTextId<&UIMenuBoolItem::OffText>;
+constexpr auto SetOnTextFromProperty = SetBoolTextFromProperty<&UIMenuBoolItem::OnText>;
+constexpr auto SetOffTextFromProperty = SetBoolTextFromProperty<&UIMenuBoolItem::OffText>;
+
 void BoolGetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* item = Item<UIMenuBoolItem>(self)) ResultB(result, item->Value().Value());
 }
@@ -253,15 +260,15 @@ Rows BoolRows() {
                                 {7, IsInLayer0<T>},
                                 {8, IsSelectable<T>},
                                 {10, GetLabelWidget<T>},
-                                {11, GetBoolText<&T::OnText>},
-                                {12, GetBoolText<&T::OffText>},
+                                {11, GetOnTextWidget},
+                                {12, GetOffTextWidget},
                                 {13, GetValueProperty<T>},
                                 {14, SetLabelTextId<T>},
-                                {15, SetBoolTextId<&T::OnText>},
-                                {16, SetBoolTextId<&T::OffText>},
+                                {15, SetOnTextId},
+                                {16, SetOffTextId},
                                 {17, SetLabelTextFromProperty<T>},
-                                {18, SetBoolTextFromProperty<&T::OnText>},
-                                {19, SetBoolTextFromProperty<&T::OffText>},
+                                {18, SetOnTextFromProperty},
+                                {19, SetOffTextFromProperty},
                                 {20, BoolGetValue},
                                 {21, BoolSetValue}});
     rows.insert(rows.end(), {{1, s.asItem}, {2, s.marker}, {3, s.setMarker}, {9, s.widgetRef}});

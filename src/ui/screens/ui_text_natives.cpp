@@ -156,6 +156,19 @@ void GetExtent(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result)
 }
 
 template <class T>
+void GetExtentWidth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    GetExtent<T, 0>(self, argc, args, result);
+}
+template <class T>
+void GetExtentHeight(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    GetExtent<T, 1>(self, argc, args, result);
+}
+template <class T>
+void GetExtentDepth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    GetExtent<T, 2>(self, argc, args, result);
+}
+
+template <class T>
 void SetIconPlayer(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (T* w = Widget<T>(self)) w->player = ArgI(argc, args, 0);
 }
@@ -268,7 +281,7 @@ Rows TextRows() {
         {14, SetFixedSize<T>}, {15, GetFixedWidth<T>}, {16, GetFixedHeight<T>}, {17, SetMaxChars<T>},
         {18, GetMaxChars<T>}, {19, SetWordWrap<T>}, {20, GetWordWrap<T>}, {21, SetAlignment<T>},
         {22, GetAlignment<T>}, {23, GetScale<T>}, {24, SetScale<T>}, {34, UpdateExtent<T>},
-        {35, GetExtent<T, 0>}, {36, GetExtent<T, 1>}, {37, GetExtent<T, 2>}, {38, TextGetText},
+        {35, GetExtentWidth<T>}, {36, GetExtentHeight<T>}, {37, GetExtentDepth<T>}, {38, TextGetText},
         {39, TextSetTextFromProperty}, {57, TextGetTextIdProperty}, {59, GetAlignmentProperty<T>},
         {60, GetScaleProperty<T>}, {61, SetIconPlayer<T>},
     });
@@ -281,7 +294,7 @@ Rows DebugRows() {
         {14, SetAlignment<T>}, {15, GetAlignment<T>}, {16, GetScale<T>}, {17, SetScale<T>},
         {18, SetFixedSize<T>}, {19, GetFixedWidth<T>}, {20, GetFixedHeight<T>}, {21, SetMaxChars<T>},
         {22, GetMaxChars<T>}, {23, SetWordWrap<T>}, {24, GetWordWrap<T>}, {34, UpdateExtent<T>},
-        {35, GetExtent<T, 0>}, {36, GetExtent<T, 1>}, {37, GetExtent<T, 2>}, {38, DebugSetText},
+        {35, GetExtentWidth<T>}, {36, GetExtentHeight<T>}, {37, GetExtentDepth<T>}, {38, DebugSetText},
         {39, DebugGetText}, {40, DebugSetTextFromProperty}, {58, DebugGetTextProperty},
         {60, GetAlignmentProperty<T>}, {61, GetScaleProperty<T>}, {62, SetIconPlayer<T>}, {63, DebugCloneFrom},
     });
@@ -295,7 +308,7 @@ Rows EntryRows() {
         {18, GetMaxChars<T>}, {19, SetWordWrap<T>}, {20, GetWordWrap<T>}, {21, SetAlignment<T>},
         {22, GetAlignment<T>}, {23, EntryGetBackgroundTexture}, {24, EntrySetBackgroundTexture},
         {34, EntryGetText}, {35, EntrySetText}, {36, EntryGetAllowedChars}, {37, EntrySetAllowedChars},
-        {38, UpdateExtent<T>}, {39, GetExtent<T, 0>}, {40, GetExtent<T, 1>}, {41, GetExtent<T, 2>},
+        {38, UpdateExtent<T>}, {39, GetExtentWidth<T>}, {40, GetExtentHeight<T>}, {41, GetExtentDepth<T>},
         {54, GetAlignmentProperty<T>}, {55, EntryGetBackgroundTextureProperty},
     });
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "core/util/routines.h"
 #include "script/native_args.h"
@@ -42,33 +43,115 @@ const ScriptMemberDesc* MemberBySymbol(const ScriptObject* object, uint16_t symb
     return nullptr;
 }
 
+// The widget a value of that native type holds: a wrapper keeps it after
+// its class word, the handle family in its first word.
+UIWidgetBase* ValueWidget(NativeScriptType* native, const uint8_t* at) {
+    if (dynamic_cast<NtUIWrapperScriptType*>(native) != nullptr && native->GetValueSize() >= sizeof(NtUIWrapper))
+        return reinterpret_cast<const NtUIWrapper*>(at)->widget.Get();
+    if (dynamic_cast<UIHandleWidgetScriptType*>(native) != nullptr)
+        return reinterpret_cast<const Ref32<UIWidgetBase>*>(at)->Get();
+    return nullptr;
+}
+
+// The native getter a symbol names in a type or its bases: a bound native
+// without parameters that answers an object or a native value.
+const ScriptFunctionEntry* GetterBySymbol(const ScriptType* type, uint16_t symbol) {
+    constexpr int kDeepestBase = 64;
+    for (int depth = 0; type != nullptr && depth < kDeepestBase; type = type->GetBaseType(), ++depth) {
+        if (type->GetImageSize() < kScriptImageMinSize) return nullptr;
+        const ScriptTypeImage* image = type->GetImage();
+        const uint32_t rows = CountedLength(image->functions);
+        for (uint32_t i = 0; i < rows; ++i) {
+            const ScriptFunctionEntry& entry = image->functions.Get()[i];
+            const ScriptFunctionInfo* info = entry.info.Get();
+            if (info == nullptr || info->functionId != symbol || entry.nativeFunction == 0) continue;
+            const uint32_t kind = info->returnType.kindWord & kKindMask;
+            if (CountedLength(info->params) == 0 && (kind == kKindObject || kind == kKindNativeValue)) return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Scratch words in the arena for the getters' answers, two in turn (a
+// getter of a value reads the one the step before wrote).
+class GetterScratch {
+public:
+    static constexpr uint32_t kBytes = 64;
+    GetterScratch() : m_block(static_cast<uint8_t*>(GetDefaultAllocator()->Alloc(2 * kBytes, kMemTagMisc))) {}
+    ~GetterScratch() {
+        if (m_block != nullptr) GetDefaultAllocator()->Free(m_block);
+    }
+    GetterScratch(const GetterScratch&) = delete;
+    GetterScratch& operator=(const GetterScratch&) = delete;
+    uint8_t* Next() {
+        if (m_block == nullptr) return nullptr;
+        uint8_t* at = m_block + kBytes * (m_turn++ & 1);
+        std::memset(at, 0, kBytes);
+        return at;
+    }
+
+private:
+    uint8_t* m_block;
+    uint32_t m_turn = 0;
+};
+
 // A member path names, symbol by symbol, a data member of the current
-// object: an object member leads on to that object; the last symbol names a
-// widget value of the wrapper family, whose widget is the answer. A path that
-// fails at any step names nothing.
+// object or, failing that, a native getter of the current value's type or
+// a base, called on it (the owner first) and whose answer becomes the
+// current value. The widget is the final value's (see ValueWidget). A path
+// that fails at any step names nothing.
 UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
     ScriptObject* object = owner;
-    for (uint32_t i = 0; i < count && object != nullptr && object->GetData() != nullptr; ++i) {
-        const ScriptMemberDesc* member = MemberBySymbol(object, symbols[i]);
-        if (member == nullptr) return nullptr;
-        const uint32_t kind = member->type.kindWord & kKindMask;
-        const ScriptType* valueType = kind == kKindNativeValue ? ScriptSpecType(member->type) : nullptr;
-        NativeScriptType* native = valueType != nullptr ? valueType->GetNativeType() : nullptr;
-        // The value must lie in the object's data block.
-        const uint32_t bytes = native != nullptr ? std::max<uint32_t>(native->GetValueSize(), 4) : 4;
-        if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
-        uint8_t* at = object->GetData() + member->offset;
-        if (i + 1 == count) {
-            // A wrapper keeps its widget after its class word; the handle
-            // family in its first word.
-            if (dynamic_cast<NtUIWrapperScriptType*>(native) != nullptr && bytes >= sizeof(NtUIWrapper))
-                return reinterpret_cast<NtUIWrapper*>(at)->widget.Get();
-            if (dynamic_cast<UIHandleWidgetScriptType*>(native) != nullptr)
-                return reinterpret_cast<Ref32<UIWidgetBase>*>(at)->Get();
-            return nullptr;
+    const ScriptType* valueType = nullptr;  // the current value's, when it is no object
+    uint8_t* value = nullptr;
+    GetterScratch scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        if (object == nullptr && value == nullptr) return nullptr;
+        const ScriptMemberDesc* member =
+            object != nullptr && object->GetData() != nullptr ? MemberBySymbol(object, symbols[i]) : nullptr;
+        if (member != nullptr) {
+            const uint32_t kind = member->type.kindWord & kKindMask;
+            const ScriptType* memberType = kind == kKindNativeValue ? ScriptSpecType(member->type) : nullptr;
+            NativeScriptType* native = memberType != nullptr ? memberType->GetNativeType() : nullptr;
+            // The value must lie in the object's data block.
+            const uint32_t bytes = native != nullptr ? std::max<uint32_t>(native->GetValueSize(), 4) : 4;
+            if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
+            uint8_t* at = object->GetData() + member->offset;
+            if (last) return native != nullptr ? ValueWidget(native, at) : nullptr;
+            if (kind == kKindObject) {
+                object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
+            } else if (native != nullptr) {
+                object = nullptr;
+                valueType = memberType;
+                value = at;
+            } else {
+                return nullptr;
+            }
+            continue;
         }
-        if (kind != kKindObject) return nullptr;
-        object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
+        const ScriptFunctionEntry* getter =
+            GetterBySymbol(object != nullptr ? object->GetType() : valueType, symbols[i]);
+        const NativeFunction f = getter != nullptr ? GetNativeFunction(getter->nativeFunction) : NativeFunction{};
+        uint8_t* answer = scratch.Next();
+        if (f.immediate == nullptr || answer == nullptr) return nullptr;
+        const ScriptTypeSpec& returns = getter->info->returnType;
+        const ScriptType* answerType = (returns.kindWord & kKindMask) == kKindNativeValue ? ScriptSpecType(returns) : nullptr;
+        NativeScriptType* native = answerType != nullptr ? answerType->GetNativeType() : nullptr;
+        if (answerType != nullptr && (native == nullptr || native->GetValueSize() > GetterScratch::kBytes)) return nullptr;
+        f.immediate(object != nullptr ? object : reinterpret_cast<ScriptObject*>(value), 0, nullptr, Ref32<void>(answer));
+        if (answerType == nullptr) {
+            if (last) return nullptr;
+            Ref32<GCObject> ref;
+            std::memcpy(&ref, answer, sizeof ref);
+            object = dynamic_cast<ScriptObject*>(ref.Get());
+            value = nullptr;
+            continue;
+        }
+        if (last) return ValueWidget(native, answer);
+        object = nullptr;
+        valueType = answerType;
+        value = answer;
     }
     return nullptr;
 }
