@@ -305,4 +305,55 @@ TEST_F(MenuNatives, ReferencesAndStylesCopyOnlyWhatTheyHold) {
     EXPECT_EQ(item->OnText()->GetTextValue(), 4) << "the item keeps its text ids";
 }
 
+TEST_F(MenuNatives, APlainItemTakesItsWidgetsAndAMarkerCloneFromItsPaths) {
+    Handle* a = Value(K::BoolItem);
+    Handle* b = Value(K::BoolItem);
+    Handle* marker = Value(K::BoolItem);
+    for (Handle* h : {a, b, marker}) Call(K::BoolItem, 4, h);
+    g_named = {Widget<UIWidgetBase>(a), Widget<UIWidgetBase>(b), Widget<UIWidgetBase>(marker)};
+    // Two widget paths {key, count, pointer, symbol} and the marker path.
+    const uint32_t words[] = {5, 1, 0, 1, static_cast<uint32_t>(-1), 1, 0, 2};
+    auto* paths = static_cast<uint32_t*>(Block(sizeof words));
+    std::memcpy(paths, words, sizeof words);
+    auto* record = static_cast<uint32_t*>(Block(20));
+    record[0] = 2;
+    record[1] = ArenaOffsetOf(paths);
+    record[2] = 1;
+    record[4] = 3;
+    Handle* item = Value(K::Item, record);
+    Type(K::Item).StartMember(item, nullptr, nullptr);
+    auto* entry = Widget<UIMenuEntry>(item);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->FindWidgetByKey(5), Widget<UIWidgetBase>(a));
+    EXPECT_EQ(entry->GetWidgetKey(Widget<UIWidgetBase>(b)), 1) << "an unkeyed widget counts its place";
+    ASSERT_NE(entry->Marker(), nullptr);
+    EXPECT_NE(entry->Marker(), Widget<UIWidgetBase>(marker)) << "a clone";
+    EXPECT_EQ(entry->Marker()->Parent(), entry);
+    EXPECT_EQ(*reinterpret_cast<uint32_t*>(Call(K::Item, 7, item)), ArenaOffsetOf(entry->Marker()));
+    for (Handle* h : {a, b}) Widget<UIWidgetBase>(h)->SetParent(nullptr);
+}
+
+TEST_F(MenuNatives, AnItemStyleRestylesTheCurrentOptionsAndKeepsTheirTexts) {
+    auto* record = static_cast<uint8_t*>(Block(0x68));
+    const uint32_t labelColour = 0xFF0000FFu, stateColour = 0xFF00FF00u;
+    std::memcpy(record + 0x30, &labelColour, 4);
+    std::memcpy(record + 0x58, &stateColour, 4);
+    Handle* style = Value(K::SpecialItemStyle, record);
+    Handle* choice = Value(K::EnumItem);
+    for (uint32_t id : {1u, 2u, 3u}) Call(K::EnumItem, 15, choice, {id});
+    Call(K::SpecialItemStyle, 1, style, {Arg(choice)});
+    Call(K::EnumItem, 15, choice, {4});
+    auto* item = Widget<UIMenuEnumItem>(choice);
+    EXPECT_FLOAT_EQ(item->Label()->Colour().Value().z, 1.0f) << "the style's blue label";
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(item->GetOptionText(i)->Colour().Value().y, 1.0f) << i;
+        EXPECT_FLOAT_EQ(item->GetOptionText(i)->Colour().Value().x, 0.0f) << i;
+        EXPECT_EQ(item->GetOptionTextId(i), i + 1);
+    }
+    EXPECT_FLOAT_EQ(item->GetOptionText(3)->Colour().Value().x, 1.0f) << "added later: its own look";
+    Handle* empty = Value(K::SpecialItemStyle);
+    Call(K::SpecialItemStyle, 1, empty, {Arg(choice)});
+    EXPECT_FLOAT_EQ(item->GetOptionText(3)->Colour().Value().x, 1.0f) << "a style without data changes nothing";
+}
+
 }  // namespace
