@@ -558,6 +558,8 @@ void NtUIMenuFamilyScriptType::CopyValue(void* destination, const void* source) 
     }
     auto* to = static_cast<Handle*>(destination);
     const auto* from = static_cast<const Handle*>(source);
+    // A widget the destination owned would be lost otherwise.
+    if (to->widget.Offset() != from->widget.Offset()) DestructValue(destination);
     to->widget = from->widget;
     to->external = 1;
 }

@@ -139,6 +139,18 @@ TEST_F(MenuNatives, AFreshMenuAnswersItsStartValues) {
     EXPECT_EQ(Int(K::Menu, kGetWidgetKey, m, {Ref(Widget<UIMenuWdgt>(m))}), INT_MIN) << "no keyed widget";
 }
 
+TEST_F(MenuNatives, ACopyRefersToTheSourcesMenuAndDropsTheOneItOwned) {
+    Handle* a = Value(K::Menu);
+    Handle* b = Value(K::Menu);
+    Call(K::Menu, 50, a);  // EnsureWidget
+    EXPECT_EQ(Call(K::Menu, 50, b)[0], 1);
+    Type(K::Menu).CopyValue(b, a);  // b's own menu goes (a leak otherwise)
+    EXPECT_EQ(b->widget, a->widget);
+    EXPECT_EQ(b->external, 1);
+    Type(K::Menu).DestructValue(b);
+    EXPECT_NE(Widget<UIMenuWdgt>(a), nullptr) << "the source keeps its menu";
+}
+
 TEST_F(MenuNatives, EntriesAreAppendedOnceAndTheFirstIsSelected) {
     Handle* m = Value(K::Menu);
     Handle* a = Value(K::Item);
