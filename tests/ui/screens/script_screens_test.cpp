@@ -25,6 +25,7 @@
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
 #include "ui/widgets/ui_animation.h"
+#include "ui/text/menu_items.h"
 #include "ui/widgets/ui_menu.h"
 #include "ui/widgets/ui_menu_entry.h"
 #include "ui/widgets/widget_tree.h"
@@ -788,7 +789,7 @@ protected:
         boolItem.Dependency(kItemTypeId);
         ScriptTypeBuilder t(kMenuScreenId, 7, 9);
         t.Name("menuscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
-        t.Dependency(kMenuTypeId).Dependency(kBoolItemTypeId).States({0}).DataSize(24);
+        t.Dependency(kMenuTypeId).Dependency(kBoolItemTypeId).States({0}).DataSize(32);
         std::vector<datagen::ScriptInitial> record(31, datagen::ScriptInitial::Word(0));
         record[26] = datagen::ScriptInitial::Word(2);  // +0x68 two initial entries
         using datagen::ScriptInitial;
@@ -799,8 +800,19 @@ protected:
         t.Member(ScriptMember{ScriptSpec::Native(kMenuTypeId), 8, ScriptInitial::Record(record)});
         ScriptSpec itemSpec = ScriptSpec::Native(kBoolItemTypeId);
         itemSpec.id = kItemSymbol;
-        t.Member(ScriptMember{itemSpec, 16, ScriptInitial::Record(std::vector<ScriptInitial>(32, ScriptInitial::Word(0)))});
-        t.NativeMember(kMenuTypeId, 8).NativeMember(kBoolItemTypeId, 16);
+        // The item at 16 is on, its label blue; the one at 24 (label text 7)
+        // names it as its style source.
+        std::vector<ScriptInitial> source(32, ScriptInitial::Word(0));
+        source[14] = ScriptInitial::Word(0xFF0000FFu);  // +0x38 label colour
+        source[29] = ScriptInitial::Word(0x00010000u);  // +0x76 value
+        t.Member(ScriptMember{itemSpec, 16, ScriptInitial::Record(source)});
+        std::vector<ScriptInitial> styled(32, ScriptInitial::Word(0));
+        styled[28] = ScriptInitial::Word(7);            // +0x70 label text id
+        styled[29] = ScriptInitial::Word(0x01000000u);  // +0x77 style-source flag
+        styled[30] = ScriptInitial::Word(1);            // +0x78 one symbol
+        styled[31] = ScriptInitial::Text("\x01\x20");    // the symbols
+        t.Member(ScriptMember{ScriptSpec::Native(kBoolItemTypeId), 24, ScriptInitial::Record(styled)});
+        t.NativeMember(kMenuTypeId, 8).NativeMember(kBoolItemTypeId, 16).NativeMember(kBoolItemTypeId, 24);
         Load({Build(core), Build(ScreenBase(rows)), Build(item), Build(menu), Build(boolItem), Build(t)});
     }
     static qel::UIWidgetBase* HandleWidget(ScriptObject* o, uint32_t offset) {
@@ -820,6 +832,19 @@ TEST_F(MenuPaths, InitialEntriesFollowDataMembersAndThenNativeGetters) {
     EXPECT_EQ(menu->EntryCount(), 1) << "the path naming no member is skipped";
     EXPECT_EQ(static_cast<qel::UIWidgetBase*>(menu->GetEntry(0)), item);
     EXPECT_EQ(item->Parent(), menu);
+}
+
+TEST_F(MenuPaths, AnOnOffItemTakesTheLookAndValueOfItsStyleSource) {
+    NsUIScreen* screen = Make(kMenuScreenId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    auto* styled = dynamic_cast<qel::UIMenuBoolItem*>(HandleWidget(screen, 24));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->Parent(), screen->Root());
+    EXPECT_TRUE(styled->Value().Value()) << "the source's value";
+    EXPECT_FLOAT_EQ(styled->Label()->Colour().Value().z, 1.0f) << "the source's blue label";
+    EXPECT_FLOAT_EQ(styled->Label()->Colour().Value().x, 0.0f);
+    EXPECT_EQ(styled->Label()->GetTextValue(), 7) << "its own text";
 }
 
 // ---- a class whose events lie past its function table ----
