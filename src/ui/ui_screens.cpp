@@ -10,6 +10,7 @@
 #include "ui/game_values_natives.h"
 #include "ui/save_menu_natives.h"
 #include "ui/hud_screen_natives.h"
+#include "ui/screens/ui_menu_natives.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_native_types.h"
@@ -106,6 +107,7 @@ void UI_RegisterScriptScreenClasses() {
     qel::RegisterNativeClassFactory("NsCommunityInfoScreen", &Make<qel::NsCommunityInfoScreenType>);
     UI_RegisterPropertyClasses();
     UI_RegisterWidgetClasses();
+    UI_RegisterMenuClasses();
     UI_RegisterGameDataClass();
     UI_RegisterGameValuesClass();
     UI_RegisterSaveMenuClasses();

@@ -1,5 +1,7 @@
 #include "datagen/demo_scripts.h"
 
+#include "datagen/demo_ui_widgets.h"
+
 #include "datagen/music_writer.h"
 
 #include <optional>
@@ -1227,8 +1229,11 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         // the menus (CloseAllMenus through the game data at 32): play goes on.
         std::string focusEntry;
         if (pauseMenu) {
-            std::vector<ScriptInitial> record(24, ScriptInitial::Word(0));
+            // The button's whole record (0xe8 bytes: widget base, pressed
+            // colour, animation blocks, style source).
+            std::vector<ScriptInitial> record(58, ScriptInitial::Word(0));
             record[20] = ScriptInitial::Word(1);   // byte 0x50 of the widget record: selectable
+            record[23] = ScriptInitial::Word(0xFFFFFFCCu);  // pressed colour (1, 1, 0.8, 1)
             b.Dependency(kDemoUiButtonId).Dependency(kDemoGameDataId);
             b.Member(ScriptMember{ScriptSpec::Native(kDemoUiButtonId), 20, ScriptInitial::Record(record)});
             b.NativeMember(kDemoUiButtonId, 20);
@@ -1283,6 +1288,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             b.Member(ScriptMember{ScriptSpec::Native(kDemoLoadMenuTypeId), 84, ScriptInitial::Record({ScriptInitial::Word(0)})});
             b.NativeMember(kDemoLoadMenuTypeId, 84);
             const std::string text = "\npush 0\npushi 0\ncall entry:3" + coreN + "\n";
+            uint16_t widgetsEnd = 0;
+            const std::string widgetLines = DemoMenu0Widgets(b, 88, kDemoUiButtonId, coreN, &widgetsEnd);
+            b.DataSize(widgetsEnd);
             ScriptFunctionSpec entered;
             entered.locals = {ScriptMember{ScriptSpec::Kind(I), 12, {}}, ScriptMember{ScriptSpec::Kind(F), 16, {}},
                               ScriptMember{ScriptSpec::Kind(S), 20, {}}};
@@ -1311,6 +1319,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                // FormatTime(3725, false).
                                "lds.w 76" + text + "lda.f 20\npushi 3725\npushi 0\nlda.s 36\ncallm entry:158" +
                                gameDataN + "\nldf.w 20\npushi 0\ncall " + core7 + "\n" +
+                               // The text widgets' answers.
+                               widgetLines +
                                // The load menu's screen opens.
                                "lda.s 84\ncallm entry:0" + loadMenuN + "\nret",
                            32, 8, &why))
@@ -1496,6 +1506,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (const ScriptTypeBuilder* ui :
          {&gameData, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &onlineScreen, &demoOnline})
         types.push_back(ui);
+    const std::vector<ScriptTypeBuilder> widgetTypes = DemoWidgetValueTypes();
+    for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();

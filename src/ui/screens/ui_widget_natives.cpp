@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "core/util/routines.h"
 #include "script/native_args.h"
@@ -16,6 +17,7 @@
 #include "script/script_values.h"
 #include "ui/screens/script_screen.h"
 #include "ui/screens/ui_property_natives.h"
+#include "ui/screens/ui_text_natives.h"
 #include "ui/text/text_entry.h"
 #include "ui/text/text_widget.h"
 #include "ui/widgets/ui_animation.h"
@@ -41,29 +43,115 @@ const ScriptMemberDesc* MemberBySymbol(const ScriptObject* object, uint16_t symb
     return nullptr;
 }
 
+// The widget a value of that native type holds: a wrapper keeps it after
+// its class word, the handle family in its first word.
+UIWidgetBase* ValueWidget(NativeScriptType* native, const uint8_t* at) {
+    if (dynamic_cast<NtUIWrapperScriptType*>(native) != nullptr && native->GetValueSize() >= sizeof(NtUIWrapper))
+        return reinterpret_cast<const NtUIWrapper*>(at)->widget.Get();
+    if (dynamic_cast<UIHandleWidgetScriptType*>(native) != nullptr)
+        return reinterpret_cast<const Ref32<UIWidgetBase>*>(at)->Get();
+    return nullptr;
+}
+
+// The native getter a symbol names in a type or its bases: a bound native
+// without parameters that answers an object or a native value.
+const ScriptFunctionEntry* GetterBySymbol(const ScriptType* type, uint16_t symbol) {
+    constexpr int kDeepestBase = 64;
+    for (int depth = 0; type != nullptr && depth < kDeepestBase; type = type->GetBaseType(), ++depth) {
+        if (type->GetImageSize() < kScriptImageMinSize) return nullptr;
+        const ScriptTypeImage* image = type->GetImage();
+        const uint32_t rows = CountedLength(image->functions);
+        for (uint32_t i = 0; i < rows; ++i) {
+            const ScriptFunctionEntry& entry = image->functions.Get()[i];
+            const ScriptFunctionInfo* info = entry.info.Get();
+            if (info == nullptr || info->functionId != symbol || entry.nativeFunction == 0) continue;
+            const uint32_t kind = info->returnType.kindWord & kKindMask;
+            if (CountedLength(info->params) == 0 && (kind == kKindObject || kind == kKindNativeValue)) return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Scratch words in the arena for the getters' answers, two in turn (a
+// getter of a value reads the one the step before wrote).
+class GetterScratch {
+public:
+    static constexpr uint32_t kBytes = 64;
+    GetterScratch() : m_block(static_cast<uint8_t*>(GetDefaultAllocator()->Alloc(2 * kBytes, kMemTagMisc))) {}
+    ~GetterScratch() {
+        if (m_block != nullptr) GetDefaultAllocator()->Free(m_block);
+    }
+    GetterScratch(const GetterScratch&) = delete;
+    GetterScratch& operator=(const GetterScratch&) = delete;
+    uint8_t* Next() {
+        if (m_block == nullptr) return nullptr;
+        uint8_t* at = m_block + kBytes * (m_turn++ & 1);
+        std::memset(at, 0, kBytes);
+        return at;
+    }
+
+private:
+    uint8_t* m_block;
+    uint32_t m_turn = 0;
+};
+
 // A member path names, symbol by symbol, a data member of the current
-// object: an object member leads on to that object; the last symbol names a
-// widget value of the wrapper family, whose widget is the answer. A path that
-// fails at any step names nothing.
+// object or, failing that, a native getter of the current value's type or
+// a base, called on it (the owner first) and whose answer becomes the
+// current value. The widget is the final value's (see ValueWidget). A path
+// that fails at any step names nothing.
 UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
     ScriptObject* object = owner;
-    for (uint32_t i = 0; i < count && object != nullptr && object->GetData() != nullptr; ++i) {
-        const ScriptMemberDesc* member = MemberBySymbol(object, symbols[i]);
-        if (member == nullptr) return nullptr;
-        const uint32_t kind = member->type.kindWord & kKindMask;
-        // The value must lie in the object's data block.
-        const uint32_t bytes = kind == kKindNativeValue ? sizeof(NtUIWrapper) : 4;
-        if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
-        uint8_t* at = object->GetData() + member->offset;
-        if (i + 1 == count) {
-            if (kind != kKindNativeValue) return nullptr;
-            const ScriptType* type = ScriptSpecType(member->type);
-            if (dynamic_cast<NtUIWrapperScriptType*>(type != nullptr ? type->GetNativeType() : nullptr) == nullptr)
+    const ScriptType* valueType = nullptr;  // the current value's, when it is no object
+    uint8_t* value = nullptr;
+    GetterScratch scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        if (object == nullptr && value == nullptr) return nullptr;
+        const ScriptMemberDesc* member =
+            object != nullptr && object->GetData() != nullptr ? MemberBySymbol(object, symbols[i]) : nullptr;
+        if (member != nullptr) {
+            const uint32_t kind = member->type.kindWord & kKindMask;
+            const ScriptType* memberType = kind == kKindNativeValue ? ScriptSpecType(member->type) : nullptr;
+            NativeScriptType* native = memberType != nullptr ? memberType->GetNativeType() : nullptr;
+            // The value must lie in the object's data block.
+            const uint32_t bytes = native != nullptr ? std::max<uint32_t>(native->GetValueSize(), 4) : 4;
+            if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
+            uint8_t* at = object->GetData() + member->offset;
+            if (last) return native != nullptr ? ValueWidget(native, at) : nullptr;
+            if (kind == kKindObject) {
+                object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
+            } else if (native != nullptr) {
+                object = nullptr;
+                valueType = memberType;
+                value = at;
+            } else {
                 return nullptr;
-            return reinterpret_cast<NtUIWrapper*>(at)->widget.Get();
+            }
+            continue;
         }
-        if (kind != kKindObject) return nullptr;
-        object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
+        const ScriptFunctionEntry* getter =
+            GetterBySymbol(object != nullptr ? object->GetType() : valueType, symbols[i]);
+        const NativeFunction f = getter != nullptr ? GetNativeFunction(getter->nativeFunction) : NativeFunction{};
+        uint8_t* answer = scratch.Next();
+        if (f.immediate == nullptr || answer == nullptr) return nullptr;
+        const ScriptTypeSpec& returns = getter->info->returnType;
+        const ScriptType* answerType = (returns.kindWord & kKindMask) == kKindNativeValue ? ScriptSpecType(returns) : nullptr;
+        NativeScriptType* native = answerType != nullptr ? answerType->GetNativeType() : nullptr;
+        if (answerType != nullptr && (native == nullptr || native->GetValueSize() > GetterScratch::kBytes)) return nullptr;
+        f.immediate(object != nullptr ? object : reinterpret_cast<ScriptObject*>(value), 0, nullptr, Ref32<void>(answer));
+        if (answerType == nullptr) {
+            if (last) return nullptr;
+            Ref32<GCObject> ref;
+            std::memcpy(&ref, answer, sizeof ref);
+            object = dynamic_cast<ScriptObject*>(ref.Get());
+            value = nullptr;
+            continue;
+        }
+        if (last) return ValueWidget(native, answer);
+        object = nullptr;
+        valueType = answerType;
+        value = answer;
     }
     return nullptr;
 }
@@ -288,31 +376,31 @@ const SharedRow kShared[] = {
     {IsSelectedShared, {kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, 9, 9, 9, 9}},
 };
 
-// Per-type rows; the debug text's own are its type's.
+// Per-type rows.
 struct PerTypeRow {
     int which;
-    Column index;  // Bm DB Me ML Sl Sb NG PD Bu Tx TE (DT unused)
+    Column index;  // Bm DB Me ML Sl Sb NG PD Bu Tx TE DT
 };
 
 enum { kSetParent, kFromRef, kLayer1, kLayer0, kSelected, kRoleFirst };
 
 const PerTypeRow kPerType[] = {
-    {kSetParent, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNo}},
-    {kFromRef, {2, kNo, 2, kNo, 2, 2, 2, kNo, 2, 2, 2, kNo}},
-    {kLayer1, {23, 18, 7, 21, 7, 12, 16, 5, 7, 7, 7, kNo}},
-    {kLayer0, {24, 19, 8, 22, 8, 13, 17, 6, 8, 8, 8, kNo}},
+    {kSetParent, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {kFromRef, {2, kNo, 2, kNo, 2, 2, 2, kNo, 2, 2, 2, 2}},
+    {kLayer1, {23, 18, 7, 21, 7, 12, 16, 5, 7, 7, 7, 7}},
+    {kLayer0, {24, 19, 8, 22, 8, 13, 17, 6, 8, 8, 8, 8}},
     {kSelected, {25, 20, 9, 23, 9, 14, 18, kNo, kNo, kNo, kNo, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Hidden), {36, 28, 39, 31, 43, 20, 30, 16, 27, 47, 43, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Disabled), {37, 29, 40, 32, 44, kNo, 31, 17, 28, 48, 44, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Flags), {38, 30, 41, 33, 45, 21, 32, 18, 29, 49, 45, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Pivot), {39, 31, 42, 34, 46, 22, 33, 19, 30, 50, 46, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Size), {40, 32, 43, 35, 47, 23, 34, 20, 31, 51, 47, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Position), {41, 33, 44, 36, 48, 24, 35, 21, 32, 52, 48, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Rotation), {42, 34, 45, 37, 49, 25, 36, 22, 33, 53, 49, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Colour), {43, 35, 46, 38, 50, 26, 37, 23, 34, 54, 50, kNo}},
-    {kRoleFirst + static_cast<int>(Role::SelColour), {44, 36, 47, 39, 51, 27, 38, 24, 35, 55, 51, kNo}},
-    {kRoleFirst + static_cast<int>(Role::Selectable), {45, 37, 48, 40, 52, kNo, 39, kNo, 36, 56, 52, kNo}},
-    {kRoleFirst + static_cast<int>(Role::DisColour), {46, 38, 49, 41, 53, 28, 40, 25, 37, 58, 53, kNo}},
+    {kRoleFirst + static_cast<int>(Role::Hidden), {36, 28, 39, 31, 43, 20, 30, 16, 27, 47, 43, 48}},
+    {kRoleFirst + static_cast<int>(Role::Disabled), {37, 29, 40, 32, 44, kNo, 31, 17, 28, 48, 44, 49}},
+    {kRoleFirst + static_cast<int>(Role::Flags), {38, 30, 41, 33, 45, 21, 32, 18, 29, 49, 45, 50}},
+    {kRoleFirst + static_cast<int>(Role::Pivot), {39, 31, 42, 34, 46, 22, 33, 19, 30, 50, 46, 51}},
+    {kRoleFirst + static_cast<int>(Role::Size), {40, 32, 43, 35, 47, 23, 34, 20, 31, 51, 47, 52}},
+    {kRoleFirst + static_cast<int>(Role::Position), {41, 33, 44, 36, 48, 24, 35, 21, 32, 52, 48, 53}},
+    {kRoleFirst + static_cast<int>(Role::Rotation), {42, 34, 45, 37, 49, 25, 36, 22, 33, 53, 49, 54}},
+    {kRoleFirst + static_cast<int>(Role::Colour), {43, 35, 46, 38, 50, 26, 37, 23, 34, 54, 50, 55}},
+    {kRoleFirst + static_cast<int>(Role::SelColour), {44, 36, 47, 39, 51, 27, 38, 24, 35, 55, 51, 56}},
+    {kRoleFirst + static_cast<int>(Role::Selectable), {45, 37, 48, 40, 52, kNo, 39, kNo, 36, 56, 52, 57}},
+    {kRoleFirst + static_cast<int>(Role::DisColour), {46, 38, 49, 41, 53, 28, 40, 25, 37, 58, 53, 59}},
 };
 
 template <uint32_t K>
@@ -348,6 +436,7 @@ Rows BuildRows(const std::vector<uint32_t>& shared) {
         if (kShared[i].index[K - 1] != kNo) rows.emplace_back(kShared[i].index[K - 1], shared[i]);
     for (const PerTypeRow& r : kPerType)
         if (r.index[K - 1] != kNo) rows.emplace_back(r.index[K - 1], RegisterNativeFunction(PerTypeFunction<K>(r.which)));
+    for (const auto& own : UITextFamilyNatives(static_cast<W>(K))) rows.push_back(own);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -383,12 +472,12 @@ constexpr uint32_t kWidgetBaseRecordSize = 0x5c;
 
 // Where the style-source flag of a class's record lies (the path at the next
 // word); 0 where the class has none.
-uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : 0; }
+uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : UITextFamilyStyleOffset(kind); }
 
 // Where a class's four animation blocks lie in its record (0: none). A
 // block is four lists {u32 count, u32 pointer to 16-byte entries}, one per
 // timeline kind, in the order select, deselect, enable, disable.
-uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : 0; }
+uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : UITextFamilyAnimationOffset(kind); }
 constexpr uint32_t kAnimationBlockSize = 32;
 constexpr uint32_t kAnimationEntrySize = 16;
 constexpr uint32_t kMaxAnimationEntries = 0x1000;
@@ -433,7 +522,7 @@ void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
     }
 }
 
-void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
+void CopyStyleFields(UIWidgetBase* from, UIWidgetBase* to) {
     to->Hidden().Set(from->Hidden().Value());
     to->Disabled().Set(from->Disabled().Value());
     to->Flags().Set(from->Flags().Value());
@@ -449,7 +538,7 @@ void CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
 
 // The style source a widget's path names: the path must lie in a loaded
 // script image, its symbols too.
-UIWidgetBase* ResolveStyle(const UIWidgetBase* w, ScriptObject* owner) {
+UIWidgetBase* ResolveStyleSource(const UIWidgetBase* w, ScriptObject* owner) {
     if (w->styleFlag == 0 || w->styleEntry == nullptr || s_resolver == nullptr) return nullptr;
     const auto* path = static_cast<const uint8_t*>(w->styleEntry);
     if (!ScriptType::LiveImageHolds(path, 8)) return nullptr;
@@ -468,6 +557,8 @@ UIWidgetBase* UIWrapper_Acquire(NtUIWrapper* v) {
     if (v == nullptr) return nullptr;
     if (v->widget.IsNull()) {
         if (!KnownKind(v->kind)) return nullptr;
+        // A debug text that only refers (to nothing) makes none of its own.
+        if (v->kind == static_cast<uint32_t>(W::DebugText) && v->external != 0) return nullptr;
         UIWidgetBase* w = MakeWidget(static_cast<W>(v->kind));
         if (w == nullptr) return nullptr;
         v->widget = Ref32<UIWidgetBase>(w);
@@ -544,7 +635,23 @@ std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWid
     return {{1, kSet}, {2, kFrom}, {getWidgetRefRow, kGet}};
 }
 
-void UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver) { s_resolver = resolver; }
+UIMemberPathResolver UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver) {
+    UIMemberPathResolver previous = s_resolver;
+    s_resolver = resolver;
+    return previous;
+}
+
+void UIWidget_CopyStyle(UIWidgetBase* from, UIWidgetBase* to) {
+    if (from != nullptr && to != nullptr && from != to) CopyStyleFields(from, to);
+}
+
+UIWidgetBase* UIWidget_ResolveStyle(const UIWidgetBase* widget, ScriptObject* owner) {
+    return widget != nullptr ? ResolveStyleSource(widget, owner) : nullptr;
+}
+
+UIWidgetBase* UIWidgetNatives_ResolvePath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
+    return s_resolver != nullptr ? s_resolver(owner, count, symbols) : nullptr;
+}
 
 NtUIWrapperScriptType::NtUIWrapperScriptType(const NativeTypeRow& row, UIWrapperKind kind)
     : NativeScriptType(row.package, row.name, sizeof(NtUIWrapper), 4, row.startFlag != 0), m_kind(kind) {}
@@ -584,6 +691,7 @@ void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
     w->Colour().Set(Argb(b, 0x4c));
     w->SelectedColour().Set(Argb(b, 0x54));
     w->DisabledColour().Set(Argb(b, 0x58));
+    UITextFamily_ApplyRecord(m_kind, w, b);
     if (style != 0) {
         w->styleFlag = b[style];
         w->styleEntry = b + style + 4;
@@ -615,7 +723,7 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
         root->SetFocusedChild(w);
         return;
     }
-    if (UIWidgetBase* source = ResolveStyle(w, owner); source != nullptr && source != w) CopyStyle(source, w);
+    if (UIWidgetBase* source = ResolveStyleSource(w, owner); source != nullptr && source != w) CopyStyleFields(source, w);
 }
 
 }  // namespace qel

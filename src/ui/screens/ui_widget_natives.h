@@ -96,11 +96,27 @@ const std::vector<std::pair<uint32_t, uint32_t>>& UIWrapperNatives(UIWrapperKind
 // its types give them.
 std::vector<std::pair<uint32_t, uint32_t>> UIHandleWidgetNatives(uint32_t getWidgetRefRow);
 
+// The handle-family value types whose first word is their widget (menus,
+// menu items, widget references): a member path may end on one of them.
+class UIHandleWidgetScriptType : public NativeScriptType {
+public:
+    using NativeScriptType::NativeScriptType;
+};
+
+// The widget-base properties a style source gives a widget.
+void UIWidget_CopyStyle(UIWidgetBase* from, UIWidgetBase* to);
+// The widget a widget's style-source path names from its owner (null when
+// it has no flag or path, or the path leaves its script image).
+UIWidgetBase* UIWidget_ResolveStyle(const UIWidgetBase* widget, ScriptObject* owner);
+// The widget a member path names through the installed resolver.
+UIWidgetBase* UIWidgetNatives_ResolvePath(ScriptObject* owner, uint32_t count, const uint16_t* symbols);
+
 // Finds the widget a member path of an owner names. The default walks the
 // owner's data members by symbol (object members lead on, the last names a
 // widget value); tests install their own. Without one no path resolves.
 using UIMemberPathResolver = UIWidgetBase* (*)(ScriptObject* owner, uint32_t count, const uint16_t* symbols);
-void UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver);
+// Installs a resolver and answers the one it replaces.
+UIMemberPathResolver UIWidgetNatives_SetPathResolver(UIMemberPathResolver resolver);
 
 }  // namespace qel
 

@@ -159,6 +159,8 @@ void UIMenuEnumItem::OnButtonPressed(int32_t code, int32_t player) {
     if (!IsPlayerOneOrTwo(player)) return;
     const int32_t count = OptionCount();
     if (code == kStepBack || code == kLeft) {
+        // Without options there is no choice to step to.
+        if (count == 0) return;
         int32_t v = m_value.Value() - 1;
         if (v < 0) v += count;
         SetValue(v);

@@ -74,8 +74,23 @@ int32_t UTF8_Encode(uint32_t cp, char* out) {
     return 0;
 }
 
+int32_t UTF8_WholePrefix(const char* utf8, int32_t limit) {
+    if (utf8 == nullptr || limit <= 0) return 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(utf8);
+    int32_t n = 0;
+    while (n < limit && b[n] != 0) ++n;
+    if (n < limit || b[n] == 0) return n;
+    // Back over the continuation bytes to the lead of the last character
+    // that starts inside the limit; it stays only when it ends there.
+    int32_t lead = n - 1;
+    while (lead > 0 && (b[lead] & 0xC0) == 0x80) --lead;
+    const int32_t length = UTF8_SequenceLength(b[lead]);
+    return length != 0 && lead + length > n ? lead : n;
+}
+
 UITextEntry::UITextEntry() {
     std::strcpy(m_allowed, kAllowedStart);
+    m_extent.SetOwner(this);
     m_backgroundColour.SetOwner(this);
     m_backgroundColour.Set(Vector4(0.0f, 0.0f, 0.0f, 0.0f));
     m_fitHeight.SetOwner(this);
@@ -105,9 +120,52 @@ void UITextEntry::SetMaximumLength(int32_t bytes) {
     m_maxLength = std::min(bytes, kLargestLength);
 }
 
+void UITextEntry::CopyAllowedCharacters(const char* utf8) {
+    const int32_t n = UTF8_WholePrefix(utf8, kLargestLength);
+    if (n > 0) std::memcpy(m_allowed, utf8, static_cast<size_t>(n));
+    m_allowed[n] = '\0';
+}
+
 void UITextEntry::SetAllowedCharacters(const char* utf8) {
-    std::snprintf(m_allowed, sizeof m_allowed, "%s", utf8 != nullptr ? utf8 : "");
+    CopyAllowedCharacters(utf8);
     ResetCandidate(true);
+}
+
+void UITextEntry::SetText(const char* utf8) {
+    const int32_t n = UTF8_WholePrefix(utf8, kLargestLength);
+    if (n > 0) std::memcpy(m_text, utf8, static_cast<size_t>(n));
+    m_text[n] = '\0';
+    m_text[kLargestLength] = '\0';
+    m_length = n;
+}
+
+void UITextEntry::UpdateExtent() {
+    UIRect r;
+    ComputeScreenRect(r, true);
+    TextRenderer* renderer = TextRenderer::Main();
+    if (UIRectEqual(r, UIEmptyRect()) || renderer == nullptr) return;
+    const uint32_t saved = GetTextColor();
+    ScreenText_SetColor(0);
+    TextBlock* before = TextRenderer::GetLastBlock();
+    renderer->AddText(m_text, r, m_textSize, m_wordWrap != 0);
+    TextBlock* block = TextRenderer::GetLastBlock();
+    if (block != nullptr && block != before) {
+        if (m_textSize < 1) {
+            const bool height = m_fitHeight.Value(), width = m_fitWidth.Value();
+            if (height && width)
+                TextRenderer::SetFitInside();
+            else if (height)
+                TextRenderer::SetFitHeight();
+            else if (width)
+                TextRenderer::SetFitWidth();
+        }
+        TextRenderer::SetAlignment(m_alignment.Value());
+        TextRenderer::SetFixedSize(m_fixedWidth != 0, m_fixedHeight != 0);
+        UIRect bounds;
+        block->GetBounds(bounds);
+        m_extent.Set(Vector3(bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y, bounds.max.z - bounds.min.z));
+    }
+    ScreenText_SetColor(saved);
 }
 
 int32_t UITextEntry::CandidateAt(int32_t offset) const {

@@ -52,8 +52,23 @@ public:
     int32_t Candidate() const { return m_candidate; }
     int32_t MaximumLength() const { return m_maxLength; }
     void SetMaximumLength(int32_t bytes);
-    // At most 255 bytes of UTF-8; the candidate restarts at its first character.
+    // At most 255 bytes of UTF-8, cut before a character that would not fit
+    // whole; the candidate restarts at its first character.
     void SetAllowedCharacters(const char* utf8);
+    // The same copy, the candidate left where it is.
+    void CopyAllowedCharacters(const char* utf8);
+    const char* AllowedCharacters() const { return m_allowed; }
+    // The text replaced by at most 255 bytes of `utf8` (cut as above); the
+    // maximum length is not applied and the candidate is not shown.
+    void SetText(const char* utf8);
+    // Lays the text out as the draw does, invisibly, and keeps its size in
+    // the extent; nothing without a screen rectangle or a renderer.
+    void UpdateExtent();
+    UIPropertyVec3& Extent() { return m_extent; }
+    bool FixedWidth() const { return m_fixedWidth != 0; }
+    bool FixedHeight() const { return m_fixedHeight != 0; }
+    int32_t TextSize() const { return m_textSize; }
+    bool WordWrap() const { return m_wordWrap != 0; }
     void SetTextSize(int32_t size) { m_textSize = size; }
     void SetWordWrap(bool flag) { m_wordWrap = flag ? 1 : 0; }
     void SetFixedSize(bool width, bool height) {
@@ -90,6 +105,7 @@ private:
     UIPropertyInt m_alignment;
     UIPropertyInt m_backgroundTexture;
     int32_t m_length = 0;
+    UIPropertyVec3 m_extent;
 };
 
 // UTF-8 helpers of the entry: a sequence's length from its lead byte (0 for
@@ -97,5 +113,9 @@ private:
 // U+10FFFF); `out` takes up to four bytes.
 int32_t UTF8_SequenceLength(uint8_t lead);
 int32_t UTF8_Encode(uint32_t codePoint, char* out);
+// How many bytes of `utf8` to keep so that at most `limit` are kept and no
+// sequence is cut: a cut lands on the start of the character that would
+// not fit.
+int32_t UTF8_WholePrefix(const char* utf8, int32_t limit);
 
 }  // namespace qel

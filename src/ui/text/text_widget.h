@@ -48,6 +48,8 @@ public:
     UIPropertyVec3& Extent() { return m_extent; }
     UIPropertyFloat& RevealCount() { return m_revealCount; }
     int32_t TextSize() const { return m_size; }
+    bool ClipX() const { return m_clipX != 0; }
+    bool ClipY() const { return m_clipY != 0; }
 
     uint8_t wrap = 0;
     uint8_t secondFont = 0;

@@ -527,7 +527,8 @@ void UIMenuWdgt::RequestSelection() {
 // ---- Drawing ----
 
 void UIMenuWdgt::Draw() {
-    if (m_hidden.Value() || m_selected == nullptr || m_barTexture.Value() == 0) return;
+    // An entry with a marker of its own shows that instead of the bar.
+    if (m_hidden.Value() || m_selected == nullptr || m_barTexture.Value() == 0 || m_selected->Marker() != nullptr) return;
     const float r = GetEntryRow(m_selected);
     const int32_t n = VisibleRowCount();
     if (r < 0.0f || r >= static_cast<float>(n) || !IsSelected()) return;

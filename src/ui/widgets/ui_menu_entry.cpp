@@ -9,6 +9,16 @@ namespace qel {
 UIMenuEntry::~UIMenuEntry() {
     m_widgets.Clear();
     if (m_menu != nullptr) m_menu->ForgetEntry(this);
+    SetMarker(nullptr);
+}
+
+void UIMenuEntry::SetMarker(UIWidgetBase* marker) {
+    if (marker == m_marker) return;
+    UIWidgetBase* old = m_marker;
+    m_marker = marker;
+    if (old == nullptr) return;
+    if (old->Parent() == this) old->SetParent(nullptr);
+    delete old;
 }
 
 LinkedList<UIMenuEntry::Held>::Iterator UIMenuEntry::Find(const UIWidgetBase* widget) const {

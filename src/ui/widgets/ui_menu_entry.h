@@ -77,6 +77,10 @@ public:
     // The menu's side of its list: menu and parent set without leaving or
     // joining any list (menu null: detached).
     void AttachMenu(UIMenuWdgt* menu);
+    // The marker drawn for the entry instead of its menu's selection bar;
+    // owned: a marker it replaces goes, and it goes with the entry.
+    void SetMarker(UIWidgetBase* marker);
+    UIWidgetBase* Marker() const { return m_marker; }
 
 private:
     struct Held {
@@ -91,6 +95,7 @@ private:
 
     LinkedList<Held> m_widgets;
     UIMenuWdgt* m_menu = nullptr;
+    UIWidgetBase* m_marker = nullptr;
 };
 
 }  // namespace qel

@@ -25,6 +25,9 @@
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
 #include "ui/widgets/ui_animation.h"
+#include "ui/text/menu_items.h"
+#include "ui/widgets/ui_menu.h"
+#include "ui/widgets/ui_menu_entry.h"
 #include "ui/widgets/widget_tree.h"
 #include "../../data/objects/loaded_section.h"
 #include "../../script/script_fixture.h"
@@ -752,6 +755,96 @@ TEST_F(StyleSources, AnimationBlocksWithEntriesGiveTheWidgetAnimationsOwnedByThe
     EXPECT_EQ(w->GetStateAnimation(A::kDeselect), nullptr) << "a block without entries";
     EXPECT_EQ(w->GetStateAnimation(A::kDisable), nullptr) << "a list outside the image binds nothing";
     EXPECT_EQ(WidgetAt(screen, 8)->GetStateAnimation(A::kSelect), nullptr);
+}
+
+// ---- a menu whose initial entries pass through a native getter ----
+
+// A screen class with a menu at 8 and an on/off item at 16 (symbol 0x2001).
+// The menu's first initial entry names the item and then its AsMenuItem
+// getter (function id 0x2002); the second names a member the class lacks.
+constexpr uint32_t kMenuTypeId = 2710, kBoolItemTypeId = 2711, kItemTypeId = 2712, kMenuScreenId = 2713;
+constexpr uint16_t kItemSymbol = 0x2001, kAsItemSymbol = 0x2002;
+
+class MenuPaths : public Screens {
+protected:
+    void LoadTypes(uint32_t rows) override {
+        ScriptTypeBuilder core(kCoreId, 1, 1);
+        core.Name("corebase").PackagePath("game/script/core/core").States({0}).DataSize(4);
+        auto valueType = [](uint32_t id, uint16_t number, const char* name, uint32_t functions) {
+            ScriptTypeBuilder b(id, 2, number);
+            b.Name(name).PackagePath("game/script/ui/ui").ValueType().States({0}).DataSize(8);
+            for (uint32_t row = 0; row < functions; ++row) {
+                datagen::ScriptFunctionSpec f = datagen::NativeFunctionSpec(8, static_cast<uint16_t>(row));
+                if (id == kBoolItemTypeId && row == 1) {
+                    f.functionId = kAsItemSymbol;
+                    f.returnType = ScriptSpec::Native(kItemTypeId);
+                }
+                b.Function(f);
+            }
+            return b;
+        };
+        ScriptTypeBuilder menu = valueType(kMenuTypeId, 5, "uimenu", 72);
+        ScriptTypeBuilder item = valueType(kItemTypeId, 7, "uimenuitem", 15);
+        ScriptTypeBuilder boolItem = valueType(kBoolItemTypeId, 6, "uimenuboolitem", 22);
+        boolItem.Dependency(kItemTypeId);
+        ScriptTypeBuilder t(kMenuScreenId, 7, 9);
+        t.Name("menuscreen").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
+        t.Dependency(kMenuTypeId).Dependency(kBoolItemTypeId).States({0}).DataSize(32);
+        std::vector<datagen::ScriptInitial> record(31, datagen::ScriptInitial::Word(0));
+        record[26] = datagen::ScriptInitial::Word(2);  // +0x68 two initial entries
+        using datagen::ScriptInitial;
+        record[27] = ScriptInitial::Record({ScriptInitial::Word(2), ScriptInitial::Word(0),
+                                            ScriptInitial::Word(kItemSymbol | uint32_t{kAsItemSymbol} << 16),
+                                            ScriptInitial::Word(2), ScriptInitial::Word(0),
+                                            ScriptInitial::Word(0x2003u | uint32_t{kAsItemSymbol} << 16)});
+        t.Member(ScriptMember{ScriptSpec::Native(kMenuTypeId), 8, ScriptInitial::Record(record)});
+        ScriptSpec itemSpec = ScriptSpec::Native(kBoolItemTypeId);
+        itemSpec.id = kItemSymbol;
+        // The item at 16 is on, its label blue; the one at 24 (label text 7)
+        // names it as its style source.
+        std::vector<ScriptInitial> source(32, ScriptInitial::Word(0));
+        source[14] = ScriptInitial::Word(0xFF0000FFu);  // +0x38 label colour
+        source[29] = ScriptInitial::Word(0x00010000u);  // +0x76 value
+        t.Member(ScriptMember{itemSpec, 16, ScriptInitial::Record(source)});
+        std::vector<ScriptInitial> styled(32, ScriptInitial::Word(0));
+        styled[28] = ScriptInitial::Word(7);            // +0x70 label text id
+        styled[29] = ScriptInitial::Word(0x01000000u);  // +0x77 style-source flag
+        styled[30] = ScriptInitial::Word(1);            // +0x78 one symbol
+        styled[31] = ScriptInitial::Text("\x01\x20");    // the symbols
+        t.Member(ScriptMember{ScriptSpec::Native(kBoolItemTypeId), 24, ScriptInitial::Record(styled)});
+        t.NativeMember(kMenuTypeId, 8).NativeMember(kBoolItemTypeId, 16).NativeMember(kBoolItemTypeId, 24);
+        Load({Build(core), Build(ScreenBase(rows)), Build(item), Build(menu), Build(boolItem), Build(t)});
+    }
+    static qel::UIWidgetBase* HandleWidget(ScriptObject* o, uint32_t offset) {
+        return reinterpret_cast<qel::Ref32<qel::UIWidgetBase>*>(o->GetData() + offset)->Get();
+    }
+};
+
+TEST_F(MenuPaths, InitialEntriesFollowDataMembersAndThenNativeGetters) {
+    NsUIScreen* screen = Make(kMenuScreenId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    auto* menu = dynamic_cast<qel::UIMenuWdgt*>(HandleWidget(screen, 8));
+    qel::UIWidgetBase* item = HandleWidget(screen, 16);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(menu->Parent(), screen->Root());
+    EXPECT_EQ(menu->EntryCount(), 1) << "the path naming no member is skipped";
+    EXPECT_EQ(static_cast<qel::UIWidgetBase*>(menu->GetEntry(0)), item);
+    EXPECT_EQ(item->Parent(), menu);
+}
+
+TEST_F(MenuPaths, AnOnOffItemTakesTheLookAndValueOfItsStyleSource) {
+    NsUIScreen* screen = Make(kMenuScreenId);
+    ASSERT_NE(screen, nullptr);
+    screen->StartObject();
+    auto* styled = dynamic_cast<qel::UIMenuBoolItem*>(HandleWidget(screen, 24));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->Parent(), screen->Root());
+    EXPECT_TRUE(styled->Value().Value()) << "the source's value";
+    EXPECT_FLOAT_EQ(styled->Label()->Colour().Value().z, 1.0f) << "the source's blue label";
+    EXPECT_FLOAT_EQ(styled->Label()->Colour().Value().x, 0.0f);
+    EXPECT_EQ(styled->Label()->GetTextValue(), 7) << "its own text";
 }
 
 // ---- a class whose events lie past its function table ----
