@@ -296,7 +296,7 @@ void EnemyBehavior_MoveByCombat::Activate(Instance* instance, EnemyBehavior*, bo
     if (block == nullptr) return;
     if (activated == 0) {
         block->moveBy.mode = 1;
-        block->moveBy.subRecord = FindMoveByTiming(instance);
+        block->moveBy.subRecord = plan.timing;
         activated = 1;
     } else {
         block->moveBy.mode = 2;
