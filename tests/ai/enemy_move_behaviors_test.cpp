@@ -205,6 +205,27 @@ TEST_F(MoveBehaviorTest, MessageDelayOfAReversedRangeIsItsMinimum) {
     EXPECT_EQ(moveBy.plan.delayStart, g_enemyTime);
 }
 
+TEST_F(MoveBehaviorTest, TheMoveByStatusShowsAFirstAndALaterActivationUntilThePlanIsLeft) {
+    EnemyBehavior_MoveByCombat moveBy;
+    moveBy.Init(self());
+    ASSERT_TRUE(moveBy.CanEnter(self()));
+    moveBy.Activate(self(), &moveBy, true);
+    EXPECT_EQ(block().moveBy.mode, 1);
+    EXPECT_EQ(block().moveBy.subRecord, moveBy.plan.timing);
+    EXPECT_NE(block().moveBy.subRecord, nullptr);
+    EXPECT_EQ(block().moveBy.started, 1);
+    moveBy.Activate(self(), &moveBy, false);
+    EXPECT_EQ(block().moveBy.mode, 2);
+    EXPECT_FALSE(moveBy.Exit(self(), &moveBy, false, false, &moveBy, false)) << "staying on the chain";
+    EXPECT_EQ(block().moveBy.mode, 2);
+    EXPECT_TRUE(moveBy.Exit(self(), &moveBy, false, false, nullptr, true));
+    EXPECT_EQ(block().moveBy.mode, 0);
+    EXPECT_EQ(block().moveBy.started, 0);
+    EXPECT_EQ(moveBy.plan.target.Get(), nullptr);
+    moveBy.Activate(self(), &moveBy, true);
+    EXPECT_EQ(block().moveBy.mode, 1) << "a new plan starts as a first activation";
+}
+
 class MoveByBandTest : public MoveBehaviorTest, public ::testing::WithParamInterface<bool> {
 protected:
     static Tuning Band(bool reversed) {
@@ -244,10 +265,20 @@ protected:
 
 TEST_F(MoveByNoGoalTest, AGoalChoiceThatFindsNothingLeavesThePlanActiveInState0) {
     EnemyBehavior_MoveByCombat moveBy;
+    EnemyBehaviorRegistration* type = FindBehaviorType("MoveByCombat");
+    ASSERT_NE(type, nullptr);
+    moveBy.SetTypeId(type->index);
+    // The two children that act on the plan, placed under it.
+    EnemyBehavior_MoveBy run;
+    EnemyBehavior_MoveByMelee strike;
+    run.lastChildOrParent = strike.lastChildOrParent = &moveBy;
     moveBy.Init(self());
     ASSERT_TRUE(moveBy.CanEnter(self()));
     EXPECT_EQ(moveBy.plan.state, MoveByPlan::kPlanned);
     EXPECT_TRUE(moveBy.CanContinue(self()));
+    EXPECT_FALSE(run.CanEnter(self()));
+    EXPECT_FALSE(strike.CanEnter(self()));
+    EXPECT_FALSE(ProbeIssued()) << "no run is probed for";
     moveBy.Update(self());
     EXPECT_EQ(moveBy.plan.state, MoveByPlan::kFailed) << "no reservation waits, so the plan fails";
 }
