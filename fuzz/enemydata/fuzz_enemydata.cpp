@@ -8,7 +8,8 @@
 // their entries, bone groups and bone table, the hit filter's keys,
 // the attack timing, the aim table with its entries, the death data with
 // its animation table and dead-body proxy, the cover-and-flank component
-// with its movement definitions and cover records,
+// with its movement definitions, cover records and move-by attacks, the
+// close tuning's definition, the hit filter's flee tuning,
 // the patrol tuning with its movement definitions, animation list and
 // attack definitions (their volume lists and follow-ups, the moving attacks
 // of every movement definition likewise), the
@@ -146,6 +147,9 @@ void ReadSet(const EnemyComponentSet* set) {
             const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
             Touch(tuning, sizeof *tuning);
             ReadMoveDef(tuning->circle.moveDef.Get());
+            ReadMoveDef(tuning->combatMoveDef.Get());
+            ReadMoveDef(tuning->nonCombatMoveDef.Get());
+            ReadMoveDef(tuning->backAwayMoveDef.Get());
         }
         if (slot == kEnemySlotMover3D) Touch(component, kEnemyMover3DSettingsBytes);
         if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
@@ -166,6 +170,10 @@ void ReadSet(const EnemyComponentSet* set) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
             Touch(filter, sizeof *filter);
             Touch(filter->keys.Get(), 4 * size_t{filter->count});
+            if (const EnemyFleeTuning* flee = filter->flee.Get()) {
+                Touch(flee, sizeof *flee);
+                ReadMoveDef(flee->moveDef.Get());
+            }
         }
         if (slot == kEnemySlotDeath) {
             const auto* death = static_cast<const EnemyDeathDataComponent*>(component);
@@ -190,11 +198,19 @@ void ReadSet(const EnemyComponentSet* set) {
             if (stun->entryCount > 0) Touch(stun->Entries(), static_cast<size_t>(stun->entryCount) * sizeof(EnemyStunEntry));
         }
         if (slot == kEnemySlotAttackTiming) Touch(component, sizeof(EnemyAttackTiming));
+        if (slot == kEnemySlotCloseCombatTiming) {
+            const auto* timing = static_cast<const EnemyCloseCombatTiming*>(component);
+            Touch(timing, sizeof *timing);
+            ReadMoveDef(timing->closeMoveDef.Get());
+        }
         if (slot == kEnemySlotCoverFlank) {
             const auto* cover = static_cast<const EnemyCoverFlankComponent*>(component);
             Touch(cover, sizeof *cover);
             ReadMoveDef(cover->flank.moveDef.Get());
             ReadMoveDef(cover->cover.moveDef.Get());
+            ReadMoveDef(cover->moveByMoveDef.Get());
+            ReadAttackDef(cover->moveByFrontAttack.Get());
+            ReadAttackDef(cover->moveByBackAttack.Get());
             if (const EnemyCoverData* data = cover->coverData.Get()) Touch(data, sizeof *data);
             if (const EnemyAtCoverData* data = cover->atCoverData.Get()) Touch(data, sizeof *data);
         }

@@ -108,6 +108,27 @@ VEMRA_FUZZ_SEEDS(enemydata) {
         cornering.sets[0].patrol->corners = corners;
         seeds.Input("cornering", Encode(cornering));
     }
+    // Move-bys, closing in, the guard-zone return and fleeing: their
+    // definitions, attacks and flee tuning.
+    datagen::EnemyDataSpec moving = attacking;
+    datagen::EnemyComponentSetSpec::CoverFlank moveBy = cover;
+    moveBy.moveByMoveDef = EnemyMoveDef{};
+    moveBy.moveByFrontAttack = 0;
+    moveBy.moveByBackAttack = 1;
+    moving.sets[0].coverFlank = moveBy;
+    datagen::EnemyComponentSetSpec::BehaviorMove behaviorMove;
+    behaviorMove.circleDef = behaviorMove.combatDef = behaviorMove.nonCombatDef = behaviorMove.backAwayDef =
+        EnemyMoveDef{};
+    moving.sets[0].behaviorMove = behaviorMove;
+    datagen::EnemyComponentSetSpec::CloseCombat close;
+    close.closeMoveDef = EnemyMoveDef{};
+    moving.sets[0].closeCombat = close;
+    datagen::EnemyComponentSetSpec::HitFilter filter;
+    filter.keys = {3};
+    filter.flee = EnemyFleeTuning{};
+    filter.fleeMoveDef = EnemyMoveDef{};
+    moving.sets[0].hitFilter = filter;
+    seeds.Input("moving", Encode(moving));
     seeds.Word32("magic", kEnemyObjectDataMagic);
     seeds.Word32("set-size", sizeof(EnemyComponentSet));
 }

@@ -224,3 +224,15 @@ bool AttackTargetInRange(const AttachPoint& attachPoint, const TargetSlotReserva
     }
     return qel::Vector3Dot(holder->position - p, up) <= heightLimit;
 }
+
+bool ReservedSlotPosition(const TargetSlotReservation& reservation, qel::Vector3& out) {
+    const TargetSlotManager* manager = TargetSlotManager_Of(reservation.target.Get());
+    const Instance* holder = reservation.holder.Get();
+    if (manager == nullptr || holder == nullptr) return false;
+    const FamilyData* family = FamilyDataOf(holder);
+    const EnemyCombat* combat = EnemyCombat::Of(holder);
+    const int32_t slot = family != nullptr ? family->attackSlot : combat != nullptr ? combat->slotRequest.slotClass : -1;
+    manager->GetAttachPoint().ComputeSlotPosition(out, reservation.sectorRange, slot, kDefaultAttackRangeMidpoint,
+                                                  true, true);
+    return true;
+}

@@ -160,3 +160,8 @@ struct AttackRangePayload;
 // First non-null payload along a family-data chain, taken as an attack range;
 // null for a null start (reported) or when none is found.
 const AttackRangePayload* NodeChain_FirstRangePayload(const FamilyChainNode* node);
+
+// Where the holder of a granted reservation stands: its slot on the
+// reservation's range around the target (the default attack band, bent and
+// snapped as the reach test takes it). False without a target manager.
+bool ReservedSlotPosition(const TargetSlotReservation& reservation, qel::Vector3& out);

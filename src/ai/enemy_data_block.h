@@ -20,6 +20,7 @@
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_routing.h"
+#include "ai/route_points.h"
 #include "ai/enemy_stun_meter.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_simple_processes.h"
@@ -60,6 +61,7 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagCollisionPrimsOff = 21,
     kEnemyFlagGrapplePull = 23,
     kEnemyFlagCannotVault = 31,
+    kEnemyFlagNoMoveBy = 30,           // 0x40000000: no move-by manoeuvres
     kEnemyFlagSpawning = 32,          // set while the Spawn behaviour's chain runs
     kEnemyFlagDrownDeath = 33,        // also set and cleared by messages 206 and 205
     kEnemyFlagTimeScaleExempt = 34,
@@ -179,6 +181,50 @@ struct EnemyDespawnRequest {
         destination = qel::Vector3();
         orientation = qel::kQuatIdentity;
     }
+};
+
+// A panic the enemy's reactions leave for the survival behaviours: its kind
+// (0 none, 1 run to the goal point, 2 dive away from the threat), the time
+// it becomes due (once it lies before now), the run's start and goal points
+// and movement definition, the threat, a second instance the run heads for
+// and a word cleared with the record.
+struct EnemyPanicRecord {
+    static constexpr int32_t kNone = 0;
+    static constexpr int32_t kRun = 1;
+    static constexpr int32_t kDive = 2;
+    int32_t kind = kNone;
+    GameTime time{};
+    qel::Vector3 startPoint;
+    qel::Vector3 goalPoint;
+    const void* moveDef = nullptr;   // an EnemyMoveDef of the object data
+    qel::InstanceHandle threat;
+    qel::InstanceHandle second;
+    int32_t extra = 0;
+};
+
+// The close-combat state Close resets when it becomes active: a word, three
+// bytes and a second word.
+struct EnemyCloseCombatState {
+    int32_t word = 0;
+    uint8_t bytes[3] = {0, 0, 0};
+    int32_t secondWord = 0;
+};
+
+// The last move a behaviour made: its goal point and area, three words and
+// its kind (5 a circling move).
+struct EnemyLastMove {
+    qel::Vector3 point;
+    int32_t area = 0;
+    int32_t words[3] = {0, 0, 0};
+    int32_t kind = 0;
+};
+
+// A jump prepared for the Jump behaviour: the link it takes (its end is the
+// jump's target point) and whether one waits.
+struct EnemyJumpRecord {
+    RouteFollowResult prepared;
+    uint8_t pending = 0;
+    const qel::Vector3& TargetPoint() const { return prepared.linkEnd; }
 };
 
 struct EnemyNapRecord {
@@ -417,6 +463,12 @@ public:
     uint8_t attackStateByte = 0;
     int32_t reactionWord = 0;
     int32_t burstWord = 0;
+    // The panic record, the close-combat state, the last move and the
+    // prepared jump (see their records).
+    EnemyPanicRecord panic;
+    EnemyCloseCombatState closeCombatState;
+    EnemyLastMove lastMove;
+    EnemyJumpRecord jump;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.

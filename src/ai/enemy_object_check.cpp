@@ -220,6 +220,9 @@ private:
             // Its two movement definitions (0 and 84) and its cover records.
             const auto* cover = static_cast<const EnemyCoverFlankComponent*>(component);
             if (!MoveDef(cover->flank.moveDef) || !MoveDef(cover->cover.moveDef)) return false;
+            if (!MoveDef(qel::Ref32<void>::FromOffset(cover->moveByMoveDef.Offset())) ||
+                !AttackDef(cover->moveByFrontAttack.Offset()) || !AttackDef(cover->moveByBackAttack.Offset()))
+                return false;
             if (!cover->coverData.IsNull() && !Holds(cover->coverData, 1, sizeof(EnemyCoverData)))
                 return Fail(m_why, "cover data outside the object");
             if (!cover->atCoverData.IsNull() && !Holds(cover->atCoverData, 1, sizeof(EnemyAtCoverData)))
@@ -228,6 +231,7 @@ private:
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
             if (!Holds(filter->keys, filter->count, 4)) return Fail(m_why, "hit filter keys outside the object");
+            if (!FleeTuning(filter->flee)) return false;
         }
         if (slot == kEnemySlotPuppetBehavior) {
             const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
@@ -279,6 +283,9 @@ private:
         if (slot == kEnemySlotBehaviorMove) {
             const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
             if (!MoveDef(qel::Ref32<void>::FromOffset(tuning->circle.moveDef.Offset()))) return false;
+            for (const qel::Ref32<const void>* def :
+                 {&tuning->combatMoveDef, &tuning->nonCombatMoveDef, &tuning->backAwayMoveDef})
+                if (!MoveDef(qel::Ref32<void>::FromOffset(def->Offset()))) return false;
         }
         if (slot == kEnemySlotSenseCategories) {
             // List B's entries follow the fixed part.
@@ -304,6 +311,7 @@ private:
             const auto* timing = static_cast<const EnemyCloseCombatTiming*>(component);
             if (!timing->entry.IsNull() && !Holds(timing->entry, 1, sizeof(EnemyCloseCombatEntry)))
                 return Fail(m_why, "close-combat entry timing outside the object");
+            if (!MoveDef(qel::Ref32<void>::FromOffset(timing->closeMoveDef.Offset()))) return false;
             for (const qel::Ref32<const EnemyCombatIdleSet>& ref : timing->idleSets) {
                 if (ref.IsNull()) continue;
                 if (!Holds(ref, 1, sizeof(EnemyCombatIdleSet))) return Fail(m_why, "combat idle set outside the object");
@@ -350,7 +358,12 @@ private:
         if (ref.IsNull()) return true;
         if (!Holds(ref, 1, sizeof(EnemyHitFilter))) return Fail(m_why, "hit filter outside the object");
         if (!Holds(ref->keys, ref->count, 4)) return Fail(m_why, "hit filter keys outside the object");
-        return true;
+        return FleeTuning(ref->flee);
+    }
+    bool FleeTuning(qel::Ref32<const EnemyFleeTuning> ref) const {
+        if (ref.IsNull()) return true;
+        if (!Holds(ref, 1, sizeof(EnemyFleeTuning))) return Fail(m_why, "flee tuning outside the object");
+        return MoveDef(qel::Ref32<void>::FromOffset(ref->moveDef.Offset()));
     }
     bool JumpLanding(const JumpEntry& entry) const {
         if (!entry.landing.IsNull() && !Holds(entry.landing, 1, kJumpLandingRecordBytes))

@@ -522,13 +522,41 @@ static_assert(offsetof(EnemyHitReactionSet, ragdollTiltLimit) == 148 && offsetof
 
 // +168: the hit filter: an allow list (a key not on it is filtered) or a
 // deny list (a key on it is).
+// The flee tuning a filter may name: the terms of the flee point search
+// (floats: 0 the cost of a recent point, 24 the penalty of a point that does
+// not shield, 28 the score limit, 32/36 the preferred distance from the
+// threat and its weight, 40/44 those from the enemy), the chances (percent)
+// of fleeing to a point, to a despawn point and, with a spawner, the extra
+// despawn chance, how often the enemy flees (signed: negative unlimited) and
+// the definition it flees with.
+struct EnemyFleeTuning {
+    float recentCost;                  // 0
+    int16_t pointChance;               // 4
+    int16_t despawnChance;             // 6
+    int16_t extraDespawnChance;        // 8
+    int8_t maxFlees;                   // 10
+    uint8_t pad11;
+    qel::Ref32<const void> moveDef;    // 12: an EnemyMoveDef
+    uint8_t reserved16[8];
+    float noShieldPenalty;             // 24
+    float scoreLimit;                  // 28
+    float preferredThreatDistance;     // 32
+    float threatDistanceWeight;        // 36
+    float preferredEnemyDistance;      // 40
+    float enemyDistanceWeight;         // 44
+};
+static_assert(sizeof(EnemyFleeTuning) == 48);
+static_assert(offsetof(EnemyFleeTuning, maxFlees) == 10 && offsetof(EnemyFleeTuning, moveDef) == 12 &&
+              offsetof(EnemyFleeTuning, noShieldPenalty) == 24 && offsetof(EnemyFleeTuning, enemyDistanceWeight) == 44);
+
 struct EnemyHitFilter {
     uint8_t allowList;              // 0
     uint8_t pad1[3];
     uint32_t count;                 // 4
     qel::Ref32<int32_t> keys;       // 8: [count]
+    qel::Ref32<const EnemyFleeTuning> flee;   // 12: null: the enemy never flees
 };
-static_assert(sizeof(EnemyHitFilter) == 12);
+static_assert(sizeof(EnemyHitFilter) == 16);
 
 // +212: what the enemy answers about itself: four floats for query 333 and
 // the damage type its attack contacts deal (0: none).
@@ -740,8 +768,27 @@ struct EnemyBehaviorMoveTuning {
     float preferredClearance;       // 36
     float alternativeRatio;         // 40
     float routeRadius;              // 44
+    // How near and how far a circling goal may lie, the flags
+    // (kBehaviorMove...), the guard zone the enemy keeps to (a circle index
+    // and the scale of its radius), the definitions it returns there with in
+    // and out of combat, the step distance of that return (below 0: none)
+    // and the definition it backs away with.
+    float minGoalDistance;          // 48
+    float maxGoalDistance;          // 52
+    uint32_t flags;                 // 56
+    int32_t guardZoneIndex;         // 60
+    float guardZoneScale;           // 64
+    qel::Ref32<const void> combatMoveDef;      // 68: an EnemyMoveDef
+    qel::Ref32<const void> nonCombatMoveDef;   // 72
+    qel::Ref32<const void> backAwayMoveDef;    // 76
+    int16_t guardZoneStep;          // 80
+    uint16_t pad82;
 };
-static_assert(sizeof(EnemyBehaviorMoveTuning) == 48);
+static_assert(sizeof(EnemyBehaviorMoveTuning) == 84);
+static_assert(offsetof(EnemyBehaviorMoveTuning, flags) == 56 && offsetof(EnemyBehaviorMoveTuning, combatMoveDef) == 68);
+static_assert(offsetof(EnemyBehaviorMoveTuning, guardZoneStep) == 80);
+inline constexpr uint32_t kBehaviorMoveNoCircling = 0x4;
+inline constexpr uint32_t kBehaviorMoveNeverReturn = 0x10;
 static_assert(offsetof(EnemyBehaviorMoveTuning, sweep) == 32 && offsetof(EnemyBehaviorMoveTuning, routeRadius) == 44);
 
 // +144: how a route to a moving goal instance leads it: the byte at +8 is
@@ -1531,12 +1578,26 @@ struct EnemyCombatIdleSet {
     qel::Ref32<const EnemyIdleAnimRecord> defaultIdle;       // 16
 };
 static_assert(sizeof(EnemyCombatIdleSet) == 20);
+// After the idle sets, how the enemy closes in: its movement definition (null:
+// it does not close in), the distance within which it goes for the goal,
+// the lead of a moving target (hundredths of a unit, used while the lead
+// switch is non-zero) and the guard zone the goal is kept to (its scale and
+// circle index).
 struct EnemyCloseCombatTiming {
     EnemyDelayRange delay;                                   // 0: after message 201
     qel::Ref32<const EnemyCloseCombatEntry> entry;           // 8: null: no close combat
     qel::Ref32<const EnemyCombatIdleSet> idleSets[2];        // 12: close, ranged
+    qel::Ref32<const void> closeMoveDef;                     // 20: an EnemyMoveDef
+    int32_t engageDistance;                                  // 24
+    uint8_t leadHundredths;                                  // 28
+    uint8_t pad29[3];
+    int32_t leadSwitch;                                      // 32
+    float guardZoneScale;                                    // 36
+    int32_t guardZoneIndex;                                  // 40
 };
-static_assert(sizeof(EnemyCloseCombatTiming) == 20);
+static_assert(sizeof(EnemyCloseCombatTiming) == 44);
+static_assert(offsetof(EnemyCloseCombatTiming, closeMoveDef) == 20 &&
+              offsetof(EnemyCloseCombatTiming, leadSwitch) == 32 && offsetof(EnemyCloseCombatTiming, guardZoneIndex) == 40);
 static_assert(offsetof(EnemyCloseCombatTiming, entry) == 8 && offsetof(EnemyCloseCombatTiming, idleSets) == 12);
 
 // +108: the sense data: how long (whole units) a target may stay unseen
@@ -1801,10 +1862,28 @@ static_assert(offsetof(EnemyAtCoverData, diveFromLongCrouched) == 884);
 // data records (null: none).
 inline constexpr uint8_t kCoverFlankOnlyFromCover = 0x1;
 inline constexpr uint8_t kCoverFlankNoCover = 0x2;
+inline constexpr uint8_t kCoverFlankNoMoveBy = 0x8;
 struct EnemyCoverFlankComponent {
     EnemyFlankParams flank;                        // 0
     EnemyCoverParams cover;                        // 80
-    uint8_t reserved168[92];
+    uint8_t reserved168[56];
+    // The move-by timing: the movement definition the run to the point
+    // beside the target uses (its stop distance is the reach of that point),
+    // the passing attacks in front and behind, how long a plan lasts, the
+    // retry delays after a failed strike and a failed run (maximum first),
+    // the distance of the point beside a target that has no slot manager,
+    // the distance band to the target (either order) and the run a strike
+    // needs first. Whole units.
+    qel::Ref32<const void> moveByMoveDef;          // 224: an EnemyMoveDef
+    qel::Ref32<const EnemyAttackDef> moveByFrontAttack;   // 228
+    qel::Ref32<const EnemyAttackDef> moveByBackAttack;    // 232
+    int32_t moveByPlanDuration;                    // 236
+    uint32_t reserved240;
+    int16_t moveByStrikeRetry[2];                  // 244, 246: maximum, minimum
+    int16_t moveByRunRetry[2];                     // 248, 250: maximum, minimum
+    int16_t moveByOffset;                          // 252
+    int16_t moveByBand[2];                         // 254, 256: either order
+    int16_t moveByRunBeforeStrike;                 // 258
     int16_t moveByPathRange[2];                    // 260, 262: the move-by path check's distances, either order
     uint8_t reserved264[16];
     uint8_t flags;                                 // 280: kCoverFlank...
@@ -1818,6 +1897,11 @@ static_assert(sizeof(EnemyCoverFlankComponent) == 296);
 static_assert(offsetof(EnemyCoverFlankComponent, cover) == 80 && offsetof(EnemyCoverFlankComponent, flags) == 280);
 static_assert(offsetof(EnemyCoverFlankComponent, flankStepDistance) == 284);
 static_assert(offsetof(EnemyCoverFlankComponent, moveByPathRange) == 260);
+static_assert(offsetof(EnemyCoverFlankComponent, moveByMoveDef) == 224 &&
+              offsetof(EnemyCoverFlankComponent, moveByPlanDuration) == 236);
+static_assert(offsetof(EnemyCoverFlankComponent, moveByStrikeRetry) == 244 &&
+              offsetof(EnemyCoverFlankComponent, moveByOffset) == 252 &&
+              offsetof(EnemyCoverFlankComponent, moveByRunBeforeStrike) == 258);
 static_assert(offsetof(EnemyCoverFlankComponent, coverData) == 288 && offsetof(EnemyCoverFlankComponent, atCoverData) == 292);
 // +264: the stun data: the stun meter's floor (+16) and the stun list, a
 // count (+56) of 12-byte entries from +64; an entry led by the byte 1 makes

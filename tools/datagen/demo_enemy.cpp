@@ -174,6 +174,14 @@ EnemyDataSpec DemoEnemyData() {
     combatMove.flags = 0x2;
     combatMove.query394 = static_cast<int16_t>(kDemoEnemyChunksObjectId);
     standing.otherSlots[kEnemySlotCombatMove] = RecordBytes(combatMove);
+    // The behaviour movement tuning names the guard zone the patrolling
+    // enemy's class gives it (zone 0, at its own scale); it names no
+    // definition to return there with.
+    EnemyComponentSetSpec::BehaviorMove behaviorMove;
+    behaviorMove.tuning.guardZoneIndex = 0;
+    behaviorMove.tuning.guardZoneScale = 1.0f;
+    behaviorMove.tuning.guardZoneStep = -1;
+    standing.behaviorMove = behaviorMove;
     EnemyComponentSetSpec wounded;
     wounded.key = kDemoEnemyWoundedKey;
     wounded.healthBandMin = 0.0f;
@@ -307,6 +315,8 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         enemy.rotation[2] = facePositiveY;
         enemy.scriptId = kDemoEnemyScriptId;
         if (k == 1) {
+            // Its class gives it the guard zone round its path.
+            enemy.scriptId = kDemoGuardEnemyScriptId;
             // The back one patrols where it stands; the third waypoint plays
             // entry 0 of its animation list.
             IntroPatrolPathSpec path;
@@ -323,6 +333,20 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         }
         spec.intros.push_back(enemy);
     }
+}
+
+void AddDemoGuardZoneMarker(LevelSpec& spec, const float start[3]) {
+    LevelMarker marker{};
+    marker.id = kDemoGuardZoneMarkerId;
+    marker.number = static_cast<int16_t>(kDemoGuardZoneMarkerId);
+    marker.position[0] = start[0] + kDemoGuardZoneCentre[0];
+    marker.position[1] = start[1] + kDemoEnemyBackDistance + kDemoGuardZoneCentre[1];
+    marker.position[2] = 0.0f;
+    marker.position[3] = 1.0f;
+    // The script names the marker by its index.
+    if (spec.markers.size() < static_cast<size_t>(kDemoGuardZoneMarkerIndex))
+        spec.markers.resize(static_cast<size_t>(kDemoGuardZoneMarkerIndex));
+    spec.markers.push_back(marker);
 }
 
 std::array<float, 4> AddDemoEnemyJumpBlock(LevelSpec& spec, const float start[3]) {

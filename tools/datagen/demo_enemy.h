@@ -68,6 +68,18 @@ void AddDemoEnemyObjects(ArchiveWriter& archive);
 inline constexpr int32_t kDemoEnemyIntros[2] = {3621, 3622};
 inline constexpr float kDemoEnemyFrontDistance = 800.0f;
 inline constexpr float kDemoEnemyBackDistance = 3000.0f;
+// The patrolling enemy's guard zone: one circle round its patrol path (the
+// centre this far from where it stands), kept as marker
+// kDemoGuardZoneMarkerIndex of the start unit.
+inline constexpr float kDemoGuardZoneCentre[2] = {0.0f, 200.0f};
+inline constexpr int32_t kDemoGuardZoneRadius = 800;
+inline constexpr int32_t kDemoGuardZoneOuterRadius = 1000;
+inline constexpr int32_t kDemoGuardZoneMarkerIndex = 2;
+inline constexpr int32_t kDemoGuardZoneMarkerId = 7;
+// The start unit's name as the streaming code knows it (GuardNode names it).
+inline constexpr const char* kDemoStartUnitName = "obn_1_aa_beginning";
+// The guard-zone marker, after the unit's other markers (AddDemoMarkup).
+void AddDemoGuardZoneMarker(LevelSpec& spec, const float start[3]);
 inline constexpr float kDemoEnemyFrontLift = 60.0f;
 void AddDemoEnemies(LevelSpec& spec, const float start[3]);
 // The back enemy's patrol crosses a block kDemoJumpBlockHeight high around

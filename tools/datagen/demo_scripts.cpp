@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "datagen/demo_enemy.h"
 #include "datagen/script_writer.h"
 #include "script/script_image.h"
 #include "ui/screens/reserved_members.h"
@@ -909,31 +910,50 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         const uint32_t at = enemyBase.Function(f);
         if (!f.native) enemyBase.Slot(row, {static_cast<int32_t>(at)});
     }
-    ScriptTypeBuilder demoEnemy(kDemoEnemyScriptId, 3, 220);
-    demoEnemy.Name("demoenemy").PackagePath(kDemoPath).Base(kDemoEnemyBaseScriptId).States({0}).DataSize(16);
-    demoEnemy.Dependency(kDemoEnemyBaseScriptId).Dependency(kDemoCoreBaseScriptId);
-    demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: enemy saw player")});
-    demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: patrol lap")});
-    demoEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text("demo: waypoint reached")});
-    {
+    // The demo enemies' three texts and the functions that print them.
+    auto demoEnemyClass = [&](ScriptTypeBuilder& b) {
+        b.PackagePath(kDemoPath).Base(kDemoEnemyBaseScriptId).States({0});
+        b.Dependency(kDemoEnemyBaseScriptId).Dependency(kDemoCoreBaseScriptId);
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: enemy saw player")});
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text("demo: patrol lap")});
+        b.Member(ScriptMember{ScriptSpec::Kind(S), 12, ScriptInitial::Text("demo: waypoint reached")});
         ScriptFunctionSpec lap;
-        if (!ScriptRow(&lap, "lds.w 8\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        if (!ScriptRow(&lap, "lds.w 8\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return false;
         lap.slot = 7;
         lap.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
-        demoEnemy.Slot(7, {static_cast<int32_t>(demoEnemy.Function(lap))});
+        b.Slot(7, {static_cast<int32_t>(b.Function(lap))});
         ScriptFunctionSpec reached;
-        if (!ScriptRow(&reached, "lds.w 12\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        if (!ScriptRow(&reached, "lds.w 12\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return false;
         reached.slot = 10;
         reached.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}},
                           ScriptMember{ScriptSpec::Kind(I), 12, {}}};
-        demoEnemy.Slot(10, {static_cast<int32_t>(demoEnemy.Function(reached))});
-    }
-    {
+        b.Slot(10, {static_cast<int32_t>(b.Function(reached))});
         ScriptFunctionSpec saw;
-        if (!ScriptRow(&saw, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return fail();
+        if (!ScriptRow(&saw, "lds.w 4\npushi 0\ncall " + core7 + "\nret", 16, 4, &why)) return false;
         saw.slot = 3;
         saw.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
-        demoEnemy.Slot(3, {static_cast<int32_t>(demoEnemy.Function(saw))});
+        b.Slot(3, {static_cast<int32_t>(b.Function(saw))});
+        return true;
+    };
+    ScriptTypeBuilder demoEnemy(kDemoEnemyScriptId, 3, 220);
+    demoEnemy.Name("demoenemy").DataSize(16);
+    if (!demoEnemyClass(demoEnemy)) return fail();
+    // demoguardenemy: demoenemy's texts and prints, and at its start
+    // GuardNode(the start unit, its guard-zone marker, the zone's radius, its
+    // outer radius).
+    ScriptTypeBuilder guardEnemy(kDemoGuardEnemyScriptId, 3, 480);
+    guardEnemy.Name("demoguardenemy").DataSize(20);
+    if (!demoEnemyClass(guardEnemy)) return fail();
+    guardEnemy.Member(ScriptMember{ScriptSpec::Kind(S), 16, ScriptInitial::Text(kDemoStartUnitName)});
+    {
+        ScriptFunctionSpec guard;
+        guard.kind = qel::kFunctionLatentTop;
+        const std::string call = "lds.w 16\npushi " + std::to_string(kDemoGuardZoneMarkerIndex) + "\npushi " +
+                                 std::to_string(kDemoGuardZoneRadius) + "\npushi " +
+                                 std::to_string(kDemoGuardZoneOuterRadius) + "\ncall entry:31@" +
+                                 std::to_string(kDemoEnemyBaseScriptId) + "\nret";
+        if (!ScriptRow(&guard, call, 16, 6, &why)) return fail();
+        guardEnemy.StateEntry(0, guardEnemy.Function(guard));
     }
     // demoplayertrigger: function 6 (a player came in) prints "demo: player
     // inside" (its text at 4).
@@ -1502,7 +1522,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
         &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
-        &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger};
+        &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
+        &guardEnemy};
     for (const ScriptTypeBuilder* ui :
          {&gameData, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &onlineScreen, &demoOnline})
         types.push_back(ui);

@@ -92,6 +92,10 @@ constexpr uint32_t kDemoTriggerScriptId = 9051;
 // spinner, whose firing (game-base function 12) prints "demo: sensor entered".
 constexpr uint32_t kDemoEnemyBaseScriptId = 9550;
 constexpr uint32_t kDemoEnemyScriptId = 9551;
+// "demoguardenemy", the patrolling demo enemy's class: "demoenemy"'s prints,
+// and its start gives it its guard zone (GuardNode on the start unit's guard-zone
+// marker, datagen/demo_enemy.h).
+constexpr uint32_t kDemoGuardEnemyScriptId = 11800;
 constexpr uint32_t kDemoPlayerTriggerScriptId = 9552;
 constexpr uint32_t kDemoRangeSensorScriptId = 9553;
 

@@ -157,6 +157,15 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         set.hurtCount = static_cast<uint32_t>(s.hurtList.size());
         setAt.push_back(layout.AddRecord(set));
     }
+    // A movement definition with an empty animation set, referenced from
+    // `patch` (nothing without one).
+    auto emptyMoveDef = [&layout](const std::optional<EnemyMoveDef>& def, uint32_t patch) {
+        if (!def) return;
+        const uint32_t defAt = layout.AddRecord(*def);
+        std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
+        layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
+        layout.Ref(patch, defAt);
+    };
     auto component = [&layout](uint32_t setOffset, uint32_t slot, uint32_t target) {
         layout.Ref(SlotPatch(setOffset, slot), target);
     };
@@ -272,9 +281,13 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             component(set, kEnemySlotRangedAttacks, listAt);
         }
         if (s.closeCombat) {
-            EnemyCloseCombatTiming timing{};
+            EnemyCloseCombatTiming timing = s.closeCombat->closeIn;
             timing.delay = s.closeCombat->delay;
+            timing.entry = qel::Ref32<const EnemyCloseCombatEntry>();
+            for (auto& ref : timing.idleSets) ref = qel::Ref32<const EnemyCombatIdleSet>();
+            timing.closeMoveDef = qel::Ref32<const void>();
             const uint32_t timingAt = layout.AddRecord(timing);
+            emptyMoveDef(s.closeCombat->closeMoveDef, timingAt + offsetof(EnemyCloseCombatTiming, closeMoveDef));
             if (s.closeCombat->entry)
                 layout.Ref(timingAt + offsetof(EnemyCloseCombatTiming, entry), layout.AddRecord(*s.closeCombat->entry));
             for (int n = 0; n < 2; ++n) {
@@ -396,6 +409,13 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             const uint32_t filterAt = layout.AddRecord(filter);
             if (!s.hitFilter->keys.empty())
                 layout.Ref(filterAt + offsetof(EnemyHitFilter, keys), layout.AddArray(s.hitFilter->keys));
+            if (s.hitFilter->flee) {
+                EnemyFleeTuning flee = *s.hitFilter->flee;
+                flee.moveDef = qel::Ref32<const void>();
+                const uint32_t fleeAt = layout.AddRecord(flee);
+                layout.Ref(filterAt + offsetof(EnemyHitFilter, flee), fleeAt);
+                emptyMoveDef(s.hitFilter->fleeMoveDef, fleeAt + offsetof(EnemyFleeTuning, moveDef));
+            }
             component(set, kEnemySlotHitFilter, filterAt);
         }
         if (s.coverFlank) {
@@ -405,7 +425,13 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             record.cover.moveDef = qel::Ref32<void>();
             record.coverData = qel::Ref32<EnemyCoverData>();
             record.atCoverData = qel::Ref32<EnemyAtCoverData>();
+            record.moveByMoveDef = qel::Ref32<const void>();
+            record.moveByFrontAttack = qel::Ref32<const EnemyAttackDef>();
+            record.moveByBackAttack = qel::Ref32<const EnemyAttackDef>();
             const uint32_t coverAt = layout.AddRecord(record);
+            emptyMoveDef(c.moveByMoveDef, coverAt + offsetof(EnemyCoverFlankComponent, moveByMoveDef));
+            attackRef(coverAt + offsetof(EnemyCoverFlankComponent, moveByFrontAttack), c.moveByFrontAttack);
+            attackRef(coverAt + offsetof(EnemyCoverFlankComponent, moveByBackAttack), c.moveByBackAttack);
             auto moveDef = [&](const std::optional<EnemyMoveDef>& def, uint32_t patch) {
                 if (!def) return;
                 const uint32_t defAt = layout.AddRecord(*def);
@@ -420,6 +446,19 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             if (c.atCoverData)
                 layout.Ref(coverAt + offsetof(EnemyCoverFlankComponent, atCoverData), layout.AddRecord(*c.atCoverData));
             component(set, kEnemySlotCoverFlank, coverAt);
+        }
+        if (s.behaviorMove) {
+            const auto& m = *s.behaviorMove;
+            EnemyBehaviorMoveTuning tuning = m.tuning;
+            tuning.circle.moveDef = qel::Ref32<const void>();
+            tuning.combatMoveDef = tuning.nonCombatMoveDef = tuning.backAwayMoveDef = qel::Ref32<const void>();
+            const uint32_t tuningAt = layout.AddRecord(tuning);
+            emptyMoveDef(m.circleDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, circle) +
+                                          offsetof(EnemyCircleDefinition, moveDef));
+            emptyMoveDef(m.combatDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, combatMoveDef));
+            emptyMoveDef(m.nonCombatDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, nonCombatMoveDef));
+            emptyMoveDef(m.backAwayDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, backAwayMoveDef));
+            component(set, kEnemySlotBehaviorMove, tuningAt);
         }
         for (const auto& [slot, bytes] : s.otherSlots) {
             const std::vector<uint8_t> data = bytes.empty() ? std::vector<uint8_t>(4, 0) : bytes;

@@ -139,9 +139,13 @@ struct EnemyComponentSetSpec {
         std::vector<EnemyLaunchGravity> gravities;   // at most four are written
     };
     std::optional<HitReactions> hitReactions;
+    // A hit filter; the enemy's own may name a flee tuning with its flee
+    // definition (the tuning's references are filled by the writer).
     struct HitFilter {
         bool allowList = false;
         std::vector<int32_t> keys;
+        std::optional<EnemyFleeTuning> flee;
+        std::optional<EnemyMoveDef> fleeMoveDef;
     };
     std::optional<HitFilter> hitFilter;
     // The attack lists: indices into EnemyDataSpec::attacks (-1 a null
@@ -164,10 +168,14 @@ struct EnemyComponentSetSpec {
         std::optional<IdleAnims> waitAttackSlot;
         std::optional<IdleAnims> defaultIdle;
     };
+    // `closeIn` gives the closing-in fields after the idle sets (its
+    // definition reference filled from `closeMoveDef`).
     struct CloseCombat {
         EnemyDelayRange delay{};
         std::optional<EnemyCloseCombatEntry> entry;
         std::optional<CombatIdleSet> idleSets[2];
+        EnemyCloseCombatTiming closeIn{};
+        std::optional<EnemyMoveDef> closeMoveDef;
     };
     std::optional<CloseCombat> closeCombat;
     // The reload animation.
@@ -194,8 +202,23 @@ struct EnemyComponentSetSpec {
         std::optional<EnemyMoveDef> coverMoveDef;
         std::optional<EnemyCoverData> coverData;
         std::optional<EnemyAtCoverData> atCoverData;
+        // The move-by definition and the passing attacks (indices into
+        // EnemyDataSpec::attacks, -1 none).
+        std::optional<EnemyMoveDef> moveByMoveDef;
+        int32_t moveByFrontAttack = -1;
+        int32_t moveByBackAttack = -1;
     };
     std::optional<CoverFlank> coverFlank;
+    // The behaviour movement tuning with the definitions it names (each with
+    // an empty animation set; its references filled by the writer).
+    struct BehaviorMove {
+        EnemyBehaviorMoveTuning tuning{};
+        std::optional<EnemyMoveDef> circleDef;
+        std::optional<EnemyMoveDef> combatDef;
+        std::optional<EnemyMoveDef> nonCombatDef;
+        std::optional<EnemyMoveDef> backAwayDef;
+    };
+    std::optional<BehaviorMove> behaviorMove;
     // Components of other slots, by slot offset, written as given.
     std::map<uint32_t, std::vector<uint8_t>> otherSlots;
     // Hurt shapes taking damage while the set is current: indices into

@@ -1621,6 +1621,7 @@ LevelSpec DemoStartLevel() {
     // The player's carried spot lights may be placed in this level.
     spec.settingBytes[kLevelSettingsSpotLights] = 1;
     AddDemoMarkup(spec);
+    AddDemoGuardZoneMarker(spec, playerStart.position);
     // A platform that follows crate_a; it carries what stands on it when the crate moves.
     LevelTerrainGroupSpec platform;
     platform.boundMin[0] = platform.boundMin[1] = -200.0f;

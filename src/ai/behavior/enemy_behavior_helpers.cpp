@@ -305,3 +305,12 @@ bool IsPointOnNavigation(const Instance* instance, const qel::Vector3& from, con
         if (reached[i] == goal) return true;
     return false;
 }
+
+void ClearPanicRecord(EnemyPanicRecord& record) {
+    record.kind = EnemyPanicRecord::kNone;
+    record.moveDef = nullptr;
+    record.extra = 0;
+    record.threat = qel::InstanceHandle{};
+    record.second = qel::InstanceHandle{};
+    record.time = GameTime{};
+}

@@ -115,3 +115,7 @@ inline constexpr uint32_t kPlacementStartsNapping = 0x80000;
 uint32_t ENEMY_PlacementOptions(const Instance* instance);
 // "Fall", "Splat", "Land", "Getup" or "FallDead".
 bool IsAirborneState(const EnemyState* state);
+// The panic record emptied: kind 0, no movement definition, the extra word
+// 0, both instances gone, panic time 0.
+struct EnemyPanicRecord;
+void ClearPanicRecord(EnemyPanicRecord& record);

@@ -1,11 +1,12 @@
-// The "Jump" behaviour (type id 24 once a built tree holds it). Least form: never a candidate and
-// otherwise the interface's defaults until its own code fills it.
+// The "Jump" behaviour (type id 24 once a built tree holds it): takes the
+// jump the data block holds prepared through the jump states, with the
+// close tuning's movement definition.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_Jump final : public EnemyBehaviorClass<EnemyBehavior_Jump> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    void Enter(Instance* instance) override;
+    void Activate(Instance* instance, EnemyBehavior* leaf, bool newlyActive) override;
 };

@@ -1,11 +1,12 @@
-// The "MoveByIdle" behaviour (type id 31 once a built tree holds it). Least form: never a candidate
-// and otherwise the interface's defaults until its own code fills it.
+// The "MoveByIdle" behaviour (type id 31 once a built tree holds it): while
+// the plan's target stands inside the move-by distance band, the enemy waits
+// in "Idle" with its idle data.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_MoveByIdle final : public EnemyBehaviorClass<EnemyBehavior_MoveByIdle> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

@@ -1,11 +1,13 @@
-// The "PanicDive" behaviour (type id 38 once a built tree holds it). Least form: never a candidate
-// and otherwise the interface's defaults until its own code fills it.
+// The "PanicDive" behaviour (type id 38 once a built tree holds it): once a
+// dive panic of the data block's panic record is due and its threat still
+// exists, throws the enemy aside from the threat and clears the record.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
 class EnemyBehavior_PanicDive final : public EnemyBehaviorClass<EnemyBehavior_PanicDive> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    int32_t GetPriority(Instance* instance) override;
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

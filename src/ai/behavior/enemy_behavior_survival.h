@@ -1,11 +1,7 @@
-// The "Survival" behaviour (type id 62 once a built tree holds it). Least form: never a candidate
-// and otherwise the interface's defaults until its own code fills it.
+// The "Survival" behaviour (type id 62 once a built tree holds it): the
+// grouping node of PanicDive and Flee; it tests nothing of its own.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
 
-class EnemyBehavior_Survival final : public EnemyBehaviorClass<EnemyBehavior_Survival> {
-public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
-};
+class EnemyBehavior_Survival final : public EnemyBehaviorClass<EnemyBehavior_Survival> {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/enemy_object_data.h"
+#include "ai/game_time.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 
@@ -19,6 +20,12 @@ struct CircleRecord {
     qel::Vector3 goal;
     qel::Vector3 centre;   // the unset point while the centre is the target
     const EnemyMoveDef* moveDef = nullptr;
+    int32_t enemyArea = 0;
+    int32_t targetArea = 0;
+    // The pause between moves: it runs from `timerStart` for
+    // `timerDuration` whole seconds.
+    GameTime timerStart{};
+    int32_t timerDuration = 0;
 };
 
 // The point a query answers when it has none (every coordinate the float's

@@ -2,6 +2,7 @@
 // in the language folder start-up settles on for English.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "data/archive/archive_test_support.h"
 #include "data/fs/archive_mount.h"
 #include "datagen/demo_data.h"
+#include "datagen/demo_enemy.h"
 #include "datagen/demo_scripts.h"
 
 using archive_test::FileSystems;
@@ -91,4 +93,31 @@ TEST(DemoData, ScriptSectionsNameOnlyTypesOfEarlierSections) {
             }
         }
     }
+}
+
+TEST(DemoData, OnlyThePatrollingEnemyKeepsAGuardZoneAndItHoldsItsWholePath) {
+    const datagen::LevelSpec level = datagen::DemoStartLevel();
+    ASSERT_GT(level.markers.size(), static_cast<size_t>(datagen::kDemoGuardZoneMarkerIndex));
+    const LevelMarker& centre = level.markers[static_cast<size_t>(datagen::kDemoGuardZoneMarkerIndex)];
+    EXPECT_EQ(centre.id, datagen::kDemoGuardZoneMarkerId);
+    int32_t guarded = 0, plain = 0;
+    for (const datagen::LevelIntroSpec& intro : level.intros) {
+        if (intro.objectId != datagen::kDemoEnemyObjectId) continue;
+        if (intro.scriptId != datagen::kDemoGuardEnemyScriptId) {
+            EXPECT_EQ(intro.scriptId, datagen::kDemoEnemyScriptId);
+            ++plain;
+            continue;
+        }
+        ++guarded;
+        ASSERT_TRUE(intro.patrolPath.has_value());
+        // A waypoint outside the inner radius would be pulled onto it, and
+        // the patrol would no longer walk its path.
+        for (const auto& p : intro.patrolPath->points) {
+            const float dx = p[0] - centre.position[0], dy = p[1] - centre.position[1];
+            EXPECT_LT(dx * dx + dy * dy, float(datagen::kDemoGuardZoneRadius) * datagen::kDemoGuardZoneRadius);
+            EXPECT_LT(std::fabs(p[2] - centre.position[2]), 320.0f);
+        }
+    }
+    EXPECT_EQ(guarded, 1);
+    EXPECT_EQ(plain, 1);
 }
