@@ -1,9 +1,6 @@
 #include "game/player/player_scratch.h"
 
 #include <cstring>
-#include <new>
-
-#include "game/traversal/jump_choice.h"
 
 namespace {
 
@@ -42,13 +39,4 @@ void PerIndexRecord_GetTriple(const PerIndexTable& table, int32_t* a, int32_t* b
 
 int32_t PerIndexRecord_GetWord(const PerIndexTable& table, int32_t i) {
     return Inside(table, i) ? LoadWord(table.entries + static_cast<size_t>(i) * kPerIndexEntrySize) : 0;
-}
-
-JumpScore* JumpScoreArray::CopyConstruct(JumpScore* dst, const JumpScore* first, const JumpScore* last) {
-    if (dst == nullptr || first == nullptr) return dst;
-    for (const JumpScore* s = first; s != last; ++s, ++dst) {
-        ::new (static_cast<void*>(dst)) JumpScore();
-        dst->Copy(*s);
-    }
-    return dst;
 }

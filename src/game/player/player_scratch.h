@@ -1,12 +1,11 @@
 // Small shared records of the player code: the ring of scratch move records,
-// the per-index table reads and the copy of a range of jump scores.
+// and the per-index table reads.
 #pragma once
 #include <cstdint>
 
 #include "core/math/vector.h"
 
 struct Instance;
-struct JumpScore;
 
 // One move record of the scratch ring: who, a value, a vector and a word.
 struct ScratchMoveRecord {
@@ -31,9 +30,3 @@ struct PerIndexTable {
 };
 void PerIndexRecord_GetTriple(const PerIndexTable& table, int32_t* a, int32_t* b, uint8_t* c, int32_t i);
 int32_t PerIndexRecord_GetWord(const PerIndexTable& table, int32_t i);
-
-// Copy-constructs each score of [first, last) into dst in order; returns the
-// end of what was written.
-struct JumpScoreArray {
-    static JumpScore* CopyConstruct(JumpScore* dst, const JumpScore* first, const JumpScore* last);
-};
