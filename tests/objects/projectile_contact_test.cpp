@@ -460,6 +460,34 @@ TEST_F(ProjectileContactTest, TheCollideHandlerStoresTheContactStopsAFlyingBodyA
     EXPECT_FLOAT_EQ(record->impactVelocity.y, 100.0f);
 }
 
+TEST_F(ProjectileContactTest, ASpearStopsDeadOnANoStickFaceAndNothingElseDoes) {
+    CollisionFace faces[2]{};
+    faces[0].surfaceFlags = 0x8;
+    auto* heapFaces = static_cast<CollisionFace*>(qel::GetDefaultAllocator()->Alloc(sizeof faces, qel::kMemTagMisc));
+    std::memcpy(heapFaces, faces, sizeof faces);
+    CollisionMesh mesh{};
+    mesh.faces = qel::Ref32<const CollisionFace>(heapFaces);
+    struct Case {
+        int32_t kind;
+        uint32_t face;
+        bool stops;
+    } cases[] = {{kProjectileKindSpear, 0, true}, {kProjectileKindSpear, 1, false}, {kProjectileKindSticking, 0, false}};
+    for (const Case& k : cases) {
+        Instance* p = Born(StickData(k.kind));
+        Body* body = GiveBody(p);
+        body->SetLinearVelocity(Vector3(0.0f, 0.0f, -40.0f));
+        p->motion[kInstanceMotionVelocity + 2] = -40.0f;
+        ContactPoint c;
+        c.mesh = &mesh;
+        c.feature = k.face;
+        EXPECT_EQ(INSTANCE_StopOnSoftContact(p, &c), k.stops) << k.kind << " " << k.face;
+        EXPECT_FLOAT_EQ(body->GetLinearVelocity().z, k.stops ? 0.0f : -40.0f) << k.kind << " " << k.face;
+        EXPECT_FLOAT_EQ(p->motion[kInstanceMotionVelocity + 2], k.stops ? 0.0f : -40.0f);
+    }
+    EXPECT_FALSE(INSTANCE_StopOnSoftContact(Born(StickData(kProjectileKindSpear)), nullptr));
+    qel::GetDefaultAllocator()->Free(heapFaces);
+}
+
 TEST_F(ProjectileContactTest, TheCollideHandlerIgnoresAReturningProjectileItsParentAndASwitchedOffOne) {
     Instance* p = Born(StickData(kProjectileKindSpear));
     Instance* thrower = Plain();

@@ -194,5 +194,29 @@ TEST_F(UnitMove, AUnitThatNeverLoadsKeepsThePlayerAndSavesAndKillsAnyOtherInstan
     EXPECT_NE(lid->flags & kInstanceFlagKilled, 0u);
 }
 
+TEST_F(UnitMove, TheUnitSwitchRunsTheInstalledHandlerAndAPlayerMarksTheUnitEntered) {
+    static std::vector<Instance*> switched;
+    switched.clear();
+    INSTANCE_SetUnitSwitchHandler([](Instance* i, StreamUnit* unit, LevelRecord* level) {
+        EXPECT_EQ(level, unit->level);
+        switched.push_back(i);
+    });
+    StreamUnit* unit = STREAM_GetStreamUnitWithID(1);
+    ASSERT_NE(unit, nullptr);
+    unit->flags &= ~kStreamUnitEntered;
+    Instance* crate = Make(false);
+    INSTANCE_CheckUnitSwitch(crate);
+    EXPECT_EQ(unit->flags & kStreamUnitEntered, 0);
+    Instance* hero = Make(true);
+    INSTANCE_CheckUnitSwitch(hero);
+    EXPECT_NE(unit->flags & kStreamUnitEntered, 0);
+    EXPECT_EQ(switched, (std::vector<Instance*>{crate, hero}));
+    Instance* lost = Make(true);
+    lost->streamUnitID = 9;
+    INSTANCE_CheckUnitSwitch(lost);
+    EXPECT_EQ(switched.size(), 2u) << "no unit, no switch";
+    INSTANCE_SetUnitSwitchHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace streamtest
