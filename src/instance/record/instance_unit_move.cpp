@@ -44,10 +44,7 @@ void KillTree(Instance* instance) {
     INSTANCE_Kill(instance);
 }
 
-bool CurrentLevelSkipsSaving() {
-    const LevelRecord* level = STREAM_GetLevelWithID(gGT.currentUnitId);
-    return level != nullptr && (level->settings.flags & kLevelFlagNoSaveOnUnitMove) != 0;
-}
+bool CurrentLevelSkipsSaving() { return (gGT.levelFlags & kLevelFlagNoSaveOnUnitMove) != 0; }
 
 // A player (or its carrier) waits for the unit's load. Without a load of that
 // name nothing would ever bring the unit, so the wait ends at once.

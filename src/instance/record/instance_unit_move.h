@@ -17,7 +17,8 @@ struct StreamUnitLink {
     float fade = 0.0f;           // the blend's fade (-1.0: at once)
 };
 
-// Level flag: instances leaving this level for an unloaded unit are not saved.
+// A bit of the game tracker's level flag word: instances leaving for an
+// unloaded unit are not saved.
 inline constexpr uint32_t kLevelFlagNoSaveOnUnitMove = 0x100000;
 
 // Moves the instance (with what is attached below it) into the unit the link
@@ -27,7 +28,7 @@ inline constexpr uint32_t kLevelFlagNoSaveOnUnitMove = 0x100000;
 // (or an instance carrying one) waits for the unit's load and joins it; when
 // no load of that name is going on, or it fails, the wait ends with a line on
 // the stream channel and the player stays where it is. Any other instance is
-// saved with everything below it (unless the current level has
+// saved with everything below it (unless the tracker's level flags have
 // kLevelFlagNoSaveOnUnitMove) and killed. A player then takes the reached
 // level's area blend unless the link suppresses it. Always 1.
 int32_t INSTANCE_MoveToStreamUnit(Instance* instance, const StreamUnitLink& link);

@@ -192,6 +192,15 @@ TEST_F(UnitMove, AUnitThatNeverLoadsKeepsThePlayerAndSavesAndKillsAnyOtherInstan
     EXPECT_EQ(Saved(), (std::vector<Instance*>{crate, lid}));
     EXPECT_NE(crate->flags & kInstanceFlagKilled, 0u);
     EXPECT_NE(lid->flags & kInstanceFlagKilled, 0u);
+
+    // A level that asks for it kills without saving.
+    Saved().clear();
+    gGT.levelFlags |= kLevelFlagNoSaveOnUnitMove;
+    Instance* barrel = Make(false);
+    INSTANCE_MoveToStreamUnit(barrel, Link(1));
+    gGT.levelFlags &= ~kLevelFlagNoSaveOnUnitMove;
+    EXPECT_TRUE(Saved().empty());
+    EXPECT_NE(barrel->flags & kInstanceFlagKilled, 0u);
 }
 
 TEST_F(UnitMove, TheUnitSwitchRunsTheInstalledHandlerAndAPlayerMarksTheUnitEntered) {
