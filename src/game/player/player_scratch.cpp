@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/tracker/game_tracker.h"
+
 namespace {
 
 ScratchMoveRecord s_ring[kScratchRingRecords];
@@ -39,4 +41,10 @@ void PerIndexRecord_GetTriple(const PerIndexTable& table, int32_t* a, int32_t* b
 
 int32_t PerIndexRecord_GetWord(const PerIndexTable& table, int32_t i) {
     return Inside(table, i) ? LoadWord(table.entries + static_cast<size_t>(i) * kPerIndexEntrySize) : 0;
+}
+
+void TimedValue_Start(TimedValue& record, float ownerDefault, float ownerRate) {
+    if (record.length == 0.0f) record.value = ownerDefault;
+    else if (record.length > 0.0f) record.value += ownerRate;
+    record.startTime = static_cast<float>(static_cast<uint32_t>(gGT.gameTimeMs)) * 0.03f;
 }

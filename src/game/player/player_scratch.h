@@ -30,3 +30,14 @@ struct PerIndexTable {
 };
 void PerIndexRecord_GetTriple(const PerIndexTable& table, int32_t* a, int32_t* b, uint8_t* c, int32_t i);
 int32_t PerIndexRecord_GetWord(const PerIndexTable& table, int32_t i);
+
+// A value that runs for a length of time from its start.
+struct TimedValue {
+    float length = 0.0f;
+    float value = 0.0f;
+    float startTime = 0.0f;
+};
+// Starts it: a zero length takes `ownerDefault` (the owner player's data) as
+// its value, a positive one adds `ownerRate` (the owner's rate term) to it;
+// the start is the game's tick counter (gGT.gameTimeMs, unsigned) x 0.03.
+void TimedValue_Start(TimedValue& record, float ownerDefault, float ownerRate);

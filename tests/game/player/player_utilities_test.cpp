@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/tracker/game_tracker.h"
 #include "game/player/player_scratch.h"
 #include "game/player/player_utilities.h"
 
@@ -101,6 +102,21 @@ TEST(PlayerScratchRing, RecordsComeInTurnAndTheRingWrapsToItsFirst) {
     EXPECT_FLOAT_EQ(again->value, 2.0f);
     EXPECT_FLOAT_EQ(again->vector.x, 4.0f);
     EXPECT_EQ(again->word, 9u);
+}
+
+TEST(PlayerTimedValue, AZeroLengthTakesTheDefaultAPositiveOneAddsTheRateAndTheStartIsTheTickTime) {
+    const uint32_t savedMs = gGT.gameTimeMs;
+    gGT.gameTimeMs = 1000;
+    struct Case {
+        float length, value, expected;
+    } cases[] = {{0.0f, 7.0f, 2.5f}, {4.0f, 7.0f, 7.5f}, {-1.0f, 7.0f, 7.0f}};
+    for (const Case& k : cases) {
+        TimedValue v{k.length, k.value, 0.0f};
+        TimedValue_Start(v, 2.5f, 0.5f);
+        EXPECT_FLOAT_EQ(v.value, k.expected) << k.length;
+        EXPECT_FLOAT_EQ(v.startTime, 30.0f) << k.length;
+    }
+    gGT.gameTimeMs = savedMs;
 }
 
 }  // namespace
