@@ -136,20 +136,35 @@ void CombatSlotManager::Clear() {
 
 uint32_t CombatSlotManager::Count(int32_t slotClass) const { return ValidClass(slotClass) ? m_counts[slotClass] : 0; }
 
-void CombatSlotManager::SetGrantDelay(int32_t slotClass, float units) {
-    if (ValidClass(slotClass)) m_grantDelay[slotClass] = units;
+namespace {
+
+const CombatSlotLimit* FindSlotRow(int32_t slotClass) {
+    int32_t count = 0;
+    const CombatSlotLimit* rows = DifficultyTuning_GetEntries(count);
+    for (int32_t i = 0; i < count; ++i)
+        if (rows[i].slotClass == slotClass) return &rows[i];
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t CombatSlotManager::GetKindMaximum(int32_t slotClass) {
+    const CombatSlotLimit* row = FindSlotRow(slotClass);
+    return row != nullptr ? row->limit : -1;
 }
 
 uint32_t CombatSlotManager::Limit(int32_t slotClass) const {
     const Instance* owner = m_owner.Get();
     if (owner == nullptr || (owner->flags & kInstanceFlagPlayer) == 0 || enabled == 0) return kNoLimit;
-    const DifficultyEntry* entry = GAME_GetCurrentDifficultyEntry();
-    if (entry == nullptr) return kNoLimit;
-    for (const CombatSlotLimit& limit : entry->combatSlotLimits) {
-        if (limit.slotClass != slotClass) continue;
-        return limit.limit < 0 ? kNoLimit : static_cast<uint32_t>(limit.limit);
-    }
-    return kNoLimit;
+    // Unsigned: a negative limit (or none) admits everyone.
+    return static_cast<uint32_t>(GetKindMaximum(slotClass));
+}
+
+float CombatSlotManager::GetKindCooldown(int32_t slotClass) const {
+    const Instance* owner = m_owner.Get();
+    if (owner == nullptr || (owner->flags & kInstanceFlagPlayer) == 0 || enabled == 0) return 0.0f;
+    const CombatSlotLimit* row = FindSlotRow(slotClass);
+    return row != nullptr && row->cooldown >= 0.0f ? row->cooldown : 0.0f;
 }
 
 bool CombatSlotManager::TryGrant(CombatSlotReservation& reservation, const CombatSlotRequest& request) {
@@ -160,8 +175,10 @@ bool CombatSlotManager::TryGrant(CombatSlotReservation& reservation, const Comba
     reservation.Grant(request);
     RemovePending(request.holder.Get());
     if (request.holder.Get() != nullptr) m_holders.push_back(request.holder);
-    m_nextGrant[slotClass] = g_enemyTime;
-    m_nextGrant[slotClass].Add(m_grantDelay[slotClass]);
+    // Whole units, as a hold is; a cooldown past the clock's end saturates.
+    const float cooldown = GetKindCooldown(slotClass);
+    GameTime::SetAndAdd(m_nextGrant[slotClass], g_enemyTime,
+                        cooldown >= 4294967295.0f ? GameTime::kMaxWhole : static_cast<uint32_t>(cooldown));
     return true;
 }
 

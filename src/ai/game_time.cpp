@@ -37,6 +37,11 @@ void GameTime::Add(uint32_t n) {
     whole = n < kMaxWhole - whole ? whole + n : kMaxWhole;
 }
 
+void GameTime::SetAndAdd(GameTime& out, const GameTime& time, uint32_t n) {
+    out = time;
+    out.Add(n);
+}
+
 GameTime GameTime::Plus(uint32_t n) const {
     GameTime copy = *this;
     copy.Add(n);

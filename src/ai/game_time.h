@@ -19,6 +19,8 @@ struct GameTime {
     void Add(uint32_t n);
     // A copy with Add(n) applied.
     GameTime Plus(uint32_t n) const;
+    // out = time, then out.Add(n).
+    static void SetAndAdd(GameTime& out, const GameTime& time, uint32_t n);
     // Adds a fractional amount of units: the fraction is truncated to 2^-20
     // units and carried into whole, which saturates at kMaxWhole. A negative
     // amount moves the stamp back by the same truncated amount, stopping at

@@ -99,9 +99,11 @@ public:
     // Everything released: counts, times, holders and waiting requests.
     void Clear();
 
-    // Granted at once when the class's next grant time has passed and its
-    // count is below its limit: counted, the reservation granted, the holder
-    // listed, the class's next grant time moved on by its grant delay.
+    // Granted at once when the class's next grant time is not after now
+    // (whole units first, then the fraction: equal is granted) and its count
+    // is below its limit (compared unsigned): counted, the reservation
+    // granted, the holder listed, the class's next grant time = now plus its
+    // cooldown (whole units).
     bool TryGrant(CombatSlotReservation& reservation, const CombatSlotRequest& request);
     // Refused when another holder is exclusive; granted at once when
     // TryGrant allows; otherwise queued and the reservation pending (false).
@@ -115,6 +117,13 @@ public:
     // unless the owner is a player (flag 0x8) and the manager is enabled,
     // for a class the table does not list and for a negative limit.
     uint32_t Limit(int32_t slotClass) const;
+    // The class's row in the current difficulty's slot table: its limit, or
+    // -1 for a class the table does not list.
+    static int32_t GetKindMaximum(int32_t slotClass);
+    // Units between two grants in the class: 0.0 unless the owner is a
+    // player and the manager is enabled; else the first row of the class
+    // gives its cooldown when that is 0 or more, else 0.0.
+    float GetKindCooldown(int32_t slotClass) const;
     // A granted reservation gives its slot back (class count down, the
     // reservation reset, with removeHolder its holder off the list); any
     // other is left alone.
@@ -139,8 +148,6 @@ public:
     int32_t PendingCount() const { return static_cast<int32_t>(m_pending.size()); }
     void SetExclusiveHolder(Instance* holder) { m_exclusive = qel::InstanceHandle{}; m_exclusive.Set(holder); }
     Instance* ExclusiveHolder() const { return m_exclusive.Get(); }
-    // Units between two grants in a class (0 until set).
-    void SetGrantDelay(int32_t slotClass, float units);
     // 0: no class has a limit.
     int32_t enabled = 1;
 
@@ -155,7 +162,6 @@ private:
     std::vector<qel::InstanceHandle> m_holders;
     uint32_t m_counts[kClasses] = {};
     GameTime m_nextGrant[kClasses] = {};
-    float m_grantDelay[kClasses] = {};
 };
 
 class TargetSlotManager {

@@ -238,6 +238,8 @@ public:
     void ClearTrackBit3();
     const AnimTrack* GetTrack(int32_t i) const { return (i >= 0 && i < m_trackCount) ? &m_tracks[i] : nullptr; }
     int32_t TrackCount() const { return m_trackCount; }
+    // AnimTrack_GetFrame of the current track (0 without one).
+    int32_t GetCurrentFrame() const;
     int32_t TrackCapacity() const { return m_trackCapacity; }
     // Frees the expression evaluator, drops every snapshot, gives its bone
     // controllers back to the pool, frees the track arrays (count 0) and the

@@ -60,3 +60,16 @@ bool AnimCondition_TimeInRange(AnimConditionState& state, bool requirePlaying);
 bool AnimCondition_PushTarget(AnimConditionState& state);
 // Releases the reference a slot holds and empties it (an empty slot is fine).
 bool AnimCondition_ReleaseSlot(AnimConditionState& state, int32_t slot);
+
+// The global index remap of animation-set values: entry i gives the
+// position of index i in a set's value array (0xFFFF: none). Installed by
+// the loader of the table; none: every index maps to none.
+void ANIM_SetValueRemapTable(const uint16_t* table, int32_t count);
+// A set's values in remapped order.
+struct AnimSetValues {
+    const int32_t* values = nullptr;
+    int32_t count = 0;
+};
+// 0 for index -1, an index the table does not hold or maps to none, a set
+// without values or a position past its count; else the value there.
+int32_t AnimSet_GetRemappedValue(const AnimSetValues* record, int32_t index);

@@ -162,3 +162,8 @@ inline void AnimTrack_StoreAnimNumber(AnimTrack* track, int32_t number) {
 // The key and fraction of a track time: k = trunc(t / f) limited to the last
 // key, u = (t - k f) / f; a negative time gives key 0 and fraction 0.
 void AnimKeyAtTime(const AnimationData* data, float time, int32_t& key, float& fraction);
+
+// The frame a track shows: its time over its animation's frame time,
+// truncated; 0 without an animation, for a frame time of 0 or a time that
+// is not a finite number in range.
+int32_t AnimTrack_GetFrame(const AnimTrack* track);

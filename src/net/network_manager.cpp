@@ -36,6 +36,11 @@ NetworkManagerPC* CreateNetworkManager() {
 NetworkManagerPC* GetNetworkManager() { return g_networkManager.get(); }
 void DestroyNetworkManager() { g_networkManager.reset(); }
 
+bool NETWORK_IsInSession() {
+    const NetworkManagerPC* manager = GetNetworkManager();
+    return manager != nullptr && manager->IsInSession();
+}
+
 bool IsValidSteamId(uint64_t id) { return (id & 0xFFFFFFFFull) != 0; }
 
 bool IsOnlineGameActive() {

@@ -1144,3 +1144,6 @@ Leaderboards_ManagerPC* GetLeaderboardsManager();
 // Installs the network's entry of the streaming's unit hooks: the offset of a
 // unit placed by its neighbour is kept in the unit record the partner reads.
 void NET_InstallStreamUnitHooks();
+
+// A network manager exists and its session test says the game is in one.
+bool NETWORK_IsInSession();

@@ -183,20 +183,27 @@ int32_t PhysicsProxy::AddCapsuleAttachment(const GeometryOwner* user, float radi
     Geometry* g = world.CreateGeometry();
     if (g == nullptr) return -1;
     g->InitCapsule(radius, height, qel::Vector3(0.0f, 0.0f, 0.0f), qel::Quat());
-    g->SetCollisionClass(collisionClass);
     const int32_t id = AddAttachment(g);
     if (id < 0) {
         world.DestroyGeometry(g);
         return -1;
     }
-    CollisionPrim* prim = prims;
-    if (user != nullptr) prim->owner = *user;
-    else prim->owner.owner = config.instance;
-    prim->owner.proxy = this;
-    prim->segment = segment;
-    prim->positionFromSegment = prim->orientationFromSegment = segment >= 0 ? 1 : 0;
-    g->SetUserData(&prim->owner);
+    SetUpAttachment(*prims, user, segment, collisionClass);
     return id;
+}
+
+void PhysicsProxy::SetUpAttachment(CollisionPrim& node, const GeometryOwner* user, int32_t segment,
+                                   int32_t collisionClass) {
+    if (user != nullptr) node.owner = *user;
+    else node.owner.owner = config.instance;
+    node.owner.proxy = this;
+    node.body = body;
+    node.segment = segment;
+    node.positionFromSegment = node.orientationFromSegment = segment >= 0 ? 1 : 0;
+    if (node.geometry != nullptr) {
+        node.geometry->SetCollisionClass(collisionClass);
+        node.geometry->SetUserData(&node.owner);
+    }
 }
 
 void PhysicsProxy::RemoveAttachment(int32_t id) {

@@ -102,7 +102,15 @@ struct CollisionPrim {
     // Collidable again with the full flags; Disable takes every flag away.
     void Enable();
     void Disable();
+    // The offset the prim moves toward (its target).
+    void SetOffset(const qel::Vector3& v) { targetOffset = v; }
+    void SetMode(uint8_t value) { mode = value; }
+
+    // A byte its user keeps on the attachment; the proxy does not read it.
+    uint8_t mode = 0;
 };
+// The attachments of a proxy are its collision prims.
+using PhysicsProxyAttachment = CollisionPrim;
 
 // One contact plane of a move: the body's target point must stay on its
 // positive side by the skin (n . point >= c); b is its demand on the push,
@@ -195,6 +203,10 @@ public:
     // it already has kMaxAttachments or the world has no free geometry.
     int32_t AddCapsuleAttachment(const GeometryOwner* user, float radius, float height, int32_t segment,
                                  int32_t collisionClass);
+    // A new prim's owner (`user` copied, null: the proxy's instance, with this
+    // proxy), the skeleton segment it follows (-1: the instance) and the
+    // geometry's collision class and owner data.
+    void SetUpAttachment(CollisionPrim& node, const GeometryOwner* user, int32_t segment, int32_t collisionClass);
     // Unlinks the first prim with the id, returns its geometry to the physics
     // world and frees the record; nothing when no prim has it.
     void RemoveAttachment(int32_t id);

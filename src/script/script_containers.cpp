@@ -436,3 +436,19 @@ void ArrayPop(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
 }  // namespace builtin
 
 }  // namespace qel
+
+namespace qel {
+
+void PairList_ToScriptArrays(const LinkedList<WordPair>& list, ScriptDynArrayImpl* first, ScriptDynArrayImpl* second) {
+    if (first != nullptr) first->Clear();
+    if (second != nullptr) second->Clear();
+    // Push copies a whole element: only word-sized elements can take a word.
+    const bool intoFirst = first != nullptr && first->GetElementSize() == sizeof(uint32_t);
+    const bool intoSecond = second != nullptr && second->GetElementSize() == sizeof(uint32_t);
+    for (const WordPair& pair : list) {
+        if (intoFirst) first->Push(reinterpret_cast<const uint8_t*>(&pair.first));
+        if (intoSecond) second->Push(reinterpret_cast<const uint8_t*>(&pair.second));
+    }
+}
+
+}  // namespace qel

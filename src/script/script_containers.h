@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/linked_list.h"
 #include "core/containers/name_map.h"
 #include "core/memory/allocator.h"
 #include "script/gc_handle.h"
@@ -135,6 +136,7 @@ void TraceElements(const ScriptTypeSpec& spec, uint8_t* base, uint32_t count, ui
 namespace builtin {
 void MapSize(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void MapClear(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+
 void MapFind(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void MapErase(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void ArraySize(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
@@ -144,5 +146,14 @@ void ArrayRemove(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<v
 void ArrayPush(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void ArrayPop(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 }  // namespace builtin
+
+// Both arrays cleared, then for each pair of the list in order its first
+// word appended to `first` and its second to `second`. An array whose
+// elements are not 4 bytes (or null) takes nothing.
+struct WordPair {
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+void PairList_ToScriptArrays(const LinkedList<WordPair>& list, ScriptDynArrayImpl* first, ScriptDynArrayImpl* second);
 
 }  // namespace qel

@@ -275,3 +275,51 @@ TEST_F(CombatSlotTest, TheManagersPeriodicWorkGivesAnExpiredSlotToTheOneWaiting)
 }
 
 }  // namespace
+
+namespace {
+
+// The enemy clock set to a stamp for one check, put back afterwards.
+struct ClockAt {
+    explicit ClockAt(GameTime t) : saved(g_enemyTime) { g_enemyTime = t; }
+    ~ClockAt() { g_enemyTime = saved; }
+    GameTime saved;
+};
+
+}  // namespace
+
+TEST_F(CombatSlotTest, AClassWaitsOutItsDifficultyCooldownToTheFractionBetweenGrants) {
+    difficulty.combatSlotLimits = {{5, -1, 3.0f}, {6, -1, -2.0f}, {5, -1, 9.0f}};
+    EXPECT_FLOAT_EQ(Slots().GetKindCooldown(5), 3.0f) << "the first row of the class";
+    EXPECT_FLOAT_EQ(Slots().GetKindCooldown(6), 0.0f) << "a negative cooldown is none";
+    EXPECT_FLOAT_EQ(Slots().GetKindCooldown(7), 0.0f);
+    EXPECT_EQ(CombatSlotManager::GetKindMaximum(7), -1);
+
+    CombatSlotRequest request;
+    CombatSlotReservation first, second;
+    {
+        ClockAt now(GameTime{100, 2000});
+        request.Init(nullptr, a.instance, player, 5);
+        ASSERT_TRUE(Slots().TryGrant(first, request));
+    }
+    // Next allowed: {100, 2003}. Whole units decide first, then the fraction;
+    // the allowed stamp itself is granted.
+    struct Case {
+        GameTime now;
+        bool granted;
+    } cases[] = {
+        {{GameTime::kFractionMask, 2002}, false},
+        {{99, 2003}, false},
+        {{100, 2003}, true},
+    };
+    request.Init(nullptr, b.instance, player, 5);
+    for (const Case& k : cases) {
+        ClockAt now(k.now);
+        EXPECT_EQ(Slots().TryGrant(second, request), k.granted) << k.now.whole << "." << k.now.fraction;
+    }
+    EXPECT_EQ(Slots().Count(5), 2u) << "no limit listed as -1 (unsigned)";
+
+    // Without a player owner there is no cooldown: granted again at once.
+    player->flags &= ~kInstanceFlagPlayer;
+    EXPECT_FLOAT_EQ(Slots().GetKindCooldown(5), 0.0f);
+    player->flags |= kInstanceFlagPlayer;
+}

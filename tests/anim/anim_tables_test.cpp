@@ -111,3 +111,17 @@ TEST(AnimCondition, StackOperationsResultSlotTimeRangeAndSlots) {
 }
 
 }  // namespace
+
+TEST(AnimSetRemap, IndicesGoThroughTheGlobalRemapAndEverythingOutsideReadsZero) {
+    const uint16_t remap[] = {2, 0xFFFF, 0, 9};
+    const int32_t values[] = {10, 20, 30};
+    const AnimSetValues set{values, 3};
+    ANIM_SetValueRemapTable(remap, 4);
+    struct Case {
+        int32_t index, value;
+    } cases[] = {{0, 30}, {1, 0}, {2, 10}, {3, 0}, {4, 0}, {-1, 0}};
+    for (const Case& k : cases) EXPECT_EQ(AnimSet_GetRemappedValue(&set, k.index), k.value) << k.index;
+    EXPECT_EQ(AnimSet_GetRemappedValue(nullptr, 0), 0);
+    ANIM_SetValueRemapTable(nullptr, 0);
+    EXPECT_EQ(AnimSet_GetRemappedValue(&set, 0), 0) << "no table: every index maps to none";
+}

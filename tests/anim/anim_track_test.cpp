@@ -320,3 +320,25 @@ TEST_F(Tracks, AnAnimationOfAnotherBoneCountIsRefusedAndTheTrackKeepsItsOwn) {
 }
 
 }  // namespace
+
+// The frame a track shows is its time over the animation's frame time,
+// truncated; a frame time of 0 (or no animation) shows frame 0.
+TEST(AnimTrackFrame, TheFrameIsTheTimeOverTheFrameTimeAndAZeroFrameTimeGivesFrameZero) {
+    AnimationData data{};
+    AnimTrack track;
+    EXPECT_EQ(AnimTrack_GetFrame(&track), 0) << "no animation";
+    EXPECT_EQ(AnimTrack_GetFrame(nullptr), 0);
+    track.animation = &data;
+    struct Case {
+        int16_t frameTime;
+        float time;
+        int32_t frame;
+    } cases[] = {
+        {100, 250.0f, 2}, {100, 99.9f, 0}, {30, 90.0f, 3}, {0, 500.0f, 0}, {100, NAN, 0}, {1, 1e30f, 0},
+    };
+    for (const Case& k : cases) {
+        data.frameTime = k.frameTime;
+        track.time = k.time;
+        EXPECT_EQ(AnimTrack_GetFrame(&track), k.frame) << k.frameTime << " " << k.time;
+    }
+}

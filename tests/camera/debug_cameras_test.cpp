@@ -199,7 +199,7 @@ TEST_F(DebugCameras, TheModelViewCameraTakesItsDefaultSettingsFromThePlayerTunin
     CinematicCamera previous;
     Stand(previous, Vector3(10.0f, 20.0f, 30.0f), Vector3(0.0f, 0.0f, 0.5f));
     const int32_t id = 0x0C31;
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningModelViewSettingsId, &id, 4);
+    std::memcpy(GetPlayerTuning() + kTuningModelViewSettingsId, &id, 4);
     ModelViewCamera camera;
     camera.Activate(&previous);
     EXPECT_EQ(camera.GetSettingsId(), 0x0C31);
@@ -209,7 +209,7 @@ TEST_F(DebugCameras, TheModelViewCameraTakesItsDefaultSettingsFromThePlayerTunin
     own.SetSettingsId(0x0C77);
     own.Activate(&previous);
     EXPECT_EQ(own.GetSettingsId(), 0x0C77) << "its own id stays";
-    std::memset(PLAYER_GetTuningBlock() + kTuningModelViewSettingsId, 0, 4);
+    std::memset(GetPlayerTuning() + kTuningModelViewSettingsId, 0, 4);
     ModelViewCamera none;
     none.Activate(&previous);
     EXPECT_EQ(none.GetSettingsId(), -1) << "neither: no settings";

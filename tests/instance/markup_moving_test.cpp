@@ -22,15 +22,15 @@ namespace {
 struct ExtentsTable {
     uint8_t saved[kPlayerTuningBlockSize];
     ExtentsTable() {
-        std::memcpy(saved, PLAYER_GetTuningBlock(), sizeof saved);
+        std::memcpy(saved, GetPlayerTuning(), sizeof saved);
         for (int i = 0; i < 13; ++i) {
             const float t[3] = {i + 1.0f, 10.0f * (i + 1), 100.0f * (i + 1)};
-            std::memcpy(PLAYER_GetTuningBlock() + 56 + 12 * i, t, sizeof t);
+            std::memcpy(GetPlayerTuning() + 56 + 12 * i, t, sizeof t);
         }
         const float tolerance = 5.0f;   // degrees from vertical
-        std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &tolerance, sizeof tolerance);
+        std::memcpy(GetPlayerTuning() + kTuningVerticalTolerance, &tolerance, sizeof tolerance);
     }
-    ~ExtentsTable() { std::memcpy(PLAYER_GetTuningBlock(), saved, sizeof saved); }
+    ~ExtentsTable() { std::memcpy(GetPlayerTuning(), saved, sizeof saved); }
 };
 
 struct MovingMarkupTest : ::testing::Test {

@@ -418,3 +418,104 @@ TEST_F(ProjectileContactTest, TheWorldStickResponseFadesOnNoStickSurfacesAndElse
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectileContactTest, TheCollideHandlerStoresTheContactStopsAFlyingBodyAndLeavesItToTheFlyingState) {
+    ProjectileObjectData data = StickData(kProjectileKindSpear);
+    data.projectile.stopOnContact = 1;
+    Instance* p = Born(data);
+    Body* body = GiveBody(p);
+    body->SetLinearVelocity(Vector3(0.0f, 100.0f, 0.0f));
+    Instance* wall = Plain(Vector3(0.0f, 50.0f, 0.0f));
+    ContactPoint c = Between(p, wall, Vector3(0.0f, 40.0f, 5.0f), Vector3(0.0f, -1.0f, 0.0f));
+    c.depth = -1.5f;
+    InstanceContactRecord collide;
+    collide.kind = 10;
+    collide.self = p;
+    collide.other = wall;
+    collide.point = &c;
+    p->contact = &collide;
+    ProjectileRecord* record = PROJECTILE_GetRecord(p);
+    ASSERT_NE(record, nullptr);
+    record->flags |= kProjContactsClosed;
+
+    PROJECTILE_Collide(p);
+    EXPECT_EQ(record->flags & (kProjContactPending | kProjContactsClosed), kProjContactPending);
+    EXPECT_EQ(record->hitInstance.Get(), wall);
+    EXPECT_EQ(record->contactOwner.Get(), wall);
+    EXPECT_TRUE(record->hasPendingContact);
+    EXPECT_FLOAT_EQ(record->contactPoint.y, 40.0f);
+    EXPECT_FLOAT_EQ(record->contactNormal.y, -1.0f);
+    EXPECT_FLOAT_EQ(record->contactDepth, -1.5f);
+    EXPECT_EQ(record->contactKind, 10);
+    EXPECT_FLOAT_EQ(record->impactVelocity.y, 100.0f);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, 0.0f);
+
+    // With a contact already pending the body keeps its speed; the contact
+    // is still taken.
+    body->SetLinearVelocity(Vector3(0.0f, 70.0f, 0.0f));
+    PROJECTILE_Collide(p);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, 70.0f);
+    EXPECT_FLOAT_EQ(record->impactVelocity.y, 100.0f);
+}
+
+TEST_F(ProjectileContactTest, ASpearStopsDeadOnANoStickFaceAndNothingElseDoes) {
+    CollisionFace faces[2]{};
+    faces[0].surfaceFlags = 0x8;
+    auto* heapFaces = static_cast<CollisionFace*>(qel::GetDefaultAllocator()->Alloc(sizeof faces, qel::kMemTagMisc));
+    std::memcpy(heapFaces, faces, sizeof faces);
+    CollisionMesh mesh{};
+    mesh.faces = qel::Ref32<const CollisionFace>(heapFaces);
+    struct Case {
+        int32_t kind;
+        uint32_t face;
+        bool stops;
+    } cases[] = {{kProjectileKindSpear, 0, true}, {kProjectileKindSpear, 1, false}, {kProjectileKindSticking, 0, false}};
+    for (const Case& k : cases) {
+        Instance* p = Born(StickData(k.kind));
+        Body* body = GiveBody(p);
+        body->SetLinearVelocity(Vector3(0.0f, 0.0f, -40.0f));
+        p->motion[kInstanceMotionVelocity + 2] = -40.0f;
+        ContactPoint c;
+        c.mesh = &mesh;
+        c.feature = k.face;
+        EXPECT_EQ(INSTANCE_StopOnSoftContact(p, &c), k.stops) << k.kind << " " << k.face;
+        EXPECT_FLOAT_EQ(body->GetLinearVelocity().z, k.stops ? 0.0f : -40.0f) << k.kind << " " << k.face;
+        EXPECT_FLOAT_EQ(p->motion[kInstanceMotionVelocity + 2], k.stops ? 0.0f : -40.0f);
+    }
+    EXPECT_FALSE(INSTANCE_StopOnSoftContact(Born(StickData(kProjectileKindSpear)), nullptr));
+    qel::GetDefaultAllocator()->Free(heapFaces);
+}
+
+TEST_F(ProjectileContactTest, TheCollideHandlerIgnoresAReturningProjectileItsParentAndASwitchedOffOne) {
+    Instance* p = Born(StickData(kProjectileKindSpear));
+    Instance* thrower = Plain();
+    ContactPoint c = Between(p, thrower, Vector3(1.0f, 2.0f, 3.0f), Vector3(0.0f, 0.0f, 1.0f));
+    InstanceContactRecord collide;
+    collide.other = thrower;
+    collide.point = &c;
+    p->contact = &collide;
+    ProjectileRecord* record = PROJECTILE_GetRecord(p);
+    ASSERT_NE(record, nullptr);
+    const uint32_t before = record->flags;
+    struct Case {
+        const char* what;
+        void (*arrange)(Instance* projectile, Instance* thrower);
+    } cases[] = {
+        {"returning", [](Instance* q, Instance*) { ObjState::RequestState(q, PROJECTILE_StateResting); }},
+        {"its parent", [](Instance* q, Instance* t) { q->parent = t; }},
+        {"switched off", [](Instance* q, Instance*) { q->flags2 |= kInstanceFlag2SwitchedOff; }},
+    };
+    for (const Case& k : cases) {
+        ObjState::RequestState(p, &PROJECTILE_StateFlying);
+        p->parent = nullptr;
+        p->flags2 &= ~kInstanceFlag2SwitchedOff;
+        k.arrange(p, thrower);
+        PROJECTILE_Collide(p);
+        EXPECT_EQ(record->flags, before) << k.what;
+        EXPECT_EQ(record->hitInstance.Get(), nullptr) << k.what;
+    }
+}
+
+}  // namespace

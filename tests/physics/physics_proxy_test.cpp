@@ -261,7 +261,10 @@ TEST_F(Proxy, CapsuleAttachmentsAreCappedAtEightAndCarryTheirOwnerAndClass) {
     EXPECT_EQ(proxy.FindCollisionPrim(ids[2])->segment, -1);
 
     const int32_t geometries = world->GetGeometryCount();
+    const CollisionPrim* newest = proxy.prims;
+    EXPECT_EQ(newest->id, ids[7]) << "newest first";
     EXPECT_EQ(proxy.AddCapsuleAttachment(nullptr, 1.0f, 1.0f, -1, 12), -1);
+    EXPECT_EQ(proxy.prims, newest) << "the list as it was";
     EXPECT_EQ(proxy.AttachmentCount(), PhysicsProxy::kMaxAttachments);
     EXPECT_EQ(world->GetGeometryCount(), geometries) << "no geometry taken for a refused attachment";
     proxy.RemoveAttachment(ids[3]);

@@ -154,6 +154,8 @@
 #include "ui/front_end_screens.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_unit.h"
+#include "data/stream/level_record.h"
+#include "data/save/save_game.h"
 #include "data/stream/unit_dump_queue.h"
 #include "frame/level_load.h"
 #include "script/game_base_natives.h"
@@ -551,6 +553,13 @@ void GameInitServices::InitGameClock() {
     // Rigid bodies (the families make them from their models) go with their
     // instance.
     hooks.destroyPhysics = &INSTANCE_DestroyPhysics;
+    // An instance saved where it lives: relative to its unit's base.
+    hooks.saveInstance = [](Instance* instance) {
+        const LevelRecord* level = STREAM_GetLevelWithID(instance->streamUnitID);
+        SAVE_SaveInstance(instance, level != nullptr ? qel::Vector3(level->basePosition[0], level->basePosition[1],
+                                                                    level->basePosition[2])
+                                                     : qel::Vector3());
+    };
     // The session's role, the replicated kinds, and the controllers the
     // network manager made going with their instance.
     hooks.isOnline = [] { return IsOnlineGameActive(); };

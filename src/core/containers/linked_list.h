@@ -96,6 +96,13 @@ public:
         return Iterator(last);
     }
 
+    // Appends a node holding the two words (a list of pairs: T is built from
+    // them); returns what PushBack does.
+    template <class A, class B>
+    Iterator PushBackPair(A&& a, B&& b) {
+        return PushBack(T{std::forward<A>(a), std::forward<B>(b)});
+    }
+
     // Inserts value in front of position (end(): at the back, making the
     // sentinel when the list has none). Returns the new element.
     template <class U>

@@ -33,3 +33,33 @@ LargeGlobalList& GetLargeGlobalList() {
 }
 
 void LargeGlobalList_ClearCount() { GetLargeGlobalList().count = 0; }
+
+void NodeList::Append(ListNode* node) {
+    if (node == nullptr) return;
+    node->next = nullptr;
+    node->prev = tail;
+    if (tail != nullptr) tail->next = node;
+    else head = node;
+    tail = node;
+    ++count;
+}
+
+void NodeList::AppendChain(ListNode* first, ListNode* last) {
+    if (first == nullptr || last == nullptr) return;
+    int32_t added = 1;
+    for (ListNode* n = first; n != last && n != nullptr; n = n->next) ++added;
+    first->prev = tail;
+    if (tail != nullptr) tail->next = first;
+    else head = first;
+    last->next = nullptr;
+    tail = last;
+    count += added;
+}
+
+void PointerByteArray::RemoveAt(int32_t i) {
+    if (i < 0 || i >= count || pointers == nullptr || bytes == nullptr) return;
+    const size_t later = static_cast<size_t>(count - i - 1);
+    std::memmove(pointers + i, pointers + i + 1, later * sizeof *pointers);
+    std::memmove(bytes + i, bytes + i + 1, later);
+    --count;
+}

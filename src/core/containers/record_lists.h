@@ -41,3 +41,45 @@ struct LargeGlobalList {
 };
 LargeGlobalList& GetLargeGlobalList();
 void LargeGlobalList_ClearCount();
+
+// A doubly linked node chain {head, tail, count} whose nodes carry their own
+// links; the list owns none of them.
+struct ListNode {
+    ListNode* prev = nullptr;
+    ListNode* next = nullptr;
+};
+struct NodeList {
+    ListNode* head = nullptr;
+    ListNode* tail = nullptr;
+    int32_t count = 0;
+
+    // The node goes behind the tail.
+    void Append(ListNode* node);
+    // The chain first..last (linked by next) goes behind the tail, counted
+    // node by node; nothing when either end is null.
+    void AppendChain(ListNode* first, ListNode* last);
+};
+
+// An array of pointers with one byte per entry beside it, the count kept
+// after both arrays.
+struct PointerByteArray {
+    void** pointers = nullptr;
+    uint8_t* bytes = nullptr;
+    int32_t count = 0;
+
+    // Entry i goes and the later ones move down; an i outside the count
+    // changes nothing.
+    void RemoveAt(int32_t i);
+};
+
+// A record's flag word shares a bit with the mask.
+struct FlagWord {
+    uint32_t flags = 0;
+    bool TestAny(uint32_t mask) const { return (flags & mask) != 0; }
+};
+
+// Clears the two consecutive words at `record` (a pair its owner keeps).
+inline void RecordPair_Clear(uint32_t* record) {
+    if (record == nullptr) return;
+    record[0] = record[1] = 0;
+}

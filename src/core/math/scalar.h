@@ -18,6 +18,10 @@ inline float FloatSign(float x) { return (x > 0.0f || x == 0.0f) ? 1.0f : -1.0f;
 inline float FloatMin(float a, float b) { return a > b ? b : a; }
 inline float FloatMax(float a, float b) { return b > a ? b : a; }
 inline float FloatMin3(float a, float b, float c) { return FloatMin(FloatMin(a, b), c); }
+// a when it is at most each of the others (they are then not looked at further).
+inline float FloatMin4(float a, float b, float c, float d) {
+    return a <= b && a <= c && a <= d ? a : FloatMin3(b, c, d);
+}
 inline float Max3f(float a, float b, float c) { return FloatMax(FloatMax(a, b), c); }
 inline float FloatClamp(float x, float lo, float hi) { return FloatMax(lo, FloatMin(x, hi)); }
 inline float FloatClampToRange(float x, float lo, float hi) { return lo > x ? lo : FloatMin(hi, x); }

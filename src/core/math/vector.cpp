@@ -141,6 +141,14 @@ float Vector3PitchAngle(const Vector3& v) {
 
 float Vector3PitchAngleBetween(const Vector3& a, const Vector3& b) { return Vector3PitchAngle(b - a); }
 
+Vector3& Vector3ToEulerYawPitch(const Vector3& direction, Vector3& out) {
+    const Vector3 origin(0.0f, 0.0f, 0.0f);
+    out.x = Vector3PitchAngleBetween(direction, origin);
+    out.y = 0.0f;
+    out.z = Vector3YawFromTo(direction, origin);
+    return out;
+}
+
 bool Vector3IsTiltedFromUp(const Vector3& v, float angle, bool isSigned) {
     const float z = isSigned ? v.z : std::fabs(v.z);
     return static_cast<float>(std::cos(static_cast<double>(angle))) >= z;

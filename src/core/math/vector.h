@@ -104,6 +104,9 @@ float Vector3ToYaw(const Vector3& v);
 // -atan2(z, |xy|) wrapped into [0, 2*pi): upward vectors give values just below 2*pi.
 float Vector3PitchAngle(const Vector3& v);
 float Vector3PitchAngleBetween(const Vector3& a, const Vector3& b);
+// Euler angles of a direction seen from the origin: x its pitch, y 0, z its
+// yaw (Vector3PitchAngleBetween and Vector3YawFromTo against the origin).
+Vector3& Vector3ToEulerYawPitch(const Vector3& direction, Vector3& out);
 // Tilt of a direction against world up: true when cos(angle) >= v.z (|v.z| when
 // unsigned), so a unit vector at least `angle` from up (from up and down alike
 // when unsigned) passes.

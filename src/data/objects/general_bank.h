@@ -48,12 +48,15 @@ struct DifficultyVariant {
 static_assert(sizeof(DifficultyVariant) == 16);
 
 // How many melee attackers of a combat slot class a player admits at once
-// under a difficulty (a negative limit: no limit).
+// under a difficulty (a negative limit: no limit), and the time units between
+// two grants in the class (negative: none).
 struct GeneralBankSlotLimit {
     int32_t slotClass;
     int32_t limit;
+    float cooldown = 0.0f;   // 8
 };
-static_assert(sizeof(GeneralBankSlotLimit) == 8);
+static_assert(sizeof(GeneralBankSlotLimit) == 12);
+static_assert(offsetof(GeneralBankSlotLimit, cooldown) == 8);
 
 // A difficulty tuning entry: its variants, keyed by player count, and its
 // combat-slot limits.

@@ -60,6 +60,17 @@ void STREAM_CancelObjectLoad(ObjectTrackerEntry* entry) {
     }
 }
 
+int32_t STREAM_CancelPendingObjectLoads() {
+    int32_t cancelled = 0;
+    for (int32_t i = 0; i < kObjectTrackerSize; ++i) {
+        ObjectTrackerEntry* entry = ObjectTracker_GetEntry(i);
+        if (entry == nullptr || entry->state != kObjectStateLoading) continue;
+        STREAM_CancelObjectLoad(entry);
+        ++cancelled;
+    }
+    return cancelled;
+}
+
 bool STREAM_AddPermanentObject(uint16_t id) {
     if (STREAM_IsPermanentObject(id)) return true;
     if (s_permanent.count >= kPermanentObjectCapacity) return false;

@@ -16,6 +16,8 @@ void* STREAM_GetLoadedObjectData(int32_t id);
 // A loading entry is forgotten (freed when no reference and no data is left);
 // a loaded one whose data is not kept (flag 0x100) loses one reference.
 void STREAM_CancelObjectLoad(ObjectTrackerEntry* entry);
+// Cancels every tracker entry still loading (state 1); the count cancelled.
+int32_t STREAM_CancelPendingObjectLoads();
 
 // Objects that stay loaded for the whole game: units never request or release
 // them. At most kPermanentObjectCapacity ids; more are refused.

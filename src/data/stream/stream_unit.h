@@ -27,6 +27,7 @@ constexpr uint8_t kStreamUnitFreeing = 4;
 // Slot flag bits.
 constexpr uint16_t kStreamUnitDetached = 0x1;     // never hooked or swept; moved far away
 constexpr uint16_t kStreamUnitSetUp = 0x8;
+constexpr uint16_t kStreamUnitEntered = 0x100;   // a player entered it this frame
 constexpr uint16_t kStreamUnitStreamedIn = 0x40;
 constexpr uint16_t kStreamUnitLevelUnit = 0x80;
 constexpr uint16_t kStreamUnitMain = 0x800;

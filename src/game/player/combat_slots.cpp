@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/target_slot_manager.h"
 #include "game/player/player_manager.h"
 #include "instance/record/instance.h"
 #include "instance/messages/instance_query.h"
@@ -311,4 +312,14 @@ void CombatSlots::ApplyTuning(const PlayerCombatSlotTuning* tuning) {
     }
     const uint32_t count = tuning->ringCount < 0x7FFFFFFFu ? tuning->ringCount : 0x7FFFFFFFu;
     SetTuning(tuning->rings.Get(), static_cast<int32_t>(count));
+}
+
+bool CombatSlots::TryGrant(CombatSlotReservation& out, const CombatSlotRequest& request) const {
+    TargetSlotManager* manager = TargetSlotManager_Of(owner.Get());
+    return manager != nullptr && manager->CombatSlots().TryGrant(out, request);
+}
+
+float CombatSlots::GetKindCooldown(int32_t kind) const {
+    TargetSlotManager* manager = TargetSlotManager_Of(owner.Get());
+    return manager != nullptr ? manager->CombatSlots().GetKindCooldown(kind) : 0.0f;
 }

@@ -13,6 +13,8 @@
 #include "instance/record/instance_handle.h"
 
 struct Instance;
+struct CombatSlotRequest;
+class CombatSlotReservation;
 
 // One row of the slot tuning: a ring's distance and free margin (the rows
 // come from the player's object data).
@@ -96,6 +98,11 @@ public:
         m_tuningCount = rows != nullptr && count > 0 ? count : 0;
     }
     float RingDistance(int32_t ring) const;
+    // The player's slot classes are counted by its target slot manager:
+    // these ask it (CombatSlotManager::TryGrant and GetKindCooldown); false
+    // and 0.0 when the owner has none.
+    bool TryGrant(CombatSlotReservation& out, const CombatSlotRequest& request) const;
+    float GetKindCooldown(int32_t kind) const;
     // The object data's cooldown and ring rows (null: no cooldown, no rows).
     void ApplyTuning(const PlayerCombatSlotTuning* tuning);
 

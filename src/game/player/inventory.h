@@ -178,6 +178,11 @@ public:
     // Hides every item and companion of the list (flag 0x200); with
     // `onlyFlagged`, items whose item record's hide byte is 0 are skipped.
     void SetListInstancesFlag200(int32_t list, bool onlyFlagged);
+    // The player's event pre-handling: while nothing touches the player (no
+    // targeting contacts) and the selected list is not 7, the live item of
+    // list 6's current entry gets message 412, the player's handed-matrix
+    // hold cleared first.
+    void TriggerList6Item();
     void ClearListInstancesFlag200(int32_t list);
     // Bit n set: list n was last hidden as a whole.
     uint32_t HiddenLists() const { return m_hiddenLists; }

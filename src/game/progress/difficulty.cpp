@@ -38,7 +38,8 @@ void GAME_LoadDifficultyTables(const GeneralBankRecord* bank) {
         if (variants != nullptr) table[i].variants.assign(variants, variants + entry.variantCount);
         const GeneralBankSlotLimit* limits = entry.slotLimits.Get();
         for (uint32_t k = 0; limits != nullptr && k < entry.slotLimitCount; ++k)
-            table[i].combatSlotLimits.push_back(CombatSlotLimit{limits[k].slotClass, limits[k].limit});
+            table[i].combatSlotLimits.push_back(
+                CombatSlotLimit{limits[k].slotClass, limits[k].limit, limits[k].cooldown});
     }
 }
 
@@ -110,4 +111,12 @@ const DifficultyEntry* GAME_GetCurrentDifficultyEntry() {
 const DifficultyVariant* GAME_GetCurrentDifficultyVariant() {
     const DifficultyEntry* entry = GAME_GetCurrentDifficultyEntry();
     return entry != nullptr ? FindPlayerCountVariant(*entry) : nullptr;
+}
+
+const CombatSlotLimit* DifficultyTuning_GetEntries(int32_t& count) {
+    count = 0;
+    const DifficultyEntry* entry = GAME_GetCurrentDifficultyEntry();
+    if (entry == nullptr || entry->combatSlotLimits.empty()) return nullptr;
+    count = static_cast<int32_t>(entry->combatSlotLimits.size());
+    return entry->combatSlotLimits.data();
 }

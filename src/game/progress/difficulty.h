@@ -10,10 +10,11 @@
 #include "data/objects/general_bank.h"
 
 // How many melee attackers of a combat slot class a player admits at once
-// (a negative limit: no limit).
+// (a negative limit: no limit), and the units between two grants in it.
 struct CombatSlotLimit {
     int32_t slotClass = 0;
     int32_t limit = -1;
+    float cooldown = 0.0f;   // negative: none
 };
 
 struct DifficultyEntry {
@@ -66,3 +67,7 @@ bool GameData_IsDifficultyFixedByLevel();
 const DifficultyVariant* GAME_GetCurrentDifficultyVariant();
 // The current entry (the override, else the mode's entry); null when none.
 const DifficultyEntry* GAME_GetCurrentDifficultyEntry();
+// The current difficulty's combat-slot rows and their count (null and 0
+// without an entry or rows). The rows are kept per difficulty entry, the
+// same for every player count.
+const CombatSlotLimit* DifficultyTuning_GetEntries(int32_t& count);

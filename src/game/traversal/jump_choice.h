@@ -4,6 +4,7 @@
 // height).
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
@@ -37,6 +38,19 @@ struct JumpScore {
               const qel::Vector3& arrivalVelocity, const JumpArc& arc, float clearanceHeight, float landingYaw,
               float along, uint8_t rising, uint16_t destinationBits);
     void Copy(const JumpScore& from) { *this = from; }
+};
+
+// Copy-constructs each score of [first, last) into dst in order; returns the
+// end of what was written.
+struct JumpScoreArray {
+    static JumpScore* CopyConstruct(JumpScore* dst, const JumpScore* first, const JumpScore* last) {
+        if (dst == nullptr || first == nullptr) return dst;
+        for (const JumpScore* s = first; s != last; ++s, ++dst) {
+            ::new (static_cast<void*>(dst)) JumpScore();
+            dst->Copy(*s);
+        }
+        return dst;
+    }
 };
 
 // The cost of a record (lower is better) and whether something blocks it;

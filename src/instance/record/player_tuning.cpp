@@ -25,7 +25,7 @@ bool FirstSegmentElevation(const MarkupItem* item, float& elevation) {
 
 }  // namespace
 
-uint8_t* PLAYER_GetTuningBlock() { return s_tuning; }
+uint8_t* GetPlayerTuning() { return s_tuning; }
 
 int32_t PLAYER_GetTuningInt(int32_t offset) {
     if (offset < 0 || offset + 4 > kPlayerTuningBlockSize) return 0;

@@ -13,8 +13,8 @@ inline constexpr int32_t kTuningVerticalTolerance = 216;
 // Int32: the model-view camera's default settings id (0 or less: none).
 inline constexpr int32_t kTuningModelViewSettingsId = 220;
 
-// The block (kPlayerTuningBlockSize bytes).
-uint8_t* PLAYER_GetTuningBlock();
+// The global player tuning record (kPlayerTuningBlockSize bytes).
+uint8_t* GetPlayerTuning();
 // The float at `offset`; 0 outside the block.
 float PLAYER_GetTuningFloat(int32_t offset);
 // The 32-bit integer at `offset`; 0 outside the block.

@@ -119,7 +119,7 @@ constexpr uint32_t kCheckpointBytes = sizeof(CheckpointFamilyRecord);
 const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     {kFamilySpringObject, &SPRINGOBJ_Process, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery,
      &ObjStateForwardMessage, &SPRINGOBJ_Init, sizeof(SpringObjectData)},
-    {kFamilyProjectile, &ProjectileFamilyProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &PROJECTILE_HandleQuery,
+    {kFamilyProjectile, &ProjectileFamilyProcess, &PROJECTILE_Collide, &PHYSOBJ_FollowGround, &PROJECTILE_HandleQuery,
      &ObjStateForwardMessage, &PROJECTILE_FamilyInit, sizeof(ProjectileFamilyHeader)},
     {kFamilyEngagement, &ENGAGE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &ENGAGE_Query,
      &ObjStateForwardMessage, &ENGAGE_Init, sizeof(EngagementRecord)},

@@ -220,8 +220,7 @@ void PROJECTILE_HandleContactList(Instance* instance, const ContactPoint* contac
         if (c.firstGeometry == nullptr && !world) continue;
         if (IsGrapple(*record)) {
             if (Remote(instance) || Remote(record->owner.Get())) return;
-            record->pendingContact = c;
-            record->hasPendingContact = true;
+            PROJECTILE_StoreContact(record, &c, instance);
             const Geometry* other = world ? nullptr : OtherGeometry(c, instance);
             record->hitInstance.Set(other != nullptr ? OwnerOf(other) : nullptr);
             record->contactPoint = c.position;
@@ -546,5 +545,67 @@ bool PROJECTILE_Embed(Instance* instance) {
     INSTANCE_SetVelocity(instance, Vector3());
     INSTANCE_SetAcceleration(instance, Vector3());
     record->stuckTo.Set(hit);
+    return true;
+}
+
+// ---- the collide handler ---------------------------------------------------------------------------
+
+void PROJECTILE_StoreContact(ProjectileRecord* record, const ContactPoint* contact, const Instance* self) {
+    if (record == nullptr) return;
+    record->contactOwner = qel::InstanceHandle{};
+    if (contact == nullptr) {
+        record->pendingContact.firstBody = record->pendingContact.secondBody = nullptr;
+        record->pendingContact.firstGeometry = record->pendingContact.secondGeometry = nullptr;
+        record->pendingContact.meshGroup = -1;
+        return;
+    }
+    record->pendingContact = *contact;
+    record->hasPendingContact = true;
+    const Geometry* touched = contact->secondGeometry != nullptr ? contact->secondGeometry : contact->firstGeometry;
+    if (self != nullptr && OwnerOf(touched) == self) touched = contact->firstGeometry;
+    if (touched != nullptr && OwnerOf(touched) != self) record->contactOwner.Set(OwnerOf(touched));
+}
+
+void PROJECTILE_Collide(Instance* instance) {
+    ProjectileRecord* record = instance != nullptr ? PROJECTILE_GetRecord(instance) : nullptr;
+    const InstanceContactRecord* collide = instance != nullptr ? instance->contact : nullptr;
+    if (record == nullptr || collide == nullptr) return;
+    if (instance->flags2 & kInstanceFlag2SwitchedOff) return;
+    const ObjState* state = OBJSTATE_Get(instance);
+    const ObjStateFunction current = state != nullptr ? state->stateFunction : nullptr;
+    if (current == PROJECTILE_StateResting) return;
+    if (collide->other != nullptr && collide->other == instance->parent) return;
+    PROJECTILE_StoreContact(record, collide->point, instance);
+    record->hitInstance = qel::InstanceHandle{};
+    record->hitInstance.Set(collide->other);
+    if (collide->point != nullptr) {
+        record->contactPoint = collide->point->position;
+        record->contactNormal = collide->point->normal;
+        record->contactDepth = collide->point->depth;
+    } else {
+        record->contactPoint = collide->vectors[0];
+        record->contactNormal = collide->vectors[1];
+    }
+    record->contactKind = collide->kind;
+    const ProjectileData* data = PROJECTILE_GetData(instance);
+    Body* body = BodyOf(instance);
+    if (body != nullptr && data != nullptr && data->stopOnContact != 0 && (record->flags & kProjContactPending) == 0 &&
+        current == &PROJECTILE_StateFlying) {
+        record->impactVelocity = body->GetLinearVelocity();
+        body->SetLinearVelocity(Vector3(0.0f, 0.0f, 0.0f));
+    }
+    record->flags = (record->flags & ~kProjContactsClosed) | kProjContactPending;
+}
+
+bool INSTANCE_StopOnSoftContact(Instance* instance, const ContactPoint* contact) {
+    if (instance == nullptr || contact == nullptr) return false;
+    const CollisionFace* face = FaceOf(*contact);
+    const ProjectileData* data = PROJECTILE_GetData(instance);
+    if (face == nullptr || (face->surfaceFlags & kSurfaceNoStick) == 0 || data == nullptr ||
+        data->kind != kProjectileKindSpear)
+        return false;
+    if (Body* body = BodyOf(instance)) body->SetLinearVelocity(Vector3(0.0f, 0.0f, 0.0f));
+    instance->motion[kInstanceMotionVelocity] = instance->motion[kInstanceMotionVelocity + 1] =
+        instance->motion[kInstanceMotionVelocity + 2] = 0.0f;
     return true;
 }

@@ -65,7 +65,8 @@ struct ProjectileData {
     uint16_t fadeAnim;          // 18
     uint16_t pad20;
     uint16_t returnAnim;        // 22
-    uint8_t bytes24[20];
+    uint8_t bytes24[16];
+    int32_t stopOnContact;      // 40: non-zero: a body in flight stops at its first collide
     int32_t kind;               // 44: kProjectileKind...
     uint8_t attack[12];         // 48: the explosion's attack record (ObjectAttackRecord first)
     float verticalForce;        // 60: upward force mass x (this + 3.0) while flying
@@ -91,7 +92,7 @@ struct ProjectileData {
     float breakForce;           // 128: 0 or less never breaks
 };
 static_assert(sizeof(ProjectileData) == 132);
-static_assert(offsetof(ProjectileData, kind) == 44 && offsetof(ProjectileData, verticalForce) == 60 &&
+static_assert(offsetof(ProjectileData, stopOnContact) == 40 && offsetof(ProjectileData, kind) == 44 && offsetof(ProjectileData, verticalForce) == 60 &&
               offsetof(ProjectileData, remoteDetonation) == 81 && offsetof(ProjectileData, leashRange) == 84 &&
               offsetof(ProjectileData, worldResponse) == 88 && offsetof(ProjectileData, lifetime) == 104 &&
               offsetof(ProjectileData, grazeDeflect) == 114 && offsetof(ProjectileData, relaunchObject) == 116 &&

@@ -92,6 +92,10 @@ struct ProjectileRecord : LaunchedObject {
     uint16_t reportedStuckToNetId = 0;
     bool hasPendingContact = false;
     ContactPoint pendingContact;
+    // Who owns the geometry of the stored contact (PROJECTILE_StoreContact),
+    // and the kind byte of the collide record that brought it.
+    qel::InstanceHandle contactOwner;
+    uint8_t contactKind = 0;
     // The process's own bookkeeping, apart from the flag word.
     bool timed = false;              // refreshed by its user; 383 each frame once stale
     bool attachedToPlayer = false;   // hooked on a player
@@ -165,6 +169,21 @@ void PROJECTILE_ReceiveStuckReport(Instance* instance, uint16_t stuckToNetId, co
 Instance* INSTANCE_BirthChildAtBone(Instance* parent, int32_t boneOrMarker, uint16_t objectId, int32_t a, int32_t b);
 
 // ---- contacts -------------------------------------------------------------------------
+// The family's collide handler, on the instance's collide record: nothing for
+// a switched-off instance (kInstanceFlag2SwitchedOff), while it is returning, or
+// against its own parent. Otherwise the contact is stored with the other
+// instance, point, normal and depth; a body in flight whose data asks to
+// stop on contact keeps its velocity as the impact velocity and stops; the
+// contact then waits for the flying state (pending set, closed cleared).
+void PROJECTILE_Collide(Instance* instance);
+// The contact is copied into the record (pending) with the owner of the
+// geometry it touched (the one not `self`'s when self is given, else its
+// second, else its first); null clears the stored contact's geometry and
+// body words, its mesh group and the owner.
+void PROJECTILE_StoreContact(ProjectileRecord* record, const ContactPoint* contact, const Instance* self = nullptr);
+// A spear (query-59 kind 4) meeting a surface whose face has the no-stick
+// bit (0x8) stops dead: body and instance velocity zeroed, true; else false.
+bool INSTANCE_StopOnSoftContact(Instance* instance, const ContactPoint* contact);
 // Messages 59 and 60: {ContactPoint array, count}.
 void PROJECTILE_HandleContactList(Instance* instance, const ContactPoint* contacts, int32_t count);
 void PROJECTILE_RespondToInstanceContact(const ContactPoint* contact, Instance* instance);

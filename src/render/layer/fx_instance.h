@@ -278,6 +278,9 @@ extern FxWindEffect* gWindEffect;   // null while no wind effect runs
 FXInstance* FX_RunObjectInstruction(Instance* instance, const void* object, const void* table,
                                     const void* instruction, Instance* attach, int32_t enabledOnly, int32_t segment,
                                     int32_t tagged, uint32_t tag, int32_t remap, const Instance* other);
+// One instruction of the instance's own object, untagged, on segment 255,
+// attached to `data`, with `flags` as the enabled-only word.
+FXInstance* FX_RunInstruction(Instance* instance, const void* instruction, Instance* data, int32_t flags);
 
 // The global effect blend: its value moves towards its target by its rate.
 struct FxEffectBlend {

@@ -67,3 +67,49 @@ TEST(FixedRecordList, ReleaseAllReleasesLiveRecordsWithinTheBufferAndClearsCount
 }
 
 }  // namespace
+
+TEST(NodeListTest, AppendAndAppendChainLinkBehindTheTailAndCountEveryNode) {
+    ListNode a, b, c, d;
+    NodeList list;
+    list.Append(&a);
+    EXPECT_EQ(list.head, &a);
+    EXPECT_EQ(list.tail, &a);
+    b.next = &c;
+    c.prev = &b;
+    c.next = &d;
+    d.prev = &c;
+    list.AppendChain(&b, &d);
+    EXPECT_EQ(list.count, 4);
+    EXPECT_EQ(list.tail, &d);
+    EXPECT_EQ(a.next, &b);
+    EXPECT_EQ(b.prev, &a);
+    list.AppendChain(nullptr, &d);
+    list.AppendChain(&b, nullptr);
+    EXPECT_EQ(list.count, 4) << "a chain with a missing end adds nothing";
+
+    NodeList empty;
+    empty.AppendChain(&c, &d);
+    EXPECT_EQ(empty.head, &c);
+    EXPECT_EQ(empty.count, 2);
+}
+
+TEST(PointerByteArrayTest, RemoveAtMovesLaterEntriesDownAndIgnoresAnIndexOutsideTheCount) {
+    int values[4] = {};
+    void* pointers[4] = {&values[0], &values[1], &values[2], &values[3]};
+    uint8_t bytes[4] = {10, 11, 12, 13};
+    PointerByteArray array{pointers, bytes, 4};
+    for (int32_t outside : {-1, 4, 100}) {
+        array.RemoveAt(outside);
+        EXPECT_EQ(array.count, 4) << outside;
+        EXPECT_EQ(bytes[3], 13) << outside;
+    }
+    array.RemoveAt(1);
+    EXPECT_EQ(array.count, 3);
+    EXPECT_EQ(pointers[1], &values[2]);
+    EXPECT_EQ(pointers[2], &values[3]);
+    EXPECT_EQ(bytes[1], 12);
+    EXPECT_EQ(bytes[2], 13);
+    array.RemoveAt(2);
+    EXPECT_EQ(array.count, 2);
+    EXPECT_EQ(bytes[1], 12);
+}

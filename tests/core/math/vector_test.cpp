@@ -351,3 +351,19 @@ TEST(FastAtan2, BitExactWithoutFusedMultiplyAdd) {
         ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << y << ", " << x;
     }
 }
+
+// The first value wins whenever it is at most each of the others, ties
+// included.
+TEST(ScalarMin, FloatMin4TakesTheFirstWhenItIsTheLeastElseTheLeastOfTheRest) {
+    struct Case {
+        float a, b, c, d, expected;
+    } cases[] = {
+        {1, 1, 2, 3, 1},
+        {1, 2, 3, 4, 1},
+        {3, 1, 2, 0, 0},
+        {2, 2, 2, 1, 1},
+        {5, 4, 6, 7, 4},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(FloatMin4(k.a, k.b, k.c, k.d), k.expected) << k.a << " " << k.b << " " << k.c << " " << k.d;
+}

@@ -608,7 +608,7 @@ TEST_F(PlayerState, EachDifficultyBringsItsCombatSlotLimits) {
     datagen::GeneralBankSpec spec;
     spec.modes = {0, 7};
     spec.difficulty = {{{1, 0, 1.5f, 2.5f}}, {{1, 0, 10.0f, 20.0f}}};
-    spec.difficultySlotLimits = {{{1, 2}, {3, -1}}};
+    spec.difficultySlotLimits = {{{1, 2, 4.5f}, {3, -1}}};
     LoadedSection s(datagen::BuildGeneralBankSection(1, spec));
     auto* bank = s.As<GeneralBankRecord>();
     std::string why;
@@ -620,6 +620,10 @@ TEST_F(PlayerState, EachDifficultyBringsItsCombatSlotLimits) {
     ASSERT_EQ(easy->combatSlotLimits.size(), 2u);
     EXPECT_EQ(easy->combatSlotLimits[0].slotClass, 1);
     EXPECT_EQ(easy->combatSlotLimits[0].limit, 2);
+    EXPECT_FLOAT_EQ(easy->combatSlotLimits[0].cooldown, 4.5f);
+    int32_t rows = 0;
+    EXPECT_EQ(DifficultyTuning_GetEntries(rows), easy->combatSlotLimits.data());
+    EXPECT_EQ(rows, 2);
     EXPECT_EQ(easy->combatSlotLimits[1].limit, -1);
     GAME_GetDifficultySettings().progressMode = 7;
     ASSERT_NE(GAME_GetCurrentDifficultyEntry(), nullptr);

@@ -500,9 +500,9 @@ TEST_F(ConditionServices, AttachPositionsByTheItemsKindFlags) {
     PutInt16(data, kDataLedgeAttachBack, 15);
     PutInt16(data, kDataProbeRadius, 25);
     float savedTolerance[2];
-    std::memcpy(savedTolerance, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, sizeof savedTolerance);
+    std::memcpy(savedTolerance, GetPlayerTuning() + kTuningHorizontalTolerance, sizeof savedTolerance);
     const float tolerance[2] = {10.0f, 10.0f};
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, tolerance, sizeof tolerance);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, tolerance, sizeof tolerance);
 
     MarkupItem* flat = Item({{0, 0, 0}, {100, 0, 0}});
     const Vector3 p(50, 0, 0);
@@ -571,7 +571,7 @@ TEST_F(ConditionServices, AttachPositionsByTheItemsKindFlags) {
     EXPECT_NEAR(hung.z, -10.0f, 1e-3f);
     SetCollisionRayQueryStub(nullptr);
 
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerance, sizeof savedTolerance);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, savedTolerance, sizeof savedTolerance);
     player->m_instance = savedInstance;
 }
 

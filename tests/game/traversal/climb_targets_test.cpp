@@ -91,12 +91,12 @@ protected:
         player->m_jumpTarget.Init(instance);
         instance->anim = AnimComponent::Create(1, instance);
         processor = instance->anim->GetProcessor(0);
-        std::memcpy(m_savedTuning, PLAYER_GetTuningBlock(), sizeof m_savedTuning);
+        std::memcpy(m_savedTuning, GetPlayerTuning(), sizeof m_savedTuning);
         m_savedCurrent = agent->current;
     }
     void TearDown() override {
         agent->current = m_savedCurrent;
-        std::memcpy(PLAYER_GetTuningBlock(), m_savedTuning, sizeof m_savedTuning);
+        std::memcpy(GetPlayerTuning(), m_savedTuning, sizeof m_savedTuning);
         g_animTargetAllocationFails = false;
         PLAYER_SetAnimTarget(player, nullptr);
         processor->model = nullptr;
@@ -110,7 +110,7 @@ protected:
         PlayerActivities::TearDown();
     }
     PlayerObjectData& Data() { return *const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance)); }
-    void SetTuningFloat(int32_t offset, float v) { std::memcpy(PLAYER_GetTuningBlock() + offset, &v, sizeof v); }
+    void SetTuningFloat(int32_t offset, float v) { std::memcpy(GetPlayerTuning() + offset, &v, sizeof v); }
     // A target holding one list of `requests`, installed on the player.
     template <typename T>
     T* Install(std::unique_ptr<T> target, std::initializer_list<AnimTrackRequest> requests) {

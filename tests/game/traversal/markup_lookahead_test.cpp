@@ -261,18 +261,18 @@ protected:
         instance->object = &object;
         agent->objectData = PLAYER_GetObjectData(instance);
         m_markupTuning = *PLAYER_GetMarkupTuning(instance, nullptr);
-        std::memcpy(&m_vertical, PLAYER_GetTuningBlock() + kTuningVerticalTolerance, 4);
+        std::memcpy(&m_vertical, GetPlayerTuning() + kTuningVerticalTolerance, 4);
     }
     void TearDown() override {
         *PLAYER_GetMarkupTuning(instance, nullptr) = m_markupTuning;
-        std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &m_vertical, 4);
+        std::memcpy(GetPlayerTuning() + kTuningVerticalTolerance, &m_vertical, 4);
         instance->object = nullptr;
         Lookahead::TearDown();
     }
     PlayerLookaheadTuning& Tune() {
         return *const_cast<PlayerLookaheadTuning*>(PLAYER_GetLookaheadTuning(agent->objectData));
     }
-    void Vertical(float degrees) { std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &degrees, 4); }
+    void Vertical(float degrees) { std::memcpy(GetPlayerTuning() + kTuningVerticalTolerance, &degrees, 4); }
 
     SCTestData objectData;
     ObjectTrackerEntry object{};

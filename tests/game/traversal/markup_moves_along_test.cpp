@@ -222,15 +222,15 @@ TEST_F(MovesAlong, TheKindTableMoveValuesAndRopeAttachPoint) {
     }
     // Kind 0x8000000: vertical enough 1564, horizontal enough 1572, else 1564.
     uint8_t savedTolerances[8];
-    std::memcpy(savedTolerances, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, 8);
+    std::memcpy(savedTolerances, GetPlayerTuning() + kTuningHorizontalTolerance, 8);
     float horizontal = 10.0f, vertical = 10.0f;
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, &horizontal, 4);
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &vertical, 4);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, &horizontal, 4);
+    std::memcpy(GetPlayerTuning() + kTuningVerticalTolerance, &vertical, 4);
     MarkupItem* flat = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x8000000);
     EXPECT_EQ(player->GetMarkupTuningOffsetFromKind(flat), 1572);
     MarkupItem* slope = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 100)}, 0x8000000);
     EXPECT_EQ(player->GetMarkupTuningOffsetFromKind(slope), 1564);
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerances, 8);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, savedTolerances, 8);
 
     SetDataInt32(528, 11);
     SetDataInt32(536, 22);
@@ -394,9 +394,9 @@ TEST_F(MovesAlong, TheOwnerPushCodeFollowsTheItemsKind) {
     MarkupList list;
     owner.markup = &list;
     uint8_t savedTolerances[8];
-    std::memcpy(savedTolerances, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, 8);
+    std::memcpy(savedTolerances, GetPlayerTuning() + kTuningHorizontalTolerance, 8);
     const float ten = 10.0f;
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, &ten, 4);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, &ten, 4);
     struct Case {
         int8_t type;
         uint32_t flags;
@@ -413,7 +413,7 @@ TEST_F(MovesAlong, TheOwnerPushCodeFollowsTheItemsKind) {
         EXPECT_EQ(player->GetMarkupOwnerPushCode(item), c.code) << int(c.type) << " " << std::hex << c.flags;
         item->owner = nullptr;
     }
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerances, 8);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, savedTolerances, 8);
     owner.markup = nullptr;
     player->m_support = nullptr;
     EXPECT_FALSE(player->PushMarkupOwner(1.0f)) << "no current item";

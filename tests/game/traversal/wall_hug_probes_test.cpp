@@ -239,10 +239,10 @@ TEST_F(WallHug, AttachNeedsTheWallHugKindAndAClearProbe) {
 
 TEST_F(WallHug, SlopeKindsAreVerticalOrHorizontalEnough) {
     uint8_t savedTolerances[8];
-    std::memcpy(savedTolerances, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, 8);
+    std::memcpy(savedTolerances, GetPlayerTuning() + kTuningHorizontalTolerance, 8);
     const float ten = 10.0f;
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, &ten, 4);
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &ten, 4);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, &ten, 4);
+    std::memcpy(GetPlayerTuning() + kTuningVerticalTolerance, &ten, 4);
     MarkupItem* flatPlain = markup.Add({Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0);
     MarkupItem* flatSlope = markup.Add({Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x2000000u);
     MarkupItem* steep = markup.Add({Vector3(0, 0, 0), Vector3(100, 0, 100)}, 0x2000000u);
@@ -250,7 +250,7 @@ TEST_F(WallHug, SlopeKindsAreVerticalOrHorizontalEnough) {
     EXPECT_TRUE(MARKUP_IsVerticalOrHorizontalEnough(flatSlope));
     EXPECT_FALSE(MARKUP_IsVerticalOrHorizontalEnough(steep));
     EXPECT_FALSE(MARKUP_IsVerticalOrHorizontalEnough(nullptr));
-    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerances, 8);
+    std::memcpy(GetPlayerTuning() + kTuningHorizontalTolerance, savedTolerances, 8);
 }
 
 TEST_F(WallHug, GrappleSideAnswersItsTwoCodes) {
