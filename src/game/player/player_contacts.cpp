@@ -1,6 +1,7 @@
 #include "game/player/player_contacts.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -357,8 +358,7 @@ void PlayerContactTable::Reserve(int32_t n) {
         qel::GetDefaultAllocator()->Alloc(static_cast<size_t>(n) * sizeof(PlayerContactList), qel::kMemTagMisc));
     if (block == nullptr) return;
     CopyRange(block, m_lists, m_lists + m_count);
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_lists[i].capacity != 0 && m_lists[i].storage != nullptr) qel::GetDefaultAllocator()->Free(m_lists[i].storage);
+    for (int32_t i = 0; i < m_count; ++i) m_lists[i].Free();
     if (m_capacity != 0 && m_lists != nullptr) qel::GetDefaultAllocator()->Free(m_lists);
     m_lists = block;
     m_capacity = n;
@@ -366,25 +366,12 @@ void PlayerContactTable::Reserve(int32_t n) {
 
 PlayerContactList* PlayerContactTable::CopyRange(PlayerContactList* destination, const PlayerContactList* first,
                                                  const PlayerContactList* last) {
-    for (; first != last; ++first, ++destination) {
-        PlayerContactList copy;
-        copy.count = copy.capacity = first->count;
-        if (first->count != 0) {
-            const size_t bytes = static_cast<size_t>(first->count) * kPlayerContactListBytes;
-            copy.storage = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc));
-            if (copy.storage != nullptr && first->storage != nullptr) std::memcpy(copy.storage, first->storage, bytes);
-            if (copy.storage == nullptr) copy.count = copy.capacity = 0;
-        } else if (first->capacity == 0) {
-            copy.storage = first->storage;   // not owned: shared as it was
-        }
-        *destination = copy;
-    }
+    for (; first != last; ++first, ++destination) ::new (static_cast<void*>(destination)) PlayerContactList(*first);
     return destination;
 }
 
 void PlayerContactTable::FreeLists() {
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_lists[i].capacity != 0 && m_lists[i].storage != nullptr) qel::GetDefaultAllocator()->Free(m_lists[i].storage);
+    for (int32_t i = 0; i < m_count; ++i) m_lists[i].Free();
     if (m_capacity != 0 && m_lists != nullptr) qel::GetDefaultAllocator()->Free(m_lists);
     m_lists = nullptr;
     m_count = m_capacity = 0;

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/dyn_array12.h"
+
 class Geometry;
 class MultibodySystemImpl;
 struct ContactPoint;
@@ -77,14 +79,9 @@ struct PlayerContacts {
     static void InstallPairs(MultibodySystemImpl& world);
 };
 
-// One of the table's seven contact lists: a dynamic array {count, capacity,
-// storage} of 12-byte elements.
-struct PlayerContactList {
-    int32_t count = 0;
-    int32_t capacity = 0;
-    uint8_t* storage = nullptr;   // from the default allocator while capacity is not 0
-};
-inline constexpr int32_t kPlayerContactListBytes = 12;
+// The table's seven contact lists: dynamic arrays of 12-byte elements.
+using PlayerContactList = DynArray12;
+inline constexpr int32_t kPlayerContactListBytes = DynArray12::kElementBytes;
 inline constexpr int32_t kPlayerContactLists = 7;
 
 // The targeting's contact table: the owner's seven lists and the

@@ -246,7 +246,8 @@ TEST(PlayerContactTableLists, SevenEmptyListsAndReserveOnlyGrows) {
     uint8_t shared[kPlayerContactListBytes] = {};
     auto* owned = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kPlayerContactListBytes, qel::kMemTagMisc));
     std::memset(owned, 7, kPlayerContactListBytes);
-    const PlayerContactList from[3] = {{1, 1, owned}, {0, 0, shared}, {0, 4, shared}};
+    const PlayerContactList from[3] = {PlayerContactList(1, 1, owned), PlayerContactList(0, 0, shared),
+                                       PlayerContactList(0, 4, shared)};
     PlayerContactList to[3];
     EXPECT_EQ(PlayerContactTable::CopyRange(to, from, from + 3), to + 3);
     EXPECT_EQ(to[0].count, 1);
