@@ -17,7 +17,10 @@
 #include "instance/birth/instance_birth.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
+#include "game/combat/health_component.h"
+#include "instance/model/instance_collision_shapes.h"
 #include "objects/family/projectile_data.h"
+#include "physics/geometry.h"
 #include "objects/small/weapon_fire.h"
 #include "objects/small/weapon_object.h"
 #include "objects/small/weapon_record.h"
@@ -158,18 +161,32 @@ TEST(WeaponShot, DamageAtExactlyTheFalloffDistanceUsesTheFarValue) {
 // The discharge on a weapon whose shot objects are loaded in the tracker.
 class WeaponDischarge : public PhysicalBirthTest {
 protected:
-    static constexpr int32_t kBoltSlot = 5, kSpearSlot = 6;
-    static constexpr uint16_t kSpearShotId = 7020;
+    static constexpr int32_t kBoltSlot = 5, kSpearSlot = 6, kRoundSlot = 7, kShapeSlot = 8;
+    static constexpr uint16_t kSpearShotId = 7020, kShapeShotId = 7021;
     std::vector<std::unique_ptr<LoadedSection>> loaded;
-    static ObjectTrackerEntry* s_slots[2];
+    static ObjectTrackerEntry* s_slots[4];
     void SetUp() override {
         PhysicalBirthTest::SetUp();
         gGT.frameTime = 1.0f;
         gGT.gameTimeMs = 5000;
         Load(kBoltSlot, datagen::kDemoBoltObjectId, datagen::DemoBoltDefinition(), false);
         Load(kSpearSlot, kSpearShotId, datagen::DemoBoltDefinition(), true);
+        Load(kRoundSlot, datagen::kDemoRoundObjectId, datagen::DemoRoundDefinition(), false);
+        // A shape shot: a sphere of radius 2 whose end is 10 ahead on y.
+        datagen::ObjectDefinitionSpec shape = datagen::DemoRoundDefinition();
+        std::vector<uint8_t>& bytes = shape.familyBytes->record;
+        WeaponShotShapeBlock block{};
+        block.fireType = kShotFireShapes;
+        block.shapeKind = 1;
+        block.shapeSize[0] = 2.0f;
+        block.offset[1] = 10.0f;
+        bytes.resize(0x24 + sizeof block);
+        std::memcpy(bytes.data() + 0x24, &block, sizeof block);
+        Load(kShapeSlot, kShapeShotId, shape, false);
         INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* {
             if (id == datagen::kDemoBoltObjectId) return s_slots[0];
+            if (id == datagen::kDemoRoundObjectId) return s_slots[2];
+            if (id == kShapeShotId) return s_slots[3];
             return id == kSpearShotId ? s_slots[1] : nullptr;
         });
     }
@@ -189,9 +206,9 @@ protected:
         e->objectData = loaded.back()->As<void>();
         e->dataSize = loaded.back()->Size();
         e->objectId = static_cast<int16_t>(id);
-        e->name = spear ? "test_spearshot" : "demo_bolt";
+        e->name = "test_shot";
         OBJECT_Loaded(slot);
-        s_slots[spear ? 1 : 0] = e;
+        s_slots[slot - kBoltSlot] = e;
     }
     // The player's weapon whose one entry fires `shots`.
     Instance* Weapon(const std::vector<WeaponShotDefinition>& shots) {
@@ -215,7 +232,7 @@ protected:
         return r;
     }
 };
-ObjectTrackerEntry* WeaponDischarge::s_slots[2] = {};
+ObjectTrackerEntry* WeaponDischarge::s_slots[4] = {};
 
 // One discharge spends one round and births one projectile per pellet; a
 // negative pellet count fires nothing.
@@ -253,6 +270,48 @@ TEST_F(WeaponDischarge, ARemotePartnersSpearIsNotBornLocally) {
     WEAPON_Fire(w, &r);
     EXPECT_EQ(Projectiles(), 1);
     w->attachment.parentInstance = nullptr;
+}
+
+// A hitscan round hits what stands on its way and hurts it, never its own
+// shooter; the hit goes to the weapon and the shooter as message 312.
+TEST_F(WeaponDischarge, AHitscanRoundHurtsWhatItHitsButNotTheShooter) {
+    Instance* w = Weapon({datagen::DemoShot(datagen::kDemoRoundObjectId, 1, 0, 0.0f)});
+    Instance* target = BirthObject(datagen::DemoRoundDefinition(), Vector3(0, -50, 0, 0), "target", 94);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(target, nullptr);
+    const ShapeDef sphere{1, 5.0f, 0, 0};
+    const qel::Vector4 centre(0, 0, 0, 0);
+    // Of the object-data class, which every ray meets.
+    ASSERT_NE(INSTANCE_CreateCollisionShape(0, &sphere, &centre, nullptr, target, 1, 6, 0, 0, 1.0f, 1), nullptr);
+    qel::HealthComponent health;
+    health.m_owner = target;
+    health.m_health = health.m_maximum = 100;
+    target->health = &health;
+    FireRequest r = Request(w, nullptr);
+    ASSERT_EQ(WEAPON_Fire(w, &r), 1);
+    EXPECT_EQ(health.m_health, 100 - static_cast<int32_t>(datagen::kDemoRoundDamage));
+    r.shooter.Set(target);
+    gGT.gameTimeMs += 1000;
+    ASSERT_EQ(WEAPON_Fire(w, &r), 1);
+    EXPECT_EQ(health.m_health, 100 - static_cast<int32_t>(datagen::kDemoRoundDamage)) << "the shooter takes nothing";
+    target->health = nullptr;
+}
+
+// A shape shot builds its sphere on the weapon (class 13, its centre one
+// radius below the offset's end) and fires no other while it stands.
+TEST_F(WeaponDischarge, AShapeShotBuildsOneShapeWhileNoneStands) {
+    Instance* w = Weapon({datagen::DemoShot(kShapeShotId, 1, 0, 0.0f)});
+    ASSERT_NE(w, nullptr);
+    FireRequest r = Request(w, nullptr);
+    ASSERT_EQ(WEAPON_Fire(w, &r), 1);
+    WeaponRecord* record = WEAPON_GetRecord(w);
+    ASSERT_EQ(record->shapes.Count(), 1);
+    const Geometry* g = record->shapes[0];
+    EXPECT_EQ(g->collisionClass, 13);
+    EXPECT_NEAR(g->worldPosition.y, w->position.y + 8.0f, 1e-4f);
+    gGT.gameTimeMs += 1000;
+    WEAPON_Fire(w, &r);
+    EXPECT_EQ(record->shapes.Count(), 1);
 }
 
 // A table that runs past the weapon's data is refused when the weapon is
