@@ -230,6 +230,25 @@ SpearPacket::SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t obje
     Record().factor.Set(speed);
 }
 
+SpearPacket::SpearPacket(uint16_t projectileId, uint16_t ownerId, uint16_t objectId, uint32_t weaponId,
+                         const float request[4], const float launch[3], const float aim[3])
+    : TPacket(kWireId) {
+    for (int32_t i = 0; i < 4; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &request[i], 4);
+        Record().launchVector[i].Set(bits);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        Record().position.v[i].Set(launch[i]);
+        Record().direction.v[i].Set(aim[i]);
+    }
+    Record().throwerId.Set(ownerId);
+    Record().spearId.Set(projectileId);
+    Record().inventoryList.Set(1);
+    Record().objectId.Set(objectId);
+    Record().birthParameter.Set(weaponId);
+}
+
 float SpearPacket::Aim(int32_t axis) const {
     if (axis < 0 || axis >= 3) return 0.0f;
     const uint32_t bits = Record().launchVector[axis].Get();

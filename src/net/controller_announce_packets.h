@@ -103,6 +103,11 @@ public:
     SpearPacket() : TPacket(kWireId) {}
     SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone, const float aim[3],
                 float speed);
+    // A weapon's throw: the request's origin and damage scale as the first
+    // vector, the launch point, the aim point, the weapon's identifier as the
+    // birth parameter.
+    SpearPacket(uint16_t projectileId, uint16_t ownerId, uint16_t objectId, uint32_t weaponId, const float request[4],
+                const float launch[3], const float aim[3]);
     uint16_t ProjectileId() const { return Record().spearId.Get(); }
     uint16_t HolderId() const { return Record().throwerId.Get(); }
     uint16_t ObjectId() const { return static_cast<uint16_t>(Record().objectId.Get()); }

@@ -10,6 +10,7 @@
 #include "script/native_script_type.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
+#include "script/script_hooks.h"
 #include "script/script_object.h"
 #include "script_fixture.h"
 
@@ -116,6 +117,27 @@ TEST_F(Caller, DamageFunctionGetsItsFourArgumentsForTheCurrentState) {
     EXPECT_EQ(g_seen[1].row, "state1") << "the function of the object's current state";
     EXPECT_EQ(g_seen[1].args[0], 0u) << "a null attacker goes as 0";
     EXPECT_EQ(g_seen[1].args[3], 0xFFFFFFFFu);
+}
+
+// A broadcast hit calls the hook function of every entry whose state byte
+// is 2, with its four words, and no other entry.
+TEST_F(Caller, AHitIsBroadcastOnlyToTheActiveScriptHooks) {
+    ScriptObject* a = Create();
+    ScriptObject* b = Create();
+    qel::GCRoot holdA(a), holdB(b);
+    struct Entry {
+        int32_t index;
+        ScriptObject* object;
+        uint8_t state;
+    } entries[] = {{0, a, kScriptHookActive}, {1, b, 1}, {2, nullptr, kScriptHookActive}, {31, b, kScriptHookActive}};
+    for (const Entry& e : entries) *SCRIPTHOOK_Entry(e.index) = ScriptHookEntry{e.object, 0, e.state};
+    EXPECT_EQ(SCRIPTHOOK_Entry(32), nullptr);
+    SCRIPTHOOK_BroadcastHit(12, 3, SCRIPTHOOK_FloatWord(5.0f), 0);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].self, a);
+    EXPECT_EQ(g_seen[0].args, (std::vector<uint32_t>{12u, 3u, SCRIPTHOOK_FloatWord(5.0f), 0u}));
+    EXPECT_EQ(g_seen[1].self, b) << "the last entry, active";
+    for (const Entry& e : entries) *SCRIPTHOOK_Entry(e.index) = ScriptHookEntry{};
 }
 
 TEST_F(Caller, FunctionsWithoutARecordedSlotOrObjectCallNothing) {

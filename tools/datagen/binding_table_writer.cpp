@@ -55,6 +55,8 @@ BindingTableSpec DemoBindingTable() {
     AddBinding(t, 105, 0, {ButtonCondition(kReturnKeyButton)});
     // The dive in deep water: the pad's B button.
     AddBinding(t, kHeroDiveAction, 0, {ButtonCondition(kHeroDiveButton)});
+    // The held weapon's fire action: the pad's right trigger.
+    AddBinding(t, kDemoFireAction, 0, {ButtonCondition(kDemoFireButton)});
     return t;
 }
 

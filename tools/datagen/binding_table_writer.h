@@ -27,7 +27,10 @@ void AddBinding(BindingTableSpec& table, uint8_t action, uint8_t group, const st
 // of buttons 4 and 5 (150 ms), 18 a tap of button 3 (200 ms), 19 a hold of
 // button 2 (500 ms), all in group 0; 20-23 push axes 0 and 1 each way (group
 // 1); 54 presses button 67, the pad's A button, and 105, the menus' accept,
-// button 156, the keyboard's Return key (group 0).
+// button 156, the keyboard's Return key (group 0); the held weapon's fire
+// action 8 the pad's right trigger, button 69.
+inline constexpr uint8_t kDemoFireAction = 8;
+inline constexpr uint16_t kDemoFireButton = 69;
 BindingTableSpec DemoBindingTable();
 
 }  // namespace datagen

@@ -273,7 +273,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ObjectDefinitionSpec stateOnly = inert;
     stateOnly.family = 45;
     // The player's weapon (family 0) and a rigid-body weapon (family 39).
-    const ObjectDefinitionSpec spear = DemoWeaponDefinition(kObjectFamilyWeapon);
+    ObjectDefinitionSpec spear = DemoWeaponDefinition(kObjectFamilyWeapon);
+    // What its shots fire: the bolt and the hitscan round.
+    spear.dependencies = {kDemoBoltObjectId, kDemoRoundObjectId};
     const ObjectDefinitionSpec rbweapon = DemoWeaponDefinition(kObjectFamilyRbWeapon);
     // The uber object: section 0 goes from state 0 to 1 and back, each once
     // it has been a second in its state; section 1 has one state and a
@@ -313,6 +315,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_fade", BuildObjectSection(kDemoFadeObjectId, DemoFadeDefinition())},
         {"demo_holder", BuildObjectSection(kDemoHolderObjectId, DemoHolderDefinition())},
         {"demo_bolt", BuildObjectSection(kDemoBoltObjectId, DemoBoltDefinition())},
+        {"demo_round", BuildObjectSection(kDemoRoundObjectId, DemoRoundDefinition())},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec one;

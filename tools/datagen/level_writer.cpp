@@ -381,7 +381,7 @@ void PutCollisionMeshes(SectionLayout& layout, uint32_t base, const std::vector<
         if (!m.faces.empty()) layout.Ref(meshAt + offsetof(CollisionMesh, faces), layout.AddArray(m.faces, 4));
         if (!m.nodes.empty()) layout.Ref(meshAt + offsetof(CollisionMesh, tree), layout.AddArray(m.nodes, 4));
         layout.Ref(meshAt + offsetof(CollisionMesh, owner), at + offsetof(LevelCollisionMesh, owner));
-        const std::vector<uint8_t> flags = {m.flagBytes[0], m.flagBytes[1], 0, 0};
+        const std::vector<uint8_t> flags = {m.flagBytes[0], m.flagBytes[1], 0, 0, 0, 0, 0, 0};
         layout.Ref(at + offsetof(LevelCollisionMesh, owner) + offsetof(CollisionMeshOwner, flagBytes),
                    layout.AddArray(flags, 4));
     }

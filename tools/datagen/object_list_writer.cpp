@@ -109,7 +109,7 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         // A checkpoint at the player start.
         {kDemoCheckpointObjectId, {"demo_checkpoint", {}}},
         // The player's default weapon.
-        {kDemoSpearObjectId, {"demo_spear", {}}},
+        {kDemoSpearObjectId, {"demo_spear", {kDemoBoltObjectId, kDemoRoundObjectId}}},
         // A rigid-body weapon lying beside the loose spear.
         {kDemoRbWeaponObjectId, {"demo_rbweapon", {}}},
         // A fade object, an animated prop and a collectable holder in the start unit.
@@ -118,6 +118,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoHolderObjectId, {"demo_holder", {}}},
         // A projectile that idles beside the player start.
         {kDemoBoltObjectId, {"demo_bolt", {}}},
+        // The hitscan round the player's weapon fires.
+        {kDemoRoundObjectId, {"demo_round", {}}},
         // A lift riding its intro spline on a path-driven joint.
         {kDemoLiftObjectId, {"demo_lift", {}}},
         // Three crates with a target point each, in the start unit.

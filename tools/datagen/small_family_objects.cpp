@@ -103,6 +103,9 @@ ObjectDefinitionSpec DemoBoltDefinition() {
     p.worldResponse = kProjectileRespondStick;
     p.lifetime = kDemoBoltLifetime;
     p.endOfLife = kProjectileEndFade;
+    // The discharge reads the bolt's fire type (2, a projectile) where the
+    // family header keeps its heading mode: the embed follows the heading.
+    data.header.headingMode = kProjectileHeadingAlign;
     ObjectDefinitionSpec::FamilyBytes bytes;
     bytes.record = RecordBytes(data);
     spec.familyBytes = bytes;

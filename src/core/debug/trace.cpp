@@ -18,8 +18,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "meter", "reticle",
                                          // the player's engagement and water
                                          "engage", "swim",
-                                         // the weapons
-                                         "weapon",
+                                         // the weapons and their shots
+                                         "weapon", "shot",
                                          // the projectiles
                                          "projectile",
                                          // the cameras

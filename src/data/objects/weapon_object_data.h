@@ -133,3 +133,67 @@ static_assert(offsetof(WeaponShotDefinition, shapeKind) == 0x0C && offsetof(Weap
               offsetof(WeaponShotDefinition, pelletCount) == 0x26 && offsetof(WeaponShotDefinition, speedA) == 0x28 &&
               offsetof(WeaponShotDefinition, spreadMode) == 0x34 &&
               offsetof(WeaponShotDefinition, spreadHalfAngle) == 0x38);
+
+// What the shot definition's spare words carry here (the layout leaves them
+// open): the damage pair of a hitscan hit and of its continuation past
+// water, the falloff and continuation switches, the bone or marker the
+// pellet leaves from, its push and the impact object of its hit.
+struct WeaponShotExtras {
+    float nearDamage;       // 0x00
+    float farDamage;        // 0x04
+    uint8_t falloff;        // 0x08: the damage goes linearly from near to far over the distance
+    uint8_t continues;      // 0x09: a hit asks for a second ray on from the hit point
+    int8_t launchBone;      // 0x0A: >= 0 a bone, < 0 the marker -n
+    uint8_t pad0B;
+};
+static_assert(sizeof(WeaponShotExtras) == 12);
+inline constexpr uint32_t kShotSecondNearDamage = 0x1C;   // float
+inline constexpr uint32_t kShotSecondFarDamage = 0x20;    // float
+inline constexpr uint32_t kShotPush = 0x30;               // float: the impulse along the hit direction
+inline constexpr uint32_t kShotImpactObject = 0x3C;       // u16: the object placed on a hit, 0 none
+
+// The ammunition table at weapon_data::kAmmoEntries: its entries (each a
+// shot count and where its 64-byte shot definitions lie) and the rows that
+// choose one of them by the holder's ammunition, given as offsets from the
+// start of the object data. Without rows the first entry is chosen.
+struct WeaponAmmoTable {
+    uint16_t entryCount;   // +0
+    uint16_t rowCount;     // +2
+    uint32_t entries;      // +4: entryCount WeaponAmmoEntry records
+    uint32_t rows;         // +8: rowCount WeaponAmmoRow records
+};
+static_assert(sizeof(WeaponAmmoTable) == 12);
+static_assert(weapon_data::kAmmoEntries + sizeof(WeaponAmmoTable) == weapon_data::kRbWord);
+struct WeaponAmmoEntry {
+    int32_t shotCount;     // negative: none
+    uint32_t shots;        // shotCount WeaponShotDefinition records
+};
+static_assert(sizeof(WeaponAmmoEntry) == 8);
+inline constexpr int32_t kWeaponAmmoMaxRequirements = 4;
+struct WeaponAmmoRow {
+    int32_t entry;               // the entry this row chooses
+    float score;                 // the best-scoring row that qualifies wins
+    int32_t requirementCount;    // 0: always qualifies
+    int32_t requirements[kWeaponAmmoMaxRequirements][2];   // {ammunition type, minimum total}
+};
+static_assert(sizeof(WeaponAmmoRow) == 44);
+inline constexpr int32_t kWeaponAmmoMaxRows = 16;
+
+// The descriptor block of a shot's ammunition object (at 0x24, the alternate
+// at 0xAC): its fire type first; a shape shot's block goes on with the bone
+// (a float, truncated after floor), a word whose low byte is the shape's
+// material, the shape record {kind, a, b, c}, the offset and the Euler
+// angles in degrees.
+inline constexpr int32_t kShotFireHitscan = 1;
+inline constexpr int32_t kShotFireProjectile = 2;
+inline constexpr int32_t kShotFireShapes = 3;
+struct WeaponShotShapeBlock {
+    int32_t fireType;      // +0
+    float bone;            // +4
+    uint32_t word;         // +8
+    int32_t shapeKind;     // +12: 1 sphere, 2 capsule, 3 box
+    float shapeSize[3];    // +16
+    float offset[3];       // +28
+    float euler[3];        // +40
+};
+static_assert(sizeof(WeaponShotShapeBlock) == 52);

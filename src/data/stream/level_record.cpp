@@ -144,7 +144,8 @@ const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
         if (!mesh.owner.IsNull() && mesh.owner.Offset() != qel::ArenaOffsetOf(&entry.owner))
             return "collision mesh owner out of place";
         const qel::Ref32<const uint8_t> flags = entry.owner.flagBytes;
-        if (!flags.IsNull() && !span.Holds(flags.Offset(), 2, 1)) return "collision mesh owner flags outside the level";
+        // The contact filters read the surface flag bytes 0 to 4.
+        if (!flags.IsNull() && !span.Holds(flags.Offset(), 5, 1)) return "collision mesh owner flags outside the level";
     }
     return nullptr;
 }

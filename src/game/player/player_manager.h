@@ -542,6 +542,7 @@ public:
     float aimTimers[3] = {-1.0f, -1.0f, 0.0f};
     qel::Vector3 aimPointCopy;
     float aimDistance = 0.0f;
+    qel::Vector3 lastShotHit;   // where the last hitscan pellet of its weapon stopped
     qel::InstanceHandle aimedAtInstance;
     qel::InstanceHandle directTarget;
     float directTargetTimer = -1.0f;

@@ -1,4 +1,5 @@
 #include "game/player/player_setup.h"
+#include "game/player/player_contacts.h"
 
 #include "game/player/player_accessors.h"
 
@@ -490,6 +491,7 @@ void PLAYER_InstallClassHandlers() {
     }
     PLAYER_InstallObjectDataCheck();
     COLLISION_SetInteractionObjectLookup(&PLAYER_InteractionObject);
+    COLLISION_SetGamePairRowsInstaller(&PlayerContactTable::OnWorldMade);
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;

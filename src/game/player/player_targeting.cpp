@@ -212,7 +212,7 @@ PlayerTargeting::PlayerTargeting(Player* p, Instance* o) : player(p), owner(o) {
         SetAimAssistFlag(data->aimAssistForced != 0 ||
                          (data->aimAssistOption != 0 && PlayerTargeting_LevelAllowsOption()));
     }
-    if (owner != nullptr) contactFilter.Register();
+    if (owner != nullptr) contactFilter.Create(owner);
     g_aimAssistAvailable = 1;
     g_aimAssistActive = 0;
     // Without aim assist the HUD shows its free-aim state.

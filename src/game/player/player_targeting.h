@@ -15,7 +15,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
-#include "game/player/player_hit_volumes.h"
+#include "game/player/player_contacts.h"
 #include "game/player/player_melee.h"
 #include "instance/record/instance_handle.h"
 
@@ -381,9 +381,9 @@ public:
     // hit-volume definition's indices into it.
     qel::DynArray<PlayerHitVolumeEntry> hitVolumes;
     qel::DynArray<int32_t> hitVolumeIndices;
-    // The hit-volume filter and damage callback in the physics world, held
-    // from construction to Release.
-    PlayerHitVolumeContacts contactFilter;
+    // The player's contact table: its rows in the physics world's pair
+    // table, held from construction to Release.
+    PlayerContactTable contactFilter;
     int32_t secondaryLinks = 0;
     // Who hurt the player last and when (the game tracker's time count).
     qel::InstanceHandle attacker;

@@ -925,13 +925,18 @@ uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t d
     return INSTANCE_PostMessage(instance, message, data);
 }
 
+static PairRowsInstaller s_gamePairRows = nullptr;
+
 void COLLISION_SetInteractionObjectLookup(InteractionObjectLookup lookup) { s_interactionObject = lookup; }
 
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world) {
     for (const ClassPair& p : kNeverTested) world.SetPairFilter(p.a, p.b, &Never);
     for (const FilterEntry& e : kFilters) world.SetPairFilter(e.a, e.b, e.f);
     for (const ResponseEntry& e : kResponses) world.SetPairResponse(e.a, e.b, e.f);
+    if (s_gamePairRows != nullptr) s_gamePairRows(world);
 }
+
+void COLLISION_SetGamePairRowsInstaller(PairRowsInstaller installer) { s_gamePairRows = installer; }
 
 uint32_t COLLISION_OnJointEvent(Joint* joint, float value, uint32_t, uint32_t) {
     if (joint == nullptr) return 0;

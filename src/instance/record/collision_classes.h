@@ -108,6 +108,10 @@ void COLLISION_SetInteractionObjectLookup(InteractionObjectLookup lookup);
 // is tested unless its filter refuses, and its points reach the solver unless
 // its response refuses; pairs without an entry are always tested.
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world);
+// The game's own rows for a world just made (the player's classes), run at
+// the end of COLLISION_InstallPairCallbacks; installed at game start.
+using PairRowsInstaller = void (*)(MultibodySystemImpl& world);
+void COLLISION_SetGamePairRowsInstaller(PairRowsInstaller installer);
 
 // The world's joint hooks: a joint that reaches a limit with limit events on
 // adds a feedback record for its bodies, filled from the event's rate at the

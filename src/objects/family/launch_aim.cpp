@@ -15,6 +15,7 @@
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
 #include "objects/small/engagement_object.h"
+#include "objects/small/weapon_fire.h"
 #include "objects/family/object_data_ref.h"
 
 using qel::Vector3;
@@ -118,4 +119,18 @@ bool PlayerWithinInteractionRadius(const Player* player) {
     const float dx = self->position.x - at.x, dy = self->position.y - at.y, dz = self->position.z - at.z;
     const float radius = record->interactionRadius;
     return dx * dx + dy * dy + dz * dz < radius * radius;
+}
+
+qel::Vector3 ComputeAttackAimPoint(const FireRequest& request, const qel::Vector3& launch) {
+    const Instance* target = request.target.Get();
+    const qel::Vector3 base = target != nullptr ? target->position
+                                                : qel::Vector3(request.origin.x, request.origin.y, request.origin.z);
+    qel::Vector3 aim(base.x + request.aimOffset.x, base.y + request.aimOffset.y, base.z + request.aimOffset.z);
+    if (aim.x == launch.x && aim.y == launch.y && aim.z == launch.z) {
+        qel::Vector3 ahead;
+        const Instance* weapon = request.weapon.Get();
+        qel::Vector3FromHeading(ahead, weapon != nullptr ? weapon->rotation.z : 0.0f);
+        aim = qel::Vector3(launch.x + ahead.x, launch.y + ahead.y, launch.z + ahead.z);
+    }
+    return aim;
 }

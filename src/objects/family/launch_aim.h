@@ -8,6 +8,7 @@
 #include "core/math/vector.h"
 
 class Player;
+struct FireRequest;
 struct Instance;
 
 // The velocity of the given speed (horizontally, on top of the carrier's
@@ -40,3 +41,9 @@ void AlignProjectileToVelocity(Instance* instance);
 // no object or an object without an engagement record.
 inline constexpr float kInteractionHeightOffset = 100.0f;
 bool PlayerWithinInteractionRadius(const Player* player);
+
+// The world point a discharge's projectile aims at: the request's target
+// (its position), else the request's origin, plus the request's stored aim
+// offset; a point on the launch itself is pushed one unit along the
+// launcher's forward so the flight has a direction.
+qel::Vector3 ComputeAttackAimPoint(const FireRequest& request, const qel::Vector3& launch);

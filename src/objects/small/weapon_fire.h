@@ -50,3 +50,61 @@ inline constexpr int32_t kHitLogRecords = 2048;
 // Writes {instance, point} into the next slot of the ring (wrapping to the
 // first) and returns it; a null point reads as zeros.
 HitLogRecord* HITLOG_Add(Instance* instance, const qel::Vector4* point);
+
+class Geometry;
+struct CollisionHit;
+
+// One pellet's ray: filled by the discharge (start, end, flags), completed
+// by the shot probe it runs. The deflection is what a target that turned
+// the shot aside reports; nothing here sets it yet.
+struct HitscanQuery {
+    qel::Vector3 start;
+    qel::Vector3 end;
+    uint32_t flags = 0;
+    qel::Vector3 hitPoint;
+    qel::Vector3 hitNormal;
+    Instance* hitInstance = nullptr;
+    int32_t surfaceIndex = -1;    // the hit surface's material; -1 none
+    uint8_t zone = 0;             // 3: the ray met water first
+    bool hit = false;
+    bool continuation = false;    // the ray went on from an earlier hit
+    qel::Vector3 direction;       // normalised start to hit
+    qel::Vector3 deflection;
+    float damage = 0.0f;          // what the hit dealt (after the scale)
+};
+inline constexpr uint32_t kHitscanMask = 0xC72C19A3;
+inline constexpr uint32_t kHitscanMaskWide = 0xC72C1BA3;    // the ammunition object's flag 0x800
+inline constexpr uint32_t kHitscanBlockedStartMask = 0x42C13AB;
+inline constexpr int32_t kWeaponMessageHit = 312;
+inline constexpr int32_t kWeaponMessageDeflected = 431;
+
+// One discharge of the weapon's selected ammunition entry: one round spent,
+// then every pellet of every shot definition fired (hitscan, projectile or
+// shapes by the shot object's fire type). 0 when nothing was fired (no
+// entry, the delay not elapsed), else the pellets fired.
+int32_t WEAPON_Fire(Instance* weapon, FireRequest* request);
+// One pellet's ray and what its hit does: damage with falloff, the hit
+// messages, the script hooks. `descriptor` is the shot object's descriptor
+// block (null: none).
+void WEAPON_FireHitscan(const WeaponShotDefinition& shot, const uint8_t* descriptor, FireRequest* request,
+                        HitscanQuery* query);
+// The damage of a hit at squared distance `distanceSquared`: the override
+// when positive, else near below the range and far from it (linear between
+// them with the falloff switch), times the request's scale.
+float WEAPON_HitscanDamage(const WeaponShotDefinition& shot, const FireRequest& request, float range,
+                           float distanceSquared, bool continuation);
+// The entry the weapon fires now (by its ammunition rows and its holder):
+// its shots and their count; false without one.
+bool WEAPON_SelectAmmoEntry(Instance* weapon, int32_t* count, const uint8_t** shots);
+// The projectile speed of a shot: A when B <= 0, else uniform between B and
+// A from 23 bits of the shared generator.
+float WEAPON_ShotSpeed(const WeaponShotDefinition& shot);
+// The family data of a loaded object and its size; null when it is not
+// loaded.
+const uint8_t* WEAPON_LoadedObjectFamilyData(int32_t objectId, uint32_t* size);
+// Refuses (with a diagnostic naming the object) an ammunition table that
+// runs past the weapon's data; the weapons' set-up calls it.
+void WEAPON_CheckAmmunition(Instance* weapon);
+// The least fire step of a held weapon: one discharge from the holder's aim
+// origin toward its aim point when its fire action went down this frame.
+void WEAPON_UpdateFire(Instance* weapon);

@@ -62,6 +62,10 @@ bool ControlsLocally(const Player* player) {
 
 }  // namespace
 
+bool WEAPON_PlayerActionState(Player* player, int32_t action, uint32_t bits) {
+    return player != nullptr && ControlsLocally(player) && ActionState(player, action, bits);
+}
+
 void WEAPON_LampOn(Instance* instance) {
     WeaponRecord* record = WEAPON_GetRecord(instance);
     if (record == nullptr) return;

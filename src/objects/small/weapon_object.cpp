@@ -32,6 +32,7 @@
 #include "objects/family/object_state.h"
 #include "objects/family/shared_routines.h"
 #include "objects/family/state_object.h"
+#include "objects/small/weapon_fire.h"
 #include "physics/collision_ray.h"
 
 using qel::Vector3;
@@ -191,6 +192,7 @@ void Weapon_Init(Instance* instance, GameTracker*) {
         WeaponRecord_SetEffect(record, instance, EntryWord(set->idle));
     if (instance->anim != nullptr) INSTANCE_SetAnimPlayMode(instance, 0, 1);
     FinishRecord(instance, record);
+    WEAPON_CheckAmmunition(instance);
 }
 
 void RbWeapon_Init(Instance* instance, GameTracker*) {
@@ -213,6 +215,7 @@ void RbWeapon_Init(Instance* instance, GameTracker*) {
     }
     if (instance->anim != nullptr) INSTANCE_SetAnimPlayMode(instance, 0, 1);
     FinishRecord(instance, record);
+    WEAPON_CheckAmmunition(instance);
     record->rbFlag = ReadAt<uint8_t>(instance, weapon_data::kRbFlags, 0) & 1;
     record->rbMask = 0xFFFFFFFFu;
     const uint8_t count = std::min<uint8_t>(ReadAt<uint8_t>(instance, weapon_data::kRbBitCount, 0), weapon_data::kRbMaxBits);
@@ -302,6 +305,7 @@ void Weapon_Process(Instance* instance) {
         INSTANCE_RemoveIfAlive(instance);
     }
     OBJECT_CommonProcessStep(instance, nullptr);
+    if (!(instance->flags & kInstanceFlagKilled)) WEAPON_UpdateFire(instance);
 }
 
 void RbWeapon_Process(Instance* instance) {

@@ -126,3 +126,7 @@ struct WeaponLaunchData {
 };
 // The player's action the land mine reads.
 inline constexpr int32_t kWeaponFireAction = 8;
+// Whether the player's action record has any of `bits`, for a player this
+// machine controls whose input is on.
+class Player;
+bool WEAPON_PlayerActionState(Player* player, int32_t action, uint32_t bits);

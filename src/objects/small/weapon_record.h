@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/game_time.h"
+#include "core/containers/dyn_array.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/player/item_record.h"
@@ -119,6 +120,13 @@ struct WeaponRecord : ObjState {
     // at set-up and kept fresh at each query.
     ItemRecord itemRecord;
     ItemUseData useData[2];
+    // The discharge: when the weapon last fired (the game's milliseconds,
+    // measured against the object's delay), the shapes its shape shots made
+    // (a shape shot fires only while the list is empty), and whether its
+    // ammunition table was refused when it was set up.
+    uint32_t lastFireTime = 0;
+    qel::DynArray<Geometry*> shapes;
+    uint8_t ammoRefused = 0;
 };
 
 // The instance's record, null without one.

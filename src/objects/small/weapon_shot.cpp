@@ -66,6 +66,7 @@ bool SHOT_Probe(ShotProbe& probe) {
     probe.terrain = nullptr;
     probe.hitObject = nullptr;
     probe.materialA = -1;
+    probe.hitInstance = nullptr;
     if (!found) return false;
     if (hit.kind == CollisionHit::kFace) {
         // A level face: the material of its mesh owner's surface byte.
@@ -77,6 +78,7 @@ bool SHOT_Probe(ShotProbe& probe) {
     }
     if (hit.kind != CollisionHit::kGeometry || hit.geometry == nullptr) return false;
     const auto* owner = static_cast<const GeometryOwner*>(hit.geometry->GetOwnerData());
+    probe.hitInstance = owner != nullptr ? owner->owner : nullptr;
     const uint8_t* surface = owner != nullptr ? owner->primitiveRecord : nullptr;
     switch (hit.geometry->type) {
     case Geometry::kTypeSphere:

@@ -25,6 +25,7 @@ struct ShotProbe {
     int8_t materialA = -1;
     uint8_t materialB = 0;
     Instance* ignore = nullptr;
+    Instance* hitInstance = nullptr;   // out: the hit geometry's owner instance; null for a level face
 };
 
 // The mask of the second, point query a miss at the full length makes.

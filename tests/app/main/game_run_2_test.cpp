@@ -922,7 +922,7 @@ TEST_F(GameRunTest, TheInputTraceShowsBothPlayersMapsAndNoPressesWithoutInput) {
             << line;
         ASSERT_TRUE(player == 0 || player == 1) << line;
         // Binding table 0 of the demo bank, groups 0-21 with 18 switched off.
-        EXPECT_EQ(entries, 26u) << line;
+        EXPECT_EQ(entries, 27u) << line;
         EXPECT_STREQ(groups, "fffbffff") << line;
         EXPECT_STREQ(pressed, "-") << line;
         // Frames are the milliseconds since the player's last update, in

@@ -979,13 +979,13 @@ TEST_F(Targeting, TheModelsAttackSpheresOfOneIdSwitchTogether) {
 
 TEST_F(Targeting, ThePlayersTargetingHoldsTheHitVolumeRegistrationUntilReleased) {
     EXPECT_TRUE(t->contactFilter.Registered());
-    const int32_t held = PlayerHitVolumeContacts::ActiveCount();
+    const int32_t held = PlayerContactTable::ActiveCount();
     EXPECT_GE(held, 1);
     t->Release();
     EXPECT_FALSE(t->contactFilter.Registered());
-    EXPECT_EQ(PlayerHitVolumeContacts::ActiveCount(), held - 1);
+    EXPECT_EQ(PlayerContactTable::ActiveCount(), held - 1);
     t->Release();
-    EXPECT_EQ(PlayerHitVolumeContacts::ActiveCount(), held - 1) << "a second release does nothing";
+    EXPECT_EQ(PlayerContactTable::ActiveCount(), held - 1) << "a second release does nothing";
 }
 
 }  // namespace
