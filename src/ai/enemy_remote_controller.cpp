@@ -191,12 +191,32 @@ void AIRemoteController::OnJumpPacketAI(const qel::Vector3& target, float apexHe
     ENEMY_SetRemoteJumping(self, true);
 }
 
+void ENEMY_SetNetworkInAirTarget(Instance* instance, const qel::Vector3& target) {
+    AIRemoteController* remote = AIRemoteController::Of(instance);
+    if (remote == nullptr || !Finite(target)) return;
+    // A flight in progress keeps its landing time and gravity and turns
+    // toward the new target; otherwise a flight of the fall's length starts.
+    float frames = kRemoteFallFrames;
+    float gravity = kRemoteLaunchGravity;
+    if (remote->hold == 0) {
+        const GameTime due{remote->dueFraction, remote->dueWhole};
+        const float left = due.Subtract(g_enemyTime);
+        if (left > 0.0f && std::isfinite(left)) frames = left;
+        if (remote->keptGravity != 0.0f) gravity = remote->keptGravity;
+    }
+    const qel::Vector3 offset(target.x - instance->position.x, target.y - instance->position.y,
+                              target.z - instance->position.z, 0.0f);
+    const qel::Vector3 velocity(offset.x / frames, offset.y / frames, offset.z / frames - 0.5f * gravity * frames, 0.0f);
+    remote->OnJumpPacketC(velocity);
+}
+
 void ENEMY_StartNetworkJump(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity) {
     if (AIRemoteController* remote = AIRemoteController::Of(instance)) remote->OnJumpPacketAI(target, apexHeight, gravity);
 }
 
 void ENEMY_InstallNetworkJump() {
     JumpPacketAI::s_receiveHandler = &ENEMY_StartNetworkJump;
+    JumpPacketC::s_enemyHandler = &ENEMY_SetNetworkInAirTarget;
     JumpPacketAI::s_dropReporter = [](uint16_t networkId, const char* reason) {
         QEL_DPRINTF(ENEMY_Channel(), "JumpPacketAI for controller %u dropped: %s\n", static_cast<unsigned>(networkId),
                     reason);

@@ -185,16 +185,11 @@ void BodyPacket::Apply(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
 }
 
-BaseAnchorPosPacket::ReceiveHandler BaseAnchorPosPacket::s_receiveHandler = nullptr;
-
 BaseAnchorPosPacket::BaseAnchorPosPacket(uint16_t networkId, const float position[3]) : TPacket(kWireId) {
     SetHeader(networkId, 0);
     for (int32_t a = 0; a < 3; ++a) Record().position.v[a].Set(position[a]);
 }
 
-void BaseAnchorPosPacket::Apply(NetworkPlayer*) {
-    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
-}
 
 InstanceUberSpawnPacket::InstanceUberSpawnPacket(uint16_t networkId, uint16_t parentId, uint8_t section,
                                                  uint32_t state, uint32_t actionPosition, uint32_t introUniqueId)
