@@ -92,6 +92,12 @@ int32_t NetworkManager::PendingControllerCount() const {
     return n;
 }
 
+bool NetworkManager::HasPendingController(const Instance* instance) const {
+    for (const NetworkController* c = m_pendingHead; c != nullptr; c = c->next)
+        if (c->instance == instance) return true;
+    return false;
+}
+
 void NetworkManager::AssignNetworkIDsToPendingControllers() {
     // Newest first: the head of the list.
     while (m_pendingHead != nullptr) {

@@ -13,7 +13,7 @@ bool CreationPacket::Receive(NetworkPlayer*) {
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
         if (i->object == nullptr || i->object->objectId != ObjectId()) continue;
         // This machine's own character of the same object is not the partner's.
-        if (i->localController != nullptr) continue;
+        if (i->localController != nullptr || net->HasPendingController(i)) continue;
         found = true;
         if (i->netController != nullptr && !i->netController->IsObjectEntry()) continue;
         const NetworkManager::ControllerTableHooks& hooks = NetworkManager::s_tableHooks;
