@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "net/controller_announce_packets.h"
+#include "net/grapple_packets.h"
+#include "net/jump_packets.h"
 #include "net/packets.h"
 #include "net/position_packets.h"
 #include "net/screen_packets.h"
@@ -51,9 +53,7 @@ public:
     void Apply(NetworkPlayer* player) override;
 };
 
-// ---- movement targets and the grapple --------------------------------------------------
-using GrappleAttachPacket = TLeastKind<15, Packet, GrappleAttachData>;
-using GrappleMessagePacket = TLeastKind<17, Packet, GrappleMessageData>;
+// ---- movement targets and the grapple: net/jump_packets.h, net/grapple_packets.h -------
 
 // ---- creation and removal ------------------------------------------------------------
 using InstanceSpawnPacket = TLeastKind<23, InstanceCreationPacket, InstanceSpawnData>;
