@@ -31,7 +31,7 @@ struct World {
         player.flags |= kInstanceFlagPlayer;
         mirror = static_cast<PlayerRemoteController*>(
             net->CreateRemoteController(&player, 70, NetworkControllerKind::kPlayer));
-        enemyMirror = AIRemoteController::Cast(net->CreateRemoteController(&enemy, 71, NetworkControllerKind::kAI));
+        enemyMirror = static_cast<AIRemoteController*>(net->CreateRemoteController(&enemy, 71, NetworkControllerKind::kAI));
     }
     static World& Get() {
         static World world;

@@ -194,20 +194,28 @@ void AIRemoteController::OnJumpPacketAI(const qel::Vector3& target, float apexHe
 void ENEMY_SetNetworkInAirTarget(Instance* instance, const qel::Vector3& target) {
     AIRemoteController* remote = AIRemoteController::Of(instance);
     if (remote == nullptr || !Finite(target)) return;
-    // A flight in progress keeps its landing time and gravity and turns
-    // toward the new target; otherwise a flight of the fall's length starts.
+    // A flight in progress keeps its landing time and turns toward the new
+    // target; otherwise a flight of the fall's length starts. Either flies
+    // under the launch gravity of the partner's launches.
     float frames = kRemoteFallFrames;
-    float gravity = kRemoteLaunchGravity;
+    bool flying = false;
     if (remote->hold == 0) {
         const GameTime due{remote->dueFraction, remote->dueWhole};
         const float left = due.Subtract(g_enemyTime);
-        if (left > 0.0f && std::isfinite(left)) frames = left;
-        if (remote->keptGravity != 0.0f) gravity = remote->keptGravity;
+        if (left > 0.0f && std::isfinite(left)) {
+            frames = left;
+            flying = true;
+        }
     }
-    const qel::Vector3 offset(target.x - instance->position.x, target.y - instance->position.y,
-                              target.z - instance->position.z, 0.0f);
-    const qel::Vector3 velocity(offset.x / frames, offset.y / frames, offset.z / frames - 0.5f * gravity * frames, 0.0f);
+    const float g = kRemoteLaunchGravity;
+    const qel::Vector3 velocity((target.x - instance->position.x) / frames, (target.y - instance->position.y) / frames,
+                                (target.z - instance->position.z) / frames - 0.5f * g * frames, 0.0f);
     remote->OnJumpPacketC(velocity);
+    if (flying) return;
+    GameTime due = g_enemyTime;
+    due.Add(frames);
+    remote->dueWhole = due.whole;
+    remote->dueFraction = due.fraction;
 }
 
 void ENEMY_StartNetworkJump(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity) {

@@ -92,6 +92,10 @@ bool JumpPacketA::Resolve(ReceivedAttach& out) const {
     Instance* owner = net != nullptr ? net->FindInstance(OwnerId()) : nullptr;
     if (owner == nullptr) return Refuse("JumpPacketA", "unknown owner");
     if (Section() != kNoSection) {
+        const NetworkController* named = net->FindController(OwnerId());
+        if (named != nullptr && !named->IsObjectEntry() && NetworkManager::s_tableHooks.sectionCount != nullptr &&
+            !named->HasSection(Section()))
+            return Refuse("JumpPacketA", "no such section");
         owner = s_sectionResolver != nullptr ? s_sectionResolver(OwnerId(), Section()) : nullptr;
         if (owner == nullptr) return Refuse("JumpPacketA", "no such section");
     }

@@ -694,6 +694,9 @@ public:
     bool IsRemote() const { return (stateBits & kFlagRemote) != 0; }
     // A remote-table entry that only names its instance under its id.
     virtual bool IsObjectEntry() const { return false; }
+    // Section 255 is the controller's own instance; any other must be a
+    // section its instance's uber-object composite has.
+    bool HasSection(uint8_t section) const;
 
     NetworkPlayer* owner = nullptr;
     InstanceNetworkController* next = nullptr;
@@ -1023,6 +1026,7 @@ public:
     uint32_t dueFraction = 0;
     uint32_t dueWhole = 0;
     float keptGravity = 0.0f;           // the last JumpPacketAI's, for the replicated state change
+    uint32_t lastStateMs = 0;           // when the last position packet arrived
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

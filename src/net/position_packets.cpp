@@ -189,13 +189,15 @@ PlayerRemoteController* PlayerOf(InstanceRemoteController* c) {
 }
 
 void TakeEnemyHeading(InstanceRemoteController* c, uint8_t heading) {
-    AIRemoteController* ai = AIRemoteController::Cast(c);
-    if (ai == nullptr) return;
+    if ((c->stateBits & AIRemoteController::kStateAIRemote) == 0) return;
+    auto* ai = static_cast<AIRemoteController*>(c);
     ai->receivedHeading = heading;
     ai->OnNewTarget();
     // The enemy's smoothing starts its move from here.
     ai->stateReceivedPosition = qel::Vector3(c->target[0], c->target[1], c->target[2]);
-    ai->receivedTimeMs = gGT.gameTimeMs;
+    // The smoothing measures the new state's age from the state before it.
+    ai->receivedTimeMs = ai->lastStateMs;
+    ai->lastStateMs = gGT.gameTimeMs;
     ai->mode = AIRemoteController::kModeNewState;
     ai->active = 1;
 }

@@ -91,7 +91,7 @@ protected:
         player = static_cast<PlayerRemoteController*>(
             network->CreateRemoteController(&instances[0], 70, NetworkControllerKind::kPlayer));
         instances[1].position = qel::Vector3(-5.0f, 0.0f, 0.0f);
-        enemy = AIRemoteController::Cast(network->CreateRemoteController(&instances[1], 71, NetworkControllerKind::kAI));
+        enemy = static_cast<AIRemoteController*>(network->CreateRemoteController(&instances[1], 71, NetworkControllerKind::kAI));
         ASSERT_NE(player, nullptr);
         ASSERT_NE(enemy, nullptr);
     }

@@ -306,6 +306,14 @@ void GAME_InstallInstanceHooks() {
     hooks.beforeWarp = &BeforeWarp;
     hooks.broadcastAnimation = &BroadcastAnimation;
     AnimationPacket::s_playHandler = &PlayReceivedAnimation;
+    // A player's position packets carry two blend values of its base
+    // processor.
+    PlayerLocalController::s_blendValues = [](const Instance* instance, float out[2]) {
+        const AnimComponent* anim = instance->anim;
+        if (anim == nullptr || anim->processors == nullptr || anim->processorCount < 1) return;
+        out[0] = anim->processors[0].blendParams[0];
+        out[1] = anim->processors[0].blendParams[1];
+    };
     hooks.releaseCarried = &ReleaseCarried;
     hooks.playerTargetMarkup = &PlayerTargetMarkup;
     hooks.forgetPlayerMarkup = &ForgetPlayerMarkup;
