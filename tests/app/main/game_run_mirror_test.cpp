@@ -69,12 +69,16 @@ float Distance(const Place& a, const Place& b) {
 }  // namespace mirror_run
 
 // The host starts the level from its lobby once the partner is in; its
-// player walks sideways at passes 1500-1560 and then stands. The partner's
+// player walks sideways at passes 1500-1560 (3000-3060 when its play begins
+// after the first) and then stands. The partner's
 // copy of that player moves with it, from the host's position packets, and
 // ends where the host's player stands.
 TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
     const fs::path walk = dir.Path() / "walk.txt";
-    std::ofstream(walk) << "1500 Left_Stick_X 1\n1560 Left_Stick_X 0\n";
+    // Front-end passes are quick and the host waits in the front end for the
+    // partner: should its play begin too late for the first walk, the same
+    // walk again later is the one checked.
+    std::ofstream(walk) << "1500 Left_Stick_X 1\n1560 Left_Stick_X 0\n3000 Left_Stick_X 1\n3060 Left_Stick_X 0\n";
     std::map<std::string, std::string> hostEnv = mirror_run::Machine(dir.Path(), "hostuser", "host");
     hostEnv["VEMRA_COOP"] = "host";
     hostEnv["VEMRA_INPUT"] = walk.string();
@@ -87,7 +91,15 @@ TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
         Start({"-main_menu", "+connect_lobby", lobby}, mirror_run::Machine(dir.Path(), "joinuser", "partner"));
     // Forty passes after the walk, the partner's copy has had the host's
     // last packets for a while once a second more has gone by.
-    const bool walked = mirror_run::WaitFor(host.errorLog, "trace replication pass 1600 local ", 180);
+    std::string playing;
+    int firstPass = -1;
+    if (mirror_run::WaitFor(host.errorLog, "trace replication pass ", 180, &playing))
+        std::sscanf(playing.c_str(), "trace replication pass %d", &firstPass);
+    const int walkStart = firstPass >= 0 && firstPass < 1450 ? 1500 : 3000;
+    const bool walked = firstPass >= 0 && mirror_run::WaitFor(host.errorLog,
+                                                             "trace replication pass " + std::to_string(walkStart + 100) +
+                                                                 " local ",
+                                                             240);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(host.pid, SIGTERM);
     EXPECT_EQ(Wait(host), 0);
@@ -101,7 +113,7 @@ TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
     const std::vector<mirror_run::Place> remote = mirror_run::Places(partnerLog, "remote");
     ASSERT_FALSE(local.empty()) << hostLog;
     ASSERT_FALSE(remote.empty()) << partnerLog;
-    ASSERT_LT(local.front().pass, 1500) << "the host plays before its walk starts";
+    ASSERT_LT(local.front().pass, walkStart) << "the host plays before its walk starts";
     EXPECT_TRUE(mirror_run::Places(hostLog, "remote").size() > 0) << "the host mirrors the partner's player too";
     EXPECT_GT(mirror_run::Across(local.front(), local.back()), 50.0f) << "the host's player walked";
     EXPECT_GT(mirror_run::Across(remote.front(), remote.back()), 50.0f) << "its copy moved with it";
