@@ -1,5 +1,5 @@
 // The catalogue's kinds whose receive handlers come with their families'
-// subsystems (positions, grapple, combat, inventory, screens, voice): each is
+// subsystems (creation, combat, inventory, objects, voice): each is
 // its record on its base, read and sized like every kind. A received
 // reliable one is consumed; a received unreliable one only advances its
 // controller's sequence bookkeeping. Main thread only.
