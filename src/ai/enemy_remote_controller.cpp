@@ -191,12 +191,40 @@ void AIRemoteController::OnJumpPacketAI(const qel::Vector3& target, float apexHe
     ENEMY_SetRemoteJumping(self, true);
 }
 
+void ENEMY_SetNetworkInAirTarget(Instance* instance, const qel::Vector3& target) {
+    AIRemoteController* remote = AIRemoteController::Of(instance);
+    if (remote == nullptr || !Finite(target)) return;
+    // A flight in progress keeps its landing time and turns toward the new
+    // target; otherwise a flight of the fall's length starts. Either flies
+    // under the launch gravity of the partner's launches.
+    float frames = kRemoteFallFrames;
+    bool flying = false;
+    if (remote->hold == 0) {
+        const GameTime due{remote->dueFraction, remote->dueWhole};
+        const float left = due.Subtract(g_enemyTime);
+        if (left > 0.0f && std::isfinite(left)) {
+            frames = left;
+            flying = true;
+        }
+    }
+    const float g = kRemoteLaunchGravity;
+    const qel::Vector3 velocity((target.x - instance->position.x) / frames, (target.y - instance->position.y) / frames,
+                                (target.z - instance->position.z) / frames - 0.5f * g * frames, 0.0f);
+    remote->OnJumpPacketC(velocity);
+    if (flying) return;
+    GameTime due = g_enemyTime;
+    due.Add(frames);
+    remote->dueWhole = due.whole;
+    remote->dueFraction = due.fraction;
+}
+
 void ENEMY_StartNetworkJump(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity) {
     if (AIRemoteController* remote = AIRemoteController::Of(instance)) remote->OnJumpPacketAI(target, apexHeight, gravity);
 }
 
 void ENEMY_InstallNetworkJump() {
     JumpPacketAI::s_receiveHandler = &ENEMY_StartNetworkJump;
+    JumpPacketC::s_enemyHandler = &ENEMY_SetNetworkInAirTarget;
     JumpPacketAI::s_dropReporter = [](uint16_t networkId, const char* reason) {
         QEL_DPRINTF(ENEMY_Channel(), "JumpPacketAI for controller %u dropped: %s\n", static_cast<unsigned>(networkId),
                     reason);

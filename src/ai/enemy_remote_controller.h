@@ -20,6 +20,11 @@ void ENEMY_SetRemoteJumping(Instance* instance, bool on);
 // to `target` over `apexHeight` under `gravity` (AIRemoteController::
 // OnJumpPacketAI); nothing for an instance without one.
 void ENEMY_StartNetworkJump(Instance* instance, const qel::Vector3& target, float apexHeight, float gravity);
-// JumpPacketAI's receive hooks: the network jump, and the drop report on the
+// The partner's enemy aims its jump at `target` in the air: a flight in
+// progress turns toward it (its landing time kept), else one of the fall's
+// length starts; nothing for an instance without a remote controller or a
+// target that is not finite.
+void ENEMY_SetNetworkInAirTarget(Instance* instance, const qel::Vector3& target);
+// JumpPacketAI's and JumpPacketC's receive hooks: the network jump, and the drop report on the
 // enemy channel.
 void ENEMY_InstallNetworkJump();

@@ -234,10 +234,13 @@ int32_t AnimProcessor::PlayAnimRequest(const AnimRequestRecord* record, const vo
     // The instance model's play helpers read section 0 for what plays.
     StartAnimRequest(0, record->id, record->type, 0);
     if (send && instance != nullptr && hooks.sendAnimation != nullptr) {
-        const AnimTrack* t0 = GetTrack(0);
+        // The current track's two root flags: bit 6 its 0x100 (root rotation
+        // discarded), bit 7 its 0x08 (root translation discarded); the
+        // partner sets and clears the same two.
+        const AnimTrack* track = GetTrack(currentTrack);
         uint8_t packed = static_cast<uint8_t>(networkIndex & 0x3F);
-        if (t0 != nullptr && (t0->flags & kAnimTrackDiscardRootTranslation)) packed |= 0x40;
-        if (t0 != nullptr && (t0->flags & kAnimTrackDiscardRootRotation)) packed |= 0x80;
+        if (track != nullptr && (track->flags & kAnimTrackDiscardRootRotation)) packed |= 0x40;
+        if (track != nullptr && (track->flags & kAnimTrackDiscardRootTranslation)) packed |= 0x80;
         const uint32_t word = static_cast<uint32_t>(record->type) | static_cast<uint32_t>(record->id) << 16;
         hooks.sendAnimation(instance, word, packed, object != nullptr ? object : animationObject);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debug/debug_channels.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
@@ -43,7 +44,21 @@ AnimatedObjectSyncPacket::AnimatedObjectSyncPacket(uint16_t networkId, uint8_t s
     for (int32_t i = 0; i < 3; ++i) Record().position.v[i].Set(position[i]);
 }
 
+namespace {
+
+// A position from the partner that is not a number would carry NaN into the
+// world: such a packet is consumed and moves nothing.
+bool FinitePoint(float x, float y, float z, const char* kind, uint16_t id) {
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) return true;
+    QEL_DPRINTF(g_dcOnlineMP, "%s dropped: a position that is not a number (network id %u)\n", kind,
+                static_cast<unsigned>(id));
+    return false;
+}
+
+}  // namespace
+
 bool AnimatedObjectSyncPacket::Receive(NetworkPlayer*) {
+    if (!FinitePoint(Position(0), Position(1), Position(2), kName, NetworkId())) return true;
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
     return true;
 }
@@ -58,6 +73,7 @@ JointAnchorUpdatePacket::JointAnchorUpdatePacket(uint16_t networkId, uint8_t joi
 JointAnchorUpdatePacket::ReceiveHandler JointAnchorUpdatePacket::s_receiveHandler = nullptr;
 
 bool JointAnchorUpdatePacket::Receive(NetworkPlayer*) {
+    if (!FinitePoint(Anchor(0), Anchor(1), Anchor(2), kName, NetworkId())) return true;
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
     return true;
 }
@@ -185,16 +201,11 @@ void BodyPacket::Apply(NetworkPlayer*) {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
 }
 
-BaseAnchorPosPacket::ReceiveHandler BaseAnchorPosPacket::s_receiveHandler = nullptr;
-
 BaseAnchorPosPacket::BaseAnchorPosPacket(uint16_t networkId, const float position[3]) : TPacket(kWireId) {
     SetHeader(networkId, 0);
     for (int32_t a = 0; a < 3; ++a) Record().position.v[a].Set(position[a]);
 }
 
-void BaseAnchorPosPacket::Apply(NetworkPlayer*) {
-    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
-}
 
 InstanceUberSpawnPacket::InstanceUberSpawnPacket(uint16_t networkId, uint16_t parentId, uint8_t section,
                                                  uint32_t state, uint32_t actionPosition, uint32_t introUniqueId)

@@ -208,8 +208,9 @@ public:
     static ReceiveHandler s_receiveHandler;
 };
 
-// A controller no longer anchored sends its base position instead:
-// {unreliable header, x, y, z}.
+// A position in full (unreliable): {header, x, y, z}. A physics object's
+// controller without an agreed anchor sends its body's; the base of the
+// character anchor kinds (net/position_packets.h).
 class BaseAnchorPosPacket : public TPacket<BasicUnreliablePacket, BaseAnchorPosData> {
 public:
     static constexpr uint8_t kWireId = 2;
@@ -218,8 +219,13 @@ public:
     BaseAnchorPosPacket() : TPacket(kWireId) {}
     BaseAnchorPosPacket(uint16_t networkId, const float position[3]);
     float Position(int32_t axis) const { return axis >= 0 && axis < 3 ? Record().position.v[axis].Get() : 0.0f; }
+    // The anchor handshake of the mirroring side (any remote controller).
     void Apply(NetworkPlayer* player) override;
-    // Installed by the uber object code.
-    using ReceiveHandler = void (*)(const BaseAnchorPosPacket& packet);
-    static ReceiveHandler s_receiveHandler;
+
+protected:
+    // The previous target takes the old one and the target becomes the
+    // position; a controller waiting to acknowledge adopts it as its anchor
+    // and tells the owner (BaseAnchorAckPacket). The controller of the id
+    // when it carries `flag` (0: any) and the position is finite, else null.
+    InstanceRemoteController* TakeAnchor(uint32_t flag) const;
 };

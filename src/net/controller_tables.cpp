@@ -92,6 +92,18 @@ int32_t NetworkManager::PendingControllerCount() const {
     return n;
 }
 
+bool InstanceNetworkController::HasSection(uint8_t section) const {
+    if (section == 0xFF) return instance != nullptr;
+    const auto count = NetworkManager::s_tableHooks.sectionCount;
+    return instance != nullptr && count != nullptr && section < count(instance);
+}
+
+bool NetworkManager::HasPendingController(const Instance* instance) const {
+    for (const NetworkController* c = m_pendingHead; c != nullptr; c = c->next)
+        if (c->instance == instance) return true;
+    return false;
+}
+
 void NetworkManager::AssignNetworkIDsToPendingControllers() {
     // Newest first: the head of the list.
     while (m_pendingHead != nullptr) {

@@ -92,6 +92,10 @@ bool JumpPacketA::Resolve(ReceivedAttach& out) const {
     Instance* owner = net != nullptr ? net->FindInstance(OwnerId()) : nullptr;
     if (owner == nullptr) return Refuse("JumpPacketA", "unknown owner");
     if (Section() != kNoSection) {
+        const NetworkController* named = net->FindController(OwnerId());
+        if (named != nullptr && !named->IsObjectEntry() && NetworkManager::s_tableHooks.sectionCount != nullptr &&
+            !named->HasSection(Section()))
+            return Refuse("JumpPacketA", "no such section");
         owner = s_sectionResolver != nullptr ? s_sectionResolver(OwnerId(), Section()) : nullptr;
         if (owner == nullptr) return Refuse("JumpPacketA", "no such section");
     }
@@ -136,6 +140,54 @@ bool JumpPacketB::Receive(NetworkPlayer*) {
         return true;
     }
     if (JumpPacketA::s_receiveHandler != nullptr) JumpPacketA::s_receiveHandler(data);
+    return true;
+}
+
+// ---- The in-air target ----
+
+JumpPacketC::EnemyHandler JumpPacketC::s_enemyHandler = nullptr;
+int32_t JumpPacketC::s_ignored = 0;
+
+JumpPacketC::JumpPacketC(const qel::Vector3& target, float value, uint16_t networkId) : TPacket(kWireId) {
+    Record().target.v[0].Set(target.x);
+    Record().target.v[1].Set(target.y);
+    Record().target.v[2].Set(target.z);
+    Record().value.Set(value);
+    Record().networkId.Set(networkId);
+}
+
+qel::Vector3 JumpPacketC::Target() const {
+    const net_wire::F32x3& p = Record().target;
+    return qel::Vector3(p.v[0].Get(), p.v[1].Get(), p.v[2].Get());
+}
+
+bool JumpPacketC::Receive(NetworkPlayer*) {
+    const qel::Vector3 t = Target();
+    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z) || !std::isfinite(Value())) {
+        Refuse(kName, "values not finite");
+        ++s_ignored;
+        return true;
+    }
+    const NetworkManagerPC* net = GetNetworkManager();
+    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    Instance* instance = controller != nullptr ? controller->instance : nullptr;
+    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    if (remote == nullptr || remote->IsObjectEntry()) {
+        ++s_ignored;
+        return true;
+    }
+    if ((instance->flags & kInstanceFlagPlayer) != 0 && (remote->stateBits & NetworkController::kFlagPlayerRemote) != 0) {
+        auto* player = static_cast<PlayerRemoteController*>(remote);
+        player->inAirTarget = qel::Vector3(t.x, t.y, t.z, 0.0f);
+        player->inAirValue = Value();
+        player->inAirPending = 1;
+        return true;
+    }
+    if ((remote->stateBits & NetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
+        s_enemyHandler(instance, t);
+        return true;
+    }
+    ++s_ignored;
     return true;
 }
 

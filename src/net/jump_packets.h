@@ -110,6 +110,32 @@ public:
     static int32_t s_ignored;
 };
 
+// An in-air target a character aims its jump at: {target x, y, z, one value
+// of the move, network id of the jumping character's controller (LE)}. Sent
+// by the player code once a flight when it sets its in-air target.
+class JumpPacketC : public TPacket<Packet, JumpDataC> {
+public:
+    static constexpr uint8_t kWireId = 13;
+    static constexpr int32_t kSize = kRecordSize;
+    static constexpr const char* kName = "JumpPacketC";
+    JumpPacketC() : TPacket(kWireId) {}
+    JumpPacketC(const qel::Vector3& target, float value, uint16_t networkId);
+    qel::Vector3 Target() const;
+    float Value() const { return Record().value.Get(); }
+    uint16_t NetworkId() const { return Record().networkId.Get(); }
+    static std::unique_ptr<JumpPacketC> FromBytes(const uint8_t* bytes, int32_t size) {
+        return PACKET_FromBytes<JumpPacketC>(bytes, size);
+    }
+    // A mirrored player's remote controller keeps the target and the value
+    // for its state control; a mirrored enemy aims its jump at the target
+    // (the installed handler). Consumed in every case; values that are not
+    // finite, or an id that names no mirror, change nothing.
+    bool Receive(NetworkPlayer* player) override;
+    using EnemyHandler = void (*)(Instance* instance, const qel::Vector3& target);
+    static EnemyHandler s_enemyHandler;
+    static int32_t s_ignored;
+};
+
 // A player's flight toward its jump target, for the partner's replica of it:
 // {16-bit network id of the player's controller, the point the flight
 // carries it to (x, y, z floats), the flight time (float, frame units), the

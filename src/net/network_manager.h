@@ -368,6 +368,8 @@ public:
     bool NetworkIDRequestOutstanding() const { return m_idRequestOutstanding; }
     // Local controllers waiting for ids (made with id 0 while the block was spent).
     int32_t PendingControllerCount() const;
+    // Whether a local controller of `instance` waits for its id.
+    bool HasPendingController(const Instance* instance) const;
     // Asks the host for a block of ids, unless a request is outstanding.
     void RequestNetworkIDs();
     // Host: a partner asks for `count` ids; it gets the next ones of this

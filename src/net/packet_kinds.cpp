@@ -22,3 +22,10 @@ void AimingPacket::StoreSequence() {
     controller->aimReceivedSequence.Set(Sequence());
     controller->aimReceivedSeen = true;
 }
+
+void AimingPacket::Apply(NetworkPlayer*) {
+    NetworkController* controller = RemoteController();
+    if (controller == nullptr || (controller->stateBits & NetworkController::kFlagPlayerRemote) == 0) return;
+    controller->replicatedAim[0] = NET_FractionFromByte(Record().aimX);
+    controller->replicatedAim[1] = NET_FractionFromByte(Record().aimY);
+}

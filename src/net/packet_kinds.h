@@ -1,5 +1,5 @@
 // The catalogue's kinds whose receive handlers come with their families'
-// subsystems (positions, grapple, combat, inventory, screens, voice): each is
+// subsystems (creation, combat, inventory, objects, voice): each is
 // its record on its base, read and sized like every kind. A received
 // reliable one is consumed; a received unreliable one only advances its
 // controller's sequence bookkeeping. Main thread only.
@@ -8,7 +8,10 @@
 #include <type_traits>
 
 #include "net/controller_announce_packets.h"
+#include "net/grapple_packets.h"
+#include "net/jump_packets.h"
 #include "net/packets.h"
+#include "net/position_packets.h"
 #include "net/screen_packets.h"
 #include "net/sensor_packets.h"
 
@@ -28,12 +31,7 @@ public:
 };
 
 // ---- positions and aiming ------------------------------------------------------------
-using BaseOffsetPosPacket = TLeastKind<3, BasicUnreliablePacket, BaseOffsetPosData>;
-using BaseAnchorAckPacket = TLeastKind<4, Packet, BaseAnchorAckData>;
-using PlayerAnchorPosPacket = TLeastKind<5, BaseAnchorPosPacket, PlayerAnchorPosData>;
-using PlayerOffsetPosPacket = TLeastKind<6, BaseOffsetPosPacket, PlayerOffsetPosData>;
-using AIAnchorPosPacket = TLeastKind<7, BaseAnchorPosPacket, AIAnchorPosData>;
-using AIOffsetPosPacket = TLeastKind<8, BaseOffsetPosPacket, AIOffsetPosData>;
+// Kinds 2-8: net/position_packets.h.
 
 // A player's aim input (unreliable): {header, aim x, aim y (fraction bytes)}.
 // Its stream is the player controller's aiming pair, not the position pair.
@@ -51,12 +49,11 @@ public:
     void BeforeSend() override;
     bool IsNewer() const override;
     void StoreSequence() override;
+    // The mirrored player's aim queries return the decoded bytes.
+    void Apply(NetworkPlayer* player) override;
 };
 
-// ---- movement targets and the grapple --------------------------------------------------
-using JumpPacketC = TLeastKind<13, Packet, JumpDataC>;
-using GrappleAttachPacket = TLeastKind<15, Packet, GrappleAttachData>;
-using GrappleMessagePacket = TLeastKind<17, Packet, GrappleMessageData>;
+// ---- movement targets and the grapple: net/jump_packets.h, net/grapple_packets.h -------
 
 // ---- creation and removal ------------------------------------------------------------
 using InstanceSpawnPacket = TLeastKind<23, InstanceCreationPacket, InstanceSpawnData>;

@@ -356,7 +356,11 @@ public:
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     void SetNetworkId(uint16_t id) { Record().networkId.Set(id); }
     int32_t ObjectId() const { return static_cast<int32_t>(Record().objectId.Get()); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // The partner's player character (this kind itself): every live instance
+    // of the object that this machine does not drive gets a remote
+    // controller under the id; none yet (the character is not born here):
+    // the packet waits. The kinds built on this one are consumed.
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // An introduced instance's controller (21): the creation fields and the intro
@@ -690,6 +694,9 @@ public:
     bool IsRemote() const { return (stateBits & kFlagRemote) != 0; }
     // A remote-table entry that only names its instance under its id.
     virtual bool IsObjectEntry() const { return false; }
+    // Section 255 is the controller's own instance; any other must be a
+    // section its instance's uber-object composite has.
+    bool HasSection(uint8_t section) const;
 
     NetworkPlayer* owner = nullptr;
     InstanceNetworkController* next = nullptr;
@@ -725,13 +732,18 @@ public:
     // Received state is not applied while set (EnableApplyReceivedData).
     bool ignoreReceived = false;
     bool replicate = false;   // the network record's replication flag
-    // Body sends, sorted by key; while anchored (until a body strays more
-    // than 2.0 from the base position on an axis) positions go relative to
-    // the base, after that the base position itself is sent.
+    // A local controller's body sends, one record per section, sorted by key.
     std::vector<BodyPacketRecord> bodyPackets;
-    uint8_t anchorMode = 1;
-    bool baseSet = false;
-    qel::Vector3 basePosition;
+    // A remote one's correction of each section's body: how far off it may
+    // be, since when it has been further (0: it is not), and how long that
+    // may last before the body is put where the owner's is.
+    struct BodyCorrection {
+        uint8_t section = 0;
+        float threshold = 300.0f;
+        uint32_t since = 0;
+        uint32_t delay = 1000;
+    };
+    std::vector<BodyCorrection> bodyCorrections;
     // The next state send is a full position (the partner's copy starts
     // again from it).
     bool fullSendNext = false;
@@ -929,7 +941,22 @@ class PlayerRemoteController : public CharacterRemoteController {
 public:
     explicit PlayerRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
         stateBits |= kFlagPlayerRemote;
+        // Waiting for the first position (the state word).
+        replicationState = kReplicationWaiting;
     }
+    // The last time stamp taken and the milliseconds the stamps advanced by
+    // since the target velocity was last worked out.
+    uint16_t lastTimeStamp = 0;
+    uint32_t accumulatedMs = 0;
+    // The facing the partner's player has, (0, 0, yaw); taken at once while
+    // the flag is set.
+    qel::Vector3 targetOrientation;
+    uint8_t turnAtOnce = 1;
+    // The in-air target the partner's player aimed its jump at, and the
+    // move's value, kept until the player's state control takes them.
+    uint8_t inAirPending = 0;
+    qel::Vector3 inAirTarget;
+    float inAirValue = 0.0f;
 };
 
 // An enemy's: each position packet starts a move from where the instance is.
@@ -999,6 +1026,7 @@ public:
     uint32_t dueFraction = 0;
     uint32_t dueWhole = 0;
     float keptGravity = 0.0f;           // the last JumpPacketAI's, for the replicated state change
+    uint32_t lastStateMs = 0;           // when the last position packet arrived
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

@@ -8,6 +8,7 @@
 #include "net/network_manager.h"
 #include "net/packet_catalogue.h"
 #include "net/packet_kinds.h"
+#include "net/position_packets.h"
 #include "net/wire_bytes.h"
 
 int32_t InstanceLocalController::s_live = 0;
@@ -32,7 +33,7 @@ bool InsideAnchorBox(const float anchor[4], const qel::Vector3& p) {
 template <class Data>
 void SetOffset(Data& base, const float anchor[4], const qel::Vector3& p) {
     const float d[3] = {p.x - anchor[0], p.y - anchor[1], p.z - anchor[2]};
-    for (int k = 0; k < 3; ++k) base.offset[k].Set(static_cast<uint16_t>(static_cast<int16_t>(d[k])));
+    for (int k = 0; k < 3; ++k) base.offset[k].Set(static_cast<uint16_t>(NET_OffsetOf(d[k])));
 }
 
 template <class Data>
@@ -42,7 +43,6 @@ void SetPosition(Data& base, const qel::Vector3& p) {
     base.position.v[2].Set(p.z);
 }
 
-int8_t BlendByte(float v) { return static_cast<int8_t>(static_cast<int32_t>(v * 127.0f)); }
 
 }  // namespace
 
@@ -80,6 +80,7 @@ uint16_t PlayerLocalController::AdvanceTimeStamp(uint16_t stamp, uint32_t elapse
 uint8_t PlayerLocalController::HeadingByte(const qel::Quat& orientation) {
     const qel::Vector3 facing = qel::QuatRotated(orientation, qel::Vector3(0.0f, -1.0f, 0.0f));
     float yaw = std::atan2(-facing.y, -facing.x) - kPi / 2.0f;
+    if (!std::isfinite(yaw)) return 0;
     while (yaw < 0.0f) yaw += kTwoPi;
     while (yaw >= kTwoPi) yaw -= kTwoPi;
     const float degrees = yaw * 180.0f / kPi;
@@ -118,8 +119,8 @@ void PlayerLocalController::SendState() {
         m.timeStamp.Set(timeStamp);
         m.moveX = sentMove[0];
         m.moveY = sentMove[1];
-        m.blend1 = BlendByte(blend[0]);
-        m.blend2 = BlendByte(blend[1]);
+        m.blend1 = NET_PlainFractionByte(blend[0]);
+        m.blend2 = NET_PlainFractionByte(blend[1]);
         m.heading = HeadingByte(sentRotation);
     };
     if (anchorState == 1 && InsideAnchorBox(anchorPosition, sentPosition)) {
@@ -142,8 +143,7 @@ void AILocalController::SendState() {
     NetworkManagerPC* net = Net();
     if (enabled == 0 || net == nullptr || instance == nullptr) return;
     if ((instance->flags & kInstanceFlagNoSend) != 0) return;
-    const float yaw = instance->rotation.z;
-    const auto heading = static_cast<uint8_t>(static_cast<int32_t>((yaw + kPi) / kTwoPi * 255.0f));
+    const uint8_t heading = NET_EnemyHeadingByte(instance->rotation.z);
     if (anchorState == 1 && InsideAnchorBox(anchorPosition, instance->position)) {
         AIOffsetPosPacket packet;
         packet.SetHeader(networkId, 0);

@@ -137,3 +137,22 @@ TEST_F(RemoteJumps, JumpValuesThatCannotBeFlownLeaveTheCopyHeld) {
     EXPECT_EQ(remote.hold, 1);
     EXPECT_TRUE(std::isfinite(instance->rotation.z));
 }
+
+// The partner's in-air target: a held copy starts a flight of 60 frames that
+// ends there; a target that is not finite leaves it held.
+TEST_F(RemoteJumps, AnInAirTargetStartsAFlightThatEndsThere) {
+    ENEMY_SetNetworkInAirTarget(instance, Vector3(0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    EXPECT_EQ(remote.hold, 1);
+    const Vector3 target(160.0f, 140.0f, 30.0f);
+    ENEMY_SetNetworkInAirTarget(instance, target);
+    EXPECT_EQ(remote.hold, 0);
+    EXPECT_TRUE(Jumping());
+    const Vector3 v = INSTANCE_GetStoredVelocity(instance);
+    const float g = INSTANCE_GetAcceleration(instance).z;
+    const float t = 60.0f;
+    EXPECT_NEAR(instance->position.x + v.x * t, target.x, 1e-3f);
+    EXPECT_NEAR(instance->position.y + v.y * t, target.y, 1e-3f);
+    EXPECT_NEAR(instance->position.z + v.z * t + 0.5f * g * t * t, target.z, 1e-2f);
+    GameTime due{remote.dueFraction, remote.dueWhole};
+    EXPECT_NEAR(due.Subtract(g_enemyTime), t, 1e-3f);
+}

@@ -248,17 +248,30 @@ TEST_F(Transitions, PlayRecordsOfEachKindAndThePacketSentOnce) {
     EXPECT_EQ(processor.GetTrack(0)->animation, c.Data()) << "what played goes on";
 }
 
-TEST_F(Transitions, PacketCarriesTheNetworkIndexAndTheRootFlags) {
+// Bit 7 is the current track's flag 0x08 (root translation discarded), bit
+// 6 its flag 0x100 (root rotation discarded).
+TEST_F(Transitions, PacketCarriesTheNetworkIndexAndTheTwoFlags) {
     alignas(16) unsigned char owner[64] = {};
     processor.instance = reinterpret_cast<Instance*>(owner);
     processor.networkIndex = 3;
-    processor.GetTrack(0)->flags |= kAnimTrackDiscardRootRotation;
-    const AnimRequestRecord entry{kAnimPlayEntry, 2};
-    processor.PlayAnimRequest(&entry, &g_object, true);
-    EXPECT_EQ(g_sent.count, 1);
-    EXPECT_EQ(g_sent.record, 2u << 16);
-    EXPECT_EQ(g_sent.object, &g_object);
-    EXPECT_EQ(g_sent.packed, 3 | 0x80) << "index 3, root rotation discarded";
+    const struct {
+        uint16_t trackFlags;
+        uint8_t packed;
+    } cases[] = {{0, 3},
+                 {kAnimTrackDiscardRootTranslation, 3 | 0x80},
+                 {kAnimTrackDiscardRootRotation, 3 | 0x40},
+                 {kAnimTrackDiscardRootRotation | kAnimTrackDiscardRootTranslation, 3 | 0xC0}};
+    for (const auto& k : cases) {
+        g_sent = {};
+        processor.GetTrack(processor.currentTrack)->flags |= k.trackFlags;
+        const AnimRequestRecord entry{kAnimPlayEntry, 2};
+        processor.PlayAnimRequest(&entry, &g_object, true);
+        EXPECT_EQ(g_sent.count, 1);
+        EXPECT_EQ(g_sent.record, 2u << 16);
+        EXPECT_EQ(g_sent.object, &g_object);
+        EXPECT_EQ(g_sent.packed, k.packed);
+        processor.GetTrack(processor.currentTrack)->flags &= static_cast<uint16_t>(~k.trackFlags);
+    }
     processor.instance = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/packet_catalogue.h"
+#include "net/level_load_packets.h"
 #include "net/packet_kinds.h"
 
 namespace {

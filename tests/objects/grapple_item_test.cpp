@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -660,7 +662,11 @@ TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTa
         EXPECT_EQ(player->m_grappleAimPoint.z, marker.z) << c.what << ": the player aims at the marker";
         EXPECT_EQ(player->m_grappleAimPoint.y, marker.y) << c.what;
         GrappleGear::Update(grapple);
-        std::vector<std::unique_ptr<Packet>> sent = net->TakeSentPackets();
+        // The grapple's notices to the owner go to the partner too; the
+        // target goes once.
+        std::vector<std::unique_ptr<Packet>> sent;
+        for (auto& p : net->TakeSentPackets())
+            if (dynamic_cast<const GrappleTargetPacket*>(p.get()) != nullptr) sent.push_back(std::move(p));
         ASSERT_EQ(static_cast<int>(sent.size()), c.packets) << c.what << ": once for the new target";
         if (c.packets == 0) continue;
         const auto* packet = dynamic_cast<const GrappleTargetPacket*>(sent[0].get());
@@ -915,6 +921,89 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     EXPECT_EQ(GrappleTargetPacket::s_ignored - ignored, 3);
     self->netController = nullptr;
     self->queryHandler = ownQuery;
+    GrappleTargetPacket::s_receiveHandler = nullptr;
+    GrappleReleasePacket::s_receiveHandler = nullptr;
+}
+
+// The grapple's messages cross the wire: one handled for a player this
+// machine drives goes to the partner; the partner's copy ignores its own
+// and takes the replayed one, which is not sent back.
+TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
+    GrappleGear::InstallPacketHandlers();
+    NetworkManagerPC* net = CreateNetworkManager();
+    net->SetSession(true, true, 1);
+    net->KeepSentLog(true);
+    NetworkController local;
+    local.networkId = 0x0300;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    self->localController = &local;
+    net->RegisterInstance(0x0300, self);
+    Instance* grapple = HeldGrapple();
+    GrappleDevice* device = Device(grapple);
+    ASSERT_NE(device, nullptr);
+    Player* player = INSTANCE_GetPlayer(self);
+    ASSERT_NE(player, nullptr);
+    player->m_inventory->SetSelectedItem(2, grapple);
+    const InstanceQueryHandler ownQuery = self->queryHandler;
+    const auto ownHandler = self->messageHandler;
+    self->queryHandler = &PLAYER_Query;
+    self->messageHandler = &Hear;
+    const auto messagesSent = [&] {
+        int32_t n = 0;
+        for (const auto& p : net->TakeSentPackets())
+            if (const auto* m = dynamic_cast<const GrappleMessagePacket*>(p.get())) {
+                EXPECT_EQ(m->NetworkId(), 0x0300);
+                ++n;
+            }
+        return n;
+    };
+
+    EXPECT_TRUE(GrappleGear::HandleMessage(self, kGrappleNoticeMessage, 5));
+    EXPECT_EQ(Heard(kGrappleNoticeMessage, 5), 1);
+    EXPECT_EQ(messagesSent(), 1) << "the partner hears it";
+    GrappleMessagePacket(0x0300, kGrappleNoticeMessage, 14).Receive(nullptr);
+    EXPECT_EQ(Heard(kGrappleNoticeMessage, 14), 1);
+    EXPECT_EQ(messagesSent(), 0) << "a replayed message is not sent back";
+    EXPECT_EQ(device->flags & kGrappleReplay, 0u) << "the flag lasts while it is handled";
+
+    // The partner's player here: its own notices are ignored, the replayed
+    // ones taken.
+    self->localController = nullptr;
+    NetworkController remote;
+    remote.networkId = 0x0300;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    self->netController = &remote;
+    s_heard.clear();
+    EXPECT_FALSE(GrappleGear::HandleMessage(self, kGrappleNoticeMessage, 6));
+    GrappleMessagePacket(0x0300, kGrappleNoticeMessage, 1).Receive(nullptr);
+    EXPECT_EQ(HeardAny(kGrappleNoticeMessage), 1);
+    EXPECT_EQ(Heard(kGrappleNoticeMessage, 1), 1);
+    EXPECT_EQ(messagesSent(), 0);
+    const int32_t ignored = GrappleMessagePacket::s_ignored;
+    GrappleMessagePacket(0x0999, kGrappleNoticeMessage, 1).Receive(nullptr);
+    EXPECT_EQ(GrappleMessagePacket::s_ignored - ignored, 1) << "no such player";
+
+    // The partner's hook attached before this copy's hook exists: kept for
+    // its arrival; a point that is not a number is dropped.
+    Instance* crate = Holder();
+    net->RegisterInstance(0x0301, crate);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float a[3] = {3.0f, 4.0f, 5.0f}, b[3] = {0.0f, 0.0f, 1.0f}, broken[3] = {nan, 0.0f, 0.0f};
+    GrappleAttachPacket(0x0300, 0x0301, 0xFF, broken, b).Receive(nullptr);
+    EXPECT_EQ(device->attachReceived, 0);
+    GrappleAttachPacket(0x0300, 0x0999, 0xFF, a, b).Receive(nullptr);
+    EXPECT_EQ(device->attachReceived, 0) << "no such target";
+    GrappleAttachPacket(0x0300, 0x0301, 0xFF, a, b).Receive(nullptr);
+    EXPECT_EQ(device->attachReceived, 1);
+    EXPECT_EQ(device->hit.Get(), crate);
+    EXPECT_EQ(device->hitPoint.y, 4.0f);
+    EXPECT_EQ(device->ropePoint.z, 1.0f);
+
+    self->netController = nullptr;
+    self->queryHandler = ownQuery;
+    self->messageHandler = ownHandler;
+    GrappleMessagePacket::s_receiveHandler = nullptr;
+    GrappleAttachPacket::s_receiveHandler = nullptr;
     GrappleTargetPacket::s_receiveHandler = nullptr;
     GrappleReleasePacket::s_receiveHandler = nullptr;
 }

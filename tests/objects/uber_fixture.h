@@ -84,7 +84,8 @@ inline void RecordUberEvent(qel::ScriptObject*, int32_t value, int32_t trigger) 
 
 class UberObjectTest : public PhysicalBirthTestOn<scripttest::ScriptWorld> {
 protected:
-    NetworkController remote{}, local{};
+    InstanceRemoteController remote;
+    InstanceLocalController local;
 
     void SetUp() override {
         qel::UBEROBJECT_RegisterNativeClass();

@@ -511,7 +511,12 @@ protected:
         (*owner)->localController = &local;
         network->RegisterInstance(local.networkId, *owner);
         network->TakeSentPackets();
-        return static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
+        Body* body = static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
+        // The partner agreed on an anchor where the body stands.
+        local.anchorState = 1;
+        if (body != nullptr)
+            for (int k = 0; k < 3; ++k) local.anchorPosition[k] = (&body->GetPosition().x)[k];
+        return body;
     }
     // The times at which body packets (of key 0) went out.
     static int32_t BodySends() {
@@ -540,7 +545,7 @@ TEST_F(UberBodyStateTest, ASleepingBodyGoesQuietAfterItsGraceAndComesBackWhenItM
     EXPECT_EQ(late, 0) << "quiet once the grace passed";
     body->Wake();
     qel::Vector3 moved = body->GetPosition();
-    moved.x += 1.5f;
+    moved.x += 2.5f;
     body->SetPosition(moved);
     SendBodyState(owner, &local, 0, 12500);
     EXPECT_EQ(BodySends(), 1);
@@ -565,6 +570,63 @@ TEST_F(UberBodyStateTest, AFarBodyIsSentEveryTwoAndAHalfSecondsOrSo) {
         EXPECT_GE(sent[i] - sent[i - 1], 2250u) << i;
         EXPECT_LE(sent[i] - sent[i - 1], 2760u) << i;
     }
+}
+
+// The interval follows the body's distance from the players: 200 ms within
+// 2,528.4, rising linearly to 2,500 at 12,642, then 2,500 +- 250.
+TEST_F(UberBodyStateTest, TheIntervalFollowsTheDistanceFromThePlayers) {
+    Instance* owner = nullptr;
+    Body* body = HostBody(&owner);
+    ASSERT_NE(body, nullptr);
+    const struct {
+        float d;
+        int lowest, highest;
+    } cases[] = {{2528.3f, 200, 200}, {2528.4f, 200, 200}, {7585.2f, 1349, 1350}, {12642.0f, 2499, 2500},
+                 {12643.0f, 2250, 2750}};
+    uint32_t now = 1000;
+    // Anchored at the players' mean (no players: the origin), every case
+    // inside the anchor box and each one a move.
+    for (float& a : local.anchorPosition) a = 0.0f;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.d);
+        body->SetPosition(qel::Vector3(k.d, 0.0f, 0.0f));
+        now += 5000;
+        SendBodyState(owner, &local, 0, now);
+        ASSERT_EQ(BodySends(), 1);
+        ASSERT_EQ(local.bodyPackets.size(), 1u);
+        EXPECT_GE(local.bodyPackets[0].sendInterval, k.lowest);
+        EXPECT_LE(local.bodyPackets[0].sendInterval, k.highest);
+    }
+    body->flags |= kBodyFlag9;
+    SendBodyState(owner, &local, 0, now + 5000);
+    EXPECT_EQ(local.bodyPackets[0].sendInterval, 60);
+    body->flags |= kBodyReleased;
+    SendBodyState(owner, &local, 0, now + 10000);
+    EXPECT_EQ(BodySends(), 1) << "only the one before the release";
+}
+
+// A body beyond the anchor box (29,490.3 on an axis) goes as a position in
+// full and the controller is no longer anchored; exactly on the box's edge
+// it still goes as offsets.
+TEST_F(UberBodyStateTest, LeavingTheAnchorBoxSendsAnAnchorPosition) {
+    Instance* owner = nullptr;
+    Body* body = HostBody(&owner);
+    ASSERT_NE(body, nullptr);
+    const float anchorX = local.anchorPosition[0];
+    body->SetPosition(qel::Vector3(anchorX + 29490.3f, local.anchorPosition[1], local.anchorPosition[2]));
+    SendBodyState(owner, &local, 0, 5000);
+    EXPECT_EQ(BodySends(), 1);
+    EXPECT_EQ(local.anchorState, 1u);
+    body->SetPosition(qel::Vector3(anchorX + 29491.0f, local.anchorPosition[1], local.anchorPosition[2]));
+    SendBodyState(owner, &local, 0, 10000);
+    int anchors = 0;
+    for (const auto& p : GetNetworkManager()->TakeSentPackets())
+        if (const auto* a = dynamic_cast<const BaseAnchorPosPacket*>(p.get())) {
+            ++anchors;
+            EXPECT_FLOAT_EQ(a->Position(0), anchorX + 29491.0f);
+        }
+    EXPECT_EQ(anchors, 1);
+    EXPECT_EQ(local.anchorState, 0u);
 }
 
 // --- saving ---------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "net/position_packets.h"
+#include "core/tracker/game_tracker.h"
 #include "instance/messages/instance_message.h"
 #include "data/objects/object_definition.h"
 #include "physics/body.h"
@@ -60,27 +62,101 @@ protected:
     }
 };
 
-// The first state received fixes the base where the replica stands; the
-// body then follows the sent difference, orientation and velocities.
-TEST_F(UberReceiveTest, ABodyStateMovesTheFollowedSectionsBody) {
+// A body state is extrapolated over the latency (t = latency x 0.03 + 1)
+// and pushed toward: the body's velocity takes twice the correction and its
+// spin the sent one.
+TEST_F(UberReceiveTest, ABodyStatePushesTheFollowedSectionsBodyTowardTheExtrapolatedState) {
     UberObjectComposite& c = Followed();
     Body* body = BodyOf(c, 1);
     ASSERT_NE(body, nullptr);
     const qel::Vector3 start = body->GetPosition();
-    Next(Block(remote.networkId, 1, 0)).Receive(nullptr);
-    EXPECT_TRUE(remote.baseSet);
-    BodyPacket stale = Next(Block(remote.networkId, 1, 40));
-    Next(Block(remote.networkId, 1, 10)).Receive(nullptr);
+    for (int k = 0; k < 3; ++k) remote.anchor[k] = (&start.x)[k];
+    BodyStateBlock b = Block(remote.networkId, 1, 10);
+    b.hostTime = static_cast<uint32_t>(GetNetworkManager()->GetHostTime() & 0xFFFFu);
+    BodyPacket stale = Next(b);
+    b.position[0] = 20;
+    Next(b).Receive(nullptr);
+    const qel::Vector3 pushed = body->GetLinearVelocity();
     stale.Receive(nullptr);   // an older state that arrives late changes nothing
-    EXPECT_FLOAT_EQ(body->GetPosition().x, start.x + 10.0f);
-    EXPECT_FLOAT_EQ(body->GetPosition().y, start.y);
-    const qel::Quat q = body->GetOrientation();
-    EXPECT_NEAR(q.z, 0.5f, 1e-4f);
-    EXPECT_NEAR(q.w, std::sqrt(0.75f), 1e-3f);
-    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, 2.5f);
-    EXPECT_FLOAT_EQ(body->GetAngularVelocity().x, -0.5f);
+    EXPECT_EQ(body->GetLinearVelocity().x, pushed.x);
+    // t is 1 (the clock has not moved, or by a millisecond or two): ahead is
+    // anchor + 20 + 2.5 along y; the correction takes off the velocity the
+    // body had (none), and doubles.
+    EXPECT_NEAR(pushed.x, 40.0f, 0.5f);
+    EXPECT_NEAR(pushed.y, 5.0f, 0.2f);
+    EXPECT_NEAR(body->GetAngularVelocity().x, -0.5f, 1e-5f);
+    EXPECT_EQ(body->GetPosition().x, start.x) << "pushed, not put there";
     EXPECT_FALSE(body->IsAsleep());
+    EXPECT_EQ(remote.ackPending, 1) << "the next anchor is acknowledged again";
     EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetLinearVelocity().y, 0.0f) << "section 0 untouched";
+}
+
+// A body further off than the threshold (300) is pushed while the snap
+// delay (1,000 ms) runs, and put onto the extrapolated state once it has
+// passed; back within the threshold the timing starts again.
+TEST_F(UberReceiveTest, AFarBodySnapsOnlyAfterTheDelay) {
+    UberObjectComposite& c = Followed();
+    Body* body = BodyOf(c, 1);
+    const qel::Vector3 start = body->GetPosition();
+    for (int k = 0; k < 3; ++k) remote.anchor[k] = (&start.x)[k];
+    BodyStateBlock b = Block(remote.networkId, 1, 500);
+    b.linear[1] = 0;
+    const struct {
+        uint32_t now;
+        bool snapped;
+    } steps[] = {{1000, false}, {1500, false}, {2000, false}, {2001, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.now);
+        gGT.gameTimeMs = step.now;
+        body->SetPosition(start);
+        body->SetLinearVelocity(qel::Vector3(0.0f, 0.0f, 0.0f));
+        b.hostTime = static_cast<uint32_t>(GetNetworkManager()->GetHostTime() & 0xFFFFu);
+        Next(b).Receive(nullptr);
+        EXPECT_EQ(body->GetPosition().x > start.x + 400.0f, step.snapped);
+        EXPECT_EQ(body->GetLinearVelocity().x > 500.0f, !step.snapped) << "pushed by twice the correction";
+    }
+    gGT.gameTimeMs = 0;
+}
+
+// The body's damping over the extrapolation time scales the sent velocities,
+// never below 0.
+TEST_F(UberReceiveTest, DampingOverTheExtrapolationClampsAtZero) {
+    UberObjectComposite& c = Followed();
+    Body* body = BodyOf(c, 1);
+    const qel::Vector3 start = body->GetPosition();
+    for (int k = 0; k < 3; ++k) remote.anchor[k] = (&start.x)[k];
+    body->SetAngularDamping(5.0f);
+    body->SetLinearDamping(0.5f);
+    BodyStateBlock b = Block(remote.networkId, 1, 0);
+    b.hostTime = static_cast<uint32_t>(GetNetworkManager()->GetHostTime() & 0xFFFFu);
+    Next(b).Receive(nullptr);
+    EXPECT_EQ(body->GetAngularVelocity().x, 0.0f) << "1 - 5 t is below 0";
+    // 2.5 x (1 - 0.5 t) ahead, doubled: about 2.5.
+    EXPECT_NEAR(body->GetLinearVelocity().y, 2.5f, 0.1f);
+}
+
+TEST(UberBodyDecode, OrientationsAndLatencies) {
+    const struct {
+        int16_t xyz[3];
+        qel::Quat q;
+    } orientations[] = {
+        {{0, 0, 0}, qel::Quat(0, 0, 0, 1)},
+        {{0, 0, 16384}, qel::Quat(0, 0, 0.50001526f, 0.86601656f)},
+        // Past the unit sphere: w 0, normalised.
+        {{32767, 32767, 0}, qel::Quat(0.70710677f, 0.70710677f, 0, 0)},
+        {{-32767, 0, 0}, qel::Quat(-1, 0, 0, 0)},
+    };
+    for (const auto& o : orientations) {
+        const qel::Quat q = UBEROBJECT_DecodeOrientation(o.xyz);
+        EXPECT_NEAR(q.x, o.q.x, 1e-5f);
+        EXPECT_NEAR(q.y, o.q.y, 1e-5f);
+        EXPECT_NEAR(q.z, o.q.z, 1e-5f);
+        EXPECT_NEAR(q.w, o.q.w, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(UBEROBJECT_BodyExtrapolationTime(1100, 1000), 4.0f);
+    EXPECT_FLOAT_EQ(UBEROBJECT_BodyExtrapolationTime(1000, 1000), 1.0f);
+    // A clock that wrapped: 65,535 more, not 65,536.
+    EXPECT_FLOAT_EQ(UBEROBJECT_BodyExtrapolationTime(10, 65535), 10.0f * 0.03f + 1.0f);
 }
 
 // A state for an unknown controller (dropped by its stream, silently), for a
@@ -102,36 +178,46 @@ TEST_F(UberReceiveTest, BodyStatesThisMachineMustNotTakeAreDropped) {
         SCOPED_TRACE(k.name);
         UberObjectComposite& c = Followed(k.host);
         const qel::Vector3 before = BodyOf(c, 1)->GetPosition();
+        const qel::Vector3 spin = BodyOf(c, 1)->GetLinearVelocity();
         scripttest::CapturedLog().clear();
         Next(Block(k.id, k.key, 0)).Receive(nullptr);
         Next(Block(k.id, k.key, 50)).Receive(nullptr);
         EXPECT_EQ(BodyOf(c, 1)->GetPosition().x, before.x);
+        EXPECT_EQ(BodyOf(c, 1)->GetLinearVelocity().y, spin.y);
         if (k.line != nullptr) EXPECT_TRUE(Logged(k.line));
-        EXPECT_FALSE(remote.baseSet);
         c.owner->netController = nullptr;
         DestroyNetworkManager();
     }
 }
 
-// A base position becomes the controller's base for the states after it; one
-// that is not a number is refused.
-TEST_F(UberReceiveTest, ABasePositionMovesTheBaseLaterStatesFollowFrom) {
-    UberObjectComposite& c = Followed();
+// A position in full is the anchor the partner agrees on: the first is
+// acknowledged, later ones only move the target; one that is not a number
+// is refused.
+TEST_F(UberReceiveTest, AnAnchorPositionIsAcknowledgedOnce) {
+    Followed();
+    GetNetworkManager()->KeepSentLog(true);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float broken[3] = {nan, 0.0f, 0.0f};
     scripttest::CapturedLog().clear();
     BaseAnchorPosPacket(remote.networkId, broken).Receive(nullptr);
-    EXPECT_TRUE(Logged("BaseAnchorPosPacket dropped: position is not a number"));
-    EXPECT_FALSE(remote.baseSet);
+    EXPECT_TRUE(Logged("BaseAnchorPosPacket dropped: a position that is not a number"));
+    EXPECT_EQ(remote.ackPending, 1);
     const float base[3] = {100.0f, 200.0f, 300.0f};
-    BaseAnchorPosPacket next(remote.networkId, base);
-    next.SetHeader(remote.networkId, 1);
-    next.Receive(nullptr);
-    EXPECT_TRUE(remote.baseSet);
-    EXPECT_EQ(remote.anchorMode, 0);
-    Next(Block(remote.networkId, 0, 5)).Receive(nullptr);
-    EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().x, 105.0f);
-    EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().z, 300.0f);
+    for (uint8_t sequence = 1; sequence <= 2; ++sequence) {
+        BaseAnchorPosPacket next(remote.networkId, base);
+        next.SetHeader(remote.networkId, sequence);
+        next.Receive(nullptr);
+    }
+    EXPECT_EQ(remote.ackPending, 0);
+    EXPECT_EQ(remote.anchor[1], 200.0f);
+    int acks = 0;
+    for (const auto& p : GetNetworkManager()->TakeSentPackets())
+        if (const auto* ack = dynamic_cast<const BaseAnchorAckPacket*>(p.get())) {
+            ++acks;
+            EXPECT_EQ(ack->NetworkId(), remote.networkId);
+            EXPECT_EQ(ack->Position(2), 300.0f);
+        }
+    EXPECT_EQ(acks, 1);
 }
 
 // The host's warp moves the named section of a composite into its unit at

@@ -34,8 +34,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "cine",
                                          // the movie player
                                          "movie",
-                                         // the co-op session
-                                         "net",
+                                         // the co-op session and its mirrored characters
+                                         "net", "replication",
                                          // the game flow and the menus
                                          "flow"};
 

@@ -62,6 +62,7 @@ void GrappleGear::AttachHook(Instance* owner, const GrappleHit& hit, GrappleHook
     auto* event = static_cast<GrappleHitEvent*>(qel::ScratchRing_Alloc(sizeof(GrappleHitEvent)));
     *event = GrappleHitEvent{hook, hit.instance, qel::Vector4(hit.point.x, hit.point.y, hit.point.z, 0.0f), hit.data};
     INSTANCE_PostMessage(owner, kGrappleHitMessage, reinterpret_cast<uintptr_t>(event));
+    SendAttach(owner, hit.instance, hit.point);
 
     hookData.hitInstance = hit.instance;
     if (IsPlayer(hit.instance)) {

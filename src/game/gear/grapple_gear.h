@@ -16,6 +16,8 @@ class Joint;
 class Packet;
 class GrappleTargetPacket;
 class GrappleReleasePacket;
+class GrappleAttachPacket;
+class GrappleMessagePacket;
 
 // The hook's family data: its flags, what it hit and the joint holding it.
 inline constexpr uint32_t kGrappleHookAttached = 0x40;
@@ -95,6 +97,8 @@ inline constexpr uint32_t kGrappleRetractDone = 0x20;
 inline constexpr uint32_t kGrappleBelowPoint = 0x40;
 inline constexpr uint32_t kGrappleFired = 0x80;
 inline constexpr uint32_t kGrappleForceFire = 0x100;
+// While a message the partner's grapple handled is handled here.
+inline constexpr uint32_t kGrappleReplay = 0x200;
 inline constexpr uint32_t kGrappleClearedOnRelease = 0x4 | kGrappleHandOff | kGrappleRetractDone;
 
 // Message 269 to the owner and the values the update sends with it.
@@ -140,6 +144,22 @@ public:
     // player's class handlers).
     static void ReceiveTarget(const GrappleTargetPacket& packet);
     static void ReceiveRelease(const GrappleReleasePacket& packet);
+    // The partner's hook attached (grapple_gear_network.cpp): with a live
+    // hook it is attached here at point A as the local hook attaches; else
+    // the attach is kept for the hook's arrival. A missing player, grapple,
+    // target, or a point that is not a number: dropped.
+    static void ReceiveAttach(const GrappleAttachPacket& packet);
+    // The partner's grapple handled a message: handled here with the replay
+    // flag set.
+    static void ReceiveMessage(const GrappleMessagePacket& packet);
+    // The grapple's message handler: the owner hears {code, value}. A copy of
+    // the partner's player in a session ignores messages that are not the
+    // partner's replayed ones; a player this machine drives tells the
+    // partner of each message it handled. False when it was ignored.
+    static bool HandleMessage(Instance* owner, uint32_t code, int16_t value);
+    // Tells the partner where a hook of a player this machine drives
+    // attached (nothing outside a session or for another owner).
+    static void SendAttach(Instance* owner, const Instance* target, const qel::Vector3& point);
     static void InstallPacketHandlers();
 
     // The fire step's aim point: the stored aim point; else a live target's
@@ -154,6 +174,11 @@ public:
     // a hook or hit instance.
     static void AttachHook(Instance* owner, const GrappleHit& hit, GrappleHookData& hookData);
 };
+
+// {network id, section} naming a grapple target to the partner: its own
+// controller's id, else its parent's with its section in the parent's
+// composite (0xFFFF and -1: none).
+void GRAPPLE_NameTarget(const Instance* target, uint16_t& id, int16_t& section);
 
 // The player's own grapple code taking over a grapple it owns (the device's
 // kGrappleHandOff, run by the tracking state): the device becomes the

@@ -77,7 +77,11 @@ bool RemoteUnder(const Instance* instance, uint16_t id) {
            (c->stateBits & NetworkController::kStateRemoteControlled) != 0;
 }
 
-void Notice(Instance* owner, uintptr_t value) { INSTANCE_PostMessage(owner, kGrappleNoticeMessage, value); }
+// The grapple's notices to its owner go through its message handler, which
+// mirrors them between the machines.
+void Notice(Instance* owner, uintptr_t value) {
+    GrappleGear::HandleMessage(owner, kGrappleNoticeMessage, static_cast<int16_t>(value));
+}
 
 // Whether the player holds `action` down this frame (input enabled).
 bool ActionHeld(Player* player, int32_t action) {
@@ -240,8 +244,10 @@ void GrappleGear::Update(Instance* gear) {
         Instance* hit = device->hit.Get();
         // The hook arrives once: later frames of the state find it held.
         const bool held = (device->hook.flags & (kGrappleHookAttached | kGrappleHookOnPlayer)) != 0;
-        if (hook != nullptr && hit != nullptr && !held)
+        if (hook != nullptr && hit != nullptr && !held) {
             AttachHook(owner, GrappleHit{hook, hit, device->hitPoint, device->hitData}, device->hook);
+            device->attachReceived = 0;
+        }
         break;
     }
     case kGrappleAttached:
@@ -411,10 +417,14 @@ void GrappleGear::ReceiveRelease(const GrappleReleasePacket& packet) {
     const int16_t value = packet.Reason();
     if (value != 2 && value != static_cast<int16_t>(kGrappleNoticeDisarmed))
         return Refuse(kName, "unknown release value", id, ignored);
-    Notice(instance, static_cast<uintptr_t>(value));
+    INSTANCE_PostMessage(instance, kGrappleNoticeMessage, static_cast<uintptr_t>(value));
 }
 
 void GrappleGear::InstallPacketHandlers() {
     GrappleTargetPacket::s_receiveHandler = &GrappleGear::ReceiveTarget;
     GrappleReleasePacket::s_receiveHandler = &GrappleGear::ReceiveRelease;
+    GrappleAttachPacket::s_receiveHandler = &GrappleGear::ReceiveAttach;
+    GrappleMessagePacket::s_receiveHandler = &GrappleGear::ReceiveMessage;
 }
+
+void GRAPPLE_NameTarget(const Instance* target, uint16_t& id, int16_t& section) { NameTarget(target, id, section); }

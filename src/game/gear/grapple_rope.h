@@ -252,6 +252,10 @@ struct GrappleDevice final : IPlayerGrapple {
     qel::InstanceHandle hit;
     qel::Vector3 hitPoint;
     uintptr_t hitData = 0;
+    // The partner's hook attached before this machine's copy of it exists:
+    // where the rope runs from (the hit and its point above hold the rest).
+    uint8_t attachReceived = 0;
+    qel::Vector3 ropePoint;
     // The item's aim-pose models as the upper body's aim reads them, made
     // from its object data when the device is (their coefficients stay in
     // the object data; the models and their features are the device's).

@@ -6,6 +6,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_shared_state.h"
+#include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
@@ -24,6 +25,7 @@
 #include "instance/values/instance_natives.h"
 #include "instance/record/instance_pool.h"
 #include "instance/record/instance_process.h"
+#include "instance/record/instance_matrices.h"
 #include "instance/record/instance_services.h"
 #include "instance/markup/markup_item.h"
 #include "net/network_manager.h"
@@ -205,6 +207,34 @@ void BroadcastAnimation(Instance* instance, uint32_t requestWord, uint8_t packed
     net->BroadcastPacket(AnimationPacket(controller->networkId, requestWord, packed, objectId));
 }
 
+// The partner's copy plays what the partner's instance played: the request
+// on the processor it names, with the animations of the object it names
+// (-1: the instance's own), and the two flags as they were there. An enemy
+// that no state drives keeps only its heading.
+void PlayReceivedAnimation(Instance* instance, const AnimationPacket& packet) {
+    AnimComponent* anim = instance->anim;
+    const int32_t index = packet.Packed() & AnimationPacket::kProcessorMask;
+    if (anim == nullptr || anim->processors == nullptr || index >= anim->processorCount) return;
+    AnimProcessor& processor = anim->processors[index];
+    const void* object = nullptr;
+    if (packet.ObjectId() != -1) {
+        const ObjectTrackerEntry* entry = ObjectTracker_GetEntry(ObjectTracker_FindInUse(packet.ObjectId()));
+        if (entry == nullptr) return;
+        object = entry->objectData;
+    }
+    const AnimRequestRecord record{packet.RequestType(), packet.AnimationId()};
+    processor.PlayAnimRequest(&record, object, false);
+    if (packet.Packed() & AnimationPacket::kTrackBit3Bit) processor.SetTrackBit3();
+    else processor.ClearTrackBit3();
+    if (AnimTrack* track = processor.GetTrack(processor.currentTrack)) {
+        if (packet.Packed() & AnimationPacket::kFlag100Bit) track->flags |= kAnimTrackDiscardRootRotation;
+        else track->flags &= static_cast<uint16_t>(~kAnimTrackDiscardRootRotation);
+    }
+    const EnemyDataBlock* enemy = ENEMY_GetData(instance);
+    if (enemy != nullptr && enemy->stateMachine.current[0] == nullptr)
+        INSTANCE_StoreRotation(instance, qel::Vector3(0.0f, 0.0f, instance->rotation.z), "ANIM_PACKET");
+}
+
 // --- players and enemies -----------------------------------------------------------
 
 // The player lets go of what it holds: the held object's script hears it
@@ -275,6 +305,15 @@ void GAME_InstallInstanceHooks() {
     hooks.announceBirthOnDemand = &AnnounceBirthOnDemand;
     hooks.beforeWarp = &BeforeWarp;
     hooks.broadcastAnimation = &BroadcastAnimation;
+    AnimationPacket::s_playHandler = &PlayReceivedAnimation;
+    // A player's position packets carry two blend values of its base
+    // processor.
+    PlayerLocalController::s_blendValues = [](const Instance* instance, float out[2]) {
+        const AnimComponent* anim = instance->anim;
+        if (anim == nullptr || anim->processors == nullptr || anim->processorCount < 1) return;
+        out[0] = anim->processors[0].blendParams[0];
+        out[1] = anim->processors[0].blendParams[1];
+    };
     hooks.releaseCarried = &ReleaseCarried;
     hooks.playerTargetMarkup = &PlayerTargetMarkup;
     hooks.forgetPlayerMarkup = &ForgetPlayerMarkup;

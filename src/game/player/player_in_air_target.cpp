@@ -213,8 +213,10 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
         Vector3 offset;
         InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);
         const Vector3 point = instance->position + offset;
-        if (NetworkManagerPC* net = GetNetworkManager())
+        if (NetworkManagerPC* net = GetNetworkManager()) {
+            net->BroadcastPacket(JumpPacketC(goal, t, local->networkId));
             net->BroadcastPacket(JumpPacketFlight(local->networkId, point, t, chosen.startFrame));
+        }
         flightSent = true;
     }
 }

@@ -81,6 +81,21 @@ void TracePlayerMove(const Player* player) {
                     instance->position.y, instance->position.z, d.x, d.y, d.z, player->lastSmoothOffset);
 }
 
+// A player of a session, as this machine drives it (local) or mirrors the
+// partner's (remote).
+void TraceReplication(const Instance* instance) {
+    if (!qel::TraceEnabled("replication")) return;
+    const NetworkController* c = INSTANCE_GetNetController(instance);
+    if (c == nullptr) return;
+    const char* side = (c->stateBits & NetworkController::kFlagPlayerRemote) != 0  ? "remote"
+                       : (c->stateBits & NetworkController::kFlagPlayerLocal) != 0 ? "local"
+                                                                                   : nullptr;
+    if (side == nullptr) return;
+    qel::TracePrint("replication", "pass %u %s %u %.9g %.9g %.9g", gMainLoopPass, side,
+                    static_cast<unsigned>(c->networkId), instance->position.x, instance->position.y,
+                    instance->position.z);
+}
+
 // While the player has a support: where along it the player is.
 void TraceMarkupFollow(const Player* player) {
     const MarkupItem* item = player->m_support;
@@ -599,4 +614,5 @@ void PLAYER_PostPhysics(Instance* instance) {
     gGT.frameTime = savedFrameTime;
     TracePlayerMove(player);
     TraceMarkupFollow(player);
+    TraceReplication(instance);
 }

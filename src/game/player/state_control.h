@@ -394,6 +394,8 @@ public:
     const SCTransition* FindTransition(const SCState* s);
     bool TestConditions(const SCTransition* t);
     bool ChangeState(const SCTransition* t);
+    // A transition the partner's agent took, taken here as the local one was.
+    bool TakeTransition(const SCTransition* t) { return ChangeState(t); }
     // Taken and broadcast to the partner; numbers outside 1..count-1 are not.
     // False when the number is outside the run and nothing was taken.
     bool TakeTransitionAndSend(const SCTransition* t, NetworkController* controller);

@@ -9,12 +9,6 @@
 
 namespace {
 bool s_lastTook = false;
-
-bool HasNetworkId(const Instance* instance, uint16_t id) {
-    if (instance == nullptr) return false;
-    return (instance->netController != nullptr && instance->netController->networkId == id) ||
-           (instance->localController != nullptr && instance->localController->networkId == id);
-}
 }  // namespace
 
 TransitionPacket::TransitionPacket(uint16_t networkId, uint8_t linkFlag, int32_t number) : TPacket(kWireId) {
@@ -23,17 +17,22 @@ TransitionPacket::TransitionPacket(uint16_t networkId, uint8_t linkFlag, int32_t
     Record().agent = linkFlag & 1u;
 }
 
+bool (*TransitionPacket::s_instanceBusy)(const Instance* instance) = nullptr;
+
 bool TransitionPacket::Receive(NetworkPlayer*) {
     s_lastTook = false;
-    for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount(); ++i) {
-        Player* player = PlayerManager::GetPlayer(i);
-        if (player == nullptr || player->m_stateControl == nullptr || !HasNetworkId(player->m_instance, NetworkId()))
-            continue;
-        Agent* agent = player->m_stateControl->GetAgent(LinkFlag() == 1 ? 1 : 0);
-        const SCTransition* t = agent != nullptr ? agent->TransitionByNumber(Number()) : nullptr;
-        if (t != nullptr) s_lastTook = agent->ChangeState(t);
-        return true;
-    }
+    const NetworkManagerPC* net = GetNetworkManager();
+    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    Instance* instance = controller != nullptr ? controller->instance : nullptr;
+    if (instance == nullptr) return true;
+    // An uber section that took a network transition this frame takes the
+    // next one in a later frame.
+    if (s_instanceBusy != nullptr && s_instanceBusy(instance)) return false;
+    Player* player = INSTANCE_GetPlayer(instance);
+    PlayerStateControl* control = player != nullptr ? player->m_stateControl : nullptr;
+    Agent* agent = control != nullptr ? control->GetAgent(LinkFlag() == 1 ? 1 : 0) : nullptr;
+    const SCTransition* t = agent != nullptr ? agent->TransitionByNumber(Number()) : nullptr;
+    if (t != nullptr) s_lastTook = agent->TakeTransition(t);
     return true;
 }
 

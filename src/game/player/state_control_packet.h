@@ -7,6 +7,8 @@
 
 #include "net/packets.h"
 
+struct Instance;
+
 // {network id, transition number (15 bits), agent bit}.
 class TransitionPacket : public TPacket<Packet, TransitionData> {
 public:
@@ -18,10 +20,15 @@ public:
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     uint8_t LinkFlag() const { return Record().agent & 1u; }
     int32_t Number() const { return Record().index.Get() & 0x7FFF; }
-    // Finds the player by network id, takes agent slot 1 for link flag 1 (else
-    // slot 0) and changes its state by the numbered record; a number outside
-    // the agent's run (or no such player or agent) is refused.
+    // Finds the controller of the id (local ones first), waits while its
+    // instance is busy with a network transition of its own, and makes agent
+    // slot 1 for link flag 1 (else slot 0) of the instance's player take the
+    // numbered record; no controller, player or agent, or a number outside
+    // the agent's run: consumed, nothing taken.
     bool Receive(NetworkPlayer* player) override;
+    // Installed by the uber object code: the instance's network-transition
+    // byte is set.
+    static bool (*s_instanceBusy)(const Instance* instance);
     // Whether the last Receive took the transition (tests).
     static bool LastReceiveTook();
 };

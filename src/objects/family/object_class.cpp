@@ -1,5 +1,6 @@
 #include "objects/family/object_class.h"
 
+#include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "instance/record/body_transform.h"
 #include "instance/record/instance.h"
@@ -52,7 +53,7 @@ ChildAnimationCall& GetChildAnimationLog() { return s_animLog; }
 void INSTANCE_SyncFromPhysics() {
     const NetworkManagerPC* network = GetNetworkManager();
     const bool online = network != nullptr && network->IsInOnlineSession();
-    const auto now = static_cast<uint32_t>(qel::GetTimeMilliseconds());
+    const uint32_t now = gGT.gameTimeMs;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
         const auto* body = static_cast<const Body*>(i->rigidBody);
         if (body == nullptr) continue;

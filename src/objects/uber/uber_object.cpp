@@ -18,6 +18,7 @@
 #include "data/objects/online_data_bank.h"
 #include "data/stream/level_record.h"
 #include "game/combat/health_component.h"
+#include "game/player/state_control_packet.h"
 #include "data/objects/object_tracker.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/birth/instance_birth.h"
@@ -1370,7 +1371,10 @@ void UBEROBJECT_InstallHooks() {
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
     ApplyExternalForcesPacket::s_receiveHandler = &UBEROBJECT_ReceiveExternalForces;
     BodyPacket::s_receiveHandler = &UBEROBJECT_ReceiveBodyState;
-    BaseAnchorPosPacket::s_receiveHandler = &UBEROBJECT_ReceiveBaseAnchorPosition;
+    TransitionPacket::s_instanceBusy = [](const Instance* instance) {
+        const UberObjectSection* section = GetUberObjectSection(instance);
+        return section != nullptr && section->transitionReceived != 0;
+    };
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
         Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;

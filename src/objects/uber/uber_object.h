@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "data/objects/uber_object_data.h"
 #include "instance/record/family_data.h"
@@ -385,27 +386,34 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 
 // A controller's body-moved step: the body of `owner` (the controller's
 // instance; a composite's section `key`, else the instance itself) goes to
-// the partner when due at `now` (milliseconds): every 200 (60 with body flag
-// 0x200; from 2528.4 away up to 2500 +- 250 beyond 12642), never while it
-// has been idle (asleep or unchanged) past its grace time, relative to the
-// controller's base position until the body strays from it (then the base
-// position itself is sent). Nothing for a body that is not replicated.
+// the partner when due at `now` (the game clock's milliseconds): never while
+// the body is released (flag 0x100); every 200 ms (0: every update for the
+// sun disc traps; 60 with body flag 0x200; from 2528.4 away up to 2500 +-
+// 250 beyond 12642); as offsets from the agreed anchor while the controller
+// is anchored and the body within the anchor box, quiet once it has been at
+// rest past the rest time-out; otherwise its position in full, for the
+// partner to agree on as the new anchor. Nothing for a body that is not
+// replicated or a section that is missing.
 class InstanceNetworkController;
 using NetworkController = InstanceNetworkController;
 void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
 
-// The partner's side of a body's replication and of a script's warp
-// (objects/uber_section_receive.cpp), for an object this machine follows
-// from the partner: a body state moves the keyed body (a composite's section
-// `key`, else the instance's own) to the controller's base plus the sent
-// difference, with the sent orientation and velocities; a base position
-// becomes the controller's base (and the body's position for an instance of
-// its own). A packet naming an unknown controller or section, or
-// reaching the machine that drives the object, is dropped with a line.
+// The partner's side of a body's replication (objects/uber_section_receive.cpp),
+// for an object this machine follows from the partner: the keyed body (a
+// composite's section `key`, else the instance's own) is pushed toward the
+// sent state extrapolated over the latency, or snapped onto it when it has
+// stayed too far off for longer than the snap delay. A packet naming an
+// unknown controller or section, values that are not numbers, or reaching the
+// machine that drives the object, is dropped with a line.
 class BodyPacket;
-class BaseAnchorPosPacket;
 void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet);
-void UBEROBJECT_ReceiveBaseAnchorPosition(const BaseAnchorPosPacket& packet);
+// A sent orientation x, y, z (x 32,767): w = sqrt(1 - x^2 - y^2 - z^2) when
+// that is positive, else 0, normalised; the identity when nothing is left.
+qel::Quat UBEROBJECT_DecodeOrientation(const int16_t xyz[3]);
+// The extrapolation time of a body state stamped `stamp` when the session
+// clock's low 16 bits read `clockLow`: latency x 0.03 + 1 (a negative latency
+// takes 65,535 more).
+float UBEROBJECT_BodyExtrapolationTime(uint16_t clockLow, uint16_t stamp);
 
 // The partner's side of a section's spawn (objects/uber_section_spawn.cpp):
 // the same spawn with the host's intro unique id, followed by a remote

@@ -12,6 +12,7 @@
 #include "instance/record/instance_process.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
+#include "net/position_packets.h"
 #include "objects/family/object_state.h"
 #include "objects/uber/uber_object.h"
 #include "physics/body.h"
@@ -164,7 +165,7 @@ namespace {
 constexpr uint32_t kInstanceFlag3NotReplicated = 0x40000000;
 constexpr float kNearDistance = 2528.4f;
 constexpr float kFarDistance = 12642.0f;
-constexpr float kAnchorSlack = 2.0f;
+constexpr uint8_t kBodyOwnInstance = 0xFF;
 
 int16_t Clamp16(float v) {
     if (!(v == v)) return 0;
@@ -183,12 +184,17 @@ int32_t IntervalJitter() {
 }  // namespace
 
 void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now) {
-    if (owner == nullptr || controller == nullptr) return;
+    if (owner == nullptr || controller == nullptr || !controller->IsLocal()) return;
+    auto* local = static_cast<InstanceLocalController*>(controller);
     Instance* instance = owner;
-    if (const UberObjectComposite* composite = GetUberObjectComposite(owner))
-        if (Instance* section = composite->GetSectionInstance(key)) instance = section;
+    if (key != kBodyOwnInstance) {
+        const UberObjectComposite* composite = GetUberObjectComposite(owner);
+        instance = composite != nullptr ? composite->GetSectionInstance(key) : nullptr;
+        if (instance == nullptr) return;
+    }
     if ((instance->flags3 & kInstanceFlag3NotReplicated) || instance->rigidBody == nullptr) return;
     auto* body = static_cast<Body*>(instance->rigidBody);
+    if (body->flags & kBodyReleased) return;
     auto& table = controller->bodyPackets;
     auto at = std::lower_bound(table.begin(), table.end(), key,
                                [](const BodyPacketRecord& r, uint8_t k) { return r.key < k; });
@@ -220,52 +226,54 @@ void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, 
             else if (d > kFarDistance)
                 record.sendInterval = static_cast<uint16_t>(2500 + IntervalJitter());
             else
-                record.sendInterval = static_cast<uint16_t>(200.0f + 2300.0f * (d - kNearDistance) / 10113.6f);
+                record.sendInterval = static_cast<uint16_t>(200 + static_cast<int32_t>((d - kNearDistance) / 10113.6f * 2300.0f));
         }
     }
-    if (!controller->baseSet) {
-        // The base is where the first send finds the body.
-        controller->basePosition = position;
-        controller->baseSet = true;
-    }
-    const qel::Vector3 d = position - controller->basePosition;
-    if (std::fabs(d.x) > kAnchorSlack || std::fabs(d.y) > kAnchorSlack || std::fabs(d.z) > kAnchorSlack)
-        controller->anchorMode = 0;
     NetworkManagerPC* network = GetNetworkManager();
-    if (controller->anchorMode == 1) {
-        // The change test compares both sides unscaled.
-        const BodyStateBlock& last = record.state;
-        const float moved = qel::Vector3LengthSquared(
-            d - qel::Vector3(last.position[0], last.position[1], last.position[2]));
-        const qel::Vector3 lastTurn(last.orientation[0] / 32767.0f, last.orientation[1] / 32767.0f,
-                                    last.orientation[2] / 32767.0f);
-        const float turned = qel::Vector3LengthSquared(qel::Vector3(q.x, q.y, q.z) - lastTurn);
-        const bool changed = !record.sentOnce || moved > 1.0f || turned > 0.01f;
-        const bool idle = body->IsAsleep() || !changed;
-        if (idle && record.idle == 0) record.idleSince = now;
-        record.idle = idle ? 1 : 0;
-        if (idle && now - record.idleSince > record.idleGrace) {
-            record.lastSend = now;
-            return;
-        }
+    const float* anchor = local->anchorPosition;
+    const float offset[3] = {position.x - anchor[0], position.y - anchor[1], position.z - anchor[2]};
+    const bool inBox = std::fabs(offset[0]) <= InstanceLocalController::kAnchorBox &&
+                       std::fabs(offset[1]) <= InstanceLocalController::kAnchorBox &&
+                       std::fabs(offset[2]) <= InstanceLocalController::kAnchorBox;
+    if (local->anchorState == 1 && inBox) {
         BodyStateBlock block;
         block.networkId = controller->networkId;
-        block.hostTime = now;
+        block.hostTime = network != nullptr ? static_cast<uint32_t>(network->GetHostTime() & 0xFFFFu) : now;
         block.key = key;
         const qel::Vector3 v = body->GetLinearVelocity(), w = body->GetAngularVelocity();
-        const float dv[3] = {d.x, d.y, d.z}, qv[3] = {q.x, q.y, q.z}, vv[3] = {v.x, v.y, v.z}, wv[3] = {w.x, w.y, w.z};
+        const float qv[3] = {q.x, q.y, q.z}, vv[3] = {v.x, v.y, v.z}, wv[3] = {w.x, w.y, w.z};
         for (int32_t a = 0; a < 3; ++a) {
-            block.position[a] = Clamp16(dv[a]);
+            block.position[a] = NET_OffsetOf(offset[a]);
             block.orientation[a] = Clamp16(qv[a] * 32767.0f);
             block.linear[a] = Clamp16(vv[a] * 100.0f);
             block.angular[a] = Clamp16(wv[a] * 1000.0f);
         }
+        // At rest: asleep, or neither moved (a squared change of the offset
+        // up to 1) nor turned since the last contents.
+        const BodyStateBlock& last = record.state;
+        float moved = 0.0f;
+        for (int32_t a = 0; a < 3; ++a) {
+            const float d = static_cast<float>(block.position[a] - last.position[a]);
+            moved += d * d;
+        }
+        const bool turned = block.orientation[0] != last.orientation[0] || block.orientation[1] != last.orientation[1] ||
+                            block.orientation[2] != last.orientation[2];
+        const bool atRest = body->IsAsleep() || (record.sentOnce && moved <= 1.0f && !turned);
+        if (atRest && record.idle == 0) record.idleSince = now;
+        record.idle = atRest ? 1 : 0;
+        if (atRest && now - record.idleSince > record.idleGrace) {
+            record.lastSend = now;
+            return;
+        }
         record.state = block;
         record.sentOnce = true;
         if (network != nullptr) network->BroadcastPacket(BodyPacket(block));
-    } else if (network != nullptr) {
-        const float base[3] = {position.x, position.y, position.z};
-        network->BroadcastPacket(BaseAnchorPosPacket(controller->networkId, base));
+    } else {
+        // Outside the agreed anchor's box (or none agreed yet): the partner
+        // takes this position as the anchor and acknowledges it.
+        local->anchorState = 0;
+        const float full[3] = {position.x, position.y, position.z};
+        if (network != nullptr) network->BroadcastPacket(BaseAnchorPosPacket(controller->networkId, full));
     }
     record.lastSend = now;
 }

@@ -581,8 +581,13 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     AnimProcessor_Update(processor);
     AnimProcessor_Update(processor);
     auto sent = net->TakeSentPackets();
-    ASSERT_EQ(sent.size(), 1u) << "once a flight";
-    const auto* packet = dynamic_cast<const JumpPacketFlight*>(sent[0].get());
+    ASSERT_EQ(sent.size(), 2u) << "once a flight: its in-air target and the flight";
+    const auto* aimed = dynamic_cast<const JumpPacketC*>(sent[0].get());
+    ASSERT_NE(aimed, nullptr);
+    EXPECT_EQ(aimed->NetworkId(), 0x0031);
+    EXPECT_EQ(aimed->Value(), 4.0f) << "the flight time";
+    EXPECT_NEAR(aimed->Target().x, 45.0f, 1e-3f) << "where the arc ends";
+    const auto* packet = dynamic_cast<const JumpPacketFlight*>(sent[1].get());
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet->NetworkId(), 0x0031);
     EXPECT_EQ(packet->Time(), 4.0f);

@@ -22,6 +22,7 @@
 #include "game/player/state_control_packet.h"
 #include "instance/record/instance.h"
 #include "datagen/animation_writer.h"
+#include "net/network_manager.h"
 #include "net/packets.h"
 
 namespace {
@@ -317,16 +318,22 @@ TEST_F(StateControl, ARemotelyDrivenPlayerTakesNothingAndTransitionZeroIsNeverSe
     EXPECT_EQ(A().TransitionByNumber(1), A().Transition(1));
 }
 
+// The packet finds its controller (local ones first), its instance's player
+// and the agent its link bit names; a flagged packet drives the second
+// agent, and one for an instance busy with a network transition waits.
 TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
     AgentSpec a = OneAgent({SCTestState("S"), SCTestState("T")}, {{1, {}, {}}, {1, {}, {}}, {0, {}, {}}});
     Build(Spec(a));
+    NetworkManagerPC* net = CreateNetworkManager();
+    net->SetSession(true, false, 1);
     Instance character;
-    NetworkController remote;
-    remote.networkId = 7;
-    character.netController = &remote;
+    InstanceExtraBlock extra;
+    character.extra = &extra;
+    ASSERT_NE(net->CreateRemoteController(&character, 7, NetworkControllerKind::kPlayer), nullptr);
     test_players::SetPlayers(1);
     Player* player = PlayerManager::GetPlayer(0);
     player->m_instance = &character;
+    extra.player = player;
     delete player->m_stateControl;
     player->m_stateControl = m_control.release();
     Agent* agent = player->m_stateControl->GetAgent(0);
@@ -338,13 +345,31 @@ TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
     } cases[] = {{7, 0, 0, false}, {7, 0, 3, false}, {7, 0, -1, false}, {8, 0, 1, false},
                  {7, 1, 1, false} /* no agent in slot 1 */, {7, 0, 1, true}, {7, 0, 2, true}};
     for (const Case& c : cases) {
-        TransitionPacket(c.id, c.link, c.number).Receive(nullptr);
+        EXPECT_TRUE(TransitionPacket(c.id, c.link, c.number).Receive(nullptr)) << "consumed";
         EXPECT_EQ(TransitionPacket::LastReceiveTook(), c.takes) << c.id << " " << int{c.link} << " " << c.number;
     }
     EXPECT_EQ(Agent::StateName(agent->current), std::string("S")) << "record 2 leads back to S";
+
+    // The largest index that travels, and the second agent by the link bit.
+    const TransitionPacket largest(7, 1, 0x7FFF);
+    EXPECT_EQ(largest.Number(), 0x7FFF);
+    EXPECT_EQ(largest.Bytes()[5], 1);
+    player->m_stateControl->agents[1] = player->m_stateControl->agents[0];
+    player->m_stateControl->agents[0] = nullptr;
+    TransitionPacket(7, 1, 1).Receive(nullptr);
+    EXPECT_TRUE(TransitionPacket::LastReceiveTook()) << "link bit 1: the second agent";
+    EXPECT_EQ(Agent::StateName(agent->current), std::string("T"));
+    player->m_stateControl->agents[0] = player->m_stateControl->agents[1];
+    player->m_stateControl->agents[1] = nullptr;
+
+    TransitionPacket::s_instanceBusy = [](const Instance*) { return true; };
+    EXPECT_FALSE(TransitionPacket(7, 0, 2).Receive(nullptr)) << "waits while the instance is busy";
+    TransitionPacket::s_instanceBusy = nullptr;
     delete player->m_stateControl;
     player->m_stateControl = nullptr;
     PlayerManager::Destroy();
+    net->RemoveInstance(&character, false);
+    DestroyNetworkManager();
 }
 
 TEST_F(StateControl, RequestsAnswerByTheFirstStateOfTheChainThatListsThem) {

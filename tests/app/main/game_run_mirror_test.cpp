@@ -1,0 +1,123 @@
+// Two machines in one level: the partner's copy of the host's player follows
+// the host's walk.
+#include "game_run_fixture.h"
+
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+// Named apart: unity batches join this file's helpers with other files'.
+namespace mirror_run {
+
+bool WaitFor(const fs::path& log, const std::string& text, int seconds, std::string* found = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string content = ReadFile(log);
+        const size_t at = content.find(text);
+        if (at != std::string::npos) {
+            if (found != nullptr) *found = content.substr(at);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::map<std::string, std::string> Machine(const fs::path& root, const char* user, const char* name) {
+    fs::create_directories(root / name / "runtime");
+    return {{"USER", user},
+            {"XDG_DATA_HOME", (root / "online").string()},
+            {"VEMRA_CONFIG_DIR", (root / name / "config").string()},
+            {"XDG_RUNTIME_DIR", (root / name / "runtime").string()},
+            {"VEMRA_GFX", "null"},
+            {"VEMRA_LOG", "1"},
+            {"VEMRA_TRACE", "replication"},
+            {"VEMRA_FRAMES", "100000000"}};
+}
+
+struct Place {
+    int pass = -1;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// The `side` ("local" or "remote") lines of the log, in order.
+std::vector<Place> Places(const std::string& log, const char* side) {
+    std::vector<Place> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace replication pass ", 0) != 0) continue;
+        Place p;
+        char kind[16] = {};
+        unsigned id = 0;
+        if (std::sscanf(line.c_str(), "trace replication pass %d %15s %u %f %f %f", &p.pass, kind, &id, &p.x, &p.y,
+                        &p.z) == 6 &&
+            std::string(kind) == side)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// Across the floor: both start by falling onto it.
+float Across(const Place& a, const Place& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
+
+float Distance(const Place& a, const Place& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace mirror_run
+
+// The host starts the level from its lobby once the partner is in; its
+// player walks sideways at passes 1500-1560 (3000-3060 when its play begins
+// after the first) and then stands. The partner's
+// copy of that player moves with it, from the host's position packets, and
+// ends where the host's player stands.
+TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
+    const fs::path walk = dir.Path() / "walk.txt";
+    // Front-end passes are quick and the host waits in the front end for the
+    // partner: should its play begin too late for the first walk, the same
+    // walk again later is the one checked.
+    std::ofstream(walk) << "1500 Left_Stick_X 1\n1560 Left_Stick_X 0\n3000 Left_Stick_X 1\n3060 Left_Stick_X 0\n";
+    std::map<std::string, std::string> hostEnv = mirror_run::Machine(dir.Path(), "hostuser", "host");
+    hostEnv["VEMRA_COOP"] = "host";
+    hostEnv["VEMRA_INPUT"] = walk.string();
+    const GameProcess host = Start({"-main_menu"}, hostEnv);
+    std::string created;
+    ASSERT_TRUE(mirror_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
+    char lobby[17] = {};
+    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
+    const GameProcess partner =
+        Start({"-main_menu", "+connect_lobby", lobby}, mirror_run::Machine(dir.Path(), "joinuser", "partner"));
+    // Forty passes after the walk, the partner's copy has had the host's
+    // last packets for a while once a second more has gone by.
+    std::string playing;
+    int firstPass = -1;
+    if (mirror_run::WaitFor(host.errorLog, "trace replication pass ", 180, &playing))
+        std::sscanf(playing.c_str(), "trace replication pass %d", &firstPass);
+    const int walkStart = firstPass >= 0 && firstPass < 1450 ? 1500 : 3000;
+    const bool walked = firstPass >= 0 && mirror_run::WaitFor(host.errorLog,
+                                                             "trace replication pass " + std::to_string(walkStart + 100) +
+                                                                 " local ",
+                                                             240);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(host.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    ::kill(partner.pid, SIGTERM);
+    EXPECT_EQ(Wait(partner), 0);
+    const std::string hostLog = ReadFile(host.errorLog);
+    const std::string partnerLog = ReadFile(partner.errorLog);
+    ASSERT_TRUE(walked) << hostLog << partnerLog;
+
+    const std::vector<mirror_run::Place> local = mirror_run::Places(hostLog, "local");
+    const std::vector<mirror_run::Place> remote = mirror_run::Places(partnerLog, "remote");
+    ASSERT_FALSE(local.empty()) << hostLog;
+    ASSERT_FALSE(remote.empty()) << partnerLog;
+    ASSERT_LT(local.front().pass, walkStart) << "the host plays before its walk starts";
+    EXPECT_TRUE(mirror_run::Places(hostLog, "remote").size() > 0) << "the host mirrors the partner's player too";
+    EXPECT_GT(mirror_run::Across(local.front(), local.back()), 50.0f) << "the host's player walked";
+    EXPECT_GT(mirror_run::Across(remote.front(), remote.back()), 50.0f) << "its copy moved with it";
+    EXPECT_LT(mirror_run::Distance(remote.back(), local.back()), 64.0f)
+        << "host " << local.back().x << " " << local.back().y << " " << local.back().z << ", partner "
+        << remote.back().x << " " << remote.back().y << " " << remote.back().z;
+}
