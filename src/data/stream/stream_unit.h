@@ -28,6 +28,10 @@ constexpr uint8_t kStreamUnitFreeing = 4;
 constexpr uint16_t kStreamUnitDetached = 0x1;     // never hooked or swept; moved far away
 constexpr uint16_t kStreamUnitSetUp = 0x8;
 constexpr uint16_t kStreamUnitStreamedIn = 0x40;
+// A player entered the unit's water, or came up through its surface, this
+// frame (frame bits).
+constexpr uint16_t kStreamUnitPlayerEnteredWater = 0x100;
+constexpr uint16_t kStreamUnitPlayerSurfaced = 0x200;
 constexpr uint16_t kStreamUnitLevelUnit = 0x80;
 constexpr uint16_t kStreamUnitMain = 0x800;
 constexpr uint16_t kStreamUnitIntrosRegistered = 0x1000;
