@@ -196,6 +196,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.reviveHealthFraction = spec.reviveHealthFraction;
     record.dodgeAimValue = spec.dodgeAimValue;
     record.weight = spec.weight;
+    record.recoveryTime = spec.recoveryTime;
     for (int32_t i = 0; i < 3; ++i) {
         record.firstFootBones[i] = spec.firstFootBones[i];
         record.secondFootBones[i] = spec.secondFootBones[i];

@@ -215,6 +215,7 @@ struct PlayerDataSpec {
     // damage types it answers and its reaction location; the generic and
     // the directed set at most one each).
     float weight = 0.0f;
+    float recoveryTime = 0.0f;
     int32_t firstFootBones[3] = {-1, -1, -1};
     int32_t secondFootBones[3] = {-1, -1, -1};
     float blockedViewDelay = 0.0f;

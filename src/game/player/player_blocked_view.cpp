@@ -10,7 +10,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "instance/record/instance.h"
-#include "physics/collision_ray.h"
+#include "physics/multibody_system.h"
 #include "ui/ui_managers.h"
 
 namespace {
@@ -20,8 +20,10 @@ constexpr uint32_t kFlagsNoPrompt = 0x308;
 constexpr float kBlockedViewRate = 0.033f;
 
 bool RayBlocked(const qel::Vector3& from, const qel::Vector3& to, Instance* player) {
-    CollisionHit hit;
-    return CollisionRayCast(kBlockedViewRayMask, from, to, hit, player);
+    CollisionRayRecord ray;
+    ray.start = from;
+    ray.end = to;
+    return CollisionRayQuery(kBlockedViewRayMask, ray, player);
 }
 
 }  // namespace

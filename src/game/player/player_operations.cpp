@@ -18,6 +18,7 @@
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
 #include "physics/body.h"
+#include "physics/physics_proxy.h"
 
 namespace {
 
@@ -215,4 +216,9 @@ bool SensorZone_Contains(const SensorZone& zone, const Instance* instance, const
     const float dx = point.x - instance->position.x, dy = point.y - instance->position.y,
                 dz = point.z - instance->position.z;
     return dx * dx + dy * dy + dz * dz <= zone.rangeSquared;
+}
+
+bool INSTANCE_ReleaseGeometryOwnedBy(Instance* instance, const void* ownerRecord, bool) {
+    return instance != nullptr && instance->physicsProxy != nullptr && ownerRecord != nullptr &&
+           instance->physicsProxy->ReleaseShapeOwnedBy(ownerRecord);
 }

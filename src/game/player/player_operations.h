@@ -62,3 +62,8 @@ struct SensorZone {
 inline constexpr float kSensorZoneUnit = 3.1605f;
 bool SensorZone_Contains(const SensorZone& zone, const Instance* instance, const Instance* other,
                          const qel::Vector3& point);
+
+// Releases the first shape of the instance's proxy owned by `ownerRecord`
+// (at most one a call); false when none is. The records are their callers':
+// `free` is kept for the callers' signature and the caller frees its record.
+bool INSTANCE_ReleaseGeometryOwnedBy(Instance* instance, const void* ownerRecord, bool free);
