@@ -1587,9 +1587,6 @@ public:
     float blockedViewTimer = 0.0f;
     uint8_t blockedViewPromptShown = 0;
     void UpdateBlockedViewPrompt();
-    // The aim animation layer (the processor's second section) faded in and
-    // out with the aim pose.
-    void UpdateAimLayer();
     // Hit reactions: the set of the object data that answers the damage,
     // the direction the hit came from, and message 148 with it.
     const PlayerHitReactionSet* GetHitReactionSet(const qel::DamageCallbackData& info) const;
