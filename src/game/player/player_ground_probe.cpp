@@ -75,6 +75,8 @@ void Player::UpdateGroundProbe() {
                                                 0.0f, 0.0f, m_slopeCos);
     // 6
     const qel::Vector3 straightDown(0.0f, 0.0f, 1.0f, 0.0f);
+    // The displacement is from where the instance stood before the snap.
+    const qel::Vector3 from = instance->position;
     g_playerGroundProbe = 1;
     const uint32_t result = INSTANCE_CheckGroundCollision(instance, probe, kGroundSelectorChecked, &straightDown);
     g_playerGroundProbe = 0;
@@ -85,8 +87,7 @@ void Player::UpdateGroundProbe() {
     const bool surfaceFound = found || probe->surface.x != 0.0f || probe->surface.y != 0.0f || probe->surface.z != 0.0f;
     if (found || (surfaceFound && probe->extra[2] >= -0.5f * radius)) {
         groundProbeResult |= kGroundProbeHit;
-        groundPoint = qel::Vector4(instance->position.x + probe->extra[0], instance->position.y + probe->extra[1],
-                                   instance->position.z + probe->extra[2], 0.0f);
+        groundPoint = qel::Vector4(from.x + probe->extra[0], from.y + probe->extra[1], from.z + probe->extra[2], 0.0f);
         // The foot-lock fade compares the last two ground heights.
         if (instance->ground.frame != gGT.gameplayFrameCounter) {
             instance->ground.earlier = instance->ground.later;
