@@ -289,4 +289,69 @@ TEST_F(PlayerOperationsTest, ASignalLinkedToAUnitThatIsNotLoadedLeavesTheInstanc
     EXPECT_EQ(instance->streamUnitID, 1);
 }
 
+TEST_F(PlayerOperationsTest, TheRepeatTimerRaisesEvent150OnItsTriggerAndCountsDownItsRepeats) {
+    float frame = 0.5f;
+    RepeatTimer timer;
+    timer.frameTime = &frame;
+    timer.trigger = 1;
+    timer.time = 3.0f;
+    timer.Update(player);
+    EXPECT_EQ(Events(150, 255), 1);
+    EXPECT_EQ(timer.count, 1);
+    EXPECT_EQ(timer.time, 0.0f);
+    EXPECT_EQ(timer.trigger, 0);
+    timer.count = 3;
+    timer.Update(player);   // -0.5: one repeat used, a second back
+    EXPECT_EQ(timer.count, 2);
+    EXPECT_FLOAT_EQ(timer.time, 0.5f);
+    timer.Update(player);   // 0: not below
+    EXPECT_EQ(timer.count, 2);
+    timer.Update(player);
+    timer.Update(player);
+    EXPECT_EQ(timer.count, 1) << "the last repeat";
+    timer.Update(player);
+    timer.Update(player);
+    EXPECT_EQ(timer.count, 1) << "never below 1";
+    EXPECT_EQ(timer.time, 0.0f);
+    EXPECT_EQ(Events(150, 255), 1) << "only the trigger raises the event";
+}
+
+TEST(SensorZone, AShapedZoneTakesPointsAheadWithinItsRangeConeAndPitch) {
+    SensorZoneShape cone{100.0f, 90.0f, 0, 30.0f, 10.0f};
+    SensorZone zone;
+    zone.enabled = 1;
+    zone.shape = &cone;
+    const float range = 100.0f * kSensorZoneUnit;
+    struct Case {
+        qel::Vector3 point;
+        bool inside;
+        const char* what;
+    };
+    const Case cases[] = {
+        {qel::Vector3(0.0f, -50.0f, 0.0f), true, "straight ahead"},
+        {qel::Vector3(0.0f, 50.0f, 0.0f), false, "behind"},
+        {qel::Vector3(0.0f, -(range + 1.0f), 0.0f), false, "past the range"},
+        {qel::Vector3(40.0f, -50.0f, 0.0f), true, "inside half the cone (45 degrees)"},
+        {qel::Vector3(60.0f, -50.0f, 0.0f), false, "outside the cone"},
+        {qel::Vector3(0.0f, -50.0f, 25.0f), true, "27 degrees up"},
+        {qel::Vector3(0.0f, -50.0f, 35.0f), false, "35 degrees up"},
+        {qel::Vector3(0.0f, -50.0f, -12.0f), false, "13 degrees down"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SensorZone_Contains(zone, nullptr, nullptr, c.point), c.inside) << c.what;
+    SensorZoneShape slab{100.0f, 90.0f, 1, 10.0f, 0.0f};
+    zone.shape = &slab;
+    EXPECT_TRUE(SensorZone_Contains(zone, nullptr, nullptr, qel::Vector3(0.0f, -50.0f, 31.0f))) << "kind 1: within 10 units";
+    EXPECT_FALSE(SensorZone_Contains(zone, nullptr, nullptr, qel::Vector3(0.0f, -50.0f, 33.0f)));
+    EXPECT_FALSE(SensorZone_Contains(zone, nullptr, nullptr, qel::Vector3(0.0f, -50.0f, 0.0f))) << "kind 1: above only";
+    zone.enabled = 0;
+    EXPECT_FALSE(SensorZone_Contains(zone, nullptr, nullptr, qel::Vector3(0.0f, -50.0f, 31.0f)));
+    // Without a shape: the squared range about the instance.
+    auto owner = std::make_unique<Instance>();
+    zone.enabled = 1;
+    zone.shape = nullptr;
+    zone.rangeSquared = 100.0f;
+    EXPECT_TRUE(SensorZone_Contains(zone, owner.get(), nullptr, qel::Vector3(6.0f, 8.0f, 0.0f)));
+    EXPECT_FALSE(SensorZone_Contains(zone, owner.get(), nullptr, qel::Vector3(6.0f, 8.1f, 0.0f)));
+}
+
 }  // namespace
