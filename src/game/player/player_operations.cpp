@@ -29,7 +29,6 @@ constexpr int32_t kRepeatTimerEvent = 150;
 constexpr int32_t kNoEventKey = 255;
 constexpr float kDegrees = 0.017453292f;
 
-int32_t s_waterDisturbances = 0;
 HitReactionData s_hitMessages[kHitMessageRing];
 int32_t s_nextHitMessage = 0;
 
@@ -50,10 +49,7 @@ void INSTANCE_DisturbWater(Instance* instance, float surfaceHeight) {
     if (instance == nullptr || instance->groundContact == nullptr || surfaceHeight <= kPlayerNoWaterSurface) return;
     if (!(std::fabs(instance->groundContactPoint.z - surfaceHeight) <= kFootWaterReach)) return;
     instance->waterPoint = qel::Vector3(instance->groundContactPoint.x, instance->groundContactPoint.y, surfaceHeight, 0.0f);
-    ++s_waterDisturbances;
 }
-
-int32_t INSTANCE_WaterDisturbanceCount() { return s_waterDisturbances; }
 
 int32_t AnimBlendCurves_Init() {
     const BlendCurveRecord curves[7] = {

@@ -15,10 +15,9 @@ struct HitReactionData;
 
 // Least form of the foot's water disturbance until the water surfaces take
 // ripples from feet: a foot contact within kFootWaterReach of the surface
-// becomes the instance's water point (where its rings start) and is counted.
+// becomes the instance's water point (where its rings start).
 inline constexpr float kFootWaterReach = 32.0f;
 void INSTANCE_DisturbWater(Instance* instance, float surfaceHeight);
-int32_t INSTANCE_WaterDisturbanceCount();
 
 // The six animation blend curves (index 1-6) the animation requests' curve
 // byte selects, handed to the animation code's table; returns 4.

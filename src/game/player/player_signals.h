@@ -32,5 +32,5 @@ void INSTANCE_ApplyEnterSignal(Instance* instance);
 // loaded; a link to a unit that is not loaded is dropped with a line on the
 // stream channel (false).
 bool INSTANCE_MoveToSignalUnit(Instance* instance, const LevelUnitSignal* signal);
-// Unit signals applied since start (the exit line's count).
+// Unit signals applied since start.
 int32_t STREAM_UnitSignalsApplied();
