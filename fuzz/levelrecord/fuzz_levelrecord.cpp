@@ -97,6 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 mesh.RayCast(point, normal, origin + qel::Vector3(1, 1, 1000), origin - qel::Vector3(-1, -1, 1000), 0xFF);
             }
         }
+        // The unit signals a crossing or the unit's water applies, and their
+        // payloads, as the signal code reads them.
+        volatile uint32_t signalBytes = 0;
+        for (const LevelUnitSignal* signal : {LevelRecord_EnterSignal(unit->level, unit->levelSize),
+                                              LevelRecord_SurfaceSignal(unit->level, unit->levelSize),
+                                              LevelRecord_FindUnitSignal(unit->level, unit->levelSize, 100)})
+            if (signal != nullptr && !signal->payload.IsNull())
+                for (uint32_t k = 0; k < kUnitSignalPayloadSize; ++k) signalBytes = signalBytes + signal->payload.Get()[k];
         const LevelList<CameraSplineRecord> splines = LevelRecord_CameraSplines(unit->level, unit->levelSize);
         for (uint32_t i = 0; i < splines.count && i < 16; ++i) {
             const CameraSplineRecord& record = splines.first.Get()[i];

@@ -123,6 +123,22 @@ struct ProxyMovePlane {
     float limit = 0.0f;
 };
 
+// A shape preset of a character's proxy (its owner's object data): the
+// rotation in degrees about x, y, z, the offset, the two sizes (second
+// first), the collision class, the group byte and the flag byte (set: the
+// shape collides). 40 bytes.
+struct ProxyShapePreset {
+    float rotation[3];
+    float offset[3];
+    float secondSize;
+    float firstSize;
+    int32_t collisionClass;
+    uint8_t group;
+    uint8_t flag;
+    uint8_t pad[2];
+};
+static_assert(sizeof(ProxyShapePreset) == 40);
+
 class PhysicsProxy {
 public:
     static constexpr int32_t kMaxContacts = 20;
@@ -304,4 +320,26 @@ public:
     CollisionPrim* prims = nullptr;
     int32_t primCount = 0;
     int32_t nextPrimId = 0;
+
+    // ---- Shapes of presets (proxy_shape_preset.cpp) ----
+    // A capsule shape (first size the radius, second the length) owned by
+    // `owner`, of the class, the group and the flag byte (0: it does not
+    // collide); its id, or -1 as AddCapsuleAttachment.
+    int32_t AddCapsuleShape(Instance* owner, float firstSize, float secondSize, int32_t collisionClass,
+                            int32_t group, uint8_t flag);
+    // The shape's target size, offset and rotation; nothing for an id no
+    // shape has.
+    void SetShapeSize(int32_t id, float firstSize, float secondSize);
+    void SetShapeOffset(int32_t id, const qel::Vector3& offset);
+    void SetShapeRotation(int32_t id, const qel::Quat& rotation);
+    // The shape's class and group; a set flag byte makes it collide, a clear
+    // one leaves it as it is.
+    void SetShapeSettings(int32_t id, int32_t collisionClass, uint8_t group, uint8_t flag);
+    // A new capsule of the preset's sizes when `index` is -1 (its id stored
+    // there), else the sizes of shape `index`; then its offset, rotation
+    // (the Euler degrees x 0.0174533, normalised) and settings.
+    void ApplyShapePreset(Instance* owner, int32_t& index, const ProxyShapePreset& preset);
+    // Releases the first shape whose owner data is `ownerData` (its geometry
+    // back to the world); false when none has it.
+    bool ReleaseShapeOwnedBy(const void* ownerData);
 };

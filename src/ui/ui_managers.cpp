@@ -196,6 +196,19 @@ void ScriptHUDMenu_NotifyRevive(int32_t secondPlayer) {
     ++s_hudCoopEvents.revive;
     s_hudCoopEvents.lastRevive = secondPlayer;
 }
+namespace {
+HudPlayerPrompts s_hudPlayerPrompts;
+}
+
+HudPlayerPrompts& HUD_PlayerPrompts() { return s_hudPlayerPrompts; }
+void HUD_ShowPlayerPrompt(int32_t player) {
+    ++s_hudPlayerPrompts.shown;
+    s_hudPlayerPrompts.lastShown = player;
+}
+void HUD_HidePlayerPrompt(int32_t player) {
+    ++s_hudPlayerPrompts.hidden;
+    s_hudPlayerPrompts.lastHidden = player;
+}
 void HUD_RaiseNamedEvent(const char* name, int32_t value) {
     ++s_hudCoopEvents.tutorial;
     s_hudCoopEvents.lastTutorial = value;

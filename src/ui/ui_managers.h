@@ -187,3 +187,14 @@ void HUD_RaisePlayerDeadEvent(int32_t secondPlayer);
 void ScriptHUDMenu_NotifyRevive(int32_t secondPlayer);
 // A named event of the HUD's script ("ShowReviveTutorial") with one integer.
 void HUD_RaiseNamedEvent(const char* name, int32_t value);
+// The prompt shown while the camera cannot see a player: the HUD script's
+// fourth (show) and fifth (hide) functions with the player's index. Least
+// form until the HUD's script menu is built: each is counted and the last
+// index kept.
+struct HudPlayerPrompts {
+    int32_t shown = 0, hidden = 0;
+    int32_t lastShown = -1, lastHidden = -1;
+};
+HudPlayerPrompts& HUD_PlayerPrompts();
+void HUD_ShowPlayerPrompt(int32_t player);
+void HUD_HidePlayerPrompt(int32_t player);

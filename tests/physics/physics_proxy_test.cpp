@@ -270,3 +270,60 @@ TEST_F(Proxy, CapsuleAttachmentsAreCappedAtEightAndCarryTheirOwnerAndClass) {
     proxy.RemoveAttachment(ids[3]);
     EXPECT_GT(proxy.AddCapsuleAttachment(nullptr, 1.0f, 1.0f, -1, 12), ids[7]) << "room again; the ids go on";
 }
+
+// A preset adds its capsule only for index -1; an index it is given keeps
+// the shape and takes the new sizes. The rotation is the preset's degrees
+// turned into a quaternion; a clear flag byte leaves the shape off.
+TEST_F(Proxy, AShapePresetAddsACapsuleOnlyForIndexMinusOne) {
+    ProxyShapePreset preset{};
+    preset.rotation[2] = 90.0f;
+    preset.offset[0] = 5.0f;
+    preset.firstSize = 12.0f;
+    preset.secondSize = 30.0f;
+    preset.collisionClass = 9;
+    preset.flag = 1;
+    int32_t index = -1;
+    proxy.ApplyShapePreset(nullptr, index, preset);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(proxy.AttachmentCount(), 1);
+    const CollisionPrim* prim = proxy.FindCollisionPrim(index);
+    ASSERT_NE(prim, nullptr);
+    EXPECT_FLOAT_EQ(prim->targetOffset.x, 5.0f);
+    EXPECT_NEAR(prim->targetOrientation.z, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(prim->targetOrientation.w, 0.7071068f, 1e-5f);
+    EXPECT_EQ(prim->geometry->GetCollisionClass(), 9);
+    EXPECT_EQ(prim->disabled, 0);
+    const int32_t first = index;
+    preset.firstSize = 20.0f;
+    proxy.ApplyShapePreset(nullptr, index, preset);
+    EXPECT_EQ(index, first);
+    EXPECT_EQ(proxy.AttachmentCount(), 1) << "no second shape";
+    EXPECT_FLOAT_EQ(proxy.FindCollisionPrim(index)->targetRadius, 20.0f);
+    preset.flag = 0;
+    int32_t off = -1;
+    proxy.ApplyShapePreset(nullptr, off, preset);
+    EXPECT_EQ(proxy.FindCollisionPrim(off)->disabled, 1);
+}
+
+// Of two shapes owned by one record only the first found goes.
+TEST_F(Proxy, ReleasingAnOwnersShapeReleasesOnlyTheFirstMatch) {
+    static int record = 0;
+    ProxyShapePreset preset{};
+    preset.firstSize = 5.0f;
+    preset.secondSize = 10.0f;
+    preset.flag = 1;
+    int32_t a = -1, b = -1, c = -1;
+    proxy.ApplyShapePreset(nullptr, a, preset);
+    proxy.ApplyShapePreset(nullptr, b, preset);
+    proxy.ApplyShapePreset(nullptr, c, preset);
+    proxy.FindCollisionPrim(a)->owner.data = &record;
+    proxy.FindCollisionPrim(b)->owner.data = &record;
+    EXPECT_TRUE(proxy.ReleaseShapeOwnedBy(&record));
+    EXPECT_EQ(proxy.AttachmentCount(), 2);
+    const bool aLeft = proxy.FindCollisionPrim(a) != nullptr, bLeft = proxy.FindCollisionPrim(b) != nullptr;
+    EXPECT_NE(aLeft, bLeft) << "exactly one of the two owned shapes went";
+    EXPECT_NE(proxy.FindCollisionPrim(c), nullptr);
+    EXPECT_TRUE(proxy.ReleaseShapeOwnedBy(&record));
+    EXPECT_FALSE(proxy.ReleaseShapeOwnedBy(&record));
+    EXPECT_EQ(proxy.AttachmentCount(), 1);
+}

@@ -65,6 +65,9 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
     PutList(layout, base, offsetof(LevelRecord, plannerVolumes), spec.plannerVolumes);
     PutList(layout, base, offsetof(LevelRecord, waypointSets), spec.waypointSets);
+    PutList(layout, base, offsetof(LevelRecord, unitSignals), spec.unitSignals);
+    layout.Put(base + offsetof(LevelRecord, enterSignal), spec.enterSignal);
+    layout.Put(base + offsetof(LevelRecord, surfaceSignal), spec.surfaceSignal);
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -1234,6 +1237,15 @@ LevelSpec DemoStartLevel() {
     // The unit's own area blend: the demo light set, at full weight from the load on.
     spec.environmentKey = static_cast<int32_t>(kDemoEnvironmentItemId);
     spec.signals = {SignalOf(1, kSignalFlagLoadWithUnit)};
+    // The unit's water: a head coming up through its surface takes the
+    // second reverb preset, at full strength.
+    LevelUnitSignal surfaceSignal{};
+    surfaceSignal.signalId = kDemoSurfaceSignalId;
+    surfaceSignal.unitLink = -1;
+    surfaceSignal.reverbPreset = 2;
+    surfaceSignal.reverbValue = 1.0f;
+    spec.unitSignals = {surfaceSignal};
+    spec.surfaceSignal = 1;
     spec.portals = {{"obn_1_aa_corridor", 2, 2, 1, {0.0f, 500.0f, 0.0f}}};
     LevelCellSpec cell;
     cell.streamGroup = 0;

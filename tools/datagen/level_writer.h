@@ -296,6 +296,12 @@ struct LevelSpec {
     std::vector<LevelWaypointSet> waypointSets;
     // The unit's cinematics, named by index in its cinematic name list.
     std::vector<std::string> cinematicNames;
+    // The unit signals, and which of them (index + 1; 0 none) run when an
+    // instance enters the unit's water and when it surfaces (payloads are
+    // not written: message 58 is never posted).
+    std::vector<LevelUnitSignal> unitSignals;
+    uint32_t enterSignal = 0;
+    uint32_t surfaceSignal = 0;
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.
@@ -393,6 +399,8 @@ Bytes BuildStreamGroupFile(uint32_t id);
 inline constexpr const char* kDemoStartUnitPath = "obn_1_aa_beginning.res";
 inline constexpr const char* kDemoCorridorUnitPath = "obn_1_aa_corridor.res";
 inline constexpr const char* kDemoStreamGroupPath = "StreamGroups\\obn_1_aa_beginning_main.res";
+// The signal id of the start unit's surface signal (no stream signal has it).
+inline constexpr uint16_t kDemoSurfaceSignalId = 100;
 LevelSpec DemoStartLevel();
 LevelSpec DemoCorridorLevel();
 // The demo units' scene blocks (their levels carry them).

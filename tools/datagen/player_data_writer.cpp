@@ -7,6 +7,7 @@
 #include "datagen/hero_push.h"
 #include "datagen/hero_ladder.h"
 #include "datagen/hero_water.h"
+#include "datagen/hero_writer.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -109,6 +110,26 @@ void LayoutAgent(SectionLayout& layout, uint32_t at, const AgentSpec& agent, uin
 
 }  // namespace
 
+namespace {
+// The sets as one array referenced from `slot`, each with its damage types.
+void PutHitReactionSets(SectionLayout& layout, uint32_t slot,
+                        const std::vector<PlayerDataSpec::HitReactionSetSpec>& sets) {
+    if (sets.empty()) return;
+    std::vector<PlayerHitReactionSet> records(sets.size(), PlayerHitReactionSet{});
+    for (size_t i = 0; i < sets.size(); ++i) {
+        records[i].typeCount = static_cast<uint32_t>(sets[i].damageTypes.size());
+        for (int32_t k = 0; k < 3; ++k) records[i].location[k] = sets[i].location[k];
+    }
+    const uint32_t setsAt = layout.AddArray(records);
+    layout.Ref(slot, setsAt);
+    for (size_t i = 0; i < sets.size(); ++i)
+        if (!sets[i].damageTypes.empty())
+            layout.Ref(setsAt + static_cast<uint32_t>(i * sizeof(PlayerHitReactionSet)) +
+                           offsetof(PlayerHitReactionSet, typeIds),
+                       layout.AddArray(sets[i].damageTypes));
+}
+}  // namespace
+
 uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spec) {
     PlayerObjectData record{};
     record.header.familyId = kPlayerObjectFamilyId;
@@ -174,6 +195,19 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.deathTimeLimit = spec.deathTimeLimit;
     record.reviveHealthFraction = spec.reviveHealthFraction;
     record.dodgeAimValue = spec.dodgeAimValue;
+    record.weight = spec.weight;
+    record.recoveryTime = spec.recoveryTime;
+    for (int32_t i = 0; i < 3; ++i) {
+        record.firstFootBones[i] = spec.firstFootBones[i];
+        record.secondFootBones[i] = spec.secondFootBones[i];
+    }
+    record.blockedViewDelay = spec.blockedViewDelay;
+    record.blockedViewHeights[0] = spec.blockedViewHeights[0];
+    record.blockedViewHeights[1] = spec.blockedViewHeights[1];
+    record.aimLayerFadeIn = spec.aimLayerFadeIn;
+    record.regainDelay = spec.regainDelay;
+    record.regainDuration = spec.regainDuration;
+    record.hitReactionSetCount = static_cast<uint32_t>(spec.hitReactionSets.size());
     record.reviveMarkerObject = spec.reviveMarkerObject;
     record.boostEntryCount = static_cast<uint32_t>(spec.boostEntries.size());
     record.landingForceFactor = spec.landingForce[0];
@@ -300,6 +334,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         layout.Ref(at + offsetof(PlayerObjectData, markupType24Tuning), layout.AddRecord(spec.markupType24Tuning[0]));
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
+    PutHitReactionSets(layout, at + offsetof(PlayerObjectData, hitReactionSets), spec.hitReactionSets);
+    PutHitReactionSets(layout, at + offsetof(PlayerObjectData, genericHitReaction), spec.genericHitReaction);
+    PutHitReactionSets(layout, at + offsetof(PlayerObjectData, directedHitReaction), spec.directedHitReaction);
     if (!spec.combatSlotTuning.empty()) {
         PlayerCombatSlotTuning slots = spec.combatSlotTuning[0];
         slots.rings = decltype(slots.rings)();
@@ -1063,6 +1100,24 @@ PlayerDataSpec DemoPlayerData() {
         upper.states[static_cast<size_t>(upper.initialState)].properties.push_back(
             SCProperty{kPropertyEnableStimuli, kTypeStimulus, 1});
     }
+    // The hero's feet: a ray down each shin past the ankle; its weight; the
+    // prompt when a wall hides it from the camera for a second, cast to the
+    // chest and the head; the hit reactions at the chest (a blade's, type 2,
+    // at the waist; a hit with its own direction higher up).
+    spec.firstFootBones[0] = kHeroShinLeft;
+    spec.firstFootBones[1] = spec.firstFootBones[2] = kHeroFootLeft;
+    spec.secondFootBones[0] = kHeroShinRight;
+    spec.secondFootBones[1] = spec.secondFootBones[2] = kHeroFootRight;
+    spec.weight = 80.0f;
+    spec.blockedViewDelay = 1.0f;
+    spec.blockedViewHeights[0] = 100.0f;
+    spec.blockedViewHeights[1] = 60.0f;
+    spec.aimLayerFadeIn = 5.0f;
+    spec.regainDelay = 15.0f;
+    spec.regainDuration = 60.0f;
+    spec.hitReactionSets = {PlayerDataSpec::HitReactionSetSpec{{2}, {0.0f, 0.0f, 90.0f}}};
+    spec.genericHitReaction = {PlayerDataSpec::HitReactionSetSpec{{}, {0.0f, 0.0f, 120.0f}}};
+    spec.directedHitReaction = {PlayerDataSpec::HitReactionSetSpec{{}, {0.0f, 0.0f, 140.0f}}};
     return spec;
 }
 

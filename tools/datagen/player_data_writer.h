@@ -208,6 +208,28 @@ struct PlayerDataSpec {
     float deathTimeLimit = 0.0f;
     float reviveHealthFraction = 0.0f;
     float dodgeAimValue = 0.0f;
+    // The player's operations (PlayerObjectData fields of the same names):
+    // its weight, its feet {start, end, material bone}, the blocked-view
+    // prompt's delay and ray heights, the aim layer's fade-in, the regained
+    // amount's delay and duration, and the hit-reaction sets (each the
+    // damage types it answers and its reaction location; the generic and
+    // the directed set at most one each).
+    float weight = 0.0f;
+    float recoveryTime = 0.0f;
+    int32_t firstFootBones[3] = {-1, -1, -1};
+    int32_t secondFootBones[3] = {-1, -1, -1};
+    float blockedViewDelay = 0.0f;
+    float blockedViewHeights[2] = {};
+    float aimLayerFadeIn = 0.0f;
+    float regainDelay = 0.0f;
+    float regainDuration = 0.0f;
+    struct HitReactionSetSpec {
+        std::vector<uint32_t> damageTypes;
+        float location[3] = {};
+    };
+    std::vector<HitReactionSetSpec> hitReactionSets;
+    std::vector<HitReactionSetSpec> genericHitReaction;
+    std::vector<HitReactionSetSpec> directedHitReaction;
     std::vector<PhysicsProxyPreset> knockDownPreset;
     int32_t reviveMarkerObject = 0;
     std::vector<PlayerBoostEntry> boostEntries;

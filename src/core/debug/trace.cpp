@@ -17,7 +17,7 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "player-blend", "pointlist",
                                          "meter", "reticle",
                                          // the player's engagement and water
-                                         "engage", "swim",
+                                         "engage", "swim", "player-foot",
                                          // the weapons and their shots
                                          "weapon", "shot",
                                          // the projectiles

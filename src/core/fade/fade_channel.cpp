@@ -74,3 +74,9 @@ const DelayedFadeStart& FadeChannel_GetDelayedStart() { return s_delayed; }
 
 void FadeChannel_SetCustomDrawer(CustomFadeDrawer drawer) { s_customDrawer = drawer; }
 CustomFadeDrawer FadeChannel_GetCustomDrawer() { return s_customDrawer; }
+
+bool Screen_IsFadedOrFading() {
+    for (int32_t i = 0; i < 2; ++i)
+        if (const FadeChannel* channel = FadeChannel_Get(i); channel != nullptr && channel->target > 0.0f) return true;
+    return false;
+}

@@ -48,3 +48,7 @@ const DelayedFadeStart& FadeChannel_GetDelayedStart();
 using CustomFadeDrawer = void (*)(uint8_t alpha);
 void FadeChannel_SetCustomDrawer(CustomFadeDrawer drawer);
 CustomFadeDrawer FadeChannel_GetCustomDrawer();
+
+// True while a fade toward black runs or the screen is black on either of the
+// two screen fade channels (0 and 1): a target above 0.
+bool Screen_IsFadedOrFading();

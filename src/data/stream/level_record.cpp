@@ -24,6 +24,7 @@ enum RecordKind : uint32_t {
     kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraSplines, kCameraFollowPaths, kCameraFollowPoints,
     kCameraSplinePositionKeys, kCameraSplineLookAts, kCameraSplineEvents, kCameraSplineTransform, kCameraSplineName,
     kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes, kWaypointSets, kCinematicNameList, kCinematicName,
+    kUnitSignals,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -528,6 +529,18 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (end == nullptr) return fail("cinematic name outside the level");
         records.Add(name.Offset(), static_cast<const char*>(end) - name.Get() + 1, kCinematicName);
     }
+    if (size >= sizeof(LevelRecord)) {
+        if (!Take(span, records, level->unitSignals.first.Offset(), level->unitSignals.count, sizeof(LevelUnitSignal), 4,
+                  kUnitSignals))
+            return fail("unit signals outside the level");
+        for (const uint32_t number : {level->enterSignal, level->surfaceSignal})
+            if (number > level->unitSignals.count) return fail("unit signal index out of range");
+        for (uint32_t i = 0; i < level->unitSignals.count; ++i) {
+            const qel::Ref32<const uint8_t> payload = level->unitSignals.first.Get()[i].payload;
+            if (!payload.IsNull() && !span.Holds(payload.Offset(), 1, kUnitSignalPayloadSize, 4))
+                return fail("unit signal payload outside the level");
+        }
+    }
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -605,6 +618,32 @@ LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* leve
 
 LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<LevelWaypointSet>(level, size, offsetof(LevelRecord, waypointSets));
+}
+
+const LevelUnitSignal* LevelRecord_UnitSignal(const LevelRecord* level, uint32_t size, int32_t index) {
+    if (level == nullptr || size < sizeof(LevelRecord) || index < 0 ||
+        static_cast<uint32_t>(index) >= level->unitSignals.count)
+        return nullptr;
+    return &level->unitSignals.first.Get()[index];
+}
+
+const LevelUnitSignal* LevelRecord_EnterSignal(const LevelRecord* level, uint32_t size) {
+    return level != nullptr && size >= sizeof(LevelRecord) && level->enterSignal != 0
+               ? LevelRecord_UnitSignal(level, size, static_cast<int32_t>(level->enterSignal - 1))
+               : nullptr;
+}
+
+const LevelUnitSignal* LevelRecord_SurfaceSignal(const LevelRecord* level, uint32_t size) {
+    return level != nullptr && size >= sizeof(LevelRecord) && level->surfaceSignal != 0
+               ? LevelRecord_UnitSignal(level, size, static_cast<int32_t>(level->surfaceSignal - 1))
+               : nullptr;
+}
+
+const LevelUnitSignal* LevelRecord_FindUnitSignal(const LevelRecord* level, uint32_t size, int32_t id) {
+    if (level == nullptr || size < sizeof(LevelRecord)) return nullptr;
+    for (uint32_t i = 0; i < level->unitSignals.count; ++i)
+        if (level->unitSignals.first.Get()[i].signalId == static_cast<uint16_t>(id)) return &level->unitSignals.first.Get()[i];
+    return nullptr;
 }
 
 const LevelMapInfo* LevelRecord_Map(const LevelRecord* level, uint32_t size) {

@@ -646,6 +646,41 @@ static_assert(offsetof(LevelSignal, state) == 4);
 static_assert(offsetof(LevelSignal, environmentKey) == 8);
 static_assert(offsetof(LevelSignal, portalUnit) == 16);
 
+// What a unit signal does to the instance it is applied to (the unit's
+// enter and surface signals of its water, and the actions of crossed
+// signals, found by their signal id): the area blend, messages 57, 29, 40
+// and 58, the reverb, a global byte variable and the move into the unit
+// the link names. 64 bytes.
+inline constexpr uint16_t kUnitSignalPostMessage57 = 0x8000;
+inline constexpr uint16_t kUnitSignalPostMessage29 = 0x4000;
+inline constexpr uint16_t kUnitSignalOwnAreaBlend = 0x400;   // the level's own blend instead of the key
+struct LevelUnitSignal {
+    uint8_t reserved0[8];
+    uint16_t signalId;          // 8
+    uint16_t flags;             // 10: kUnitSignal...
+    uint8_t reserved12[4];
+    int32_t unitLink;           // 16: the unit the instance moves into; -1 none
+    uint8_t reserved20[4];
+    qel::Ref32<const uint8_t> payload;   // 24: message 58's payload (kUnitSignalPayloadSize bytes); 0 none
+    int32_t reverbPreset;       // 28: -1 none
+    float reverbValue;          // 32
+    int32_t byteVarIndex;       // 36: 0 none
+    uint32_t byteVarValue;      // 40
+    uint8_t notify;             // 44: non-zero: message 40 to an object flagged for it
+    uint8_t pad45[3];
+    int32_t areaBlendKey;       // 48
+    uint8_t reserved52[4];
+    int16_t areaBlendFade;      // 56
+    uint8_t pad58[6];
+};
+static_assert(sizeof(LevelUnitSignal) == 64);
+static_assert(offsetof(LevelUnitSignal, signalId) == 8 && offsetof(LevelUnitSignal, flags) == 10 &&
+              offsetof(LevelUnitSignal, unitLink) == 16 && offsetof(LevelUnitSignal, payload) == 24 &&
+              offsetof(LevelUnitSignal, reverbPreset) == 28 && offsetof(LevelUnitSignal, byteVarIndex) == 36 &&
+              offsetof(LevelUnitSignal, notify) == 44 && offsetof(LevelUnitSignal, areaBlendKey) == 48 &&
+              offsetof(LevelUnitSignal, areaBlendFade) == 56);
+inline constexpr uint32_t kUnitSignalPayloadSize = 16;
+
 // A face of the level's signal geometry: a triangle (x, y, z, w corners) tied to
 // a signal of the level's list. Crossed forwards when a segment passes from the
 // side its winding faces (a, b, c counter-clockwise seen from there) to the
@@ -1713,8 +1748,17 @@ struct LevelRecord {
     // 440: the level's place in the progression and its map. A record that
     // ends before 464 has none (LevelRecord_Map).
     LevelMapInfo map;
+    // 464: the unit signals, and 472 and 476 which of them (index + 1; 0
+    // none) an instance entering the unit's water and its head coming up
+    // through the surface run. A record that ends before 480 has none
+    // (LevelRecord_UnitSignal).
+    LevelList<LevelUnitSignal> unitSignals;
+    uint32_t enterSignal;
+    uint32_t surfaceSignal;
 };
-static_assert(sizeof(LevelRecord) == 464);
+static_assert(sizeof(LevelRecord) == 480);
+static_assert(offsetof(LevelRecord, unitSignals) == 464 && offsetof(LevelRecord, enterSignal) == 472 &&
+              offsetof(LevelRecord, surfaceSignal) == 476);
 static_assert(offsetof(LevelRecord, map) == 440);
 static_assert(offsetof(LevelRecord, cinematicNames) == 432);
 static_assert(offsetof(LevelRecord, waypointSets) == 424);
@@ -1804,6 +1848,14 @@ LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, u
 LevelList<qel::Ref32<const char>> LevelRecord_CinematicNames(const LevelRecord* level, uint32_t size);
 // The level's map block; null when the record ends before it.
 const LevelMapInfo* LevelRecord_Map(const LevelRecord* level, uint32_t size);
+// Entry `index` of the unit signals of a level record of `size` bytes; null
+// past the list or when the record ends before it.
+const LevelUnitSignal* LevelRecord_UnitSignal(const LevelRecord* level, uint32_t size, int32_t index);
+// The unit's enter and surface signals; null when it has none.
+const LevelUnitSignal* LevelRecord_EnterSignal(const LevelRecord* level, uint32_t size);
+const LevelUnitSignal* LevelRecord_SurfaceSignal(const LevelRecord* level, uint32_t size);
+// The first unit signal with that signal id; null when none has it.
+const LevelUnitSignal* LevelRecord_FindUnitSignal(const LevelRecord* level, uint32_t size, int32_t id);
 // Entry `index` of the unit's cinematic name list; null past its end.
 const char* LevelRecord_CinematicName(const LevelRecord* level, uint32_t size, int32_t index);
 // The cinematic value of a level record of `size` bytes; 0 when the record

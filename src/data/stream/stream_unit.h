@@ -29,6 +29,10 @@ constexpr uint16_t kStreamUnitDetached = 0x1;     // never hooked or swept; move
 constexpr uint16_t kStreamUnitSetUp = 0x8;
 constexpr uint16_t kStreamUnitEntered = 0x100;   // a player entered it this frame
 constexpr uint16_t kStreamUnitStreamedIn = 0x40;
+// A player entered the unit's water, or came up through its surface, this
+// frame (frame bits).
+constexpr uint16_t kStreamUnitPlayerEnteredWater = 0x100;
+constexpr uint16_t kStreamUnitPlayerSurfaced = 0x200;
 constexpr uint16_t kStreamUnitLevelUnit = 0x80;
 constexpr uint16_t kStreamUnitMain = 0x800;
 constexpr uint16_t kStreamUnitIntrosRegistered = 0x1000;

@@ -65,35 +65,6 @@ void PLAYER_UpdateGroundProbe(Player* player) {
     if (player != nullptr) player->UpdateGroundProbe();
 }
 
-void Player::UpdateGroundProbe() {
-    constexpr uint32_t kGroundRayFlags = 2890215;
-    Instance* instance = m_instance;
-    if (instance == nullptr) return;
-    // Out of the ground checks (or dead): only what it holds is let go.
-    if ((m_flags3 & kFlags3Event456) == 0 || (m_flags & kFlagDeadWaiting) != 0) {
-        INSTANCE_ReleaseHeld(instance);
-        movingSupport = 0;
-        return;
-    }
-    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
-    if (data == nullptr) return;
-    const float reach = 0.5f * data->body.radius;
-    CollisionRayRecord ray;
-    ray.start = instance->position + qel::Vector3(0.0f, 0.0f, reach);
-    ray.end = instance->position - qel::Vector3(0.0f, 0.0f, reach);
-    if (reach > 0.0f && CollisionRayQuery(kGroundRayFlags, ray, instance)) {
-        groundProbeResult |= kGroundProbeHit;
-        groundPoint = qel::Vector4(ray.end.x, ray.end.y, ray.end.z, 0.0f);
-        if (instance->ground.frame != gGT.gameplayFrameCounter) {
-            instance->ground.earlier = instance->ground.later;
-            instance->ground.frame = gGT.gameplayFrameCounter;
-        }
-        instance->ground.later = ray.end.z;
-    } else {
-        groundProbeResult &= ~kGroundProbeHit;
-    }
-}
-
 void PLAYER_UpdateRopeStick(Player* player) {
     if (player == nullptr) return;
     const MoveStickFilter* filter = player->MoveInput();

@@ -1,4 +1,5 @@
 #include "game/player/player_manager.h"
+#include "camera/player_camera_reset.h"
 
 #include <cmath>
 #include <cstring>
@@ -238,7 +239,7 @@ bool Player::IsInputEnabled() const {
            (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
 }
 
-void Player::ResetCameraBlock() { camera = PlayerCamera{}; }
+void Player::ResetCameraBlock() { PlayerCamera_Reset(this); }
 
 PlayerManager::~PlayerManager() {
     for (Player* player : m_players) delete player;

@@ -70,6 +70,7 @@ struct MoveStickFilter;
 struct JumpDescriptor;
 struct PlayerIdleEntry;
 struct PlayerObjectData;
+struct PlayerHitReactionSet;
 struct PhysicsProxyPreset;
 struct PlayerReactionEntry;
 struct ProjectileReaction;
@@ -958,6 +959,8 @@ public:
     // The ground probe's result (bit kGroundProbeHit: ground under the
     // feet this frame) and the ground point it found.
     static constexpr uint32_t kGroundProbeHit = 0x10;
+    static constexpr uint32_t kGroundProbeSecondFoot = 0x400;   // planted
+    static constexpr uint32_t kGroundProbeFirstFoot = 0x800;
     uint32_t groundProbeResult = 0;
     qel::Vector4 groundPoint;
     uint8_t m_probeWalls = 0, m_probeEdges = 0;
@@ -1069,15 +1072,21 @@ public:
     float SmoothModelHeight(const qel::Vector3& start);
     void FinishWarpAndAck();
     void UpdateLimbLocksPostPhysics();
-    // The ground probe under the player (least form of the proxy's probe):
-    // outside the ground checks (m_flags3 lacks kFlags3Event456) or dead and
-    // waiting, only the held instance is let go and the moving-support byte
-    // cleared. Otherwise a ray from half a body radius above the position to
-    // half a radius below it sets kGroundProbeHit and the ground point on a
-    // hit (the instance's ground record takes its height as the later one),
-    // clears the bit on a miss. The foot events and the foot plant are not
-    // run (player_frame_steps.cpp).
+    // The ground probe under the player (player_ground_probe.cpp): outside
+    // the ground checks (m_flags3 lacks kFlags3Event456) or dead and waiting,
+    // only the held instance is let go and the moving-support byte cleared.
+    // Otherwise the shared ground collision runs under the instance (reach
+    // below: half a radius on a support or the positive override, then 320)
+    // and sets kGroundProbeHit and the ground point when it finds ground,
+    // clears the bit when not (the instance's ground record takes the point's
+    // height as the later one). Then each foot's ray from its start bone to
+    // its end bone lowered by 32: a static face planted under a foot that was
+    // not raises animation event 4 (key: the end bone's low byte), a foot
+    // that lifts raises 5, each once per change; then the foot plant.
     void UpdateGroundProbe();
+    void UpdateFootProbe(int32_t startBone, int32_t endBone, uint32_t plantedBit, int32_t foot);
+    // Least form of the foot-plant check: a planted foot sets plantByte.
+    void CheckFootPlant();
     // When the ground rose 180 or more between the instance's last two
     // ground heights (or they are not both known), the animation flag byte
     // is cleared; otherwise an active foot controller {the bone table's
@@ -1560,6 +1569,38 @@ public:
     qel::Vector4 cameraFocus;
     int32_t cameraFocusSegment = 0;
     uint8_t noCameraFocus = 0;
+
+    // ---- The player's operations (player_operations.h) ----
+    // The ground probe's reach below the instance when positive, the foot
+    // plant's bytes (planted; a new plant asked for).
+    float probeDistanceOverride = 0.0f;
+    // The water depth band and crossings of this frame (water_depth.h).
+    uint32_t waterDepthFlags = 0;
+    uint8_t plantByte = 0;
+    uint8_t replantByte = 0;
+    // The contact material: with a non-zero override word, the first override
+    // for bones other than the feet (when non-zero) and the second for the
+    // feet; a non-zero forced word replaces either.
+    uint32_t materialOverride = 0;
+    uint32_t overrideMaterials[2] = {0, 0};
+    uint32_t forcedMaterial = 0;
+    int8_t GetContactMaterial(int32_t ignored, int32_t bone);
+    // The prompt shown while the camera cannot see the player: the time both
+    // rays have stayed blocked and whether the prompt shows.
+    float blockedViewTimer = 0.0f;
+    uint8_t blockedViewPromptShown = 0;
+    void UpdateBlockedViewPrompt();
+    // Hit reactions: the set of the object data that answers the damage,
+    // the direction the hit came from, and message 148 with it.
+    const PlayerHitReactionSet* GetHitReactionSet(const qel::DamageCallbackData& info) const;
+    bool GetHitDirection(const qel::DamageCallbackData& info, qel::Vector4* out) const;
+    static void PostHitReaction(Player* player, const PlayerHitReactionSet* set, const qel::DamageCallbackData& info);
+    void OnDeath(const qel::DamageCallbackData* info);
+    // Each frame while carrying: the carried instance is told to drop (343)
+    // when the state no longer lets the player carry it.
+    void CheckCarriedRelease();
+    // How much of an amount used at frame `start` has come back.
+    float GetRegainedAmount(float start, float used) const;
 };
 
 // The player's parameter along `item` (segment index + fraction) while the

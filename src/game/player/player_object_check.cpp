@@ -592,6 +592,24 @@ bool CheckTurnAnimTable(Span& span, const PlayerObjectData* data, std::string* w
     }
 }
 
+// Each set and the type-id list of each inside the object.
+bool CheckHitReactionSet(Span& span, qel::Ref32<const PlayerHitReactionSet> ref, uint32_t count, std::string* why) {
+    if (count == 0 || ref.IsNull()) return true;
+    if (!span.Take(ref, count)) return Fail(why, "hit-reaction sets outside the object");
+    for (uint32_t i = 0; i < count; ++i) {
+        const PlayerHitReactionSet& set = ref.Get()[i];
+        if (set.typeCount > 0 && !span.Take(set.typeIds, set.typeCount))
+            return Fail(why, "hit-reaction damage types outside the object");
+    }
+    return true;
+}
+
+bool CheckHitReactionSets(Span& span, const PlayerObjectData* data, std::string* why) {
+    return CheckHitReactionSet(span, data->hitReactionSets, data->hitReactionSetCount, why) &&
+           CheckHitReactionSet(span, data->genericHitReaction, 1, why) &&
+           CheckHitReactionSet(span, data->directedHitReaction, 1, why);
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -640,6 +658,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
             return Fail(why, "combat slot rings outside the object");
     }
     if (!CheckTurnAnimTable(span, data, why)) return false;
+    if (!CheckHitReactionSets(span, data, why)) return false;
     if (!data->equipmentPartKeys.IsNull() && !span.Take(data->equipmentPartKeys, 1))
         return Fail(why, "equipment part keys outside the object");
     if (!data->slotActivityTuning.IsNull() && !span.Take(data->slotActivityTuning, 1))

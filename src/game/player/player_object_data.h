@@ -40,6 +40,17 @@
 struct CameraForceSetRecord;
 struct CameraAngleRecord;
 struct CameraAnticRecord;
+// A hit-reaction set: the damage types it answers and where on the body the
+// reaction plays. 72 bytes.
+struct PlayerHitReactionSet {
+    qel::Ref32<const uint32_t> typeIds;   // 0
+    uint32_t typeCount;                   // 4
+    uint8_t reserved8[56 - 8];
+    float location[3];                    // 56
+    uint8_t reserved68[4];
+};
+static_assert(sizeof(PlayerHitReactionSet) == 72 && offsetof(PlayerHitReactionSet, location) == 56);
+
 template <class T>
 struct PlayerCameraList {
     uint32_t count;
@@ -52,7 +63,10 @@ struct PlayerObjectData {
     qel::Ref32<AgentDescriptor> agents;         // 12
     uint32_t tuningCount;                       // 16
     qel::Ref32<TuningData> tuning;              // 20
-    uint8_t reserved24[120 - 24];
+    // What the player weighs on the ground it stands on (x 3.0, the ground
+    // probe's weight).
+    float weight;                               // 24
+    uint8_t reserved28[120 - 28];
     // The death states: the animation event repeated while the player lies
     // dying, every so many frames (0: never), and how long the death state
     // lasts before the player becomes a dead body (frame units).
@@ -70,7 +84,14 @@ struct PlayerObjectData {
     float swimDepthLimit;                       // 308: the water depth blend below which the player counts as shallow (condition 256)
     uint8_t reserved312[356 - 312];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
-    uint8_t reserved360[480 - 360];
+    uint8_t reserved360[368 - 360];
+    // The feet: the foot probes cast from each foot's start bone to its end
+    // bone lowered by 32; the end bones and the two bones after them are the
+    // bones the contact material counts as feet.
+    int32_t secondFootBones[3];                 // 368: start, end, material bone
+    uint8_t reserved380[388 - 380];
+    int32_t firstFootBones[3];                  // 388: start, end, material bone
+    uint8_t reserved400[480 - 400];
     // The engagement's score weight, the sense range and sense bone of an
     // owner with its own range (instance flag 0x8), the water-test box
     // (half width a, half height b, centre c above the position), the
@@ -89,7 +110,13 @@ struct PlayerObjectData {
     AnimRequestRecord reactionAnimation;        // 512
     uint8_t reserved516[528 - 516];
     int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
-    uint8_t reserved532[572 - 532];
+    uint8_t reserved532[552 - 532];
+    // The prompt shown while the camera cannot see the player: how long both
+    // rays must stay blocked (frame units) and the two heights above the
+    // position they are cast to (the second above the first).
+    float blockedViewDelay;                     // 552
+    float blockedViewHeights[2];                // 556
+    uint8_t reserved564[572 - 564];
     // The cameras' default settings ids (data ids; 0 or -1 none): what a
     // camera reads while it has no settings id of its own.
     int32_t combatCameraSettingsId;             // 572
@@ -156,7 +183,8 @@ struct PlayerObjectData {
     uint8_t reserved838[840 - 838];
     // A value the slots' record reader hands out (0 without object data).
     float slotValue840;                         // 840
-    uint8_t reserved844[876 - 844];
+    uint8_t reserved844[872 - 844];
+    float aimLayerFadeIn;                       // 872: frames the aim layer takes to fade in; 0 or less: at once
     float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
     // 880: the game camera's lists that its settings and commands index: the
     // yaw and the pitch controller's force sets (20 bytes each), the yaw and
@@ -183,8 +211,21 @@ struct PlayerObjectData {
     uint8_t reserved1404[4];
     float tuningFallback47;                     // 1408: property 47's
     uint8_t reserved1412[1456 - 1412];
-    float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
-    uint8_t reserved1460[1536 - 1460];
+    // The longest a recovery countdown runs (frame units); also the most a
+    // regained amount comes to.
+    float recoveryTime;                         // 1456
+    uint8_t reserved1460[4];
+    // How long after the start the amount begins to come back, and over how
+    // many frames it comes back whole.
+    float regainDelay;                          // 1464
+    float regainDuration;                       // 1468
+    // The hit reactions: the sets by damage type, the set of a hit without
+    // a listed type, and the set of a hit with an explicit hit vector.
+    uint32_t hitReactionSetCount;               // 1472
+    qel::Ref32<const PlayerHitReactionSet> hitReactionSets;   // 1476
+    qel::Ref32<const PlayerHitReactionSet> genericHitReaction;   // 1480: or null
+    qel::Ref32<const PlayerHitReactionSet> directedHitReaction;  // 1484: or null
+    uint8_t reserved1488[1536 - 1488];
     // The movement tuning blocks by markup type: types 21 to 23 take three
     // consecutive blocks from the first, type 24 the second (null: the type
     // has none and the item's kind decides).
@@ -566,6 +607,12 @@ static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, pelvisLeanAxis) == 1744 && offsetof(PlayerObjectData, spineWeights) == 1764 &&
               offsetof(PlayerObjectData, markupStepSpeeds) == 1908 && offsetof(PlayerObjectData, turnAroundTime) == 1932);
 static_assert(offsetof(PlayerObjectData, steeringBone) == 356);
+static_assert(offsetof(PlayerObjectData, weight) == 24 && offsetof(PlayerObjectData, secondFootBones) == 368 &&
+              offsetof(PlayerObjectData, firstFootBones) == 388 && offsetof(PlayerObjectData, blockedViewDelay) == 552 &&
+              offsetof(PlayerObjectData, blockedViewHeights) == 556 && offsetof(PlayerObjectData, aimLayerFadeIn) == 872 &&
+              offsetof(PlayerObjectData, recoveryTime) == 1456 && offsetof(PlayerObjectData, regainDelay) == 1464 &&
+              offsetof(PlayerObjectData, regainDuration) == 1468 && offsetof(PlayerObjectData, hitReactionSetCount) == 1472 &&
+              offsetof(PlayerObjectData, directedHitReaction) == 1484);
 static_assert(offsetof(PlayerObjectData, maxMoveSpeed) == 656);
 static_assert(offsetof(PlayerObjectData, slopeLowerLimit) == 1360);
 static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);

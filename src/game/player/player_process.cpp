@@ -16,6 +16,7 @@
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
+#include "game/player/water_depth.h"
 #include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -453,6 +454,9 @@ void PLAYER_Process(Instance* instance) {
     player->moveRecordFlags &= ~0x40u;
     PLAYER_UpdateLinkedMove(player);
     PLAYER_SelectWaterVolume(player);
+    PLAYER_UpdateWaterDepth(player);
+    player->UpdateBlockedViewPrompt();
+    if (player->carried.Get() != nullptr) player->CheckCarriedRelease();
     PLAYER_UpdateSupportAndSurfaces(player);
     // 26: the world's time again.
     gGT.frameTime = savedFrameTime;

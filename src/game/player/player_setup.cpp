@@ -1,5 +1,7 @@
 #include "game/player/player_setup.h"
 #include "game/player/player_contacts.h"
+#include "camera/player_camera_reset.h"
+#include "game/player/player_operations.h"
 
 #include "game/player/player_accessors.h"
 
@@ -373,9 +375,7 @@ void PLAYER_ResetView(Player* player) {
     if (owner->m_cameraManager != nullptr) owner->m_cameraManager->ResetState();
 }
 
-void Player::ReleaseCameraRecord() {
-    for (CameraEffectSlot& slot : camera.effects) slot = CameraEffectSlot{};
-}
+void Player::ReleaseCameraRecord() { PlayerCamera_ClearEffectSlots(this); }
 
 void PLAYER_SetUp(Instance* instance, void*) {
     if (instance == nullptr) return;
@@ -395,6 +395,7 @@ void PLAYER_SetUp(Instance* instance, void*) {
     if (player == nullptr) return;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     // 4-5
+    AnimBlendCurves_Init();
     player->ResetCameraBlock();
     // The player's camera starts afresh: its view block and its shakes.
     ResetPlayerCameraControl(player);

@@ -67,6 +67,12 @@ public:
     // id, the contact and the primitive's material.
     virtual void OnPrimitiveContact(Instance* /*self*/, Instance* /*otherRoot*/, int32_t, Instance* /*selfInstance*/,
                                     float /*subId*/, const void* /*contact*/, int32_t /*material*/) {}
+    // A unit signal was applied to an instance (the level, the signal record
+    // and the word it was applied with); what it answers is the apply's result.
+    virtual int32_t OnUnitSignal(Instance* /*instance*/, LevelRecord* /*level*/, const void* /*signal*/,
+                                 int32_t /*word*/) {
+        return 0;
+    }
 };
 
 // The engine's default: ignores everything.

@@ -433,6 +433,13 @@ struct Instance {
         int16_t bone = -1;
         uint8_t ridden = 0;
     } ride;
+    // What a player's foot probes last planted on: the face's collision data
+    // (its mesh's owner record; null: no foot contact yet) and the point of
+    // the hit. The contact material the player last reported (a material
+    // byte, signed).
+    const void* groundContact = nullptr;
+    qel::Vector3 groundContactPoint;
+    int8_t contactMaterial = 0;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).
