@@ -151,7 +151,10 @@ TEST_F(GameRunTest, APartnerRejoiningARunningGameLoadsTheHostsLevelAndTakesItsSa
     ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
     const GameProcess first =
         Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "first"));
-    const bool played = coop_run::WaitFor(first.errorLog, "[ScriptLog] demo: random ", 120);
+    // Both in play before the partner goes (a partner lost during the start's
+    // handshake leaves the host waiting for it).
+    const bool played = coop_run::WaitFor(first.errorLog, "[ScriptLog] demo: random ", 120) &&
+                        coop_run::WaitFor(host.errorLog, "[ScriptLog] demo: random ", 120);
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(Wait(first), 0);
     ASSERT_TRUE(played) << ReadFile(first.errorLog);
