@@ -44,8 +44,10 @@ void Property(Ref32<void> result, void* property, K kind) {
 
 // ---- Bitmap ----
 
+namespace bitmap {
+
 // The argument is taken as a reference: its widget is never deleted here.
-void BitmapCloneFrom(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void CloneFrom(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     const auto* source = ArgRef<const NtUIWrapper>(argc, args, 0);
     if (self == nullptr || source == nullptr) return;
     NtUIWrapper reference;
@@ -56,7 +58,7 @@ void BitmapCloneFrom(ScriptObject* self, int32_t argc, const uint32_t* args, Ref
 }
 
 template <int C>
-void BitmapGetPosition(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetPositionOf(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     UIWidgetBase* w = UIWrapper_Acquire(Self(self));
     if (w == nullptr) return;
     const Vector3& p = w->Position().Value();
@@ -65,7 +67,7 @@ void BitmapGetPosition(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>
 
 // One component replaced; the property's Set tells its owner only of a change.
 template <int C>
-void BitmapSetPosition(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetPositionOf(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UIWidgetBase* w = UIWrapper_Acquire(Self(self));
     if (w == nullptr) return;
     Vector3 p = w->Position().Value();
@@ -76,236 +78,262 @@ void BitmapSetPosition(ScriptObject* self, int32_t argc, const uint32_t* args, R
     w->Position().Set(p);
 }
 
-void BitmapGetTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+constexpr ImmediateNative GetPositionX = GetPositionOf<0>, GetPositionY = GetPositionOf<1>,
+                          GetPositionZ = GetPositionOf<2>;
+constexpr ImmediateNative SetPositionX = SetPositionOf<0>, SetPositionY = SetPositionOf<1>,
+                          SetPositionZ = SetPositionOf<2>;
+
+void GetTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIBitmap>(self)) Property(result, &w->TextureId(), K::Texture);
 }
-void BitmapGetTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIBitmap>(self)) ResultI(result, w->TextureId().Value());
 }
-void BitmapSetTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIBitmap>(self)) w->TextureId().Set(ArgI(argc, args, 0));
 }
 
-Rows BitmapRows() {
+Rows Natives() {
     return MakeNativeRows({
-        {3, BitmapCloneFrom},
-        {8, BitmapGetPosition<0>}, {9, BitmapGetPosition<1>}, {10, BitmapGetPosition<2>},
-        {11, BitmapSetPosition<0>}, {12, BitmapSetPosition<1>}, {13, BitmapSetPosition<2>},
-        {26, BitmapGetTextureProperty}, {27, BitmapGetTexture}, {28, BitmapSetTexture},
+        {3, CloneFrom},
+        {8, GetPositionX}, {9, GetPositionY}, {10, GetPositionZ},
+        {11, SetPositionX}, {12, SetPositionY}, {13, SetPositionZ},
+        {26, GetTextureProperty}, {27, GetTexture}, {28, SetTexture},
     });
 }
+
+}  // namespace bitmap
 
 // ---- Dynamic bitmap ----
 
-void DynamicReleaseImage(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+namespace dynamic_bitmap {
+
+void ReleaseImage(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (auto* w = Widget<UIDynamicBitmap>(self)) w->SetTexture(nullptr);
 }
-void DynamicGetImageWidth(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetImageWidth(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIDynamicBitmap>(self))
         ResultI(result, w->Texture() != nullptr ? static_cast<int32_t>(w->Texture()->GetWidth()) : 0);
 }
-void DynamicGetImageHeight(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetImageHeight(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIDynamicBitmap>(self))
         ResultI(result, w->Texture() != nullptr ? static_cast<int32_t>(w->Texture()->GetHeight()) : 0);
 }
-void DynamicHasNoImage(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void HasNoImage(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIDynamicBitmap>(self)) ResultB(result, w->Texture() == nullptr);
 }
 
-Rows DynamicRows() {
+Rows Natives() {
     return MakeNativeRows({
-        {1, DynamicReleaseImage}, {2, DynamicGetImageWidth}, {3, DynamicGetImageHeight}, {4, DynamicHasNoImage},
+        {1, ReleaseImage}, {2, GetImageWidth}, {3, GetImageHeight}, {4, HasNoImage},
     });
 }
 
+}  // namespace dynamic_bitmap
+
 // ---- Meter and liquid meter ----
 
-void MeterGetFillTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace meter {
+
+void GetFillTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) Property(result, &w->FillTexture(), K::Texture);
 }
-void MeterGetEmptyTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetEmptyTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) Property(result, &w->EmptyTexture(), K::Texture);
 }
-void MeterGetFillTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetFillTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) ResultI(result, w->FillTexture().Value());
 }
-void MeterGetEmptyTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetEmptyTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) ResultI(result, w->EmptyTexture().Value());
 }
-void MeterSetFillTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetFillTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIMeter>(self)) w->FillTexture().Set(ArgI(argc, args, 0));
 }
-void MeterSetEmptyTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetEmptyTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIMeter>(self)) w->EmptyTexture().Set(ArgI(argc, args, 0));
 }
-void MeterSetFillColor(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetFillColor(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIMeter>(self)) w->SetFillColor(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2), ArgF(argc, args, 3));
 }
-void MeterSetMinimum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetMinimum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIMeter>(self)) w->SetMinimum(ArgF(argc, args, 0));
 }
-void MeterSetMaximum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetMaximum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIMeter>(self)) w->SetMaximum(ArgF(argc, args, 0));
 }
-void MeterSetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIMeter>(self)) w->SetValue(ArgF(argc, args, 0));
 }
-void MeterGetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) ResultF(result, w->Value());
 }
-void MeterGetMinimum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMinimum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) ResultF(result, w->GetMinimum());
 }
-void MeterGetMaximum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMaximum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) ResultF(result, w->GetMaximum());
 }
-void MeterGetFillColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetFillColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) Property(result, &w->FillColour(), K::Colour);
 }
-void MeterGetMinimumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMinimumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) Property(result, &w->Minimum(), K::Float);
 }
-void MeterGetMaximumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMaximumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIMeter>(self)) Property(result, &w->Maximum(), K::Float);
 }
 
-Rows MeterRows() {
+Rows Natives() {
     return MakeNativeRows({
-        {10, MeterGetFillTextureProperty}, {11, MeterGetEmptyTextureProperty}, {12, MeterGetFillTexture},
-        {13, MeterGetEmptyTexture}, {14, MeterSetFillTexture}, {15, MeterSetEmptyTexture},
-        {25, MeterSetFillColor}, {26, MeterSetMinimum}, {27, MeterSetMaximum}, {28, MeterSetValue},
-        {29, MeterGetValue}, {30, MeterGetMinimum}, {31, MeterGetMaximum},
-        {50, MeterGetFillColorProperty}, {51, MeterGetMinimumProperty}, {52, MeterGetMaximumProperty},
+        {10, GetFillTextureProperty}, {11, GetEmptyTextureProperty}, {12, GetFillTexture},
+        {13, GetEmptyTexture}, {14, SetFillTexture}, {15, SetEmptyTexture},
+        {25, SetFillColor}, {26, SetMinimum}, {27, SetMaximum}, {28, SetValue},
+        {29, GetValue}, {30, GetMinimum}, {31, GetMaximum},
+        {50, GetFillColorProperty}, {51, GetMinimumProperty}, {52, GetMaximumProperty},
     });
 }
 
 // The liquid meter's value natives are the meter's: each makes the value's
 // own class when it holds no widget.
-Rows LiquidRows() {
+Rows LiquidNatives() {
     return MakeNativeRows({
-        {14, MeterSetFillColor}, {15, MeterSetMinimum}, {16, MeterSetMaximum}, {17, MeterSetValue},
-        {18, MeterGetValue}, {19, MeterGetMinimum}, {20, MeterGetMaximum},
+        {14, SetFillColor}, {15, SetMinimum}, {16, SetMaximum}, {17, SetValue},
+        {18, GetValue}, {19, GetMinimum}, {20, GetMaximum},
     });
 }
+
+}  // namespace meter
 
 // ---- Slider ----
 
-void SliderIsKnobSizeFixed(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace slider {
+
+void IsKnobSizeFixed(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) ResultB(result, w->KnobInPixels());
 }
-void SliderSetKnobSizeFixed(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetKnobSizeFixed(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetKnobInPixels(ArgB(argc, args, 0));
 }
-void SliderGetTrackTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetTrackTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->TrackTexture(), K::Texture);
 }
-void SliderGetKnobTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetKnobTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->KnobTexture(), K::Texture);
 }
-void SliderSetTrackTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetTrackTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetTrackTexture(ArgI(argc, args, 0));
 }
-void SliderSetKnobTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetKnobTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetKnobTexture(ArgI(argc, args, 0));
 }
-void SliderGetTrackTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetTrackTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) ResultI(result, w->TrackTexture().Value());
 }
-void SliderGetKnobTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetKnobTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) ResultI(result, w->KnobTexture().Value());
 }
-void SliderSetKnobColor(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetKnobColor(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self))
         w->TrackColour().Set(Vector4(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2), ArgF(argc, args, 3)));
 }
-void SliderSetMinimum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetMinimum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetMinimum(ArgF(argc, args, 0));
 }
-void SliderSetMaximum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetMaximum(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetMaximum(ArgF(argc, args, 0));
 }
-void SliderSetKnobHeight(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetKnobHeight(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetKnobHeight(ArgF(argc, args, 0));
 }
-void SliderSetKnobWidth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetKnobWidth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetKnobWidth(ArgF(argc, args, 0));
 }
-void SliderSetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UISlider>(self)) w->SetValue(ArgF(argc, args, 0));
 }
-void SliderGetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) ResultF(result, w->Value());
 }
-void SliderGetMinimum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMinimum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) ResultF(result, w->Minimum().Value());
 }
-void SliderGetMaximum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMaximum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) ResultF(result, w->Maximum().Value());
 }
-void SliderGetKnobColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetKnobColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->TrackColour(), K::Colour);
 }
-void SliderGetMinimumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMinimumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->Minimum(), K::Float);
 }
-void SliderGetMaximumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetMaximumProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->Maximum(), K::Float);
 }
-void SliderGetKnobHeightProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetKnobHeightProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->KnobHeight(), K::Float);
 }
-void SliderGetKnobWidthProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetKnobWidthProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UISlider>(self)) Property(result, &w->KnobWidth(), K::Float);
 }
 
-Rows SliderRows() {
+Rows Natives() {
     return MakeNativeRows({
-        {10, SliderIsKnobSizeFixed}, {11, SliderSetKnobSizeFixed}, {12, SliderGetTrackTextureProperty},
-        {13, SliderGetKnobTextureProperty}, {14, SliderSetTrackTexture}, {15, SliderSetKnobTexture},
-        {16, SliderGetTrackTexture}, {17, SliderGetKnobTexture}, {27, SliderSetKnobColor},
-        {28, SliderSetMinimum}, {29, SliderSetMaximum}, {30, SliderSetKnobHeight}, {31, SliderSetKnobWidth},
-        {32, SliderSetValue}, {33, SliderGetValue}, {34, SliderGetMinimum}, {35, SliderGetMaximum},
-        {54, SliderGetKnobColorProperty}, {55, SliderGetMinimumProperty}, {56, SliderGetMaximumProperty},
-        {57, SliderGetKnobHeightProperty}, {58, SliderGetKnobWidthProperty},
+        {10, IsKnobSizeFixed}, {11, SetKnobSizeFixed}, {12, GetTrackTextureProperty},
+        {13, GetKnobTextureProperty}, {14, SetTrackTexture}, {15, SetKnobTexture},
+        {16, GetTrackTexture}, {17, GetKnobTexture}, {27, SetKnobColor},
+        {28, SetMinimum}, {29, SetMaximum}, {30, SetKnobHeight}, {31, SetKnobWidth},
+        {32, SetValue}, {33, GetValue}, {34, GetMinimum}, {35, GetMaximum},
+        {54, GetKnobColorProperty}, {55, GetMinimumProperty}, {56, GetMaximumProperty},
+        {57, GetKnobHeightProperty}, {58, GetKnobWidthProperty},
     });
 }
+
+}  // namespace slider
 
 // ---- Scrollbar ----
 
-void ScrollbarGetThumbTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace scrollbar {
+
+void GetThumbTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIScrollbar>(self)) Property(result, &w->ThumbTexture(), K::Texture);
 }
-void ScrollbarGetTopTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetTopTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIScrollbar>(self)) Property(result, &w->FirstEndTexture(), K::Texture);
 }
-void ScrollbarGetBottomTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetBottomTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIScrollbar>(self)) Property(result, &w->SecondEndTexture(), K::Texture);
 }
-void ScrollbarGetEndSizeProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetEndSizeProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UIScrollbar>(self)) Property(result, &w->EndSize(), K::Float);
 }
 
-Rows ScrollbarRows() {
+Rows Natives() {
     return MakeNativeRows({
-        {15, ScrollbarGetThumbTextureProperty}, {16, ScrollbarGetTopTextureProperty},
-        {17, ScrollbarGetBottomTextureProperty}, {18, ScrollbarGetEndSizeProperty},
+        {15, GetThumbTextureProperty}, {16, GetTopTextureProperty},
+        {17, GetBottomTextureProperty}, {18, GetEndSizeProperty},
     });
 }
 
+}  // namespace scrollbar
+
 // ---- Polygon ----
 
-void PolyGetMaterial(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace polygon {
+
+void GetMaterial(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UINGAPoly>(self)) ResultI(result, w->MaterialId().Value());
 }
-void PolySetMaterial(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetMaterial(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UINGAPoly>(self)) w->MaterialId().Set(ArgI(argc, args, 0));
 }
 template <int N>
-void PolyGetCornerProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetCornerPropertyOf(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* w = Widget<UINGAPoly>(self)) Property(result, &w->Corner(N), K::Vec2);
 }
+// (x, y, 0, 0).
 template <int N>
-void PolySetCorner(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetCornerOf(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     auto* w = Widget<UINGAPoly>(self);
     if (w == nullptr) return;
     UIVector2 corner;
@@ -314,43 +342,53 @@ void PolySetCorner(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32
     w->Corner(N).Set(corner);
 }
 
-Rows PolyRows() {
+constexpr ImmediateNative GetCorner0Property = GetCornerPropertyOf<0>, GetCorner1Property = GetCornerPropertyOf<1>,
+                          GetCorner2Property = GetCornerPropertyOf<2>, GetCorner3Property = GetCornerPropertyOf<3>;
+constexpr ImmediateNative SetCorner0 = SetCornerOf<0>, SetCorner1 = SetCornerOf<1>, SetCorner2 = SetCornerOf<2>,
+                          SetCorner3 = SetCornerOf<3>;
+
+Rows Natives() {
     return MakeNativeRows({
-        {19, PolyGetMaterial}, {20, PolySetMaterial},
-        {21, PolyGetCornerProperty<0>}, {22, PolyGetCornerProperty<1>},
-        {23, PolyGetCornerProperty<2>}, {24, PolyGetCornerProperty<3>},
-        {25, PolySetCorner<0>}, {26, PolySetCorner<1>}, {27, PolySetCorner<2>}, {28, PolySetCorner<3>},
+        {19, GetMaterial}, {20, SetMaterial},
+        {21, GetCorner0Property}, {22, GetCorner1Property}, {23, GetCorner2Property}, {24, GetCorner3Property},
+        {25, SetCorner0}, {26, SetCorner1}, {27, SetCorner2}, {28, SetCorner3},
     });
 }
 
+}  // namespace polygon
+
 // ---- Map placeholder: most answers are fixed ----
 
-void MapGetFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
-void MapSetStateFlag(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+namespace map_widget {
+
+void GetFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
+void SetStateFlag(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* w = Widget<UIPDAMapWidget>(self)) w->SetFlag(ArgB(argc, args, 0) ? 1 : 0);
 }
-void MapRaiseStateFlag(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void RaiseStateFlag(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (auto* w = Widget<UIPDAMapWidget>(self)) w->RaiseFlag();
 }
-void MapEnsureWidgetFalse(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void EnsureWidgetFalse(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     UIWrapper_Acquire(Self(self));
     ResultB(result, false);
 }
-void MapTouchWidget(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) { UIWrapper_Acquire(Self(self)); }
-void MapGetZeroFloat(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void TouchWidget(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) { UIWrapper_Acquire(Self(self)); }
+void GetZeroFloat(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     UIWrapper_Acquire(Self(self));
     ResultF(result, 0.0f);
 }
 
-Rows MapRows() {
+Rows Natives() {
     Rows rows = MakeNativeRows({
-        {26, MapGetFalse}, {27, MapSetStateFlag}, {28, MapRaiseStateFlag}, {29, MapEnsureWidgetFalse},
-        {30, MapTouchWidget}, {31, MapGetZeroFloat},
+        {26, GetFalse}, {27, SetStateFlag}, {28, RaiseStateFlag}, {29, EnsureWidgetFalse},
+        {30, TouchWidget}, {31, GetZeroFloat},
     });
     // One function at both indices.
     rows.emplace_back(32, rows.back().second);
     return rows;
 }
+
+}  // namespace map_widget
 
 // ---- Records ----
 
@@ -382,35 +420,35 @@ std::vector<std::pair<uint32_t, uint32_t>> UIPictureFamilyNatives(UIWrapperKind 
     using namespace picture_family;
     switch (kind) {
         case W::Bitmap: {
-            static const Rows kRows = BitmapRows();
+            static const Rows kRows = bitmap::Natives();
             return kRows;
         }
         case W::DynamicBitmap: {
-            static const Rows kRows = DynamicRows();
+            static const Rows kRows = dynamic_bitmap::Natives();
             return kRows;
         }
         case W::Meter: {
-            static const Rows kRows = MeterRows();
+            static const Rows kRows = meter::Natives();
             return kRows;
         }
         case W::MeterLiquid: {
-            static const Rows kRows = LiquidRows();
+            static const Rows kRows = meter::LiquidNatives();
             return kRows;
         }
         case W::Slider: {
-            static const Rows kRows = SliderRows();
+            static const Rows kRows = slider::Natives();
             return kRows;
         }
         case W::Scrollbar: {
-            static const Rows kRows = ScrollbarRows();
+            static const Rows kRows = scrollbar::Natives();
             return kRows;
         }
         case W::NGAPoly: {
-            static const Rows kRows = PolyRows();
+            static const Rows kRows = polygon::Natives();
             return kRows;
         }
         case W::PDAMap: {
-            static const Rows kRows = MapRows();
+            static const Rows kRows = map_widget::Natives();
             return kRows;
         }
         default: return {};
@@ -502,7 +540,7 @@ void UIPictureFamily_ApplyRecord(UIWrapperKind kind, UIWidgetBase* widget, const
     }
 }
 
-bool NtUIDynamicBitmap_SetImage(NtUIWrapper* value, PCTexture* texture) {
+bool NtUIDynamicBitmap::SetImage(NtUIWrapper* value, PCTexture* texture) {
     if (value == nullptr || value->kind != static_cast<uint32_t>(UIWrapperKind::DynamicBitmap)) return false;
     auto* w = dynamic_cast<UIDynamicBitmap*>(UIWrapper_Acquire(value));
     if (w == nullptr) return false;

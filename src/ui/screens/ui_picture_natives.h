@@ -44,6 +44,8 @@ void UIPictureFamily_ApplyRecord(UIWrapperKind kind, UIWidgetBase* widget, const
 // texture, which it owns from then on; the texture it held is released.
 // False, with the texture left to the caller, when the value holds or can
 // make no dynamic bitmap.
-bool NtUIDynamicBitmap_SetImage(NtUIWrapper* value, PCTexture* texture);
+namespace NtUIDynamicBitmap {
+bool SetImage(NtUIWrapper* value, PCTexture* texture);
+}
 
 }  // namespace qel

@@ -452,7 +452,7 @@ TEST_F(PictureDevice, ADynamicBitmapHoldsItsImageUntilReleasedAndAnswersItsSize)
     EXPECT_EQ(call(kDbWidth), 0);
     auto* texture = new PCTexture();
     texture->CreateBlank(64, 32, 1, 0, true);
-    ASSERT_TRUE(NtUIDynamicBitmap_SetImage(v, texture));
+    ASSERT_TRUE(NtUIDynamicBitmap::SetImage(v, texture));
     EXPECT_EQ(call(kDbNoImage), 0);
     EXPECT_EQ(call(kDbWidth), 64);
     EXPECT_EQ(call(kDbHeight), 32);
@@ -463,7 +463,7 @@ TEST_F(PictureDevice, ADynamicBitmapHoldsItsImageUntilReleasedAndAnswersItsSize)
     NtUIWrapper bitmap;
     bitmap.kind = static_cast<uint32_t>(W::Bitmap);
     auto* kept = new PCTexture();
-    EXPECT_FALSE(NtUIDynamicBitmap_SetImage(&bitmap, kept));
+    EXPECT_FALSE(NtUIDynamicBitmap::SetImage(&bitmap, kept));
     kept->Release();
     type.DestructValue(v);
     GetDefaultAllocator()->Free(result);
