@@ -1,5 +1,6 @@
 #include "datagen/demo_scripts.h"
 
+#include "datagen/demo_ui_pictures.h"
 #include "datagen/demo_ui_widgets.h"
 
 #include "datagen/music_writer.h"
@@ -1235,6 +1236,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             b.Member(ScriptMember{screenFlag, 40, ScriptInitial::Record({ScriptInitial::Word(1)})});
             b.NativeMember(kUIBoolPropertyId, 40);
             b.Member(ScriptMember{ScriptSpec::Kind(S), 48, ScriptInitial::Text("demo: screen flag ")});
+            uint16_t pictureEnd = 0;
+            DemoMenu2Picture(b, 52, &pictureEnd);
+            b.DataSize(pictureEnd);
             props = "lds.w 32\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
                     "lda.f 8\nlda.s 16\ncallm entry:1" + floatPropertyN + "\nldf.w 8\npush 0\npushi 0\ncall entry:2" +
                     coreN + "\n" + "lds.w 36\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
@@ -1310,6 +1314,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             const std::string text = "\npush 0\npushi 0\ncall entry:3" + coreN + "\n";
             uint16_t widgetsEnd = 0;
             const std::string widgetLines = DemoMenu0Widgets(b, 88, kDemoUiButtonId, coreN, &widgetsEnd);
+            const std::string pictureLines = DemoMenu0Pictures(b, widgetsEnd, coreN, &widgetsEnd);
             b.DataSize(widgetsEnd);
             ScriptFunctionSpec entered;
             entered.locals = {ScriptMember{ScriptSpec::Kind(I), 12, {}}, ScriptMember{ScriptSpec::Kind(F), 16, {}},
@@ -1340,7 +1345,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                "lds.w 76" + text + "lda.f 20\npushi 3725\npushi 0\nlda.s 36\ncallm entry:158" +
                                gameDataN + "\nldf.w 20\npushi 0\ncall " + core7 + "\n" +
                                // The text widgets' answers.
-                               widgetLines +
+                               widgetLines + pictureLines +
                                // The load menu's screen opens.
                                "lda.s 84\ncallm entry:0" + loadMenuN + "\nret",
                            32, 8, &why))
@@ -1529,6 +1534,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         types.push_back(ui);
     const std::vector<ScriptTypeBuilder> widgetTypes = DemoWidgetValueTypes();
     for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);
+    const std::vector<ScriptTypeBuilder> pictureTypes = DemoPictureValueTypes();
+    for (const ScriptTypeBuilder& picture : pictureTypes) types.push_back(&picture);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();

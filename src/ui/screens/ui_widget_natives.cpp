@@ -16,6 +16,7 @@
 #include "script/script_type.h"
 #include "script/script_values.h"
 #include "ui/screens/script_screen.h"
+#include "ui/screens/ui_picture_natives.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_text_natives.h"
 #include "ui/text/text_entry.h"
@@ -437,6 +438,7 @@ Rows BuildRows(const std::vector<uint32_t>& shared) {
     for (const PerTypeRow& r : kPerType)
         if (r.index[K - 1] != kNo) rows.emplace_back(r.index[K - 1], RegisterNativeFunction(PerTypeFunction<K>(r.which)));
     for (const auto& own : UITextFamilyNatives(static_cast<W>(K))) rows.push_back(own);
+    for (const auto& own : UIPictureFamilyNatives(static_cast<W>(K))) rows.push_back(own);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -470,14 +472,23 @@ Vector4 Argb(const uint8_t* b, uint32_t at) {
 // The widget-base part of a wrapper record, +0x00 to +0x5b.
 constexpr uint32_t kWidgetBaseRecordSize = 0x5c;
 
-// Where the style-source flag of a class's record lies (the path at the next
-// word); 0 where the class has none.
-uint32_t StyleOffset(W kind) { return kind == W::Bitmap ? 0xe0 : UITextFamilyStyleOffset(kind); }
+// How a class's record is laid out: the text family keeps its style-source
+// path at the word after the flag and always keeps the record.
+UIPictureRecordLayout RecordLayout(W kind) {
+    UIPictureRecordLayout layout;
+    if (UIPictureFamilyRecordLayout(kind, &layout)) return layout;
+    layout.styleFlag = UITextFamilyStyleOffset(kind);
+    layout.stylePath = layout.styleFlag != 0 ? layout.styleFlag + 4 : 0;
+    layout.bytes = layout.stylePath != 0 ? layout.stylePath + 4 : 0x5c;
+    layout.animations = UITextFamilyAnimationOffset(kind);
+    layout.keepsRecord = true;
+    return layout;
+}
 
 // Where a class's four animation blocks lie in its record (0: none). A
 // block is four lists {u32 count, u32 pointer to 16-byte entries}, one per
 // timeline kind, in the order select, deselect, enable, disable.
-uint32_t AnimationOffset(W kind) { return kind == W::Bitmap ? 0x60 : UITextFamilyAnimationOffset(kind); }
+uint32_t AnimationOffset(W kind) { return RecordLayout(kind).animations; }
 constexpr uint32_t kAnimationBlockSize = 32;
 constexpr uint32_t kAnimationEntrySize = 16;
 constexpr uint32_t kMaxAnimationEntries = 0x1000;
@@ -671,9 +682,10 @@ void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
         return;
     }
     if (source == nullptr) return;
-    // The widget base, and for a class with a style source its flag and path.
-    const uint32_t style = StyleOffset(m_kind);
-    if (!UIRecordFits(source, style != 0 ? style + 8 : kWidgetBaseRecordSize, "widget")) return;
+    // The widget base, the class's own fields and, for a class with a style
+    // source, its flag and path.
+    const UIPictureRecordLayout layout = RecordLayout(m_kind);
+    if (!UIRecordFits(source, std::max(layout.bytes, kWidgetBaseRecordSize), "widget")) return;
     UIWidgetBase* w = UIWrapper_Acquire(v);
     if (w == nullptr) return;
     const auto* b = static_cast<const uint8_t*>(source);
@@ -692,11 +704,10 @@ void NtUIWrapperScriptType::ConstructValue(void* address, const void* source) {
     w->SelectedColour().Set(Argb(b, 0x54));
     w->DisabledColour().Set(Argb(b, 0x58));
     UITextFamily_ApplyRecord(m_kind, w, b);
-    if (style != 0) {
-        w->styleFlag = b[style];
-        w->styleEntry = b + style + 4;
-    }
-    w->styleRecord = source;
+    UIPictureFamily_ApplyRecord(m_kind, w, b);
+    if (layout.styleFlag != 0) w->styleFlag = b[layout.styleFlag];
+    if (layout.stylePath != 0) w->styleEntry = b + layout.stylePath;
+    if (layout.keepsRecord) w->styleRecord = source;
 }
 
 void NtUIWrapperScriptType::DestructValue(void* address) { DeleteOwned(static_cast<NtUIWrapper*>(address)); }
@@ -723,6 +734,7 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
         root->SetFocusedChild(w);
         return;
     }
+    if (RecordLayout(m_kind).startsSimply) return;
     if (UIWidgetBase* source = ResolveStyleSource(w, owner); source != nullptr && source != w) CopyStyleFields(source, w);
 }
 

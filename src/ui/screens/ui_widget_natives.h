@@ -62,8 +62,10 @@ public:
     void DestructValue(void* address) override;
     // The copy refers to the source's widget.
     void CopyValue(void* destination, const void* source) override;
-    // Hangs the widget under the root of a screen owner unless it has a
-    // parent; a bitmap then takes the properties of its style source.
+    // Binds the record's animation blocks and hangs the widget under the
+    // root of a screen owner unless it has a parent; it then takes the
+    // properties of its style source. The dynamic bitmap and the liquid
+    // meter only hang; the map widget also takes the root's focus.
     void StartMember(void* address, ScriptObject* owner, ScriptFunctionEntry* function) override;
     UIWrapperKind Kind() const { return m_kind; }
 

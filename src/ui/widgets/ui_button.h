@@ -34,12 +34,12 @@ public:
     UIPDAMapWidget();
     ~UIPDAMapWidget() override { m_mapState = 0; }
 
-    uint8_t SetMapState(uint8_t state) {
+    uint8_t SetFlag(uint8_t state) {
         if (m_mapState != state) m_mapState = state;
         return state;
     }
-    bool RaiseMapState() {
-        SetMapState(1);
+    bool RaiseFlag() {
+        SetFlag(1);
         return true;
     }
     uint8_t MapState() const { return m_mapState; }

@@ -1,5 +1,7 @@
 #include "ui/widgets/ui_meter.h"
 
+#include <cmath>
+
 #include "input/ui_input.h"
 #include "ui/widgets/ui_quad.h"
 
@@ -19,7 +21,8 @@ UIMeter::UIMeter() {
 }
 
 void UIMeter::SetValue(float v) {
-    if (v < m_minimum.Value())
+    // A NaN passes both tests: it would reach the draw.
+    if (v < m_minimum.Value() || std::isnan(v))
         m_value = m_minimum.Value();
     else if (v > m_maximum.Value())
         m_value = m_maximum.Value();
@@ -43,7 +46,8 @@ float UIMeter::FillFraction() const {
     const float range = m_maximum.Value() - m_minimum.Value();
     // An empty range would divide by zero: the fill stays at the left end.
     if (range == 0.0f) return 0.0f;
-    return (m_value - m_minimum.Value()) / range;
+    const float f = (m_value - m_minimum.Value()) / range;
+    return std::isfinite(f) ? f : 0.0f;
 }
 
 void UIMeter::OnMouseDrag(float dx, float) {

@@ -17,7 +17,8 @@ class UIMeter : public UIWidgetBase {
 public:
     UIMeter();
 
-    // Clamped to [minimum, maximum] (the minimum wins an empty range).
+    // Clamped to [minimum, maximum] (the minimum wins an empty range); a NaN
+    // is taken as the minimum.
     virtual void SetValue(float v);
     // The value follows a bound that passes it.
     virtual void SetMinimum(float v);
@@ -26,7 +27,8 @@ public:
     float GetMaximum() const { return m_maximum.Value(); }
     float GetMinimum() const { return m_minimum.Value(); }
     float Value() const { return m_value; }
-    // (value - minimum) / (maximum - minimum); 0 for an empty range.
+    // (value - minimum) / (maximum - minimum); 0 for an empty range or a
+    // fraction that is no finite number.
     float FillFraction() const;
 
     // Follows the pointer across the meter while it is selected; a pointer

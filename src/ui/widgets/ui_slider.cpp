@@ -25,10 +25,14 @@ UISlider::UISlider() {
 
 void UISlider::SetColor(float r, float g, float b, float a) { m_trackColour.Set(Vector4(r, g, b, a)); }
 
+void UISlider::SetValue(float v) { m_value = std::isnan(v) ? m_minimum.Value() : v; }
+
 float UISlider::KnobFraction() const {
     const float range = m_maximum.Value() - m_minimum.Value();
     if (range == 0.0f) return 0.0f;
-    return (m_value - m_minimum.Value()) / range;
+    const float t = (m_value - m_minimum.Value()) / range;
+    // A NaN or infinite bound would put the knob nowhere.
+    return std::isfinite(t) ? t : 0.0f;
 }
 
 void UISlider::Draw() {

@@ -23,12 +23,15 @@ public:
     void SetColor(float r, float g, float b, float a) override;
     void SetTrackTexture(int32_t id) { m_trackTexture.Set(id); }
     void SetKnobTexture(int32_t id) { m_knobTexture.Set(id); }
-    // Not clamped.
-    void SetValue(float v) { m_value = v; }
+    // Not clamped; a NaN is taken as the minimum, so the knob always has a
+    // place.
+    void SetValue(float v);
     float Value() const { return m_value; }
     // The knob's size in pixels instead of fractions of the widget.
     void SetKnobInPixels(bool flag) { m_knobInPixels = flag ? 1 : 0; }
-    // (value - minimum) / (maximum - minimum), not clamped; 0 for an empty range.
+    bool KnobInPixels() const { return m_knobInPixels != 0; }
+    // (value - minimum) / (maximum - minimum), not clamped; 0 for an empty
+    // range or a fraction that is no finite number.
     float KnobFraction() const;
 
     // The knob quad with the knob texture, then the track pieces with the
@@ -40,6 +43,11 @@ public:
     UIWidgetBase* Clone() override;
     void CopyPropertiesTo(UIWidgetBase* other) override;
 
+    UIPropertyFloat& Minimum() { return m_minimum; }
+    UIPropertyFloat& Maximum() { return m_maximum; }
+    UIPropertyFloat& KnobHeight() { return m_knobHeight; }
+    UIPropertyFloat& KnobWidth() { return m_knobWidth; }
+    // The slider's own colour (the scripts' knob colour).
     UIPropertyColor& TrackColour() { return m_trackColour; }
     UIPropertyInt& TrackTexture() { return m_trackTexture; }
     UIPropertyInt& KnobTexture() { return m_knobTexture; }

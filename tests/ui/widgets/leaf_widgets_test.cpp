@@ -278,8 +278,8 @@ TEST_F(LeafWidgetTest, TheMapWidgetIsNeverDrawn) {
     map.DrawLayer2();
     map.Draw();
     EXPECT_TRUE(g_draws.empty());
-    EXPECT_EQ(map.SetMapState(3), 3);
-    EXPECT_TRUE(map.RaiseMapState());
+    EXPECT_EQ(map.SetFlag(3), 3);
+    EXPECT_TRUE(map.RaiseFlag());
     EXPECT_EQ(map.MapState(), 1);
 }
 
