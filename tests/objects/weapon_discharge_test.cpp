@@ -68,6 +68,15 @@ TEST(WeaponAmmoTable, CountsPastTheDataAreRefused) {
              std::memcpy(b.data() + weapon_data::kAmmoEntries, &t, sizeof t);
          },
          false, 0},
+        {"rows past the data in a table without entries",
+         [](std::vector<uint8_t>& b) {
+             WeaponAmmoTable t = TableOf(b);
+             t.entryCount = 0;
+             t.rowCount = 1;
+             t.rows = static_cast<uint32_t>(b.size()) - 8;
+             std::memcpy(b.data() + weapon_data::kAmmoEntries, &t, sizeof t);
+         },
+         false, 0},
         {"a negative shot count",
          [](std::vector<uint8_t>& b) {
              const int32_t count = -5;
@@ -82,6 +91,8 @@ TEST(WeaponAmmoTable, CountsPastTheDataAreRefused) {
         c.edit(bytes);
         const auto size = static_cast<uint32_t>(bytes.size());
         EXPECT_EQ(WEAPON_CheckAmmoTable(bytes.data(), size) == nullptr, c.sound) << c.name;
+        WeaponAmmoRow rows[kWeaponAmmoMaxRows];
+        if (!c.sound) EXPECT_EQ(WEAPON_AmmoRows(bytes.data(), size, rows, kWeaponAmmoMaxRows), 0) << c.name;
         int32_t count = -1;
         const uint8_t* shots = nullptr;
         const bool found = WEAPON_AmmoEntryShots(bytes.data(), size, 0, &count, &shots);

@@ -23,12 +23,13 @@ WeaponAmmoEntry EntryAt(const uint8_t* data, const WeaponAmmoTable& table, int32
 const char* WEAPON_CheckAmmoTable(const uint8_t* data, uint32_t size) {
     WeaponAmmoTable table;
     if (!ReadTable(data, size, table)) return nullptr;
-    if (table.entryCount == 0) return nullptr;
-    if (!Holds(size, table.entries, uint64_t{table.entryCount} * sizeof(WeaponAmmoEntry)))
-        return "ammunition entries past the data";
+    // The rows are handed out whether or not the table has entries.
     if (table.rowCount > kWeaponAmmoMaxRows) return "too many ammunition rows";
     if (table.rowCount != 0 && !Holds(size, table.rows, uint64_t{table.rowCount} * sizeof(WeaponAmmoRow)))
         return "ammunition rows past the data";
+    if (table.entryCount == 0) return nullptr;
+    if (!Holds(size, table.entries, uint64_t{table.entryCount} * sizeof(WeaponAmmoEntry)))
+        return "ammunition entries past the data";
     for (int32_t i = 0; i < table.entryCount; ++i) {
         const WeaponAmmoEntry e = EntryAt(data, table, i);
         if (e.shotCount > 0 && !Holds(size, e.shots, uint64_t(e.shotCount) * sizeof(WeaponShotDefinition)))
