@@ -86,6 +86,8 @@ NativeRowList UiRowsOf(const ImmediateNative (&natives)[N]) {
 // shared by the tables of the menu state and the event identifier.
 void UiFirstWordToInt(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 uint32_t UiFirstWordToIntNative();
+// The string factory's eight natives, in table order.
+const NativeRowList& UIStringFactoryNatives();
 
 }  // namespace qel
 

@@ -192,6 +192,8 @@ NativeScriptType* MakeStringFactory(const NativeTypeRow& row) { return new NtUIS
 
 }  // namespace
 
+const NativeRowList& UIStringFactoryNatives() { return NtUIStringFactoryScriptType::Natives(); }
+
 }  // namespace qel
 
 void UI_RegisterStringFactoryClasses() {
