@@ -146,19 +146,19 @@ void IsSame(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> 
     ResultB(result, !mine->object.IsNull() && mine->object.Offset() == other->object.Offset());
 }
 
-void Play(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void PlayAnimation(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (UIAnimation* a = Acquire<UIAnimation>(self)) a->Play();
 }
-void Stop(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void StopAnimation(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (UIAnimation* a = Acquire<UIAnimation>(self)) a->Stop();
 }
-void Pause(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void PauseAnimation(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (UIAnimation* a = Acquire<UIAnimation>(self)) a->Pause();
 }
-void Resume(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void ResumeAnimation(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (UIAnimation* a = Acquire<UIAnimation>(self)) a->Resume();
 }
-void IsFinished(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void IsAnimationFinished(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UIAnimation* a = Acquire<UIAnimation>(self)) ResultB(result, a->IsFinished());
 }
 void GetNotifyOnFinish(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
@@ -227,6 +227,12 @@ void RemoveTarget(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
         s->Remove(kForms[Form].list, property, words, kForms[Form].words);
 }
 
+constexpr ImmediateNative AddBoolTarget = &AddTarget<0>, AddFloatTarget = &AddTarget<1>, AddIntTarget = &AddTarget<2>,
+                          AddVec3Target = &AddTarget<3>, AddColorTarget = &AddTarget<4>;
+constexpr ImmediateNative RemoveBoolTarget = &RemoveTarget<0>, RemoveFloatTarget = &RemoveTarget<1>,
+                          RemoveIntTarget = &RemoveTarget<2>, RemoveVec3Target = &RemoveTarget<3>,
+                          RemoveColorTarget = &RemoveTarget<4>;
+
 Rows Table(std::initializer_list<ImmediateNative> functions) {
     Rows rows;
     uint32_t row = 0;
@@ -268,16 +274,16 @@ UIAnimation* UIAnimation_Build(const void* record) {
 }
 
 const std::vector<std::pair<uint32_t, uint32_t>>& UIAnimationNatives() {
-    static const Rows rows = Table({IsSame, nullptr, Play, Stop, Pause, Resume, IsFinished, GetNotifyOnFinish,
-                                    SetNotifyOnFinish});
+    static const Rows rows = Table({IsSame, nullptr, PlayAnimation, StopAnimation, PauseAnimation, ResumeAnimation,
+                                    IsAnimationFinished, GetNotifyOnFinish, SetNotifyOnFinish});
     return rows;
 }
 
 const std::vector<std::pair<uint32_t, uint32_t>>& UISignalNatives() {
     static const Rows rows =
-        Table({DestroySignal, IsSame, FireSignal, ClearTargets, AddTarget<0>, AddTarget<1>, AddTarget<2>,
-               AddTarget<3>, AddTarget<4>, RemoveTarget<0>, RemoveTarget<1>, RemoveTarget<2>, RemoveTarget<3>,
-               RemoveTarget<4>});
+        Table({DestroySignal, IsSame, FireSignal, ClearTargets, AddBoolTarget, AddFloatTarget, AddIntTarget,
+               AddVec3Target, AddColorTarget, RemoveBoolTarget, RemoveFloatTarget, RemoveIntTarget, RemoveVec3Target,
+               RemoveColorTarget});
     return rows;
 }
 

@@ -344,19 +344,19 @@ void UnbindAll(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (TL<Kind>* t = Self<Kind>(self)) t->UnbindAll();
 }
 template <K Kind>
-void Start(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void StartTimeline(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (TL<Kind>* t = Self<Kind>(self)) t->Start();
 }
 template <K Kind>
-void Stop(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void StopTimeline(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (TL<Kind>* t = Self<Kind>(self)) t->Reset();
 }
 template <K Kind>
-void Pause(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void PauseTimeline(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (TL<Kind>* t = Self<Kind>(self)) t->SetPaused(true);
 }
 template <K Kind>
-void Resume(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
+void ResumeTimeline(ScriptObject* self, int32_t, const uint32_t*, Ref32<void>) {
     if (TL<Kind>* t = Self<Kind>(self)) t->SetPaused(false);
 }
 template <K Kind>
@@ -376,8 +376,8 @@ template <K Kind>
 Rows AdditiveTable() {
     return Table({IsSame<Kind>, IsNull, Register<Kind>, ClearKeys<Kind>, AddKey<Kind>, SetMode<Kind>, SetLoop<Kind>,
                   IsLooping<Kind>, SetAdditive<Kind>, IsAdditive<Kind>, SetHoldAtEnd<Kind>, IsHoldAtEnd<Kind>,
-                  BindProperty<Kind>, UnbindProperty<Kind>, UnbindAll<Kind>, Start<Kind>, Stop<Kind>, Pause<Kind>,
-                  Resume<Kind>, IsFinished<Kind>});
+                  BindProperty<Kind>, UnbindProperty<Kind>, UnbindAll<Kind>, StartTimeline<Kind>, StopTimeline<Kind>, PauseTimeline<Kind>,
+                  ResumeTimeline<Kind>, IsFinished<Kind>});
 }
 
 template <K Kind>
@@ -403,13 +403,13 @@ const std::vector<std::pair<uint32_t, uint32_t>>& UITimelineNatives(UITimelineKi
         Table({IsSame<K::Colour>, IsNull, Register<K::Colour>, ClearKeys<K::Colour>, AddKey<K::Colour>,
                SetMode<K::Colour>, SetLoop<K::Colour>, IsLooping<K::Colour>, SetHoldAtEnd<K::Colour>,
                IsHoldAtEnd<K::Colour>, BindProperty<K::Colour>, UnbindProperty<K::Colour>, UnbindAll<K::Colour>,
-               Start<K::Colour>, Stop<K::Colour>, Pause<K::Colour>, Resume<K::Colour>, IsFinished<K::Colour>});
+               StartTimeline<K::Colour>, StopTimeline<K::Colour>, PauseTimeline<K::Colour>, ResumeTimeline<K::Colour>, IsFinished<K::Colour>});
     // No SetMode: a texture timeline always steps.
     static const Rows kTexture =
         Table({IsSame<K::Texture>, IsNull, Register<K::Texture>, ClearKeys<K::Texture>, AddKey<K::Texture>,
                SetLoop<K::Texture>, IsLooping<K::Texture>, SetHoldAtEnd<K::Texture>, IsHoldAtEnd<K::Texture>,
-               BindProperty<K::Texture>, UnbindProperty<K::Texture>, UnbindAll<K::Texture>, Start<K::Texture>,
-               Stop<K::Texture>, Pause<K::Texture>, Resume<K::Texture>, IsFinished<K::Texture>});
+               BindProperty<K::Texture>, UnbindProperty<K::Texture>, UnbindAll<K::Texture>, StartTimeline<K::Texture>,
+               StopTimeline<K::Texture>, PauseTimeline<K::Texture>, ResumeTimeline<K::Texture>, IsFinished<K::Texture>});
     static const Rows kStyle = StyleTable<K::Int>();
     switch (kind) {
         case K::Int: return kInt;
