@@ -21,8 +21,10 @@
 #include "script/script_object.h"
 #include "script/script_section.h"
 #include "script/script_type.h"
+#include "ui/screens/ui_animation_natives.h"
 #include "ui/screens/ui_menu_natives.h"
 #include "ui/screens/ui_property_natives.h"
+#include "ui/screens/ui_timeline_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_screens.h"
 
@@ -32,8 +34,8 @@ int s_refused = 0;
 void CountRefused(uint32_t, const char*) { ++s_refused; }
 void IgnoreCorrupt(const char*, const char*) {}
 
-// The start step of an object's UI property, widget and menu members, which
-// reads their records and member paths (starting the object itself would also run
+// The start step of an object's UI property, widget, menu, timeline and
+// animation members, which reads their records and member paths (starting the object itself would also run
 // its script code).
 void StartUiMembers(qel::ScriptObject* o) {
     const qel::ScriptTypeImage* image = o->GetType()->GetImage();
@@ -44,7 +46,9 @@ void StartUiMembers(qel::ScriptObject* o) {
         if (native == nullptr || uint64_t{row.offset} + native->GetValueSize() > image->dataSize) continue;
         if (dynamic_cast<qel::NtUIPropertyScriptType*>(native) != nullptr ||
             dynamic_cast<qel::NtUIWrapperScriptType*>(native) != nullptr ||
-            dynamic_cast<qel::NtUIMenuFamilyScriptType*>(native) != nullptr)
+            dynamic_cast<qel::NtUIMenuFamilyScriptType*>(native) != nullptr ||
+            dynamic_cast<qel::NtUITimelineScriptType*>(native) != nullptr ||
+            dynamic_cast<qel::NtUIAnimationScriptType*>(native) != nullptr)
             native->StartMember(o->GetData() + row.offset, o, nullptr);
     }
 }

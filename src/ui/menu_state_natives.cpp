@@ -16,17 +16,14 @@ void MenuStateEquals(ScriptObject* self, int32_t argc, const uint32_t* args, Ref
     std::memcpy(&own, static_cast<const void*>(self), 4);
     qel::ResultB(result, other != nullptr && own == *other);
 }
-// Native 1: the id.
-void MenuStateToInt(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
-    if (self == nullptr) return;
-    int32_t own = 0;
-    std::memcpy(&own, static_cast<const void*>(self), 4);
-    qel::ResultI(result, own);
-}
-
 const qel::NativeRowList& MenuStateRows() {
-    static const qel::ImmediateNative natives[] = {MenuStateEquals, MenuStateToInt};
-    static const qel::NativeRowList rows = qel::UiRowsOf(natives);
+    // Native 1, the id, is the first-word native the event identifiers share.
+    static const qel::NativeRowList rows = [] {
+        static const qel::ImmediateNative natives[] = {MenuStateEquals};
+        qel::NativeRowList r = qel::UiRowsOf(natives);
+        r.emplace_back(1, qel::UiFirstWordToIntNative());
+        return r;
+    }();
     return rows;
 }
 

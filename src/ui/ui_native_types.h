@@ -82,8 +82,17 @@ NativeRowList UiRowsOf(const ImmediateNative (&natives)[N]) {
     return rows;
 }
 
+// The native that answers the first word of whatever value it is called on,
+// shared by the tables of the menu state and the event identifier.
+void UiFirstWordToInt(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+uint32_t UiFirstWordToIntNative();
+// The string factory's eight natives, in table order.
+const NativeRowList& UIStringFactoryNatives();
+
 }  // namespace qel
 
+// NtUIStringFactory, NtGameValueID and NtUIGnrcEventID.
+void UI_RegisterStringFactoryClasses();
 // NtUIMenuState: one menu id; native 0 compares two, native 1 answers the id.
 void UI_RegisterMenuStateClass();
 // NtUIPopupMgr: the popups by name (ui/named_object_list.h).

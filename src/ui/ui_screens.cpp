@@ -12,6 +12,8 @@
 #include "ui/hud_screen_natives.h"
 #include "ui/screens/ui_menu_natives.h"
 #include "ui/screens/ui_property_natives.h"
+#include "ui/screens/ui_animation_natives.h"
+#include "ui/screens/ui_timeline_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_native_types.h"
 
@@ -115,6 +117,9 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterHudScreenClasses();
     UI_RegisterPopupClass();
     UI_RegisterMenuStateClass();
+    UI_RegisterTimelineClasses();
+    UI_RegisterAnimationClasses();
+    UI_RegisterStringFactoryClasses();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;

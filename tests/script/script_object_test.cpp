@@ -145,7 +145,7 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
-    EXPECT_EQ(named, 94) << "core, game, globals, unit, instance, actor, dispatcher, ui screen, the HUD base, the online, profile and community info screens, the nine property values, the twelve widget values, the four menu and item values, the widget reference, the two styles, the menu state, the four dialogs, the game data, the game values, the save, load, profile and experience menus and the two fixed-answer types, the HUD and standard-screen managers, the popups, vector, rotation, position, channel, "
+    EXPECT_EQ(named, 109) << "core, game, globals, unit, instance, actor, dispatcher, ui screen, the HUD base, the online, profile and community info screens, the nine property values, the twelve widget values, the four menu and item values, the widget reference, the two styles, the six timelines and four timeline styles, the animation, the signal, the string factory, the two identifiers, the menu state, the four dialogs, the game data, the game values, the save, load, profile and experience menus and the two fixed-answer types, the HUD and standard-screen managers, the popups, vector, rotation, position, channel, "
                             "three stickies, game value, limit, difficulty, symbol, level info, globals reference, "
                             "the twelve unlockable, reward and award values, objective, the instance model's "
                             "values, clock, scenario, scenario manager, unit and scenario references, input, input action";

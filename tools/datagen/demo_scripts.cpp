@@ -1,6 +1,7 @@
 #include "datagen/demo_scripts.h"
 
 #include "datagen/demo_ui_pictures.h"
+#include "datagen/demo_ui_timelines.h"
 #include "datagen/demo_ui_widgets.h"
 
 #include "datagen/music_writer.h"
@@ -1059,10 +1060,23 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     }
     ScriptTypeBuilder demoHud(kDemoHudScriptId, 3, 33);
     demoHud.Name("demohud").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
-    demoHud.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0}).DataSize(8);
+    demoHud.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).States({0});
     demoHud.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: hud hint ")});
+    uint16_t hudEnd = 8;
+    const DemoHudTimelineCode hudTimeline = DemoHudTimelineMembers(demoHud, 8, kUIFloatPropertyId, coreN, &hudEnd);
+    demoHud.DataSize(hudEnd);
+    ScriptFunctionSpec hudTimelineDone;
+    hudTimelineDone.kind = qel::kFunctionLatentTop;
+    if (!ScriptRow(&hudTimelineDone, hudTimeline.finished + "ret", 32, 6, &why)) return fail();
+    hudTimelineDone.slot = 65;
+    hudTimelineDone.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+    demoHud.Slot(65, {static_cast<int32_t>(demoHud.Function(hudTimelineDone))});
     ScriptFunctionSpec hudHint;
-    if (!ScriptRow(&hudHint, "lds.w 4\n" + printLine + "ldf.w 8\npushi 0\ncall " + core7 + "\nret", 32, 4, &why))
+    // Nothing opens the HUD in play; the level's hint reaches it there, so
+    // the hint also starts the timeline and builds the factory's text.
+    if (!ScriptRow(&hudHint,
+                   "lds.w 4\n" + printLine + "ldf.w 8\npushi 0\ncall " + core7 + "\n" + hudTimeline.opened + "ret", 32,
+                   6, &why))
         return fail();
     hudHint.slot = 114;
     hudHint.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(S), 8, {}},
@@ -1536,6 +1550,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);
     const std::vector<ScriptTypeBuilder> pictureTypes = DemoPictureValueTypes();
     for (const ScriptTypeBuilder& picture : pictureTypes) types.push_back(&picture);
+    // Before the HUD, which calls them.
+    const std::vector<ScriptTypeBuilder> timelineTypes = DemoTimelineValueTypes();
+    for (const ScriptTypeBuilder& timeline : timelineTypes) types.insert(types.begin(), &timeline);
     for (const ScriptTypeBuilder& screen : screens) types.push_back(&screen);
     std::vector<ResSectionSpec> sections = BuildScriptFile(types, &why, firstSection);
     if (sections.empty()) return fail();

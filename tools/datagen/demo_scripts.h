@@ -110,7 +110,8 @@ constexpr uint32_t kDemoPlayersScriptId = 9030;
 
 // The HUD: "uiscreen" (the UI screen class of "game/script/ui/ui") and
 // "demohud", its subclass the general bank names as the HUD menu's screen
-// class; its hint event (114) prints "demo: hud hint <title>". "demohudprobe",
+// class; its hint event (114) prints "demo: hud hint <title>" and then runs
+// its timeline and string factory (demo_ui_timelines.h). "demohudprobe",
 // held by demoglobals at 704, asks level 0 to show hint 0 when it starts.
 constexpr uint32_t kDemoUiScreenScriptId = 9032;
 constexpr uint32_t kDemoHudScriptId = 9033;

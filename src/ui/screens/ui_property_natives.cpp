@@ -304,6 +304,11 @@ void* UIProperty_Acquire(NtUIHandle* h, UIPropertyValueKind kind) {
     return nullptr;
 }
 
+void* UIProperty_Get(const NtUIHandle* h, UIPropertyValueKind kind) {
+    if (h == nullptr || h->object.IsNull() || !TagFits(h->pad[0], kind)) return nullptr;
+    return h->object.Get();
+}
+
 const std::vector<std::pair<uint32_t, uint32_t>>& UIPropertyNatives(UIPropertyValueKind kind) {
     static const Rows kBool = ScalarTable<K::Bool>(false);
     static const Rows kInt = ScalarTable<K::Int>(true);

@@ -44,6 +44,9 @@ const std::vector<std::pair<uint32_t, uint32_t>>& UIPropertyNatives(UIPropertyVa
 // The property of a handle of that kind, made (owned) when it holds none;
 // null for a handle of another kind.
 void* UIProperty_Acquire(NtUIHandle* handle, UIPropertyValueKind kind);
+// The property a handle of that kind holds, never made; null when it holds
+// none or is of another kind (int and texture handles share their class).
+void* UIProperty_Get(const NtUIHandle* handle, UIPropertyValueKind kind);
 
 // Whether an initial-data record of `bytes` bytes can be read: one that
 // starts inside a loaded script image must end inside it too (records built

@@ -19,6 +19,7 @@
 #include "ui/screens/ui_picture_natives.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_text_natives.h"
+#include "ui/screens/ui_timeline_natives.h"
 #include "ui/text/text_entry.h"
 #include "ui/text/text_widget.h"
 #include "ui/widgets/ui_animation.h"
@@ -27,6 +28,7 @@
 #include "ui/widgets/ui_meter.h"
 #include "ui/widgets/ui_scrollbar.h"
 #include "ui/widgets/ui_slider.h"
+#include "ui/widgets/ui_timeline.h"
 #include "ui/widgets/widget_base.h"
 
 namespace qel {
@@ -99,16 +101,16 @@ private:
 // A member path names, symbol by symbol, a data member of the current
 // object or, failing that, a native getter of the current value's type or
 // a base, called on it (the owner first) and whose answer becomes the
-// current value. The widget is the final value's (see ValueWidget). A path
-// that fails at any step names nothing.
-UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
+// current value. The final native value is handed to `visit` while it
+// lives. A path that fails at any step names nothing.
+bool VisitMemberPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols, const UIMemberValueVisitor& visit) {
     ScriptObject* object = owner;
     const ScriptType* valueType = nullptr;  // the current value's, when it is no object
     uint8_t* value = nullptr;
     GetterScratch scratch;
     for (uint32_t i = 0; i < count; ++i) {
         const bool last = i + 1 == count;
-        if (object == nullptr && value == nullptr) return nullptr;
+        if (object == nullptr && value == nullptr) return false;
         const ScriptMemberDesc* member =
             object != nullptr && object->GetData() != nullptr ? MemberBySymbol(object, symbols[i]) : nullptr;
         if (member != nullptr) {
@@ -117,9 +119,13 @@ UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint1
             NativeScriptType* native = memberType != nullptr ? memberType->GetNativeType() : nullptr;
             // The value must lie in the object's data block.
             const uint32_t bytes = native != nullptr ? std::max<uint32_t>(native->GetValueSize(), 4) : 4;
-            if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return nullptr;
+            if (uint32_t{member->offset} + bytes > object->GetType()->GetImage()->dataSize) return false;
             uint8_t* at = object->GetData() + member->offset;
-            if (last) return native != nullptr ? ValueWidget(native, at) : nullptr;
+            if (last) {
+                if (native == nullptr) return false;
+                visit(native, at, true);
+                return true;
+            }
             if (kind == kKindObject) {
                 object = dynamic_cast<ScriptObject*>(reinterpret_cast<Ref32<GCObject>*>(at)->Get());
             } else if (native != nullptr) {
@@ -127,7 +133,7 @@ UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint1
                 valueType = memberType;
                 value = at;
             } else {
-                return nullptr;
+                return false;
             }
             continue;
         }
@@ -135,26 +141,38 @@ UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint1
             GetterBySymbol(object != nullptr ? object->GetType() : valueType, symbols[i]);
         const NativeFunction f = getter != nullptr ? GetNativeFunction(getter->nativeFunction) : NativeFunction{};
         uint8_t* answer = scratch.Next();
-        if (f.immediate == nullptr || answer == nullptr) return nullptr;
+        if (f.immediate == nullptr || answer == nullptr) return false;
         const ScriptTypeSpec& returns = getter->info->returnType;
         const ScriptType* answerType = (returns.kindWord & kKindMask) == kKindNativeValue ? ScriptSpecType(returns) : nullptr;
         NativeScriptType* native = answerType != nullptr ? answerType->GetNativeType() : nullptr;
-        if (answerType != nullptr && (native == nullptr || native->GetValueSize() > GetterScratch::kBytes)) return nullptr;
+        if (answerType != nullptr && (native == nullptr || native->GetValueSize() > GetterScratch::kBytes)) return false;
         f.immediate(object != nullptr ? object : reinterpret_cast<ScriptObject*>(value), 0, nullptr, Ref32<void>(answer));
         if (answerType == nullptr) {
-            if (last) return nullptr;
+            if (last) return false;
             Ref32<GCObject> ref;
             std::memcpy(&ref, answer, sizeof ref);
             object = dynamic_cast<ScriptObject*>(ref.Get());
             value = nullptr;
             continue;
         }
-        if (last) return ValueWidget(native, answer);
+        if (last) {
+            visit(native, answer, false);
+            return true;
+        }
         object = nullptr;
         valueType = answerType;
         value = answer;
     }
-    return nullptr;
+    return false;
+}
+
+// The widget of the value a member path names (see ValueWidget).
+UIWidgetBase* ResolveMemberPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
+    UIWidgetBase* widget = nullptr;
+    VisitMemberPath(owner, count, symbols, [&](NativeScriptType* native, uint8_t* at, bool) {
+        widget = ValueWidget(native, at);
+    });
+    return widget;
 }
 
 UIMemberPathResolver s_resolver = &ResolveMemberPath;
@@ -493,13 +511,36 @@ constexpr uint32_t kAnimationBlockSize = 32;
 constexpr uint32_t kAnimationEntrySize = 16;
 constexpr uint32_t kMaxAnimationEntries = 0x1000;
 
+// An entry's timeline, cloned for the animation (the member keeps its own),
+// with the entry's binding paths bound; null when the entry's member path
+// names no timeline of the list's kind.
+template <class T>
+T* EntryTimeline(const uint8_t* entry, ScriptObject* owner, UITimelineKind kind, bool checked) {
+    const uint32_t symbolCount = Word(entry, 0);
+    const void* symbols = UIRecordPointer(Word(entry, 4));
+    if (symbolCount == 0 || symbolCount > 0xFFFF || symbols == nullptr ||
+        (checked && !ScriptType::LiveImageHolds(symbols, 2 * symbolCount)))
+        return nullptr;
+    std::vector<uint16_t> path(symbolCount);
+    std::memcpy(path.data(), symbols, 2 * symbolCount);
+    auto* member = static_cast<T*>(UITimeline_ResolveMember(owner, symbolCount, path.data(), kind));
+    if (member == nullptr) return nullptr;
+    auto* clone = static_cast<T*>(member->Clone());
+    const uint32_t pathCount = Word(entry, 8);
+    const void* paths = UIRecordPointer(Word(entry, 12));
+    if (pathCount != 0 && paths != nullptr && (!checked || ScriptType::LiveImageHolds(paths, 1)))
+        UITimeline_BindPathList(clone, owner, pathCount, paths);
+    return clone;
+}
+
 // Binds the record's animation blocks: each block with entries gets an
 // animation in the widget's slot, owned by the screen's root and telling it
 // when it finishes. Lists that leave the script image bind nothing.
-void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
+void BindAnimations(UIWidgetBase* w, W kind, ScriptObject* owner, UISuperWidget* root) {
     const uint32_t at = AnimationOffset(kind);
     if (at == 0 || w->styleRecord == nullptr) return;
     const auto* blocks = static_cast<const uint8_t*>(w->styleRecord) + at;
+    const bool checked = ScriptType::LiveImageHolds(blocks, 1);
     static constexpr UIStateAnimation kSlots[4] = {UIStateAnimation::kSelect, UIStateAnimation::kDeselect,
                                                   UIStateAnimation::kEnable, UIStateAnimation::kDisable};
     for (uint32_t b = 0; b < 4; ++b) {
@@ -508,10 +549,10 @@ void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
         bool fits = true;
         for (uint32_t list = 0; list < 4; ++list) {
             const uint32_t count = Word(block, list * 8);
-            const void* entries = ArenaPointer(Word(block, list * 8 + 4));
+            const void* entries = UIRecordPointer(Word(block, list * 8 + 4));
             total += count;
             if (count != 0 && (count > kMaxAnimationEntries || entries == nullptr ||
-                               !ScriptType::LiveImageHolds(entries, count * kAnimationEntrySize)))
+                               (checked && !ScriptType::LiveImageHolds(entries, count * kAnimationEntrySize))))
                 fits = false;
         }
         if (total == 0) continue;
@@ -525,9 +566,27 @@ void BindAnimations(UIWidgetBase* w, W kind, UISuperWidget* root) {
         }
         auto* animation = new UIAnimation();
         w->SetStateAnimation(kSlots[b], animation);
-        // Each entry names a timeline member of the owner, whose value is a
-        // timeline native's; no timeline value type is bound yet, so no
-        // entry resolves and each is skipped, as an unresolved entry is.
+        // The lists hold float, int, Vector3 and colour timelines; entries
+        // whose member names none are skipped.
+        for (uint32_t list = 0; list < 4; ++list) {
+            const uint32_t count = Word(block, list * 8);
+            const auto* entries = static_cast<const uint8_t*>(UIRecordPointer(Word(block, list * 8 + 4)));
+            for (uint32_t i = 0; i < count && owner != nullptr; ++i) {
+                const uint8_t* entry = entries + i * kAnimationEntrySize;
+                if (list == 0) {
+                    if (auto* t = EntryTimeline<UIFloatTimeLine>(entry, owner, UITimelineKind::Float, checked))
+                        animation->AddFloatTimeline(t);
+                } else if (list == 1) {
+                    if (auto* t = EntryTimeline<UIIntTimeLine>(entry, owner, UITimelineKind::Int, checked))
+                        animation->AddIntTimeline(t);
+                } else if (list == 2) {
+                    if (auto* t = EntryTimeline<UIVec3TimeLine>(entry, owner, UITimelineKind::Vec3, checked))
+                        animation->AddVector3Timeline(t);
+                } else if (auto* t = EntryTimeline<UIColorTimeLine>(entry, owner, UITimelineKind::Colour, checked)) {
+                    animation->AddColorTimeline(t);
+                }
+            }
+        }
         animation->owner = root;
         animation->SetFinishNotify(true);
     }
@@ -660,6 +719,11 @@ UIWidgetBase* UIWidget_ResolveStyle(const UIWidgetBase* widget, ScriptObject* ow
     return widget != nullptr ? ResolveStyleSource(widget, owner) : nullptr;
 }
 
+bool UIWidgetNatives_VisitPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols,
+                               const UIMemberValueVisitor& visit) {
+    return owner != nullptr && VisitMemberPath(owner, count, symbols, visit);
+}
+
 UIWidgetBase* UIWidgetNatives_ResolvePath(ScriptObject* owner, uint32_t count, const uint16_t* symbols) {
     return s_resolver != nullptr ? s_resolver(owner, count, symbols) : nullptr;
 }
@@ -726,7 +790,7 @@ void NtUIWrapperScriptType::StartMember(void* address, ScriptObject* owner, Scri
     auto* v = static_cast<NtUIWrapper*>(address);
     UIWidgetBase* w = v->widget.Get();
     auto* screen = dynamic_cast<NsUIScreen*>(owner);
-    if (w != nullptr) BindAnimations(w, m_kind, screen != nullptr ? screen->Root() : nullptr);
+    if (w != nullptr) BindAnimations(w, m_kind, owner, screen != nullptr ? screen->Root() : nullptr);
     if (w == nullptr || w->Parent() != nullptr || screen == nullptr || screen->Root() == nullptr) return;
     ScriptUIScreen* root = screen->Root();
     root->AddChild(w);

@@ -10,6 +10,7 @@
 // indices per type. Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,15 @@ void UIWidget_CopyStyle(UIWidgetBase* from, UIWidgetBase* to);
 UIWidgetBase* UIWidget_ResolveStyle(const UIWidgetBase* widget, ScriptObject* owner);
 // The widget a member path names through the installed resolver.
 UIWidgetBase* UIWidgetNatives_ResolvePath(ScriptObject* owner, uint32_t count, const uint16_t* symbols);
+
+// Hands `visit` the native value a member path of an owner ends on (its
+// type, its bytes, and whether they lie in a script object's data rather
+// than in a getter's passing answer); false when the path names none. Always
+// the walk over data members and native getters, whatever resolver is
+// installed for widgets.
+using UIMemberValueVisitor = std::function<void(NativeScriptType* type, uint8_t* value, bool inObjectData)>;
+bool UIWidgetNatives_VisitPath(ScriptObject* owner, uint32_t count, const uint16_t* symbols,
+                               const UIMemberValueVisitor& visit);
 
 // Finds the widget a member path of an owner names. The default walks the
 // owner's data members by symbol (object members lead on, the last names a

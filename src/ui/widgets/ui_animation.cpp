@@ -74,6 +74,8 @@ void UIAnimation::Register() {
 
 void UIAnimation::AddVector3Timeline(UIVec3TimeLine* timeline) { Take(m_vec3, GetWidgetTree().vec3Timelines, timeline); }
 void UIAnimation::AddColorTimeline(UIColorTimeLine* timeline) { Take(m_colour, GetWidgetTree().colourTimelines, timeline); }
+void UIAnimation::AddIntTimeline(UIIntTimeLine* timeline) { Take(m_int, GetWidgetTree().intTimelines, timeline); }
+void UIAnimation::AddFloatTimeline(UIFloatTimeLine* timeline) { Take(m_float, GetWidgetTree().floatTimelines, timeline); }
 
 void UIAnimation::Play() {
     ForEachTimeline([](auto& t) { t.Start(); });

@@ -35,6 +35,12 @@ public:
     // Takes the timeline (no duplicate) and registers it.
     void AddVector3Timeline(UIVec3TimeLine* timeline);
     void AddColorTimeline(UIColorTimeLine* timeline);
+    void AddIntTimeline(UIIntTimeLine* timeline);
+    void AddFloatTimeline(UIFloatTimeLine* timeline);
+    const PointerList<UIIntTimeLine>& IntTimelines() const { return m_int; }
+    const PointerList<UIFloatTimeLine>& FloatTimelines() const { return m_float; }
+    const PointerList<UIVec3TimeLine>& Vector3Timelines() const { return m_vec3; }
+    const PointerList<UIColorTimeLine>& ColorTimelines() const { return m_colour; }
     // Starts every timeline (int, float, Vector2, Vector3, colour).
     void Play();
     // Tells the owner when not finished yet, then resets every timeline.

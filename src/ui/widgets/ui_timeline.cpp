@@ -79,16 +79,43 @@ void UITimeline<T>::AddKey(const T& value, float time) {
     m_keys.InsertBefore(at, key);
 }
 
+template <class T>
+void UITimeline<T>::ClearKeys() {
+    m_keys.Clear();
+    m_duration = 0.0f;
+    m_start = FLT_MAX;
+    m_last = -FLT_MAX;
+}
+
 template <class T, class Property>
 UITypedTimeline<T, Property>::UITypedTimeline() = default;
 
 template <class T, class Property>
 UITypedTimeline<T, Property>::~UITypedTimeline() {
+    UnbindAll();
+}
+
+template <class T, class Property>
+void UITypedTimeline<T, Property>::UnbindAll() {
     while (Binding* b = m_bindings) {
         m_bindings = b->next;
         b->~Binding();
         UIPool_Free(UINodePool::kTimelineNodes, b);
     }
+}
+
+template <class T, class Property>
+int32_t UITypedTimeline<T, Property>::BindingCount() const {
+    int32_t n = 0;
+    for (const Binding* b = m_bindings; b != nullptr; b = b->next) ++n;
+    return n;
+}
+
+template <class T, class Property>
+const T* UITypedTimeline<T, Property>::CapturedValue(const Property* property) const {
+    for (const Binding* b = m_bindings; b != nullptr; b = b->next)
+        if (b->property == property) return &b->captured;
+    return nullptr;
 }
 
 template <class T, class Property>
@@ -234,6 +261,9 @@ void UITypedTimeline<T, Property>::Update() {
 
 template <class T, class Property>
 void UITypedTimeline<T, Property>::SetPaused(bool pause) {
+    // A second pause would lose the first pause time, and a resume without
+    // a pause would move the start by the whole clock.
+    if (pause == (paused != 0)) return;
     const float now = Clock();
     if (pause) {
         pauseTime = now;

@@ -55,6 +55,13 @@ public:
     float StartTime() const { return m_start; }
     float LastTime() const { return m_last; }
     const LinkedList<Key>& Keys() const { return m_keys; }
+    // Frees every key: duration 0, idle, never evaluated.
+    void ClearKeys();
+
+    // The binding paths of the script data the timeline was built from
+    // (count and the first packed record; see the timeline natives).
+    uint32_t bindingPathCount = 0;
+    const void* bindingPaths = nullptr;
 
 protected:
     LinkedList<Key> m_keys;
@@ -86,7 +93,16 @@ public:
     // Adds a binding (no duplicate); its captured value is 0 until a start.
     void BindProperty(Property* property);
     void UnbindProperty(Property* property);
+    void UnbindAll();
     bool HasBindings() const { return m_bindings != nullptr; }
+    int32_t BindingCount() const;
+    // The value captured for a bound property (null when not bound).
+    const T* CapturedValue(const Property* property) const;
+    // Into or out of its type's update list (no duplicate).
+    void Enlist() { Register(); }
+    void Delist() { Unregister(); }
+    // Hold at the end only while not looping.
+    void SetHoldAtEnd(bool hold) { endFlag = hold && !loop ? 1 : 0; }
     // From idle, captures every bound property's value; (re)starts at the
     // UI clock.
     void Start();
@@ -98,6 +114,7 @@ public:
     // Sets every bound property to the value at the UI clock (added to its
     // captured value when additive); nothing when finished or unbound.
     void Update();
+    // Pausing a paused or resuming a running timeline changes nothing.
     void SetPaused(bool paused);
 
     int32_t mode = kTimelineStep;
