@@ -60,6 +60,7 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagCollisionPrimsOff = 21,
     kEnemyFlagGrapplePull = 23,
     kEnemyFlagCannotVault = 31,
+    kEnemyFlagKnockedDown = 31,        // a hit knocked the enemy down: it cannot be vaulted
     kEnemyFlagSpawning = 32,          // set while the Spawn behaviour's chain runs
     kEnemyFlagDrownDeath = 33,        // also set and cleared by messages 206 and 205
     kEnemyFlagTimeScaleExempt = 34,
@@ -417,6 +418,14 @@ public:
     uint8_t attackStateByte = 0;
     int32_t reactionWord = 0;
     int32_t burstWord = 0;
+    // The hit states' jump flag byte, and the panic a hit leaves for its
+    // end: from when it may start, the threat and the panic record.
+    uint8_t jumpFlag = 0;
+    GameTime panicWaitTime{};
+    qel::InstanceHandle panicThreat;
+    const void* panicRecord = nullptr;
+    // 1: the hit reactions come from the alternate record.
+    int32_t reactionMode = 0;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.
