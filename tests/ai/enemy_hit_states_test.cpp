@@ -227,6 +227,26 @@ TEST_F(HitWithoutAnimationTest, AHitWithoutAnAnimationEndsAtItsFirstUpdate) {
     EXPECT_EQ(answer, 1u);
 }
 
+TEST_F(HitStateTest, AnEntryWithACounterAttackTurnsTheReactionIntoAMeleeAttack) {
+    auto& entry = const_cast<EnemyHitReactionEntry&>(Record()->generic.Get()[0]);
+    entry.counterAttack = 1;
+    entry.flags |= kHitReactionFollowUp;
+    block().targeting.current.SetInstance(attacker.instance, 1.0f);
+    ASSERT_TRUE(RequestWith("Hit", HitPayload(1)));
+    Frame();
+    ASSERT_STREQ(Running(), "Hit");
+    EXPECT_TRUE(Message(515));
+    EXPECT_STREQ(PendingOn(), "MeleeAttack");
+    // Once the counter is asked for only it and a vault may follow.
+    EXPECT_EQ(PriorityOf("MeleeAttack"), 5);
+    EXPECT_EQ(PriorityOf("Vaulted"), 5);
+    EXPECT_EQ(PriorityOf("Idle"), -1);
+    Frame();
+    EXPECT_STREQ(Running(), "MeleeAttack");
+    EXPECT_EQ(block().jumpFlag, 0);
+    block().targeting.current.Reset();
+}
+
 // ---- the moving hit ----
 
 EnemyMoveHitSwitchData MoveHitPayload(const EnemyHitReactionDef* record, Vector3 direction, Instance* attacker) {
@@ -294,19 +314,33 @@ TEST_F(HitStateTest, AMovingHitWithoutARecordPlaysNothingAndWaitsForItsEnd) {
     EXPECT_FALSE(EnemyStateRegistry::FindState("MoveHit")->CanRunOnLayer(enemy.instance, 0));
 }
 
-TEST_F(HitStateTest, WhileGettingUpAMovingHitNeitherPushesNorTurns) {
-    // A linked instance gives the reaction table that asks for the turn.
+TEST_F(HitStateTest, AMovingHitPushesWithALinkedObjectButNotWhileGettingUp) {
+    // The push of a moving hit needs linked object data; a linked instance gives it.
     EnemyTestInstance linked(hitObject, false);
     block().linkedInstance.Set(linked.instance);
-    Machine().current[0] = EnemyStateRegistry::FindState("Getup");
-    const EnemyMoveHitSwitchData payload = MoveHitPayload(Record(), Vector3(1.0f, 0.0f, 0.0f), attacker.instance);
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
-    ASSERT_TRUE(Machine().RequestNamedState(enemy.instance, Context(), 1, "MoveHit", &request, 0));
-    Machine().ApplyPendingSwitches(enemy.instance, Context());
-    ASSERT_STREQ(Running(1), "MoveHit");
-    EXPECT_TRUE(qel::Vector3IsZero(INSTANCE_GetStoredVelocity(enemy.instance)));
-    EXPECT_EQ(enemy.instance->rotation.z, 0.0f);
-    EXPECT_EQ(static_cast<const EnemyMoveHitData*>(Machine().GetData(1))->pushRunning, 0);
+    struct Case {
+        const char* main;
+        bool pushes;
+    };
+    for (const Case& c : {Case{"Idle", true}, Case{"Getup", false}, Case{"Fall", false}}) {
+        INSTANCE_SetVelocity(enemy.instance, Vector3());
+        enemy.instance->rotation = Vector3();
+        Machine().current[0] = EnemyStateRegistry::FindState(c.main);
+        const EnemyMoveHitSwitchData payload = MoveHitPayload(Record(), Vector3(1.0f, 0.0f, 0.0f), attacker.instance);
+        const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+        ASSERT_TRUE(Machine().RequestNamedState(enemy.instance, Context(), 1, "MoveHit", &request, 0)) << c.main;
+        Machine().ApplyPendingSwitches(enemy.instance, Context());
+        ASSERT_STREQ(Running(1), "MoveHit") << c.main;
+        const auto* data = static_cast<const EnemyMoveHitData*>(Machine().GetData(1));
+        EXPECT_EQ(data->pushRunning, c.pushes ? 1 : 0) << c.main;
+        // Pushed away from the attacker ahead: along +y, 50 in 5 units.
+        const Vector3 v = INSTANCE_GetStoredVelocity(enemy.instance);
+        EXPECT_NEAR(v.y, c.pushes ? 20.0f : 0.0f, 1e-3f) << c.main;
+        EXPECT_EQ(enemy.instance->rotation.z, 0.0f) << c.main;
+        EXPECT_TRUE(Message(142));
+        Machine().ApplyPendingSwitches(enemy.instance, Context());
+        EXPECT_STREQ(Running(1), "") << c.main;
+    }
     block().linkedInstance = qel::InstanceHandle{};
 }
 

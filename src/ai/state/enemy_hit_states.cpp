@@ -116,12 +116,16 @@ void ClearAttackWords(EnemyDataBlock& block) {
     block.attackStateByte = 0;
 }
 
-// The counter attack of an entry: its melee attack against the current
-// target, when one is targeted.
-bool RequestCounter(Instance* instance, int32_t counter) {
+// The attack test of a counter: the entry names one and the enemy has a
+// target to strike.
+bool CounterPossible(Instance* instance, int32_t counter) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
-    if (block == nullptr || counter <= 0) return false;
-    if (block->targeting.current.GetInstance() == nullptr) return false;
+    return block != nullptr && counter > 0 && block->targeting.current.GetInstance() != nullptr;
+}
+
+// The counter attack of an entry: its melee attack (1-based in the enemy's
+// melee list; none when the list has no such entry) against the target.
+bool RequestCounter(Instance* instance, int32_t counter) {
     const auto* list =
         ENEMY_FindComponentAs<EnemyAttackList>(ENEMY_GetCurrentComponentSet(instance), kEnemySlotMeleeAttacks);
     const EnemyAttackDef* attack = nullptr;
@@ -292,11 +296,20 @@ bool HitHandleMessage(Instance* instance, int32_t layer, const EnemyMessage& mes
     switch (message.id) {
     case 21:
     case 141:
-        if (data->counterTarget != 0 && RequestCounter(instance, data->counterTarget)) data->counterRequested = 1;
-        else data->ended = 1;
+        // The counter is marked first: it is what lets "MeleeAttack" past
+        // the reaction's priority.
+        if (CounterPossible(instance, data->counterTarget)) {
+            data->counterRequested = 1;
+            RequestCounter(instance, data->counterTarget);
+        } else {
+            data->ended = 1;
+        }
         return true;
     case 515:
-        if (data->counterTarget != 0 && RequestCounter(instance, data->counterTarget)) data->counterRequested = 1;
+        if (data->counterTarget != 0) {
+            data->counterRequested = 1;
+            RequestCounter(instance, data->counterTarget);
+        }
         return true;
     default: return false;
     }
