@@ -46,6 +46,8 @@ void ReadMoveAttackDef(const void* bytes) {
     Touch(def->geometries.Get(), 4 * size_t{def->geometryCount});
 }
 
+void ReadHitRecord(const EnemyHitReactionDef* set);
+
 // An attack, its volume lists and the follow-ups it chains into, each once.
 void ReadAttackDef(const void* bytes) {
     std::vector<const EnemyAttackDef*> work{static_cast<const EnemyAttackDef*>(bytes)};
@@ -57,6 +59,7 @@ void ReadAttackDef(const void* bytes) {
         Touch(def, sizeof *def);
         Touch(def->primitives.Get(), 4 * size_t{def->primitiveCount});
         Touch(def->geometries.Get(), 4 * size_t{def->geometryCount});
+        if (!def->reactionRecord.IsNull()) ReadHitRecord(def->reactionRecord.Get());
         for (const auto& next : def->rangedFollowUps) work.push_back(next.Get());
         work.push_back(def->meleeFollowUp.Get());
     }
@@ -95,10 +98,19 @@ void ReadMoveDef(const void* bytes) {
 void ReadHitEntry(const EnemyHitReactionEntry& entry) {
     Touch(&entry, sizeof entry);
     Touch(entry.boneGroups.Get(), entry.boneGroupCount);
+    Touch(entry.items.Get(), sizeof(EnemyHitReactionItem) * size_t{entry.itemCount});
 }
 
 // The hit reactions as the damage reaction walks them.
-void ReadHitReactions(const EnemyHitReactionSet* set) {
+// The record with the records that stand in for it, as the hit states read them.
+void ReadHitReactions(const EnemyHitReactionDef* set) {
+    if (set == nullptr) return;
+    ReadHitRecord(set);
+    for (const auto& other : {set->napRecord, set->queryRecord, set->alternateRecord})
+        if (!other.IsNull()) ReadHitRecord(other.Get());
+}
+
+void ReadHitRecord(const EnemyHitReactionDef* set) {
     Touch(set, sizeof *set);
     ReadHitEntry(set->defaultEntry);
     for (uint32_t i = 0; i < set->boneSpecificCount; ++i) ReadHitEntry(set->boneSpecific.Get()[i]);
@@ -165,7 +177,7 @@ void ReadSet(const EnemyComponentSet* set) {
             Touch(params, sizeof *params);
             if (const EnemyReactionParams* alternative = params->alternative.Get()) Touch(alternative, sizeof *alternative);
         }
-        if (slot == kEnemySlotHitReactions) ReadHitReactions(static_cast<const EnemyHitReactionSet*>(component));
+        if (slot == kEnemySlotHitReactions) ReadHitReactions(static_cast<const EnemyHitReactionDef*>(component));
         if (slot == kEnemySlotHitFilter) {
             const auto* filter = static_cast<const EnemyHitFilter*>(component);
             Touch(filter, sizeof *filter);

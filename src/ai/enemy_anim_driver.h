@@ -103,6 +103,17 @@ public:
     // The slot turns to `orientation` (a world orientation) over the
     // animation it plays.
     void SetSlotOrientation(int32_t slot, const qel::Quat& orientation);
+    // The slot is to meet `orientation` and `position` after `time` frames
+    // (a mode-3 alignment, not active until the slot's animation takes it).
+    void SetAlignTarget(int32_t slot, const qel::Quat& orientation, const qel::Vector3& position, float time) {
+        Alignment record;
+        record.mode = 3;
+        record.orientation = orientation;
+        record.position = position;
+        record.time = time;
+        record.active = 0;
+        SetSlotAlignment(slot, record);
+    }
 
     // The per-frame update; `factor` is 1.0 or the time-scale exemption's.
     void Update(Instance* instance, float factor);

@@ -123,6 +123,21 @@ public:
     DamageByKind damageByKind;
     DamageHistory damageHistory;
     AmbushWindow ambush;
+    // The stun: from when, until when and who caused it.
+    struct StunRecord {
+        GameTime start{};
+        GameTime end{};
+        qel::InstanceHandle source;
+    };
+    StunRecord stun;
+    // stun = {start, start + duration, source}.
+    void SetStun(Instance* source, const GameTime& start, float duration) {
+        stun.start = start;
+        stun.end = start;
+        if (duration > 0.0f) stun.end.Add(duration);
+        stun.source = qel::InstanceHandle{};
+        if (source != nullptr) stun.source.Set(source);
+    }
     // The combat start stamp: base + duration.
     void SetStartStamp(const GameTime& base, float duration) {
         startStamp = base;

@@ -62,6 +62,7 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagGrapplePull = 23,
     kEnemyFlagCannotVault = 31,
     kEnemyFlagNoMoveBy = 30,           // 0x40000000: no move-by manoeuvres
+    kEnemyFlagKnockedDown = 31,        // a hit knocked the enemy down: it cannot be vaulted
     kEnemyFlagSpawning = 32,          // set while the Spawn behaviour's chain runs
     kEnemyFlagDrownDeath = 33,        // also set and cleared by messages 206 and 205
     kEnemyFlagTimeScaleExempt = 34,
@@ -469,6 +470,15 @@ public:
     EnemyCloseCombatState closeCombatState;
     EnemyLastMove lastMove;
     EnemyJumpRecord jump;
+    // The hit states' jump flag byte, and the panic a hit leaves for its
+    // end: from when it may start, the threat and the reaction data it
+    // hands to the panic choice (not the panic record above).
+    uint8_t jumpFlag = 0;
+    GameTime panicWaitTime{};
+    qel::InstanceHandle panicThreat;
+    const void* panicReactionData = nullptr;
+    // 1: the hit reactions come from the alternate record.
+    int32_t reactionMode = 0;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.

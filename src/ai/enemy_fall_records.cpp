@@ -14,21 +14,35 @@ const EnemyStunComponent* ENEMY_GetStunData(const Instance* instance) {
     return ENEMY_FindComponentAs<EnemyStunComponent>(ENEMY_GetCurrentComponentSet(instance), kEnemySlotStun);
 }
 
+namespace {
+
+// A counted list of the linked data: an arena offset that must lie, with all
+// its records, inside the same section; null (count 0) otherwise.
+const void* ListInside(const uint8_t* data, const uint8_t* begin, uint32_t size, uint32_t countAt, uint32_t offsetAt,
+                       size_t recordSize, int32_t& outCount) {
+    outCount = 0;
+    int32_t count;
+    uint32_t offset;
+    std::memcpy(&count, data + countAt, sizeof count);
+    std::memcpy(&offset, data + offsetAt, sizeof offset);
+    if (count <= 0 || offset == 0 || !qel::ArenaContains(begin)) return nullptr;
+    const uint64_t base = qel::ArenaOffsetOf(begin);
+    if (offset < base || offset - base + static_cast<uint64_t>(count) * recordSize > size) return nullptr;
+    outCount = count;
+    return begin + (offset - base);
+}
+
+}  // namespace
+
 EnemyLinkedObjectData::EnemyLinkedObjectData(const uint8_t* data, const uint8_t* begin, uint32_t size) {
     if (data == nullptr || begin == nullptr || data < begin) return;
     const uint64_t at = static_cast<uint64_t>(data - begin);
     if (at + kBytes > size) return;
     m_data = data;
-    int32_t count;
-    uint32_t offset;
-    std::memcpy(&count, data + kRegenerationCount, sizeof count);
-    std::memcpy(&offset, data + kRegenerations, sizeof offset);
-    if (count <= 0 || offset == 0 || !qel::ArenaContains(begin)) return;
-    // The list is an arena offset; it must lie inside the same section.
-    const uint64_t base = qel::ArenaOffsetOf(begin);
-    if (offset < base || offset - base + static_cast<uint64_t>(count) * sizeof(EnemyRegenerationEntry) > size) return;
-    m_entries = reinterpret_cast<const EnemyRegenerationEntry*>(begin + (offset - base));
-    m_entryCount = count;
+    m_entries = static_cast<const EnemyRegenerationEntry*>(
+        ListInside(data, begin, size, kRegenerationCount, kRegenerations, sizeof(EnemyRegenerationEntry), m_entryCount));
+    m_reactions = static_cast<const EnemyLinkedReaction*>(
+        ListInside(data, begin, size, kReactionCount, kReactions, sizeof(EnemyLinkedReaction), m_reactionCount));
 }
 
 EnemyLinkedObjectData ENEMY_GetLinkedObjectData(const Instance* instance) {

@@ -89,6 +89,8 @@ public:
     static constexpr uint32_t kLandingEvent = 28;
     static constexpr uint32_t kRegenerationCount = 32;
     static constexpr uint32_t kRegenerations = 36;
+    static constexpr uint32_t kReactionCount = 40;   // the reaction table: count and arena offset
+    static constexpr uint32_t kReactions = 44;
     static constexpr uint32_t kVariantOverride = 56;
     static constexpr uint32_t kRegenerateAnim = 58;
     static constexpr uint32_t kBytes = 62;
@@ -108,11 +110,17 @@ public:
     // linked object's section (or its count is not positive).
     int32_t RegenerationCount() const { return m_entryCount; }
     const EnemyRegenerationEntry* Regenerations() const { return m_entries; }
+    // The reaction table (EnemyLinkedReaction records); none when it does
+    // not lie inside the linked object's section.
+    int32_t ReactionCount() const { return m_reactionCount; }
+    const EnemyLinkedReaction* Reactions() const { return m_reactions; }
 
 private:
     const uint8_t* m_data = nullptr;
     const EnemyRegenerationEntry* m_entries = nullptr;
     int32_t m_entryCount = 0;
+    const EnemyLinkedReaction* m_reactions = nullptr;
+    int32_t m_reactionCount = 0;
 };
 
 // The linked instance's object data while that instance is alive; an empty

@@ -81,7 +81,7 @@ void StartCooldown(EnemyDataBlock& block, int32_t kind, const EnemyHitReactionEn
 
 // Step 2: the attacker is made known to the enemy and its neighbours. True
 // when the hit started an ambush window.
-bool AlertToSource(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionSet* set, Instance* source) {
+bool AlertToSource(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionDef* set, Instance* source) {
     if (source == nullptr || source == block.grounding.stoodOn.Get() || !IsPlayer(source)) return false;
     InstanceProximityList* proximity = InstanceProximityList::Get();
     EnemySense* sense = block.senses.FindSenseTracking(source);
@@ -121,7 +121,7 @@ float Tilt(const Instance* enemy) {
     return std::acos(std::fmax(-1.0f, std::fmin(1.0f, up)));
 }
 
-bool TryRagdoll(Instance* enemy, const EnemyHitReactionSet* set, const EnemyHitReactionEntry* entry) {
+bool TryRagdoll(Instance* enemy, const EnemyHitReactionDef* set, const EnemyHitReactionEntry* entry) {
     if (set == nullptr || set->ragdollBlocked) return false;
     const float tilt = Tilt(enemy);
     if (tilt * kRadiansToDegrees > set->ragdollTiltLimit) return false;
@@ -135,14 +135,14 @@ bool TryRagdoll(Instance* enemy, const EnemyHitReactionSet* set, const EnemyHitR
     return true;
 }
 
-float LaunchGravity(const EnemyHitReactionSet* set, int32_t kind) {
+float LaunchGravity(const EnemyHitReactionDef* set, int32_t kind) {
     if (set != nullptr)
         for (uint32_t i = 0; i < set->gravityCount && i < 4; ++i)
             if (set->gravities[i].damageKind == kind) return set->gravities[i].gravity;
     return kDefaultLaunchGravity;
 }
 
-bool TryLaunch(Instance* enemy, const EnemyHitReactionSet* set, const EnemyHitReactionEntry* entry,
+bool TryLaunch(Instance* enemy, const EnemyHitReactionDef* set, const EnemyHitReactionEntry* entry,
                const EnemyHitRecord& hit) {
     if (entry == nullptr || !(entry->flags & kHitReactionLaunches)) return false;
     if (!IsAlive(enemy) && !(entry->flags & kHitReactionLaunchesDead)) return false;
@@ -206,28 +206,28 @@ bool ProcessDeath(Instance* enemy, const EnemyHitRecord& hit, int32_t damageType
     return ENEMY_ProcessDeath(enemy, hit.direction, 0, damageType, 0, 0, 0, hit.source.Get());
 }
 
-bool RequestHit(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionSet* set,
+bool RequestHit(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionDef* set,
                 const EnemyHitReactionEntry* entry, const EnemyHitRecord& hit) {
     if (set == nullptr || entry == nullptr || !CooldownPassed(block, hit.damageKind)) return false;
     EnemyHitSwitchData payload;
-    payload.entry = entry;
-    payload.definition = set;
-    payload.hit = hit;
+    payload.attacker = hit.source.Get();
+    payload.reactionRecord = set;
+    payload.hitInfo = HitInfo::From(hit);
     if (!ENEMY_RequestHit(enemy, payload, EnemyStateMachine::kReplace)) return false;
     StartCooldown(block, hit.damageKind, entry);
     return true;
 }
 
-bool RequestMoveHit(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionSet* set,
+bool RequestMoveHit(Instance* enemy, EnemyDataBlock& block, const EnemyHitReactionDef* set,
                     const EnemyHitReactionEntry* entry, const EnemyHitRecord& hit) {
     if (set == nullptr || hit.forced || block.flags.Test(kEnemyFlagGrapplePull)) return false;
     if (!CooldownPassed(block, hit.damageKind)) return false;
     EnemyMoveHitSwitchData payload;
-    if (hit.hasSource) payload.sourceOffset = hit.sourcePosition - enemy->position;
-    payload.sourceOffset.w = 0.0f;
-    payload.definition = set;
-    payload.kind = hit.damageKind;
-    payload.hit = hit;
+    payload.attacker = hit.source.Get();
+    payload.hitDirection = hit.direction;
+    payload.reactionRecord = set;
+    payload.hitType = hit.damageKind;
+    payload.hitInfo = HitInfo::From(hit);
     if (!ENEMY_RequestMoveHit(enemy, payload, kMoveHitMode)) return false;
     StartCooldown(block, hit.damageKind, entry);
     return true;
@@ -256,23 +256,25 @@ EnemyHitRecord EnemyHitRecord::From(const qel::DamageCallbackData& damage) {
     return hit;
 }
 
-const EnemyHitReactionSet* GetHitReactionSet(const Instance* enemy) {
-    return ENEMY_FindComponentAs<EnemyHitReactionSet>(ENEMY_GetCurrentComponentSet(enemy), kEnemySlotHitReactions);
+const EnemyHitReactionDef* GetHitReactionSet(const Instance* enemy) {
+    return ENEMY_FindComponentAs<EnemyHitReactionDef>(ENEMY_GetCurrentComponentSet(enemy), kEnemySlotHitReactions);
 }
 
 const EnemyHitFilter* GetHitFilter(const Instance* enemy) {
     return ENEMY_FindComponentAs<EnemyHitFilter>(ENEMY_GetCurrentComponentSet(enemy), kEnemySlotHitFilter);
 }
 
-uint8_t ENEMY_HitBoneGroup(const EnemyHitReactionSet* set, int32_t bone) {
+uint8_t ENEMY_HitBoneGroup(const EnemyHitReactionDef* set, int32_t bone) {
     if (bone < 0) return static_cast<uint8_t>(-bone);
     if (set == nullptr || set->boneTable.IsNull() || static_cast<uint32_t>(bone) >= set->boneTableCount)
         return kHitBoneNoGroup;
     return set->boneTable.Get()[bone];
 }
 
-const EnemyHitReactionEntry* ENEMY_ChooseHitReaction(const Instance* enemy, const EnemyHitReactionSet* set,
-                                                     const EnemyHitRecord& hit) {
+namespace {
+
+const EnemyHitReactionEntry* ChooseEntry(const Instance* enemy, const EnemyHitReactionDef* set,
+                                         const EnemyHitRecord& hit) {
     if (set == nullptr) return nullptr;
     if (hit.forced) return &set->defaultEntry;
     const uint8_t group = ENEMY_HitBoneGroup(set, hit.bone);
@@ -292,6 +294,14 @@ const EnemyHitReactionEntry* ENEMY_ChooseHitReaction(const Instance* enemy, cons
     for (uint32_t i = 0; i < set->genericCount && generic != nullptr; ++i)
         if (PassesBandAndDamage(generic[i], hit, x)) return &generic[i];
     return nullptr;
+}
+
+}  // namespace
+
+uint8_t ENEMY_SelectHitReactionEntry(const EnemyHitReactionEntry*& outEntry, const EnemyHitRecord& hit,
+                                     const EnemyHitReactionDef* record, const Instance* enemy) {
+    outEntry = ChooseEntry(enemy, record, hit);
+    return outEntry != nullptr && (outEntry->flags & kHitReactionKnocksDown) ? 1 : 0;
 }
 
 const char* ENEMY_HitBarkName(int32_t damageKind) {
@@ -333,7 +343,7 @@ bool ENEMY_HandleDamage(Instance* enemy, const qel::DamageCallbackData& damage, 
     const auto message = reinterpret_cast<uintptr_t>(HitMessage(hit, damage));
     context.SendMessageToAllBehaviors(enemy, source, kEnemyMessageHit, message);
     // 2
-    const EnemyHitReactionSet* set = GetHitReactionSet(enemy);
+    const EnemyHitReactionDef* set = GetHitReactionSet(enemy);
     const bool ambush = AlertToSource(enemy, *block, set, source);
     // 3: the states hear of the damage.
     block->stateMachine.HandleMessage(enemy, context, EnemyMessage{source, kEnemyMessageHit, message});
@@ -341,7 +351,8 @@ bool ENEMY_HandleDamage(Instance* enemy, const qel::DamageCallbackData& damage, 
     INSTANCE_PlaySoundSetSound(enemy, ENEMY_HitBarkName(hit.damageKind));
     if (ScriptIsEnemy(enemy)) qel::ScriptObjectHandle(enemy->scriptObject).Call(0);
     // 6
-    const EnemyHitReactionEntry* entry = ENEMY_ChooseHitReaction(enemy, set, hit);
+    const EnemyHitReactionEntry* entry = nullptr;
+    ENEMY_SelectHitReactionEntry(entry, hit, set, enemy);
     if (ambush) block->combat.ambush.reactionEntry = entry;
     bool reacts = true;
     if (entry != nullptr && (entry->flags & kHitReactionThreshold)) {
@@ -374,4 +385,31 @@ bool ENEMY_HandleDamage(Instance* enemy, const qel::DamageCallbackData& damage, 
             ENEMY_MatchHitFilter(enemy, hit.damageKind, filter);
     }
     return requested;
+}
+
+qel::Vector3 HitInfo::GetSourceOffset(const Instance* instance) const {
+    const Instance* object = source.Get();
+    if (object == nullptr) return qel::Vector3(0.0f, 0.0f, 0.1f, 0.0f);
+    const qel::Vector3 from = useStoredPoint ? storedPoint : object->position;
+    const qel::Vector3 to = useOwnReference ? reference : instance->position;
+    return qel::Vector3(from.x - to.x, from.y - to.y, from.z - to.z, 0.0f);
+}
+
+qel::Vector3 HitInfo::GetPushDirection(const Instance* instance) const {
+    if (hasPushDirection) return qel::Vector3(pushDirection.x, pushDirection.y, pushDirection.z, 0.0f);
+    const qel::Vector3 offset = GetSourceOffset(instance);
+    return qel::Vector3(-offset.x, -offset.y, -offset.z, 0.0f);
+}
+
+HitInfo HitInfo::From(const EnemyHitRecord& hit) {
+    HitInfo info;
+    info.source = hit.source;
+    info.storedPoint = hit.sourcePosition;
+    info.useStoredPoint = hit.hasSource;
+    info.pushDirection = hit.direction;
+    info.hasPushDirection = hit.directionValid;
+    info.filterKey = hit.damageKind;
+    info.hitType = hit.damageKind;
+    info.record = hit;
+    return info;
 }

@@ -32,19 +32,20 @@ struct EnemyAmbushNotice {
 };
 
 // The enemy's hit reactions (+236) from its current set onward, or null.
-const EnemyHitReactionSet* GetHitReactionSet(const Instance* enemy);
+const EnemyHitReactionDef* GetHitReactionSet(const Instance* enemy);
 const EnemyHitFilter* GetHitFilter(const Instance* enemy);
 
 // The bone group of a hit: -bone for a negative bone, else the bone's group
 // in the set's bone table; 255 for a bone past the table or without a set.
-uint8_t ENEMY_HitBoneGroup(const EnemyHitReactionSet* set, int32_t bone);
+uint8_t ENEMY_HitBoneGroup(const EnemyHitReactionDef* set, int32_t bone);
 
-// The entry for the hit: the default one for a forced hit; else the last
-// bone-specific entry that passes the damage kind, the angle band, the
-// damage range and the bone group, or, without one, the first generic entry
-// that passes the first three. Null when none passes or without a set.
-const EnemyHitReactionEntry* ENEMY_ChooseHitReaction(const Instance* enemy, const EnemyHitReactionSet* set,
-                                                     const EnemyHitRecord& hit);
+// The entry for the hit into `outEntry`: the default one for a forced hit;
+// else the last bone-specific entry that passes the damage kind, the angle
+// band, the damage range and the bone group, or, without one, the first
+// generic entry that passes the first three. Null when none passes or
+// without a record. Returns 1 when the entry knocks the enemy down.
+uint8_t ENEMY_SelectHitReactionEntry(const EnemyHitReactionEntry*& outEntry, const EnemyHitRecord& hit,
+                                     const EnemyHitReactionDef* record, const Instance* enemy);
 
 // "heavy hit" for damage kinds 3 and 8, "explosion" for 7 and 10, else
 // "light hit".

@@ -56,7 +56,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
     case kEnemySlotReaction: return sizeof(EnemyReactionParams);
-    case kEnemySlotHitReactions: return sizeof(EnemyHitReactionSet);
+    case kEnemySlotHitReactions: return sizeof(EnemyHitReactionDef);
     case kEnemySlotHitFilter: return sizeof(EnemyHitFilter);
     case kEnemySlotAttackTiming: return sizeof(EnemyAttackTiming);
     case kEnemySlotAimTable: return sizeof(EnemyAimTable);
@@ -174,7 +174,7 @@ private:
             if (!params->alternative.IsNull() && !Holds(params->alternative, 1, sizeof(EnemyReactionParams)))
                 return Fail(m_why, "alternative reaction parameters outside the object");
         }
-        if (slot == kEnemySlotHitReactions && !HitReactions(*static_cast<const EnemyHitReactionSet*>(component)))
+        if (slot == kEnemySlotHitReactions && !HitReactions(*static_cast<const EnemyHitReactionDef*>(component)))
             return false;
         if (slot == kEnemySlotThreatReaction) {
             const auto* threat = static_cast<const EnemyThreatReactionComponent*>(component);
@@ -336,10 +336,25 @@ private:
     bool HitReactionEntry(const EnemyHitReactionEntry& entry) const {
         if (!Holds(entry.boneGroups, entry.boneGroupCount, 1))
             return Fail(m_why, "hit reaction bone groups outside the object");
+        if (!Holds(entry.items, entry.itemCount, sizeof(EnemyHitReactionItem)))
+            return Fail(m_why, "hit reaction items outside the object");
         return true;
     }
 
-    bool HitReactions(const EnemyHitReactionSet& set) const {
+    // The record and the nap, query and alternate records that stand in for
+    // it (those are read as they are, never followed further).
+    bool HitReactions(const EnemyHitReactionDef& set) const {
+        if (!HitReactionRecord(set)) return false;
+        for (const qel::Ref32<const EnemyHitReactionDef>& other : {set.napRecord, set.queryRecord, set.alternateRecord}) {
+            if (other.IsNull()) continue;
+            if (!Holds(other, 1, sizeof(EnemyHitReactionDef)))
+                return Fail(m_why, "hit reaction record outside the object");
+            if (!HitReactionRecord(*other.Get())) return false;
+        }
+        return true;
+    }
+
+    bool HitReactionRecord(const EnemyHitReactionDef& set) const {
         if (!HitReactionEntry(set.defaultEntry)) return false;
         if (!Holds(set.boneSpecific, set.boneSpecificCount, sizeof(EnemyHitReactionEntry)) ||
             !Holds(set.generic, set.genericCount, sizeof(EnemyHitReactionEntry)))
@@ -427,6 +442,11 @@ private:
             if (!VolumeList(def.primitiveCount, def.primitives.Offset()) ||
                 !VolumeList(def.geometryCount, def.geometries.Offset()))
                 return false;
+            if (!def.reactionRecord.IsNull()) {
+                if (!Holds(def.reactionRecord, 1, sizeof(EnemyHitReactionDef)))
+                    return Fail(m_why, "hit reaction record outside the object");
+                if (!HitReactionRecord(*def.reactionRecord.Get())) return false;
+            }
             for (const qel::Ref32<const EnemyAttackDef>& next : def.rangedFollowUps) work.push_back(next.Offset());
             work.push_back(def.meleeFollowUp.Offset());
         }

@@ -454,12 +454,40 @@ static_assert(offsetof(EnemyReactionParams, evadeSize) == 36 && offsetof(EnemyRe
 // One hit reaction (120 bytes). A bone-specific entry lists the bone groups
 // it answers; the band angles bound the angle between the facing and the
 // reversed hit direction (degrees); a damage range applies when its minimum
-// lies below its maximum.
+// lies below its maximum. The hit states play its directional animations
+// (front, back, side A, side B; side A lies to the enemy's right), or the
+// key's item of its sub-list, push the enemy `pushDistance` in `pushTime`,
+// restart the reaction timers for `duration` whole units and may turn the
+// reaction into a counter attack (`counterAttack`: 1-based index into the
+// enemy's melee attack list, 0 none).
 inline constexpr uint32_t kHitReactionInterrupts = 0x1;
-inline constexpr uint32_t kHitReactionThreshold = 0x2;     // reacts once the kind's damage reaches `threshold`
+inline constexpr uint32_t kHitReactionKeepsInterrupt = 0x2;   // the directional choice may not be cut short
+inline constexpr uint32_t kHitReactionJumpFlag = 0x4;         // the hit states raise the block's jump flag
+inline constexpr uint32_t kHitReactionKnocksDown = 0x8;
 inline constexpr uint32_t kHitReactionLaunches = 0x10;
 inline constexpr uint32_t kHitReactionLaunchesDead = 0x20;
+inline constexpr uint32_t kHitReactionFollowUp = 0x40;        // Hit's exit fires `followUpEvent`
+inline constexpr uint32_t kHitReactionTurnsToFace = 0x80;     // Hit turns the enemy along the push at once
+inline constexpr uint32_t kHitReactionThreshold = 0x100;      // reacts once the kind's damage reaches `threshold`
 inline constexpr int32_t kHitReactionAnimEvent = 3;       // `kind`: the entry runs `animEvent` on the enemy
+// An item of an entry's sub-list: the directional animations a reaction key
+// asks for, and whether a hit from the front / from behind may cut it short.
+struct EnemyHitReactionItem {
+    uint8_t key;                    // 0
+    uint8_t pad1[7];
+    uint32_t frontAllowed;          // 8
+    uint32_t backAllowed;           // 12
+    uint8_t flags;                  // 16: bit 0 the choice may not be cut short
+    uint8_t pad17[3];
+    AnimRef front;                  // 20
+    AnimRef back;                   // 24
+    AnimRef sideA;                  // 28
+    AnimRef sideB;                  // 32
+    uint32_t reserved36;
+};
+static_assert(sizeof(EnemyHitReactionItem) == 40);
+static_assert(offsetof(EnemyHitReactionItem, frontAllowed) == 8 && offsetof(EnemyHitReactionItem, flags) == 16);
+static_assert(offsetof(EnemyHitReactionItem, front) == 20 && offsetof(EnemyHitReactionItem, sideB) == 32);
 struct EnemyHitReactionEntry {
     int32_t damageKind;             // 0: 0 = any
     int32_t kind;                   // 4
@@ -470,22 +498,36 @@ struct EnemyHitReactionEntry {
     float nearAngle;                // 24: degrees
     float farAngle;                 // 28: degrees
     int32_t threshold;              // 32
-    float thresholdWindow;          // 36: clock units the kind's damage is summed over
-    int32_t ragdollChance;          // 40: percent
-    float minDamage;                // 44
-    float maxDamage;                // 48
-    float launchDistance;           // 52: used when the hit names none
+    uint16_t pad36;
+    AnimRef front;                  // 38
+    AnimRef back;                   // 42
+    AnimRef sideA;                  // 46
+    AnimRef sideB;                  // 50
+    int16_t duration;               // 54: whole units the reaction timers hold
     float launchMinAngle;           // 56: elevation limits, degrees
     float launchMaxAngle;           // 60
     float cooldown;                 // 64: clock units before the kind's next hit request
-    AnimRef anim;                   // 68: what the hit states play
-    uint8_t reserved72[48];
+    AnimRef anim;                   // 68: what the death choice plays
+    float thresholdWindow;          // 72: clock units the kind's damage is summed over
+    int32_t ragdollChance;          // 76: percent
+    float minDamage;                // 80
+    float maxDamage;                // 84
+    float launchDistance;           // 88: used when the hit names none
+    float pushDistance;             // 92: used when the hit names none
+    int32_t followUpEvent;          // 96
+    float pushTime;                 // 100: clock units
+    int32_t counterAttack;          // 104
+    uint32_t itemCount;             // 108
+    qel::Ref32<const EnemyHitReactionItem> items;   // 112: [itemCount]
+    int32_t slot;                   // 116: MoveHit's animation slot (2, else 1)
 };
 static_assert(sizeof(EnemyHitReactionEntry) == 120);
 static_assert(offsetof(EnemyHitReactionEntry, boneGroups) == 20 && offsetof(EnemyHitReactionEntry, nearAngle) == 24);
-static_assert(offsetof(EnemyHitReactionEntry, ragdollChance) == 40 && offsetof(EnemyHitReactionEntry, minDamage) == 44);
-static_assert(offsetof(EnemyHitReactionEntry, launchDistance) == 52 && offsetof(EnemyHitReactionEntry, cooldown) == 64);
-static_assert(offsetof(EnemyHitReactionEntry, anim) == 68);
+static_assert(offsetof(EnemyHitReactionEntry, front) == 38 && offsetof(EnemyHitReactionEntry, sideB) == 50);
+static_assert(offsetof(EnemyHitReactionEntry, duration) == 54 && offsetof(EnemyHitReactionEntry, cooldown) == 64);
+static_assert(offsetof(EnemyHitReactionEntry, anim) == 68 && offsetof(EnemyHitReactionEntry, ragdollChance) == 76);
+static_assert(offsetof(EnemyHitReactionEntry, launchDistance) == 88 && offsetof(EnemyHitReactionEntry, followUpEvent) == 96);
+static_assert(offsetof(EnemyHitReactionEntry, items) == 112 && offsetof(EnemyHitReactionEntry, slot) == 116);
 
 // The launch gravity of a damage kind (3 for a kind not listed).
 struct EnemyLaunchGravity {
@@ -494,31 +536,70 @@ struct EnemyLaunchGravity {
 };
 static_assert(sizeof(EnemyLaunchGravity) == 8);
 
-// +236: the hit reactions: the default entry, the bone-specific and generic
-// lists, the reach of an ambush and how long its window lasts, the group of
-// each model bone (a bone past the table has none), the ragdoll's tilt limit
-// and blocking flag, and the launch gravities.
+// +236: the hit-reaction record: the fallback animations, the melee-move
+// and stun animations and their tuning at their fixed places, the default
+// entry, the bone-specific and generic lists, the reach of an ambush and how
+// long its window lasts, the group of each model bone (a bone past the table
+// has none), the ragdoll's tilt limit and blocking flag, the launch
+// gravities, and the records that replace it while the enemy naps, answers
+// query 396 or runs its alternate reaction mode (null: none).
 inline constexpr uint8_t kHitBoneNoGroup = 255;
-struct EnemyHitReactionSet {
-    EnemyHitReactionEntry defaultEntry;               // 0
-    uint32_t boneSpecificCount;                       // 120
-    qel::Ref32<EnemyHitReactionEntry> boneSpecific;   // 124: [boneSpecificCount]
-    uint32_t genericCount;                            // 128
-    qel::Ref32<EnemyHitReactionEntry> generic;        // 132: [genericCount]
-    float ambushDistance;                             // 136
-    uint32_t boneTableCount;                          // 140
-    qel::Ref32<uint8_t> boneTable;                    // 144: [boneTableCount] groups, 255 none
-    float ragdollTiltLimit;                           // 148: degrees from upright
-    uint8_t ragdollBlocked;                           // 152: non-zero: no ragdoll
-    uint8_t pad153[3];
-    float ambushDuration;                             // 156: clock units an ambush window lasts
-    uint32_t gravityCount;                            // 160: at most 4
-    EnemyLaunchGravity gravities[4];                  // 164
+inline constexpr uint32_t kHitReactionDefGetupVariant = 0x400000;
+inline constexpr uint32_t kHitReactionDefFaceAttacker = 0x800000;
+inline constexpr uint32_t kHitReactionDefAdrenalineGetup = 0x1000000;
+inline constexpr uint32_t kHitReactionDefFinishingGetup = 0x40000000;
+inline constexpr int16_t kHitReactionNoAlignment = 666;
+struct EnemyHitReactionDef {
+    AnimRef fallbackFront;                            // 0
+    AnimRef fallbackBack;                             // 4
+    int16_t defaultDuration;                          // 8: reaction timers without an entry
+    uint16_t pad10;
+    AnimRef waitAnim;                                 // 12: WaitForMeleeHit
+    float ambushDistance;                             // 16
+    uint32_t boneTableCount;                          // 20
+    qel::Ref32<uint8_t> boneTable;                    // 24: [boneTableCount] groups, 255 none
+    float ragdollTiltLimit;                           // 28: degrees from upright
+    uint8_t ragdollBlocked;                           // 32: non-zero: no ragdoll
+    uint8_t pad33[3];
+    float ambushDuration;                             // 36: clock units an ambush window lasts
+    uint32_t boneSpecificCount;                       // 40
+    qel::Ref32<EnemyHitReactionEntry> boneSpecific;   // 44: [boneSpecificCount]
+    AnimRef stunAnim;                                 // 48
+    uint32_t genericCount;                            // 52
+    qel::Ref32<EnemyHitReactionEntry> generic;        // 56: [genericCount]
+    uint32_t gravityCount;                            // 60: at most 4
+    uint32_t reserved64;
+    AnimRef adrenalineAnim;                           // 68: AdrenalineMeleeHit
+    uint32_t flags;                                   // 72: kHitReactionDef...
+    EnemyHitReactionEntry defaultEntry;               // 76
+    EnemyLaunchGravity gravities[4];                  // 196
+    qel::Ref32<const EnemyHitReactionDef> napRecord;        // 228
+    qel::Ref32<const EnemyHitReactionDef> queryRecord;      // 232
+    qel::Ref32<const EnemyHitReactionDef> alternateRecord;  // 236
+    uint8_t reserved240[132];
+    float stunPercent;                                // 372: of the stun time left at Stunned's entry
+    uint8_t reserved376[16];
+    float stunTurnRate;                               // 392: degrees per unit
+    uint8_t reserved396[6];
+    int16_t waitTime;                                 // 402: WaitForMeleeHit, whole units
+    int16_t alignKeys[4];                             // 404: front, behind, side A, side B
 };
-static_assert(sizeof(EnemyHitReactionSet) == 196);
-static_assert(offsetof(EnemyHitReactionSet, boneSpecificCount) == 120 && offsetof(EnemyHitReactionSet, generic) == 132);
-static_assert(offsetof(EnemyHitReactionSet, ambushDistance) == 136 && offsetof(EnemyHitReactionSet, boneTable) == 144);
-static_assert(offsetof(EnemyHitReactionSet, ragdollTiltLimit) == 148 && offsetof(EnemyHitReactionSet, gravities) == 164);
+static_assert(sizeof(EnemyHitReactionDef) == 412);
+static_assert(offsetof(EnemyHitReactionDef, waitAnim) == 12 && offsetof(EnemyHitReactionDef, stunAnim) == 48);
+static_assert(offsetof(EnemyHitReactionDef, adrenalineAnim) == 68 && offsetof(EnemyHitReactionDef, flags) == 72);
+static_assert(offsetof(EnemyHitReactionDef, defaultEntry) == 76 && offsetof(EnemyHitReactionDef, gravities) == 196);
+static_assert(offsetof(EnemyHitReactionDef, napRecord) == 228 && offsetof(EnemyHitReactionDef, alternateRecord) == 236);
+static_assert(offsetof(EnemyHitReactionDef, stunPercent) == 372 && offsetof(EnemyHitReactionDef, stunTurnRate) == 392);
+static_assert(offsetof(EnemyHitReactionDef, waitTime) == 402 && offsetof(EnemyHitReactionDef, alignKeys) == 404);
+
+// A record of a linked object's reaction table (196 bytes): a hit type and
+// whether a MoveHit of that type turns the enemy against the push at once.
+struct EnemyLinkedReaction {
+    int32_t hitType;                // 0
+    uint8_t turn;                   // 4
+    uint8_t reserved5[191];
+};
+static_assert(sizeof(EnemyLinkedReaction) == 196);
 
 // +168: the hit filter: an allow list (a key not on it is filtered) or a
 // deny list (a key on it is).
@@ -951,7 +1032,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotTactic = 224,
     kEnemySlotAttackTiming = 228,    // EnemyAttackTiming
     kEnemySlotLaunch = 232,          // EnemyKeyedTable of EnemyLaunchEntry
-    kEnemySlotHitReactions = 236,    // EnemyHitReactionSet
+    kEnemySlotHitReactions = 236,    // EnemyHitReactionDef
     kEnemySlotVault = 240,
     kEnemySlotMover3D = 244,
     kEnemySlotPartMask = 248,
@@ -1403,7 +1484,7 @@ struct EnemyAttackDef {
     uint32_t primitiveCount;                       // 580
     qel::Ref32<const int32_t> primitives;          // 584: [primitiveCount]
     float message516Payload;                       // 588
-    uint32_t reserved592;
+    qel::Ref32<const EnemyHitReactionDef> reactionRecord;   // 592: replaces the hit reactions while it runs
     uint32_t geometryCount;                        // 596
     qel::Ref32<const int32_t> geometries;          // 600: [geometryCount]
 };

@@ -23,7 +23,8 @@ bool RequestMain(Instance* enemy, const char* state, const T& payload, int32_t m
 }  // namespace
 
 bool ENEMY_RequestMoveHit(Instance* enemy, const EnemyMoveHitSwitchData& payload, int32_t mode) {
-    return RequestMain(enemy, "MoveHit", payload, mode);
+    // The moving hit is an upper-body reaction: the legs keep their state.
+    return RequestOnLayer(enemy, 1, "MoveHit", payload, mode);
 }
 
 bool ENEMY_RequestLand(Instance* enemy, const char* state, uint8_t variant, int32_t mode) {

@@ -71,7 +71,7 @@ protected:
         data.sets[0].hitFilter = datagen::EnemyComponentSetSpec::HitFilter{false, {5}};
         return data;
     }
-    const EnemyHitReactionSet* Set() { return GetHitReactionSet(enemy.instance); }
+    const EnemyHitReactionDef* Set() { return GetHitReactionSet(enemy.instance); }
     const EnemyHitReactionEntry* Specific(int32_t i) { return &Set()->boneSpecific.Get()[i]; }
     const EnemyHitReactionEntry* Generic(int32_t i) { return &Set()->generic.Get()[i]; }
 
@@ -120,8 +120,13 @@ TEST_F(HitTest, TheEntryIsChosenByBoneGroupBandKindAndAmount) {
         {"a bone past the table has no group", Hit(true, 100), Generic(2)},
         {"no direction counts as from the front", undirected, Specific(0)},
     };
-    for (const Case& c : cases) EXPECT_EQ(ENEMY_ChooseHitReaction(enemy.instance, Set(), c.hit), c.expected) << c.name;
-    EXPECT_EQ(ENEMY_ChooseHitReaction(enemy.instance, nullptr, Hit(true, 1)), nullptr);
+    const EnemyHitReactionEntry* chosen = nullptr;
+    for (const Case& c : cases) {
+        ENEMY_SelectHitReactionEntry(chosen, c.hit, Set(), enemy.instance);
+        EXPECT_EQ(chosen, c.expected) << c.name;
+    }
+    EXPECT_EQ(ENEMY_SelectHitReactionEntry(chosen, Hit(true, 1), nullptr, enemy.instance), 0);
+    EXPECT_EQ(chosen, nullptr);
 }
 
 TEST_F(HitTest, BoneGroupsComeFromTheTableOrTheNegatedBone) {
@@ -152,10 +157,10 @@ TEST_F(HitTest, AHitRequestsTheHitStateOncePerCooldownOfItsKind) {
     EXPECT_TRUE(Handle(Damage(true, 1)));
     ASSERT_STREQ(Pending(), "Hit");
     const auto& payload = PendingPayload<EnemyHitSwitchData>();
-    EXPECT_EQ(payload.entry, Specific(0));
-    EXPECT_EQ(payload.definition, Set());
-    EXPECT_EQ(payload.hit.damageKind, 1);
-    EXPECT_EQ(payload.hit.source.Get(), attacker);
+    EXPECT_EQ(block().hitReaction.lastEntry, Specific(0));
+    EXPECT_EQ(payload.reactionRecord, Set());
+    EXPECT_EQ(payload.hitInfo.hitType, 1);
+    EXPECT_EQ(payload.attacker, attacker);
     EXPECT_EQ(block().lastHit.attacker.Get(), attacker);
     EXPECT_EQ(Combat().damageHistory.lastAttacker.Get(), attacker);
 
@@ -174,7 +179,7 @@ TEST_F(HitTest, AThresholdEntryWaitsForTheKindsSummedDamage) {
     EXPECT_STREQ(Pending(), "");
     Advance(50.0f);
     EXPECT_TRUE(Handle(Damage(true, 3, 1, 20)));
-    EXPECT_EQ(PendingPayload<EnemyHitSwitchData>().entry, Specific(2));
+    EXPECT_EQ(block().hitReaction.lastEntry, Specific(2));
 }
 
 TEST_F(HitTest, AnAnimationEventEntryRunsItsEvent) {
@@ -189,18 +194,18 @@ TEST_F(HitTest, AnAnimationEventEntryRunsItsEvent) {
 TEST_F(HitTest, AnEnemyThatMayNotReactTakesAMoveHitUnlessAGrapplePulls) {
     Enter("StandToCrouch");
     EXPECT_TRUE(Handle(Damage(true, 1)));
-    ASSERT_STREQ(Pending(), "MoveHit");
-    const auto& payload = PendingPayload<EnemyMoveHitSwitchData>();
-    EXPECT_EQ(payload.kind, 1);
-    EXPECT_EQ(payload.definition, Set());
-    EXPECT_FLOAT_EQ(payload.sourceOffset.y, -100.0f);
-    EXPECT_EQ(Machine().pendingMode[0], EnemyStateMachine::kPush);
+    ASSERT_STREQ(Pending(1), "MoveHit");
+    const auto& payload = PendingPayload<EnemyMoveHitSwitchData>(1);
+    EXPECT_EQ(payload.hitType, 1);
+    EXPECT_EQ(payload.reactionRecord, Set());
+    EXPECT_FLOAT_EQ(payload.hitInfo.GetSourceOffset(enemy.instance).y, -100.0f);
+    EXPECT_EQ(Machine().pendingMode[1], EnemyStateMachine::kPush);
 
     Enter("StandToCrouch");
     Advance(11.0f);
     block().flags.Set(kEnemyFlagGrapplePull);
     EXPECT_FALSE(Handle(Damage(true, 1)));
-    EXPECT_STREQ(Pending(), "");
+    EXPECT_STREQ(Pending(1), "");
     // The damage callback holds every reaction while the grapple pulls.
     Enter("Idle");
     qel::DamageCallbackData d = Damage(true, 1);
@@ -351,10 +356,11 @@ TEST_F(HitTest, EachRequestNamesItsStateAndPayloadType) {
         const char* payloadType;
         uint32_t size;
         bool (*request)(Instance*);
+        int32_t layer = 0;
     };
     const Case cases[] = {
         {"MoveHit", "EnemyMoveHitSwitchData", sizeof(EnemyMoveHitSwitchData),
-         [](Instance* e) { return ENEMY_RequestMoveHit(e, EnemyMoveHitSwitchData{}, 0); }},
+         [](Instance* e) { return ENEMY_RequestMoveHit(e, EnemyMoveHitSwitchData{}, 0); }, 1},
         {"Land", "EnemyLandSwitchData", sizeof(EnemyLandSwitchData),
          [](Instance* e) { return ENEMY_RequestLand(e, "Land", 1, 0); }},
         {"GrappledTugged", "EnemyGrappledTuggedSwitchData", sizeof(EnemyGrappledTuggedSwitchData),
@@ -373,9 +379,9 @@ TEST_F(HitTest, EachRequestNamesItsStateAndPayloadType) {
     for (const Case& c : cases) {
         ClearStates();
         ASSERT_TRUE(c.request(enemy.instance)) << c.state;
-        EXPECT_STREQ(Pending(), c.state);
-        EXPECT_STREQ(Machine().payload[0].tag, c.payloadType) << c.state;
-        EXPECT_EQ(Machine().payload[0].size, c.size) << c.state;
+        EXPECT_STREQ(Pending(c.layer), c.state);
+        EXPECT_STREQ(Machine().payload[c.layer].tag, c.payloadType) << c.state;
+        EXPECT_EQ(Machine().payload[c.layer].size, c.size) << c.state;
     }
     EXPECT_FALSE(ENEMY_RequestHit(nullptr, EnemyHitSwitchData{}, 0));
     EXPECT_STREQ(ENEMY_AttackStateName(1, "Fire"), "MeleeWindup");
@@ -425,10 +431,10 @@ TEST(EnemyReactionDataCheck, ListsAndReferencesLeavingTheObjectAreRefused) {
              if (o == nullptr) d.sets[0].hitReactions->boneTableCount = 100000;
          }, "hit reaction bone table outside the object"},
         {[](datagen::EnemyDataSpec&, EnemyTestObject* o) {
-             if (o != nullptr) MutableComponentOf<EnemyHitReactionSet>(o, kEnemySlotHitReactions)->boneSpecificCount = 100000;
+             if (o != nullptr) MutableComponentOf<EnemyHitReactionDef>(o, kEnemySlotHitReactions)->boneSpecificCount = 100000;
          }, "hit reaction entries outside the object"},
         {[](datagen::EnemyDataSpec&, EnemyTestObject* o) {
-             if (o != nullptr) MutableComponentOf<EnemyHitReactionSet>(o, kEnemySlotHitReactions)->gravityCount = 5;
+             if (o != nullptr) MutableComponentOf<EnemyHitReactionDef>(o, kEnemySlotHitReactions)->gravityCount = 5;
          }, "more than four launch gravities"},
         {[](datagen::EnemyDataSpec&, EnemyTestObject* o) {
              if (o != nullptr) MutableComponentOf<EnemyHitFilter>(o, kEnemySlotHitFilter)->count = 100000;

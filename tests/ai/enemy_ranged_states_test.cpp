@@ -264,7 +264,7 @@ TEST_F(RangedChainTest, AHitOfType1SparesFiresCooldowns) {
         ASSERT_STREQ(Current(), "Fire");
         ForgetCooldowns(3);
         EnemyHitSwitchData hit;
-        hit.hit.damageKind = kind;
+        hit.hitInfo.hitType = kind;
         ASSERT_TRUE(RequestWith("Hit", hit, EnemyStateMachine::kReplace));
         Apply();
         EXPECT_EQ(CooledNow(3), kind != 1) << kind;

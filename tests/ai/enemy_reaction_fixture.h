@@ -75,13 +75,13 @@ public:
         ClearStates();
         Machine().current[0] = EnemyStateRegistry::FindState(name);
     }
-    const char* Pending() const {
-        const EnemyState* state = enemy.block->stateMachine.pending[0];
+    const char* Pending(int32_t layer = 0) const {
+        const EnemyState* state = enemy.block->stateMachine.pending[layer];
         return state != nullptr ? state->name : "";
     }
     template <class T>
-    const T& PendingPayload() {
-        return *static_cast<const T*>(Machine().payload[0].Data());
+    const T& PendingPayload(int32_t layer = 0) {
+        return *static_cast<const T*>(Machine().payload[layer].Data());
     }
     void Advance(float units) { g_enemyTime.Add(units); }
 

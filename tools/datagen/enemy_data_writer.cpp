@@ -16,13 +16,16 @@ EnemyHitReactionEntry EntryRecord(const HitReactionEntry& e) {
     EnemyHitReactionEntry entry = e.entry;
     entry.boneGroups = qel::Ref32<uint8_t>{};
     entry.boneGroupCount = e.groupCount ? *e.groupCount : static_cast<uint32_t>(e.boneGroups.size());
+    entry.items = qel::Ref32<const EnemyHitReactionItem>{};
+    entry.itemCount = e.itemCount ? *e.itemCount : static_cast<uint32_t>(e.items.size());
     return entry;
 }
 
-// The bone groups of the entry written at `entryAt`.
+// The bone groups and items of the entry written at `entryAt`.
 void LayoutBoneGroups(SectionLayout& layout, uint32_t entryAt, const HitReactionEntry& e) {
     if (!e.boneGroups.empty())
         layout.Ref(entryAt + offsetof(EnemyHitReactionEntry, boneGroups), layout.AddArray(e.boneGroups));
+    if (!e.items.empty()) layout.Ref(entryAt + offsetof(EnemyHitReactionEntry, items), layout.AddArray(e.items));
 }
 
 uint32_t LayoutEntryList(SectionLayout& layout, const std::vector<HitReactionEntry>& list) {
@@ -35,7 +38,11 @@ uint32_t LayoutEntryList(SectionLayout& layout, const std::vector<HitReactionEnt
 }
 
 uint32_t LayoutHitReactions(SectionLayout& layout, const HitReactions& h) {
-    EnemyHitReactionSet set{};
+    EnemyHitReactionDef set = h.header;
+    set.boneTable = qel::Ref32<uint8_t>{};
+    set.boneSpecific = set.generic = qel::Ref32<EnemyHitReactionEntry>{};
+    set.napRecord = set.queryRecord = set.alternateRecord = qel::Ref32<const EnemyHitReactionDef>{};
+    set.gravityCount = 0;
     set.defaultEntry = EntryRecord(h.defaultEntry);
     set.boneSpecificCount = static_cast<uint32_t>(h.boneSpecific.size());
     set.genericCount = static_cast<uint32_t>(h.generic.size());
@@ -49,11 +56,11 @@ uint32_t LayoutHitReactions(SectionLayout& layout, const HitReactions& h) {
         set.gravities[set.gravityCount++] = g;
     }
     const uint32_t at = layout.AddRecord(set);
-    LayoutBoneGroups(layout, at + offsetof(EnemyHitReactionSet, defaultEntry), h.defaultEntry);
+    LayoutBoneGroups(layout, at + offsetof(EnemyHitReactionDef, defaultEntry), h.defaultEntry);
     if (!h.boneSpecific.empty())
-        layout.Ref(at + offsetof(EnemyHitReactionSet, boneSpecific), LayoutEntryList(layout, h.boneSpecific));
-    if (!h.generic.empty()) layout.Ref(at + offsetof(EnemyHitReactionSet, generic), LayoutEntryList(layout, h.generic));
-    if (!h.boneTable.empty()) layout.Ref(at + offsetof(EnemyHitReactionSet, boneTable), layout.AddArray(h.boneTable));
+        layout.Ref(at + offsetof(EnemyHitReactionDef, boneSpecific), LayoutEntryList(layout, h.boneSpecific));
+    if (!h.generic.empty()) layout.Ref(at + offsetof(EnemyHitReactionDef, generic), LayoutEntryList(layout, h.generic));
+    if (!h.boneTable.empty()) layout.Ref(at + offsetof(EnemyHitReactionDef, boneTable), layout.AddArray(h.boneTable));
     return at;
 }
 

@@ -121,12 +121,30 @@ struct EnemyComponentSetSpec {
     // The hit reactions: each entry with the bone groups it answers; the
     // counts of the lists and tables are those of the vectors unless
     // `boneTableCount` or an entry's `groupCount` claims another.
+    // An entry's animations start unset; its items follow it.
+    static EnemyHitReactionEntry BlankHitEntry() {
+        EnemyHitReactionEntry e{};
+        e.front = e.back = e.sideA = e.sideB = e.anim = AnimRef{0, kAnimRefNone};
+        return e;
+    }
     struct HitReactionEntry {
-        EnemyHitReactionEntry entry{};
+        EnemyHitReactionEntry entry = BlankHitEntry();
         std::vector<uint8_t> boneGroups;
         std::optional<uint32_t> groupCount;
+        std::vector<EnemyHitReactionItem> items;
+        std::optional<uint32_t> itemCount;
     };
+    // The record's own animations and tuning (its lists and references are
+    // replaced), every animation unset to start with.
+    static EnemyHitReactionDef BlankHitRecord() {
+        EnemyHitReactionDef r{};
+        r.fallbackFront = r.fallbackBack = r.waitAnim = r.stunAnim = r.adrenalineAnim = AnimRef{0, kAnimRefNone};
+        r.stunPercent = 100.0f;
+        r.stunTurnRate = 12.0f;
+        return r;
+    }
     struct HitReactions {
+        EnemyHitReactionDef header = BlankHitRecord();
         HitReactionEntry defaultEntry;
         std::vector<HitReactionEntry> boneSpecific;
         std::vector<HitReactionEntry> generic;

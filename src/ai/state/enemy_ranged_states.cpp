@@ -144,7 +144,7 @@ bool ENEMY_IsHitOfType1(const EnemyState* next, const EnemyStateSwitchRequest* i
         std::strcmp(info->typeName, EnemyHitSwitchData::kTypeName) != 0)
         return false;
     const auto* payload = PayloadOf<EnemyHitSwitchData>(info);
-    return payload != nullptr && payload->hit.damageKind == 1;
+    return payload != nullptr && payload->hitInfo.hitType == 1;
 }
 
 float ENEMY_LeadTurnAngle(const Instance* target, const qel::Vector3& position, float yawError) {

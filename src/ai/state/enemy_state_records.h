@@ -13,6 +13,7 @@
 #include "ai/game_time.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/combat/damage.h"
 #include "instance/record/instance_handle.h"
 
 class EnemyState;
@@ -156,16 +157,31 @@ struct EnemyGetupSwitchData {
     uint8_t variant = 0;
     uint8_t fromLanding = 0;
 };
+// Hit: the filter key, the reaction record and chosen entry, the counter
+// attack the entry offers, the hit type, the push (scaled to its speed),
+// and whether the reaction may be cut short, knocked the enemy down, has
+// ended or turned into a counter attack.
 struct EnemyHitData {
     static constexpr char kTypeName[] = "EnemyHitData";
+    int32_t filterKey;
+    const EnemyHitReactionDef* reactionRecord;
+    const EnemyHitReactionEntry* entry;
+    int32_t counterTarget;
+    int32_t hitType;
+    qel::Vector3 pushDirection;
+    uint8_t interruptible;
+    uint8_t knockedDown;
+    uint8_t ended;
+    uint8_t counterRequested;
+    GameTime pushEndTime;
 };
-// A hit reaction to play: the chosen entry (null: none), the definition it
-// came from and the hit.
+// A hit reaction to play: the attacker, the enemy's hit-reaction record and
+// the hit.
 struct EnemyHitSwitchData {
     static constexpr char kTypeName[] = "EnemyHitSwitchData";
-    const EnemyHitReactionEntry* entry = nullptr;
-    const EnemyHitReactionSet* definition = nullptr;
-    EnemyHitRecord hit;
+    Instance* attacker = nullptr;
+    const EnemyHitReactionDef* reactionRecord = nullptr;
+    HitInfo hitInfo;
 };
 struct EnemyStunnedData {
     static constexpr char kTypeName[] = "EnemyStunnedData";
@@ -176,8 +192,17 @@ struct EnemyStunnedSwitchData {
     int32_t word;
     float value;
 };
+// A finishing move on a stunned enemy; the performing side fills it before
+// the state's first update.
 struct EnemyStunnedFinishingMoveData {
     static constexpr char kTypeName[] = "EnemyStunnedFinishingMoveData";
+    const AnimRef* anim;
+    Instance* partner;
+    qel::Quat orientation;
+    qel::Vector3 position;
+    DamageMessageData moveRecord;
+    uint8_t done;
+    uint8_t getupVariant;
 };
 struct EnemyVaultedData {
     static constexpr char kTypeName[] = "EnemyVaultedData";
@@ -197,11 +222,27 @@ struct EnemyVaultedSwitchData {
     int32_t callerFlag = 0;
     int32_t word2 = 0;
 };
+// The enemy's side of an attacker's special melee hit.
 struct EnemyAdrenalineMeleeHitData {
     static constexpr char kTypeName[] = "EnemyAdrenalineMeleeHitData";
+    const AnimRef* reactionAnim;
+    Instance* attacker;
+    qel::Quat orientation;
+    qel::Vector3 position;
+    DamageMessageData moveRecord;
+    float alignTime;
+    uint8_t done;
+    uint8_t moveRecordGiven;
+    uint8_t getupVariant;
 };
 struct EnemyAdrenalineMeleeHitSwitchData {
     static constexpr char kTypeName[] = "EnemyAdrenalineMeleeHitSwitchData";
+    Instance* attacker = nullptr;
+    qel::Vector3 position;
+    qel::Quat orientation = qel::kQuatIdentity;
+    float alignTime = -1.0f;
+    int32_t noGetupVariant = 0;
+    const DamageMessageData* moveRecord = nullptr;
 };
 struct EnemyGrappledTuggedData {
     static constexpr char kTypeName[] = "EnemyGrappledTuggedData";
@@ -372,17 +413,28 @@ struct EnemyMoveAttackSwitchData {
     uint8_t alternateOption = 0;
     uint8_t throwOption = 0;
 };
+// MoveHit: the reaction record (null: no reaction runs), the hit type, the
+// animation slot (-1 none), the push (scaled to its speed) and its end, the
+// animation playing and whether a push runs.
 struct EnemyMoveHitData {
     static constexpr char kTypeName[] = "EnemyMoveHitData";
+    const EnemyHitReactionDef* reactionRecord;
+    int32_t hitType;
+    int32_t slot;
+    qel::Vector3 pushDirection;
+    GameTime pushEndTime;
+    const AnimRef* anim;
+    uint8_t pushRunning;
 };
-// A hit taken on the move: the source's offset from the enemy, the
-// definition, the damage kind and the hit.
+// A hit taken on the move: the attacker, the hit record's direction, the
+// reaction record, the hit type and the hit.
 struct EnemyMoveHitSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHitSwitchData";
-    qel::Vector3 sourceOffset;
-    const EnemyHitReactionSet* definition = nullptr;
-    int32_t kind = 0;
-    EnemyHitRecord hit;
+    Instance* attacker = nullptr;
+    qel::Vector3 hitDirection;
+    const EnemyHitReactionDef* reactionRecord = nullptr;
+    int32_t hitType = 0;
+    HitInfo hitInfo;
 };
 // SearchIdle's payload: the search record, a point to face and whether to
 // face it.
@@ -518,9 +570,14 @@ struct EnemyCrouchSwitchData {
 };
 struct EnemyWaitForMeleeData {
     static constexpr char kTypeName[] = "EnemyWaitForMeleeData";
+    Instance* attacker;
+    GameTime waitEnd;
 };
+// The attacker to wait for and the partner's alignment variant (-1 none).
 struct EnemyWaitForMeleeSwitchData {
     static constexpr char kTypeName[] = "EnemyWaitForMeleeSwitchData";
+    Instance* attacker = nullptr;
+    int32_t variant = -1;
 };
 struct EnemyDrownDeathData {
     static constexpr char kTypeName[] = "EnemyDrownDeathData";
