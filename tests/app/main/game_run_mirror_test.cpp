@@ -69,16 +69,21 @@ float Distance(const Place& a, const Place& b) {
 }  // namespace mirror_run
 
 // The host starts the level from its lobby once the partner is in; its
-// player walks sideways at passes 1500-1560 (3000-3060 when its play begins
-// after the first) and then stands. The partner's
-// copy of that player moves with it, from the host's position packets, and
-// ends where the host's player stands.
+// player walks sideways for 60 passes every 2,000 passes from pass 1,500 on
+// and then stands (how many front-end passes go by before play depends on
+// the build and the machine: the first walk after play has begun is the one
+// checked). The partner's copy of that player moves with it, from the host's
+// position packets, and ends where the host's player stands.
 TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
     const fs::path walk = dir.Path() / "walk.txt";
-    // Front-end passes are quick and the host waits in the front end for the
-    // partner: should its play begin too late for the first walk, the same
-    // walk again later is the one checked.
-    std::ofstream(walk) << "1500 Left_Stick_X 1\n1560 Left_Stick_X 0\n3000 Left_Stick_X 1\n3060 Left_Stick_X 0\n";
+    constexpr int kFirstWalk = 1500, kWalkEvery = 2000, kWalks = 40;
+    {
+        std::ofstream out(walk);
+        for (int i = 0; i < kWalks; ++i) {
+            const int at = kFirstWalk + i * kWalkEvery;
+            out << at << " Left_Stick_X 1\n" << at + 60 << " Left_Stick_X 0\n";
+        }
+    }
     std::map<std::string, std::string> hostEnv = mirror_run::Machine(dir.Path(), "hostuser", "host");
     hostEnv["VEMRA_COOP"] = "host";
     hostEnv["VEMRA_INPUT"] = walk.string();
@@ -95,7 +100,8 @@ TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
     int firstPass = -1;
     if (mirror_run::WaitFor(host.errorLog, "trace replication pass ", 180, &playing))
         std::sscanf(playing.c_str(), "trace replication pass %d", &firstPass);
-    const int walkStart = firstPass >= 0 && firstPass < 1450 ? 1500 : 3000;
+    int walkStart = kFirstWalk;
+    while (walkStart < firstPass + 50) walkStart += kWalkEvery;
     const bool walked = firstPass >= 0 && mirror_run::WaitFor(host.errorLog,
                                                              "trace replication pass " + std::to_string(walkStart + 100) +
                                                                  " local ",
