@@ -107,6 +107,11 @@ TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
                                                                  " local ",
                                                              240);
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Where both stand while both still run (whole lines only): once the host
+    // has gone, the partner's copy hears nothing more and is not compared.
+    auto wholeLines = [](std::string text) { return text.substr(0, text.rfind('\n') + 1); };
+    const std::string hostAlive = wholeLines(ReadFile(host.errorLog));
+    const std::string partnerAlive = wholeLines(ReadFile(partner.errorLog));
     ::kill(host.pid, SIGTERM);
     EXPECT_EQ(Wait(host), 0);
     ::kill(partner.pid, SIGTERM);
@@ -115,15 +120,18 @@ TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
     const std::string partnerLog = ReadFile(partner.errorLog);
     ASSERT_TRUE(walked) << hostLog << partnerLog;
 
-    const std::vector<mirror_run::Place> local = mirror_run::Places(hostLog, "local");
-    const std::vector<mirror_run::Place> remote = mirror_run::Places(partnerLog, "remote");
+    const std::vector<mirror_run::Place> local = mirror_run::Places(hostAlive, "local");
+    const std::vector<mirror_run::Place> remote = mirror_run::Places(partnerAlive, "remote");
     ASSERT_FALSE(local.empty()) << hostLog;
     ASSERT_FALSE(remote.empty()) << partnerLog;
     ASSERT_LT(local.front().pass, walkStart) << "the host plays before its walk starts";
     EXPECT_TRUE(mirror_run::Places(hostLog, "remote").size() > 0) << "the host mirrors the partner's player too";
     EXPECT_GT(mirror_run::Across(local.front(), local.back()), 50.0f) << "the host's player walked";
     EXPECT_GT(mirror_run::Across(remote.front(), remote.back()), 50.0f) << "its copy moved with it";
+    std::ostringstream copy;
+    for (size_t i = 0; i < remote.size(); i += remote.size() / 20 + 1)
+        copy << " " << remote[i].pass << ":" << remote[i].x << "," << remote[i].y;
     EXPECT_LT(mirror_run::Distance(remote.back(), local.back()), 64.0f)
         << "host " << local.back().x << " " << local.back().y << " " << local.back().z << ", partner "
-        << remote.back().x << " " << remote.back().y << " " << remote.back().z;
+        << remote.back().x << " " << remote.back().y << " " << remote.back().z << "; the copy:" << copy.str();
 }
