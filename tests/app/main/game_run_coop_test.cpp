@@ -2,6 +2,7 @@
 // controllers, and two machines starting the demo level together from the
 // front end.
 #include "game_run_fixture.h"
+#include "session_run.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,22 +10,6 @@
 
 // Named apart: unity batches join this file's helpers with other files'.
 namespace coop_run {
-
-// Waits (by wall clock) until the log holds `text`; what follows it from
-// there in `found`.
-bool WaitFor(const fs::path& log, const std::string& text, int seconds, std::string* found = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string content = ReadFile(log);
-        const size_t at = content.find(text);
-        if (at != std::string::npos) {
-            if (found != nullptr) *found = content.substr(at);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -38,18 +23,8 @@ bool Controllers(const std::string& log, int* local, int* remote) {
     return at != std::string::npos && std::sscanf(log.c_str() + at, ", controllers %d/%d", local, remote) == 2;
 }
 
-// The environment of one of two machines on this computer: its own user,
-// settings and runtime folders, one online folder for both.
 std::map<std::string, std::string> Machine(const fs::path& root, const char* user, const char* name) {
-    fs::create_directories(root / name / "runtime");
-    return {{"USER", user},
-            {"XDG_DATA_HOME", (root / "online").string()},
-            {"VEMRA_CONFIG_DIR", (root / name / "config").string()},
-            {"XDG_RUNTIME_DIR", (root / name / "runtime").string()},
-            {"VEMRA_GFX", "null"},
-            {"VEMRA_LOG", "1"},
-            {"VEMRA_TRACE", "net"},
-            {"VEMRA_FRAMES", "100000000"}};
+    return session_run::Machine(root, user, name, "net");
 }
 
 // A machine's settings with a network timeout of a minute: under the
@@ -75,7 +50,7 @@ TEST_F(GameRunTest, AHostPlayingTheDemoLevelHoldsLocalControllersOnly) {
     env["VEMRA_COOP"] = "host";
     env["VEMRA_TRACE"] = "";   // none
     const GameProcess host = Start({}, env);
-    const bool created = coop_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120);
+    const bool created = session_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     ::kill(host.pid, SIGTERM);
     EXPECT_EQ(Wait(host), 0);
@@ -96,13 +71,13 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     hostEnv["VEMRA_COOP"] = "host";
     const GameProcess host = Start({"-main_menu"}, hostEnv);
     std::string created;
-    ASSERT_TRUE(coop_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
+    ASSERT_TRUE(session_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
     char lobby[17] = {};
     ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
     const GameProcess partner =
         Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "partner"));
     const std::string kRandom = "[ScriptLog] demo: random ";
-    const bool drawn = coop_run::WaitFor(host.errorLog, kRandom, 120) && coop_run::WaitFor(partner.errorLog, kRandom, 120);
+    const bool drawn = session_run::WaitFor(host.errorLog, kRandom, 120) && session_run::WaitFor(partner.errorLog, kRandom, 120);
     // A few passes of play before the end, so both exit lines stand in play.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     // The host ends first and alone: ended together, either machine's last
@@ -146,26 +121,26 @@ TEST_F(GameRunTest, APartnerRejoiningARunningGameLoadsTheHostsLevelAndTakesItsSa
     hostEnv["VEMRA_COOP"] = "host";
     const GameProcess host = Start({"-main_menu"}, hostEnv);
     std::string created;
-    ASSERT_TRUE(coop_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
+    ASSERT_TRUE(session_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
     char lobby[17] = {};
     ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
     const GameProcess first =
         Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "first"));
     // Both in play before the partner goes (a partner lost during the start's
     // handshake leaves the host waiting for it).
-    const bool played = coop_run::WaitFor(first.errorLog, "[ScriptLog] demo: random ", 120) &&
-                        coop_run::WaitFor(host.errorLog, "[ScriptLog] demo: random ", 120);
+    const bool played = session_run::WaitFor(first.errorLog, "[ScriptLog] demo: random ", 120) &&
+                        session_run::WaitFor(host.errorLog, "[ScriptLog] demo: random ", 120);
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(Wait(first), 0);
     ASSERT_TRUE(played) << ReadFile(first.errorLog);
     // The partner comes back once the host has seen it go (the host's
     // "player <name> left" line ends with " left").
-    ASSERT_TRUE(coop_run::WaitFor(host.errorLog, " left\n", 120)) << ReadFile(host.errorLog);
+    ASSERT_TRUE(session_run::WaitFor(host.errorLog, " left\n", 120)) << ReadFile(host.errorLog);
 
     const GameProcess again =
         Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "again"));
-    const bool received = coop_run::WaitFor(again.errorLog, "[OnlineMP] save buffer received ", 120);
-    const bool present = received && coop_run::WaitFor(again.errorLog, "[ScriptLog] demo: random ", 60);
+    const bool received = session_run::WaitFor(again.errorLog, "[OnlineMP] save buffer received ", 120);
+    const bool present = received && session_run::WaitFor(again.errorLog, "[ScriptLog] demo: random ", 60);
     ::kill(host.pid, SIGTERM);
     EXPECT_EQ(Wait(host), 0);
     ::kill(again.pid, SIGTERM);

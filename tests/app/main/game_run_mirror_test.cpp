@@ -1,6 +1,7 @@
 // Two machines in one level: the partner's copy of the host's player follows
 // the host's walk.
 #include "game_run_fixture.h"
+#include "session_run.h"
 
 #include <csignal>
 #include <cmath>
@@ -10,32 +11,6 @@
 
 // Named apart: unity batches join this file's helpers with other files'.
 namespace mirror_run {
-
-bool WaitFor(const fs::path& log, const std::string& text, int seconds, std::string* found = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string content = ReadFile(log);
-        const size_t at = content.find(text);
-        if (at != std::string::npos) {
-            if (found != nullptr) *found = content.substr(at);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-std::map<std::string, std::string> Machine(const fs::path& root, const char* user, const char* name) {
-    fs::create_directories(root / name / "runtime");
-    return {{"USER", user},
-            {"XDG_DATA_HOME", (root / "online").string()},
-            {"VEMRA_CONFIG_DIR", (root / name / "config").string()},
-            {"XDG_RUNTIME_DIR", (root / name / "runtime").string()},
-            {"VEMRA_GFX", "null"},
-            {"VEMRA_LOG", "1"},
-            {"VEMRA_TRACE", "replication"},
-            {"VEMRA_FRAMES", "100000000"}};
-}
 
 struct Place {
     int pass = -1;
@@ -91,25 +66,25 @@ TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
             out << at << " Left_Stick_X 1\n" << at + 60 << " Left_Stick_X 0\n";
         }
     }
-    std::map<std::string, std::string> hostEnv = mirror_run::Machine(dir.Path(), "hostuser", "host");
+    std::map<std::string, std::string> hostEnv = session_run::Machine(dir.Path(), "hostuser", "host", "replication");
     hostEnv["VEMRA_COOP"] = "host";
     hostEnv["VEMRA_INPUT"] = walk.string();
     const GameProcess host = Start({"-main_menu"}, hostEnv);
     std::string created;
-    ASSERT_TRUE(mirror_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
+    ASSERT_TRUE(session_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
     char lobby[17] = {};
     ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
     const GameProcess partner =
-        Start({"-main_menu", "+connect_lobby", lobby}, mirror_run::Machine(dir.Path(), "joinuser", "partner"));
+        Start({"-main_menu", "+connect_lobby", lobby}, session_run::Machine(dir.Path(), "joinuser", "partner", "replication"));
     // Forty passes after the walk, the partner's copy has had the host's
     // last packets for a while once a second more has gone by.
     std::string playing;
     int firstPass = -1;
-    if (mirror_run::WaitFor(host.errorLog, "trace replication pass ", 180, &playing))
+    if (session_run::WaitFor(host.errorLog, "trace replication pass ", 180, &playing))
         std::sscanf(playing.c_str(), "trace replication pass %d", &firstPass);
     int walkStart = kFirstWalk;
     while (walkStart < firstPass + 50) walkStart += kWalkEvery;
-    const bool walked = firstPass >= 0 && mirror_run::WaitFor(host.errorLog,
+    const bool walked = firstPass >= 0 && session_run::WaitFor(host.errorLog,
                                                              "trace replication pass " + std::to_string(walkStart + 100) +
                                                                  " local ",
                                                              240);
