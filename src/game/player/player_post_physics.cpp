@@ -4,6 +4,7 @@
 // the skeleton with the instance.
 #include "game/player/player_post_physics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -257,7 +258,19 @@ void PlayerRemoteController_CorrectPosition(NetworkController* controller, Insta
         } else {
             const float elapsed =
                 controller->correctionTimed ? static_cast<float>(now - controller->lastCorrectionTimeMs) : 0.0f;
-            instance->position = instance->prevPosition + controller->receivedVelocity * elapsed;
+            // The velocity reaches the received position in the sender's time
+            // between updates. When this machine's frames are longer than that
+            // (a slow machine, or updates that stop while the owner stands) the
+            // plain step carries the copy past the position; each next update's
+            // velocity then points back over a longer way, and the copy swings
+            // ever wider. The step stops where it comes nearest the received
+            // position.
+            const qel::Vector3 step = controller->receivedVelocity * elapsed;
+            const qel::Vector3 remaining = controller->receivedPosition - instance->prevPosition;
+            const float stepSq = qel::Vector3LengthSquared(step);
+            float part = 1.0f;
+            if (stepSq > 0.0f) part = std::clamp(qel::Vector3Dot(remaining, step) / stepSq, 0.0f, 1.0f);
+            instance->position = instance->prevPosition + step * part;
         }
         instance->position.w = 0.0f;
     }

@@ -50,13 +50,6 @@ float Distance(const Place& a, const Place& b) {
 // checked). The partner's copy of that player moves with it, from the host's
 // position packets, and ends where the host's player stands.
 TEST_F(GameRunTest, ThePartnersCopyOfTheHostsPlayerFollowsItsWalk) {
-#if defined(VEMRA_SANITIZE)
-    // With the sanitizers' slow frames on two processors the copy was seen to
-    // swing hundreds of units about the standing host after the walk (the
-    // remote correction's extrapolation over long frames, not yet mended):
-    // the optimised build runs this check.
-    GTEST_SKIP() << "runs in the optimised build";
-#endif
     const fs::path walk = dir.Path() / "walk.txt";
     constexpr int kFirstWalk = 1500, kWalkEvery = 2000, kWalks = 40;
     {

@@ -473,7 +473,31 @@ TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
     instance->prevPosition = instance->position;
     gGT.gameTimeMs = 1014;
     PlayerRemoteController_CorrectPosition(&remote, instance);
-    EXPECT_FLOAT_EQ(instance->position.x, 1002.0f);
+    EXPECT_FLOAT_EQ(instance->position.x, 1001.0f) << "the step ends at the received position, never past it";
+    // Short of the received position the copy moves by the whole step.
+    remote.receivedPosition = qel::Vector3(1010.0f, 0.0f, 0.0f);
+    instance->prevPosition = instance->position;
+    gGT.gameTimeMs = 1018;
+    PlayerRemoteController_CorrectPosition(&remote, instance);
+    EXPECT_FLOAT_EQ(instance->position.x, 1003.0f);
+    // Long frames on this machine: repeated updates with the velocity worked
+    // out from the copy's place converge on a standing owner's position
+    // instead of swinging round it.
+    remote.receivedPosition = qel::Vector3(1100.0f, 0.0f, 0.0f);
+    for (int update = 0; update < 6; ++update) {
+        // Sender's 33 ms between updates, this machine's 250 ms frames.
+        remote.receivedVelocity = (remote.receivedPosition - instance->position) * (1.0f / 33.0f);
+        instance->prevPosition = instance->position;
+        gGT.gameTimeMs += 250;
+        PlayerRemoteController_CorrectPosition(&remote, instance);
+        EXPECT_NEAR(instance->position.x, 1100.0f, 0.01f) << "update " << update;
+    }
+    // A velocity pointing away from the received position does not move it.
+    remote.receivedVelocity = qel::Vector3(-1.0f, 0.0f, 0.0f);
+    instance->prevPosition = instance->position;
+    gGT.gameTimeMs += 10;
+    PlayerRemoteController_CorrectPosition(&remote, instance);
+    EXPECT_NEAR(instance->position.x, 1100.0f, 0.01f);
 }
 
 TEST_F(PlayerPostPhysics, ACameraEdgeCorrectionOfFiveHundredOrMoreIsDropped) {
