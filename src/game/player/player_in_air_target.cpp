@@ -167,6 +167,23 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
         elapsed = 0.0f;
     }
     SnapFlight();
+    // The partner's own landing point, when its jump told us one: the
+    // replica's arc is bent to end there in the flight's time, so both
+    // machines land the player on the same spot.
+    if (remote != nullptr && (instance->flags & kInstanceFlagPlayer) != 0 &&
+        (remote->stateBits & NetworkController::kFlagPlayerRemote) != 0) {
+        auto* player_remote = static_cast<PlayerRemoteController*>(remote);
+        const float time = trajectory.time;
+        if (player_remote->inAirPending != 0 && time > 0.0f && std::isfinite(time)) {
+            const Vector3 aim(player_remote->inAirTarget);
+            const Vector3 from(trajectory.start);
+            trajectory.velocity = qel::Vector4((aim.x - from.x) / time, (aim.y - from.y) / time,
+                                               (aim.z - from.z - 0.5f * trajectory.gravity * time * time) / time,
+                                               trajectory.velocity.w);
+            elapsed = 0.0f;
+        }
+        player_remote->inAirPending = 0;
+    }
     const Vector3 start(trajectory.start);
     const Vector3 v(trajectory.velocity);
     const float t = trajectory.time;

@@ -620,6 +620,32 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     EXPECT_TRUE(net->TakeSentPackets().empty()) << "a replica sends nothing";
     net->UnregisterInstance(0x0032);
     instance->netController = nullptr;
+
+    // The partner's player: its in-air target bends the replica's arc to end
+    // there in the flight's time; without one the arc stays its own.
+    PlayerRemoteController partner;
+    partner.networkId = 0x0033;
+    partner.stateBits = NetworkController::kStateRemoteControlled | NetworkController::kFlagPlayerRemote;
+    instance->netController = &partner;
+    const uint32_t flags = instance->flags;
+    instance->flags |= kInstanceFlagPlayer;
+    net->RegisterInstance(0x0033, instance);
+    // As the partner's JumpPacketC leaves them.
+    partner.inAirTarget = Vector3(25.0f, 10.0f, 4.0f);
+    partner.inAirValue = 4.0f;
+    partner.inAirPending = 1;
+    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
+    AnimProcessor_Update(processor);
+    EXPECT_EQ(partner.inAirPending, 0) << "taken once";
+    EXPECT_NEAR(player->animTargetPosition.x, 25.0f, 1e-3f);
+    EXPECT_NEAR(player->animTargetPosition.y, 10.0f, 1e-3f);
+    EXPECT_NEAR(player->animTargetPosition.z, 4.0f, 1e-3f);
+    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
+    AnimProcessor_Update(processor);
+    EXPECT_NEAR(player->animTargetPosition.x, 45.0f, 1e-3f) << "no target received: the arc's own end";
+    net->UnregisterInstance(0x0033);
+    instance->flags = flags;
+    instance->netController = nullptr;
     PLAYER_SetAnimTarget(player, nullptr);
     DestroyNetworkManager();
 }
