@@ -1036,6 +1036,14 @@ LevelCollisionMeshSpec DemoWallMesh() {
 
 }  // namespace
 
+std::vector<LevelCollisionMeshSpec> DemoProbeMeshes() {
+    // The block the corner ledge and its joined ledge run round.
+    LevelCollisionMeshSpec probeBlock;
+    YardBlock(probeBlock, kDemoProbeBlock[0], kDemoProbeBlock[1], kDemoProbeBlock[2], kDemoProbeBlock[3],
+              kDemoProbeBlockHeight);
+    return {DemoRampMesh(), DemoWallMesh(), YardLeaf(probeBlock)};
+}
+
 // ---- the yard: the hero's level ----
 // A quad of `mesh` whose faces point along `normal` (each triangle turned
 // round when its winding says otherwise).
@@ -1642,12 +1650,8 @@ LevelSpec DemoStartLevel() {
     platform.linkIndex = 0;
     platform.introUniqueId = 101;
     spec.terrainGroups.push_back(platform);
-    spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh(), DemoWallMesh()};
-    // The block the corner ledge and its joined ledge run round.
-    LevelCollisionMeshSpec probeBlock;
-    YardBlock(probeBlock, kDemoProbeBlock[0], kDemoProbeBlock[1], kDemoProbeBlock[2], kDemoProbeBlock[3],
-              kDemoProbeBlockHeight);
-    spec.collisionMeshes.push_back(YardLeaf(probeBlock));
+    spec.collisionMeshes = {DemoFloorMesh()};
+    for (LevelCollisionMeshSpec& mesh : DemoProbeMeshes()) spec.collisionMeshes.push_back(mesh);
     // The yard around the probes: its wall, platform, step and ramp.
     for (LevelCollisionMeshSpec& mesh : DemoYardMeshes()) spec.collisionMeshes.push_back(mesh);
     // On the hero's route past the platform: the ledge wall with its

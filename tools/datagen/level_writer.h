@@ -460,5 +460,10 @@ std::vector<LevelCollisionMeshSpec> DemoYardMeshes();
 void YardQuad(LevelCollisionMeshSpec& mesh, const std::vector<std::vector<float>>& corners, const float normal[3]);
 void YardBlock(LevelCollisionMeshSpec& mesh, float x0, float y0, float x1, float y1, float height);
 LevelCollisionMeshSpec YardLeaf(LevelCollisionMeshSpec mesh);
+// What stands about the start for the probe objects: the small ramp at
+// (600, 600), the wall across the start's view (its face at y = -260) and
+// the block the corner ledge runs round. The start unit collides with them
+// and the yard's model draws them, so none of them stops the hero unseen.
+std::vector<LevelCollisionMeshSpec> DemoProbeMeshes();
 
 }  // namespace datagen

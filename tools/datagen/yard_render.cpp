@@ -83,6 +83,7 @@ MeshSpec YardModelSpec() {
     LevelSpec traversal;
     AddYardTraversal(traversal);
     for (const LevelCollisionMeshSpec& mesh : traversal.collisionMeshes) structures.push_back(mesh);
+    for (const LevelCollisionMeshSpec& mesh : DemoProbeMeshes()) structures.push_back(mesh);
     const std::vector<LevelCollisionMeshSpec> pieces[5] = {{YardFloor()}, walls, structures, {PoolWater()},
                                                            {LadderAndBeam()}};
 
