@@ -37,6 +37,10 @@ constexpr int16_t kActReleaseMarkup = 49;
 constexpr int16_t kActStandTraversal = 57;
 constexpr int16_t kActTraversalStep = 46;
 constexpr int16_t kActBeamBalance = 39;
+constexpr int16_t kActAlignToTarget = 24;
+constexpr uint32_t kClimbLanding = 98;
+constexpr int16_t kPropLandingDistance = 64;
+constexpr int16_t kPropLandingRaise = 65;
 constexpr int16_t kPropAttachTarget = 99;
 constexpr int16_t kTypeCode = 36;
 constexpr uint32_t kAttachOntoTarget = 80;
@@ -117,8 +121,13 @@ HeroLadderStates AddHeroLadderAndBeam(PlayerDataSpec& spec, const HeroStates& h)
         g.At(s).properties.push_back(SCProperty{kPropMoveRequest, kTypeCode, way});
         g.At(s).properties.push_back(SCProperty{kPropLadderWidth, kTypeBool, 1});
     }
-    g.At(l.ladderOffBottom).activities = {kActMoveMode8, kActReleaseMarkup};
-    g.At(l.ladderOffTop).activities = {kActMoveMode8, kActReleaseMarkup};
+    g.At(l.ladderOffBottom).activities = {kActMoveMode8, kActAttachTarget, kActAlignToTarget, kActReleaseMarkup};
+    g.At(l.ladderOffBottom).properties = {SCProperty{kPropAttachTarget, kTypeCode, kClimbLanding},
+                                          HeroFloat(kPropLandingDistance, kHeroLadderStandOff),
+                                          HeroFloat(kPropLandingRaise, -80.0f)};
+    g.At(l.ladderOffTop).activities = {kActMoveMode8, kActAttachTarget, kActAlignToTarget, kActReleaseMarkup};
+    g.At(l.ladderOffTop).properties = {SCProperty{kPropAttachTarget, kTypeCode, kClimbLanding},
+                                       HeroFloat(kPropLandingDistance, -40.0f), HeroFloat(kPropLandingRaise, 0.0f)};
 
     const SCCondition moving = HeroNot(kCondMoveSpeed, kZoneRest);
     const SCCondition back = HeroIs(kCondMoveDir, kDirBack);

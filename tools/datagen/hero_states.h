@@ -82,7 +82,10 @@ HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
 // platform to the block, push it from kHeroBlockPushPass and pull it back
 // from kHeroBlockPullPass; run into the pool and swim, dive from
 // kHeroDivePass to kHeroSurfacePass, swim across to the step, climb out
-// and run on onto the floor.
+// and run on onto the floor (kHeroPoolEndPass); run to the ladder on the
+// platform's east face and jump at it, climb down it from its top rung and
+// step off its foot; run off, come back, jump at it again and climb up
+// over its top onto the platform.
 inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
 inline constexpr int kHeroShimmyStartPass = 460;
 inline constexpr int kHeroShimmyEndPass = 530;
@@ -94,7 +97,8 @@ inline constexpr int kHeroBlockPushPass = 1155;
 inline constexpr int kHeroBlockPullPass = 1305;
 inline constexpr int kHeroDivePass = 1592;
 inline constexpr int kHeroSurfacePass = 1612;
-inline constexpr int kHeroWalkthroughPasses = 1860;
+inline constexpr int kHeroPoolEndPass = 1860;
+inline constexpr int kHeroWalkthroughPasses = 2370;
 const char* HeroWalkthrough();
 
 }  // namespace datagen

@@ -167,8 +167,8 @@ void AddYardTraversal(LevelSpec& spec) {
         Polyline(1, kYardLedgeMarkupId, kYardLedgeFlags, {{x1, y0, h}, {x1, 0.5f * (y0 + y1), h}, {x1, y1, h}}));
     // The ladder on the platform's east face: its rail's top (where rung 0
     // is counted from), the rail's foot, and the other rail's foot across
-    // the ladder's width.
-    const float px = kYardPlatform[2], ph = kYardPlatformHeight, half = 0.5f * kYardLadderWidth;
+    // the ladder's width, on the rails' line just in front of the face.
+    const float px = kYardPlatform[2] + kYardLadderRailOffset, ph = kYardPlatformHeight, half = 0.5f * kYardLadderWidth;
     spec.markup.push_back(Polyline(9, kYardLadderMarkupId, kYardLadderFlags,
                                    {{px, kYardLadderY - half, ph}, {px, kYardLadderY - half, 0}, {px, kYardLadderY + half, 0}}));
     // The beam: from the walkway's north edge down to the platform's south

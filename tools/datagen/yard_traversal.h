@@ -26,6 +26,10 @@ inline constexpr int16_t kYardLedgeMarkupId = 40;
 inline constexpr int16_t kYardLadderMarkupId = 41;
 inline constexpr float kYardLadderY = -620.0f;
 inline constexpr float kYardLadderWidth = 50.0f;
+// The rails' line stands this far in front of the face, inside the drawn
+// rails (6 deep): on the face itself the walk down the rail starts with a ray
+// that touches the platform's top and reports the way blocked at once.
+inline constexpr float kYardLadderRailOffset = 2.0f;
 // A ladder's kind (0x400000: rungs, no neighbours) and its climb flag
 // (0x8000), on a polyline.
 inline constexpr uint32_t kYardLadderFlags = 0x400000u | 0x8000u | 0x1u;

@@ -719,8 +719,10 @@ void MarkUpAttach_SetJumpLandingTarget(Agent* agent, bool) {
     MarkupAttachRecord& j = p->m_jumpTarget;
     // With no jump target the landing is off the item the player holds (as
     // the jump-target query takes the held item when it has no target): the
-    // climb from a hang onto the ledge's top.
-    const bool held = j.item == nullptr && p->m_support != nullptr;
+    // climb from a hang onto the ledge's top. A jump target that is the held
+    // item itself was taken when the player caught it (a ladder caught from
+    // a fall keeps it): the landing is off the hold all the same.
+    const bool held = p->m_support != nullptr && (j.item == nullptr || j.item == p->m_support);
     if (j.item == nullptr && !held) return;
     float distance = PropFloat(agent, 64, 0.0f);
     const float yawOffset = PropFloat(agent, 67, 0.0f) * kDegrees;

@@ -230,10 +230,13 @@ void CheckLedgeCourse(const std::string& errors) {
 // the hero takes hold, goes at least 250 north under the
 // push and at least 80 back under the pull and rests once let go; in the pool
 // the hero swims, its breath falling while it dives and full again soon after
-// it surfaces; it climbs out over the step and ends standing on the floor
-// east of the pool. Two runs give the same lines (checked in the optimised
-// build). The ledge course before
-// the walkway is checked on the same run.
+// it surfaces; it climbs out over the step and stands on the floor east of
+// the pool. Then the ladder: caught at its top rung from a run jump, the
+// hero climbs down, the feet falling along the rails, and steps off its foot
+// onto the floor; caught again, it climbs up and over its top and ends
+// standing on the platform. Two runs give the same lines (checked in the
+// optimised build). The ledge course before the walkway is checked on the
+// same run.
 TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsAcrossThePool) {
     const fs::path script = data / "walkthrough.txt";
     ASSERT_TRUE(fs::exists(script));
@@ -258,6 +261,7 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
     // pool among them, each where the walkthrough asks for it.
     std::vector<std::string> states;
     unsigned beamAt = 0, beamOffAt = 0, beamIdleAt = 0, grabAt = 0, pushAt = 0, pullAt = 0, letGoAt = 0, diveAt = 0, surfaceAt = 0, outAt = 0;
+    unsigned downAt = 0, offBottomAt = 0, bottomIdleAt = 0, upAt = 0, offTopAt = 0, topIdleAt = 0;
     for (const StateTraceLine& t : StateTrace(errors)) {
         if (t.agent != 0 || t.pass <= static_cast<unsigned>(datagen::kHeroWalkwayEndPass)) continue;
         states.push_back(t.state);
@@ -271,11 +275,20 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
         if (t.state == "hero_dive") diveAt = t.pass;
         if (t.state == "hero_swim" && t.from == "hero_dive") surfaceAt = t.pass;
         if (t.state == "hero_water_step_out") outAt = t.pass;
+        if (t.state == "hero_ladder_down" && downAt == 0) downAt = t.pass;
+        if (t.state == "hero_ladder_off_bottom") offBottomAt = t.pass;
+        if (t.state == "hero_idle" && t.from == "hero_ladder_off_bottom") bottomIdleAt = t.pass;
+        if (t.state == "hero_ladder_up") upAt = t.pass;
+        if (t.state == "hero_ladder_off_top") offTopAt = t.pass;
+        if (t.state == "hero_idle" && t.from == "hero_ladder_off_top") topIdleAt = t.pass;
     }
     const std::vector<std::string> keys = {"hero_beam_mount", "hero_beam_walk", "hero_beam_off", "hero_drop",
                                            "hero_land",  "hero_push_grab", "hero_push",
                                            "hero_pull",  "hero_push_release", "hero_swim",   "hero_dive",
-                                           "hero_swim",  "hero_tread",     "hero_swim",      "hero_water_step_out"};
+                                           "hero_swim",  "hero_tread",     "hero_swim",      "hero_water_step_out",
+                                           "hero_run_jump", "hero_ladder_mount", "hero_ladder", "hero_ladder_down",
+                                           "hero_ladder_off_bottom", "hero_idle", "hero_run_jump", "hero_ladder_mount",
+                                           "hero_ladder", "hero_ladder_up", "hero_ladder_off_top", "hero_idle"};
     size_t k = 0;
     for (const std::string& s : states)
         if (k < keys.size() && s == keys[k]) ++k;
@@ -348,12 +361,37 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
     ASSERT_TRUE(w.breath.count(surfaceAt + 60));
     EXPECT_EQ(w.breath.at(surfaceAt + 60), full) << "refilled at the surface";
 
-    // The end: on the floor east of the pool, out of its water.
+    // Out of the pool: on the floor east of it, out of its water.
+    const unsigned poolEnd = static_cast<unsigned>(datagen::kHeroPoolEndPass);
+    ASSERT_TRUE(w.hero.count(poolEnd) && w.water.count(poolEnd));
+    const Point outOfPool = w.hero.at(poolEnd);
+    EXPECT_GT(outOfPool.x, datagen::kYardPool[2] + datagen::kYardPoolStepRun) << "past the step";
+    EXPECT_NEAR(outOfPool.z, 0.0f, 5.0f) << "on the floor";
+    EXPECT_EQ(w.water.at(poolEnd), -1) << "out of the water";
+
+    // The ladder on the platform's east face: down it the feet fall pass by
+    // pass, held off the rails in front of the face; off its foot the hero
+    // stands on the floor outside the platform; over its top, on the
+    // platform's top inside its face, where the walkthrough ends.
+    ASSERT_TRUE(downAt > poolEnd && offBottomAt > downAt && bottomIdleAt > offBottomAt) << errors;
+    ASSERT_TRUE(upAt > bottomIdleAt && offTopAt >= upAt && topIdleAt > offTopAt) << errors;
+    const float face = datagen::kYardPlatform[2];
+    for (unsigned pass = downAt + 2; pass < offBottomAt; ++pass) {
+        ASSERT_TRUE(w.hero.count(pass) && w.hero.count(pass - 1)) << pass;
+        EXPECT_LT(w.hero.at(pass).z, w.hero.at(pass - 1).z) << "climbing down, pass " << pass;
+        EXPECT_GT(w.hero.at(pass).x, face + 20.0f) << "off the rails, pass " << pass;
+        EXPECT_NEAR(w.hero.at(pass).y, datagen::kYardLadderY, 30.0f) << pass;
+    }
+    ASSERT_TRUE(w.hero.count(bottomIdleAt + 5) && w.hero.count(topIdleAt + 5));
+    const Point atFoot = w.hero.at(bottomIdleAt + 5), onTop = w.hero.at(topIdleAt + 5);
+    EXPECT_NEAR(atFoot.z, 0.0f, 5.0f) << "on the floor";
+    EXPECT_GT(atFoot.x, face) << "outside the platform";
+    EXPECT_NEAR(onTop.z, datagen::kYardPlatformHeight, 5.0f) << "on the platform's top";
+    EXPECT_LT(onTop.x, face) << "inside its face";
     ASSERT_FALSE(w.hero.empty());
     const Point end = w.hero.rbegin()->second;
-    EXPECT_GT(end.x, datagen::kYardPool[2] + datagen::kYardPoolStepRun) << "past the step";
-    EXPECT_NEAR(end.z, 0.0f, 5.0f) << "on the floor";
-    EXPECT_EQ(w.water.rbegin()->second, -1) << "out of the water";
+    EXPECT_NEAR(end.x, onTop.x, 1.0f) << "it stands there";
+    EXPECT_NEAR(end.z, onTop.z, 1.0f);
 }
 
 // A pull the hero cannot finish: off the beam the route takes the hero down

@@ -962,7 +962,9 @@ TEST_F(Attach, WallPointMarkupFrameAndLandingKindsPlaceTheAlignmentTarget) {
 // The landing with no jump target starts off the held item (the climb from a
 // hang): past its line by property 64 against its normal, from rest, and the
 // hang's air-attach target, which would pull the root back to the hang, goes;
-// another target stays. Holding nothing either, it does nothing.
+// another target stays. A jump target that is the held item itself (a ladder
+// caught from a fall keeps it) lands off the hold the same way. Holding
+// nothing either, it does nothing.
 TEST_F(Attach, TheLandingFromTheHeldItemStartsAtRestWithoutTheHangsTarget) {
     MarkupItem* ledge = StraightLedge();
     Vector3 n;
@@ -971,10 +973,11 @@ TEST_F(Attach, TheLandingFromTheHeldItemStartsAtRestWithoutTheHangsTarget) {
     qel::Vector3SafeNormalize(n);
     Float(64, -50.0f);
     struct Case {
-        bool holds, airAttach;
-    } cases[] = {{true, true}, {true, false}, {false, true}};
+        bool holds, airAttach, targetIsHeld;
+    } cases[] = {{true, true, false}, {true, false, false}, {false, true, false}, {true, true, true}};
     for (const Case& c : cases) {
-        player->m_jumpTarget.item = nullptr;
+        player->m_jumpTarget.item = c.targetIsHeld ? ledge : nullptr;
+        player->m_jumpTarget.position = 0.9f;
         player->m_support = c.holds ? ledge : nullptr;
         player->supportPosition = 0.5f;
         player->attachPoint = Vector4(0.0f, -100.0f, 200.0f, 0.0f);
@@ -996,7 +999,7 @@ TEST_F(Attach, TheLandingFromTheHeldItemStartsAtRestWithoutTheHangsTarget) {
             EXPECT_EQ(player->moveRequests[0].vector.z, -5.0f);
             continue;
         }
-        EXPECT_NEAR(player->alignmentPosition.x, -50.0f * n.x, 1e-3f) << c.airAttach;
+        EXPECT_NEAR(player->alignmentPosition.x, -50.0f * n.x, 1e-3f) << c.airAttach << c.targetIsHeld;
         EXPECT_NEAR(player->alignmentPosition.y, -100.0f - 50.0f * n.y, 1e-3f);
         EXPECT_NEAR(player->alignmentPosition.z, 200.0f, 1e-3f);
         EXPECT_EQ(player->m_support, ledge) << "the held item stays held until the state lets go";

@@ -65,14 +65,17 @@ const MarkupRecordSpec* Find(const LevelSpec& level, int16_t id) {
 
 // The ledge, the ladder and the beam each lie on the unit's collision
 // faces: a player hangs from the wall's visible edge, climbs the platform's
-// face and walks from the walkway's edge to the platform's.
+// face and walks from the walkway's edge to the platform's. The ladder's
+// rails stand just in front of the face (inside the drawn rails), their
+// feet on the floor.
 TEST(YardTraversal, TheCoursesMarkupLiesOnItsCollisionMeshes) {
     const LevelSpec level = DemoStartLevel();
     for (int16_t id : {kYardLedgeMarkupId, kYardLadderMarkupId, kYardBeamMarkupId}) {
         const MarkupRecordSpec* m = Find(level, id);
         ASSERT_NE(m, nullptr) << id;
         ASSERT_GE(m->points.size(), 2u) << id;
-        for (const Point& p : m->points) EXPECT_LT(DistanceToMeshes(level, p), 0.5f) << "markup " << id;
+        const float off = id == kYardLadderMarkupId ? kYardLadderRailOffset : 0.0f;
+        for (const Point& p : m->points) EXPECT_LT(DistanceToMeshes(level, p), off + 0.5f) << "markup " << id;
     }
 }
 
