@@ -120,8 +120,7 @@ void SetAttacking(EnemyDataBlock& block, bool on) { block.combat.slotRequest.att
 // What every melee state does on enter: the payload's attack, the block's
 // melee definition, the slot's attacking byte, the pending byte and the
 // retarget byte.
-void CommonEnter(Instance* instance, EnemyDataBlock& block, EnemyAttackData& data,
-                 const EnemyStateSwitchRequest* info) {
+void CommonEnter(EnemyDataBlock& block, EnemyAttackData& data, const EnemyStateSwitchRequest* info) {
     if (const EnemyAttackSwitchData* payload = AttackPayload(info)) {
         data.definition = payload->definition;
         if (payload->trackOption & 1) data.flags |= EnemyAttackData::kFlagTrackOption;
@@ -135,7 +134,6 @@ void CommonEnter(Instance* instance, EnemyDataBlock& block, EnemyAttackData& dat
     if (target != nullptr && block.combat.slotRequest.CanUse(target)) SetAttacking(block, true);
     if (Has(data.definition, kAttackSetsPending)) block.attackPending = 1;
     block.targeting.retarget = 0;
-    (void)instance;
 }
 
 bool RecoveryRoll(const EnemyAttackDef* d) {
@@ -170,7 +168,7 @@ void EnemyState_MeleeWindup::Enter(Instance* instance, int32_t layer, const Enem
     EnemyDataBlock* block = ENEMY_GetData(instance);
     EnemyAttackData* data = AttackData(instance, layer);
     if (block == nullptr || data == nullptr) return;
-    CommonEnter(instance, *block, *data, switchInfo);
+    CommonEnter(*block, *data, switchInfo);
     const EnemyAttackDef* d = data->definition;
     if (d != nullptr && d->windupAnim.IsSet()) ENEMY_PlayAnimation(instance, d->windupAnim);
 }
@@ -251,7 +249,7 @@ void EnemyState_MeleeStart::Enter(Instance* instance, int32_t layer, const Enemy
     EnemyDataBlock* block = ENEMY_GetData(instance);
     EnemyAttackData* data = AttackData(instance, layer);
     if (block == nullptr || data == nullptr) return;
-    CommonEnter(instance, *block, *data, switchInfo);
+    CommonEnter(*block, *data, switchInfo);
     data->aimMode = kAimInstance;
     const EnemyAttackDef* d = data->definition;
     if (d == nullptr) return;
@@ -334,7 +332,7 @@ void EnemyState_MeleeAttack::Enter(Instance* instance, int32_t layer, const Enem
     EnemyDataBlock* block = ENEMY_GetData(instance);
     EnemyAttackData* data = AttackData(instance, layer);
     if (block == nullptr || data == nullptr) return;
-    CommonEnter(instance, *block, *data, switchInfo);
+    CommonEnter(*block, *data, switchInfo);
     const EnemyAttackDef* d = data->definition;
     data->windowBStart = g_enemyTime;
     data->windowBEnd = After(d != nullptr ? d->swingWindow : 0);
