@@ -16,6 +16,7 @@
 #include "ai/state/enemy_state_registry.h"
 #include "anim/anim_component.h"
 #include "anim/animation_data.h"
+#include "core/memory/allocator.h"
 #include "datagen/nav_image_writer.h"
 #include "instance/messages/instance_query.h"
 #include "instance/record/instance_pool.h"
@@ -79,6 +80,7 @@ protected:
         target->messageHandler = &TargetMessage;
         block().targeting.current.SetInstance(target, 100.0f);
         grab.wrestleAnim = kLoop;
+        grab.shotAnim = kOnce;
     }
     ~MeleeTest() override {
         block().targeting.current.Reset();
@@ -258,6 +260,53 @@ TEST_F(MeleeTest, AnAnimationEndWithDataDoesNotEndTheSwingOneWithoutDoes) {
     Apply();
     EXPECT_EQ(block().targeting.retarget, 1);
     EXPECT_FALSE(block().flags.Test(kEnemyFlagCannotVault));
+}
+
+TEST_F(MeleeTest, TheSwingsOwnFollowUpReplacesItOnMessage199) {
+    auto* followUp = static_cast<EnemyAttackDef*>(qel::GetDefaultAllocator()->Alloc(sizeof(EnemyAttackDef), qel::kMemTagMisc));
+    *followUp = MeleeDef();
+    plain.meleeFollowUp = qel::Ref32<const EnemyAttackDef>(followUp);
+    Enter("MeleeAttack", &plain);
+    Frame();
+    const EnemyAttackDef other = MeleeDef();
+    EnemyAttackSwitchData stranger;
+    stranger.definition = &other;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(stranger);
+    EXPECT_LT(Machine().current[0]->RequestPriority(enemy.instance, 0, EnemyStateRegistry::FindState("MeleeAttack"),
+                                                     &request),
+              0)
+        << "another attack is kept out";
+    EXPECT_TRUE(Message(199));
+    EXPECT_STREQ(Pending(), "MeleeAttack");
+    Apply();
+    EXPECT_EQ(Data().definition, followUp);
+    EXPECT_EQ(Data().attackSlot, 4);
+    ENEMY_MarkStateLayerDone(enemy.instance, 0);
+    Machine().current[0] = nullptr;
+    qel::GetDefaultAllocator()->Free(followUp);
+}
+
+TEST_F(MeleeTest, TheGrabAlignmentMessageAlignsFromTheSideTheEnemyStandsOn) {
+    struct Case {
+        float targetYaw;
+        float grabAngle;
+    } cases[] = {{0.0f, -3.1415927f}, {3.1415927f, 0.0f}};   // the target facing away, then toward the enemy
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targetYaw);
+        target->rotation = Vector3(0.0f, 0.0f, c.targetYaw);
+        Enter("MeleeAttack", &grab);
+        EXPECT_FALSE(Message(223)) << "the swing animation is not playing yet";
+        EXPECT_EQ(Data().flags & EnemyAttackData::kFlagAlignmentStarted, 0);
+        Slot0().current.kind = static_cast<int16_t>(grab.shotAnim.kind);
+        Slot0().current.animation = static_cast<int16_t>(grab.shotAnim.id);
+        EXPECT_FALSE(Message(223));
+        EXPECT_NE(Data().flags & EnemyAttackData::kFlagAlignmentStarted, 0);
+        EXPECT_FLOAT_EQ(Data().grabAngle, c.grabAngle);
+        Slot0().current = EnemyAnimDriver::Request{};
+        ENEMY_MarkStateLayerDone(enemy.instance, 0);
+        Machine().current[0] = nullptr;
+    }
+    target->rotation = Vector3();
 }
 
 // ---- the grab ----
