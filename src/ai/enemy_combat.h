@@ -173,6 +173,13 @@ public:
 
     // The tactical points it used and failed at, and its cover.
     EnemyTacticalMemory tactical;
+    // The place a mode-2 melee lunge heads for: a point and the navigation
+    // slot record it belongs to (-1: none stored).
+    struct ApproachSlot {
+        qel::Vector3 point;
+        int32_t slotIndex = -1;
+    };
+    ApproachSlot approachSlot;
 };
 
 // The time before which the attack of `slot` may not start: the later of

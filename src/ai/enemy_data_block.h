@@ -36,6 +36,7 @@
 
 struct Instance;
 struct MarkupItem;
+struct EnemyAttackDef;
 struct EnemyMoveAttackDef;
 class NavMover3D;
 
@@ -479,6 +480,14 @@ public:
     const void* panicReactionData = nullptr;
     // 1: the hit reactions come from the alternate record.
     int32_t reactionMode = 0;
+    // The melee attack the melee states last entered with, and 1 once one
+    // is set (read by the behaviours and the hit reactions); the grab-hold
+    // word, while set a brush-off ends the wrestle at once.
+    const EnemyAttackDef* meleeDefinition = nullptr;
+    uint8_t meleeDefinitionValid = 0;
+    int32_t grabHold = 0;
+    // Non-zero while the routing is busy: MeleeZombie waits for it.
+    int32_t routingBusy = 0;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.

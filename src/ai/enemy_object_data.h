@@ -648,20 +648,32 @@ struct EnemyQueryComponent {
 };
 static_assert(sizeof(EnemyQueryComponent) == 24 && offsetof(EnemyQueryComponent, contactDamageType) == 20);
 
+// The grab record a grabbing attack hands its target with message 234 (two
+// values and a short the target's side of the wrestle reads); it lives in
+// the combat move's first free bytes.
+struct EnemyGrabRecord {
+    float values[2];             // 0
+    int16_t shortValue;          // 8
+    uint16_t pad10;
+};
+static_assert(sizeof(EnemyGrabRecord) == 12);
+
 // +112: the combat move: the body-impact threshold and speed limit, its
 // flags (0x2: a dying enemy cannot be pushed), a value for query 218 and one
-// for query 394.
+// for query 394, and the grab record.
 struct EnemyCombatMoveComponent {
     float impactThreshold;       // 0
     float impactSpeedLimit;      // 4
     uint32_t flags;              // 8
-    uint8_t reserved12[48];
+    EnemyGrabRecord grab;        // 12
+    uint8_t reserved24[36];
     uint32_t query218;           // 60
     uint8_t reserved64[6];
     int16_t query394;            // 70
 };
 static_assert(sizeof(EnemyCombatMoveComponent) == 72);
 static_assert(offsetof(EnemyCombatMoveComponent, query218) == 60 && offsetof(EnemyCombatMoveComponent, query394) == 70);
+static_assert(offsetof(EnemyCombatMoveComponent, grab) == 12);
 
 // A panic dive the threat reaction offers: kind 1 names entry `entry` of the
 // instance's animation list; entry -1 is none.

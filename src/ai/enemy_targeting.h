@@ -153,6 +153,8 @@ public:
     // the aim's sway started.
     EnemySenseHandle secondarySense;
     GameTime swayStart{};
+    // 0 while a melee attack runs: its target is kept.
+    uint8_t retarget = 1;
 
 private:
     void Select(Instance* enemy);

@@ -62,3 +62,5 @@ void NAV_UpdatePathFinding(float seconds) {
     NAVKIT_Update(seconds);
     TraceNavigation();
 }
+
+bool NAV_FindApproachSlotRecord(int32_t, int32_t, qel::Quat&, float&) { return false; }

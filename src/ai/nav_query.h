@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/area_handle.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 
 // The counted reference to a navigation area the map's records keep.
@@ -41,3 +42,8 @@ qel::InstanceHandle* NAV_GetAdapterHandle(int32_t index);
 // The path-finding kit's per-frame update (frame time x 0.033, in seconds):
 // its maintenance on the main thread.
 void NAV_UpdatePathFinding(float seconds);
+
+// The navigation record of an approach slot on `layer`: its orientation and
+// radius. Least form: the kit keeps no slot records yet, so none is found
+// (false, outputs untouched).
+bool NAV_FindApproachSlotRecord(int32_t layer, int32_t slotIndex, qel::Quat& outOrientation, float& outRadius);

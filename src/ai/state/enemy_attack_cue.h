@@ -1,8 +1,13 @@
-// The enemy's spoken attack cue. Least form until the melee states bring
-// their cues beside it: the "attack" cue of the instance's cue table.
+// The enemy's spoken attack cues, played by name from the cue table of the
+// instance's intro record. An instance without an intro record has no cue
+// table and says nothing.
 #pragma once
+#include <cstdint>
 
 struct Instance;
 
-// Plays the instance's "attack" cue; nothing without one.
+// The "attack" cue.
 void ENEMY_PlayAttackCue(Instance* instance);
+// The melee cue of `variant`: "melee" (0), "melee1" (1), "melee2" (2) or
+// "melee3" (3); any other variant plays nothing.
+void ENEMY_PlayMeleeCue(Instance* instance, int32_t variant);
