@@ -1,12 +1,12 @@
-// The picture and model value types of the UI package that the demo's first
-// menu screen holds ("uirenderimage", "uimodel" of "game/script/ui/ui"), the
-// two pictures of the data folder its render image names, and its members of
-// them: a render image over the whole screen, centred, naming the 4:3
-// picture, the 16:9 one and a 16:10 one the data folder lacks, and a model of
-// the unit object's render model (the one model the front end has loaded).
-// Its menu-enter event acquires the picture (the "UILOG" channel names the
-// one taken: "Render image demo_title_w acquired" on a display wider than
-// 4:3).
+// The picture and model value types of the UI package that the demo's main
+// menu screen (menu2) holds ("uirenderimage", "uimodel" of
+// "game/script/ui/ui"), the two pictures of the data folder its render image
+// names, and its members of them: a render image over the whole screen,
+// centred, behind the screen's other widgets, naming the 4:3 picture, the
+// 16:9 one and a 16:10 one the data folder lacks, and a model of the unit
+// object's render model (the one model the front end has loaded). Its open
+// event acquires the picture (the "UILOG" channel names the one taken:
+// "Render image demo_title_w acquired" on a display wider than 4:3).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,8 +37,8 @@ void AddDemoTitleImages(ArchiveWriter& archive, const std::string& languageFolde
 // The value types, with the rows the demo's scripts call.
 std::vector<ScriptTypeBuilder> DemoImageValueTypes();
 
-// Adds menu0's render image and model from data offset `at` on (`*end`
-// takes the first offset after them) and returns the menu-enter code that
+// Adds menu2's render image and model from data offset `at` on (`*end`
+// takes the first offset after them) and returns the open-event code that
 // acquires the picture.
 std::string DemoMenu2Images(ScriptTypeBuilder& screen, uint16_t at, uint16_t* end);
 
