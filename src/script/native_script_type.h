@@ -26,6 +26,15 @@ struct NativeFunction {
     LatentNative latent = nullptr;
 };
 
+// The one way the machine runs an immediate native: the receiver (a value's
+// address, or the script object), the argument words of the function's
+// parameter list, lowest first, and the result location (null when the
+// function declares none). What the native returns itself is not used.
+inline void NativeCall(ImmediateNative native, ScriptObject* receiver, int32_t argc, const uint32_t* args,
+                       Ref32<void> result) {
+    if (native != nullptr) native(receiver, argc, args, result);
+}
+
 // Registers a native function and answers its index (never 0). Registering the
 // same function again answers the same index.
 uint32_t RegisterNativeFunction(ImmediateNative function);

@@ -1811,7 +1811,7 @@ int ScriptExec::Call(uint32_t code, uint32_t operand, const uint32_t* x) {
     if (immediate) {
         if (native) {
             if (code == 101 && Returns(info) && result == 0) return 0;
-            if (nf.immediate) nf.immediate(target, static_cast<int32_t>(argc), args, resultRef);
+            NativeCall(nf.immediate, target, static_cast<int32_t>(argc), args, resultRef);
             return 0;
         }
         if (code == 101) return 0;

@@ -232,7 +232,7 @@ void ScriptObject::CallFunction(ScriptFunctionEntry* entry, int32_t argc, const 
     if (entry->flags & kFunctionNative) {
         NativeFunction f = GetNativeFunction(entry->nativeFunction);
         if (f.immediate) {
-            f.immediate(this, argc, args, result);
+            NativeCall(f.immediate, this, argc, args, result);
         } else if (f.latent) {
             AddSequence(f.latent(this, argc, args));
         } else {

@@ -14,6 +14,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/memory/allocator.h"
 #include "core/options/game_options.h"
+#include "data/objects/image_file.h"
 #include "data/res/resolve_section.h"
 #include "data/save/save_buffer.h"
 #include "input/padshock.h"
@@ -181,8 +182,17 @@ int SOUND_InitFMOD() {
     return 1;
 }
 
+namespace {
+// A picture read blocks the frame: the streams and the mix go on meanwhile.
+void PumpSoundForImageLoad() {
+    qel::MultiplexStream::UpdateAll(0.0f);
+    SOUND_Update(0.0f);
+}
+}  // namespace
+
 void SOUND_Init() {
     SOUND_InitFMOD();
+    qel::SetImageLoadWaitHook(&PumpSoundForImageLoad);
     MUSIC_ClearSlots();
     SOUND_CreateOwnerList();
     SOUND_CreatePropagation();
@@ -304,6 +314,7 @@ void SOUND_Destroy() {
 
 void SOUND_Shutdown() {
     BarkSharedCooldowns().Clear();
+    qel::SetImageLoadWaitHook(nullptr);
     if (!s_kit.ready && s_kit.system == nullptr) return;
     if (!s_kit.dumpFile.empty() && s_kit.system != nullptr) {
         const std::vector<int16_t> mix = s_kit.system->takeCapture();

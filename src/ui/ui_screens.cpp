@@ -10,6 +10,7 @@
 #include "ui/game_values_natives.h"
 #include "ui/save_menu_natives.h"
 #include "ui/hud_screen_natives.h"
+#include "ui/screens/ui_image_natives.h"
 #include "ui/screens/ui_menu_natives.h"
 #include "ui/screens/ui_property_natives.h"
 #include "ui/screens/ui_animation_natives.h"
@@ -110,6 +111,7 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterPropertyClasses();
     UI_RegisterWidgetClasses();
     UI_RegisterMenuClasses();
+    UI_RegisterImageClasses();
     UI_RegisterGameDataClass();
     UI_RegisterGameValuesClass();
     UI_RegisterSaveMenuClasses();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "datagen/demo_scripts.h"
+#include "datagen/demo_ui_images.h"
 #include "anim/anim_component.h"
 #include "datagen/font_writer.h"
 #include "anim/event_list_format.h"
@@ -171,6 +172,7 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
+    AddDemoTitleImages(archive, kDemoLanguageFolder);
     {
         // The start unit carries the demo's two waves and its sound definitions.
         ResFileSpec start;

@@ -1,5 +1,6 @@
 #include "datagen/demo_scripts.h"
 
+#include "datagen/demo_ui_images.h"
 #include "datagen/demo_ui_pictures.h"
 #include "datagen/demo_ui_timelines.h"
 #include "datagen/demo_ui_widgets.h"
@@ -1252,13 +1253,14 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             b.Member(ScriptMember{ScriptSpec::Kind(S), 48, ScriptInitial::Text("demo: screen flag ")});
             uint16_t pictureEnd = 0;
             DemoMenu2Picture(b, 52, &pictureEnd);
+            const std::string imageLines = DemoMenu2Images(b, pictureEnd, &pictureEnd);
             b.DataSize(pictureEnd);
             props = "lds.w 32\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
                     "lda.f 8\nlda.s 16\ncallm entry:1" + floatPropertyN + "\nldf.w 8\npush 0\npushi 0\ncall entry:2" +
                     coreN + "\n" + "lds.w 36\npush 0\npushi 0\ncall entry:3" + coreN + "\n" +
                     "lda.f 8\nlda.s 24\ncallm entry:1" + intPropertyN + "\nldf.w 8\npushi 0\ncall entry:4" + coreN + "\n" +
                     "lds.w 48\npush 0\npushi 0\ncall entry:3" + coreN + "\n" + "lda.f 8\ncall entry:106" + uiN +
-                    "\nldf.b 8\nb2i\npushi 0\ncall entry:4" + coreN + "\n";
+                    "\nldf.b 8\nb2i\npushi 0\ncall entry:4" + coreN + "\n" + imageLines;
         }
         // The pause menu's one entry, "resume": a selectable button the
         // screen's start hangs under the root and its open event focuses
@@ -1550,6 +1552,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);
     const std::vector<ScriptTypeBuilder> pictureTypes = DemoPictureValueTypes();
     for (const ScriptTypeBuilder& picture : pictureTypes) types.push_back(&picture);
+    const std::vector<ScriptTypeBuilder> imageTypes = DemoImageValueTypes();
+    for (const ScriptTypeBuilder& image : imageTypes) types.push_back(&image);
     // Before the HUD, which calls them.
     const std::vector<ScriptTypeBuilder> timelineTypes = DemoTimelineValueTypes();
     for (const ScriptTypeBuilder& timeline : timelineTypes) types.insert(types.begin(), &timeline);

@@ -186,49 +186,57 @@ constexpr auto SetOffTextId = SetBoolTextId<&UIMenuBoolItem::OffText>;
 constexpr auto SetOnTextFromProperty = SetBoolTextFromProperty<&UIMenuBoolItem::OnText>;
 constexpr auto SetOffTextFromProperty = SetBoolTextFromProperty<&UIMenuBoolItem::OffText>;
 
-void BoolGetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace bool_item {
+
+void GetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* item = Item<UIMenuBoolItem>(self)) ResultB(result, item->Value().Value());
 }
-void BoolSetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* item = Item<UIMenuBoolItem>(self)) item->SetValue(ArgB(argc, args, 0));
 }
 
-void EnumGetOptionWidget(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+}  // namespace bool_item
+
+namespace enum_item {
+
+void GetOptionWidget(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (auto* item = Item<UIMenuEnumItem>(self)) ResultRef(result, item->GetOptionText(ArgI(argc, args, 0)));
 }
-void EnumSetOptionTextId(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetOptionTextId(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* item = Item<UIMenuEnumItem>(self)) item->SetOptionTextId(ArgI(argc, args, 0), ArgI(argc, args, 1));
 }
-void EnumAddOption(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void AddOption(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* item = Item<UIMenuEnumItem>(self)) item->AddOption(ArgI(argc, args, 0));
 }
-void EnumSetOptionTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetOptionTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     auto* item = Item<UIMenuEnumItem>(self);
     if (item == nullptr) return;
     if (const UIPropertyLocalStr* p = LocalTextArg(argc, args, 1)) item->SetOptionTextId(ArgI(argc, args, 0), p->Value());
 }
-void EnumAddOptionFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void AddOptionFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     auto* item = Item<UIMenuEnumItem>(self);
     if (item == nullptr) return;
     if (const UIPropertyLocalStr* p = LocalTextArg(argc, args, 0)) item->AddOption(p->Value());
 }
-void EnumGetOptionTextId(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void GetOptionTextId(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (auto* item = Item<UIMenuEnumItem>(self)) ResultI(result, item->GetOptionTextId(ArgI(argc, args, 0)));
 }
-void EnumFindOption(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void FindOption(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (auto* item = Item<UIMenuEnumItem>(self)) ResultI(result, item->FindOptionByTextId(ArgI(argc, args, 0)));
 }
-void EnumFindOptionFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void FindOptionFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     auto* item = Item<UIMenuEnumItem>(self);
     if (item == nullptr) return;
     if (const UIPropertyLocalStr* p = LocalTextArg(argc, args, 0)) ResultI(result, item->FindOptionByTextId(p->Value()));
 }
-void EnumGetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetValue(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (auto* item = Item<UIMenuEnumItem>(self)) ResultI(result, item->Value().Value());
 }
-void EnumSetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetValue(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (auto* item = Item<UIMenuEnumItem>(self)) item->SetValue(ArgI(argc, args, 0));
 }
+
+}  // namespace enum_item
 
 struct Shared {
     uint32_t clone, marker, setMarker, asItem, widgetRef;
@@ -269,8 +277,8 @@ Rows BoolRows() {
                                 {17, SetLabelTextFromProperty<T>},
                                 {18, SetOnTextFromProperty},
                                 {19, SetOffTextFromProperty},
-                                {20, BoolGetValue},
-                                {21, BoolSetValue}});
+                                {20, bool_item::GetValue},
+                                {21, bool_item::SetValue}});
     rows.insert(rows.end(), {{1, s.asItem}, {2, s.marker}, {3, s.setMarker}, {9, s.widgetRef}});
     return rows;
 }
@@ -285,19 +293,19 @@ Rows EnumRows() {
                                 {7, IsInLayer0<T>},
                                 {8, IsSelectable<T>},
                                 {10, GetLabelWidget<T>},
-                                {11, EnumGetOptionWidget},
+                                {11, enum_item::GetOptionWidget},
                                 {12, GetValueProperty<T>},
                                 {13, SetLabelTextId<T>},
-                                {14, EnumSetOptionTextId},
-                                {15, EnumAddOption},
+                                {14, enum_item::SetOptionTextId},
+                                {15, enum_item::AddOption},
                                 {16, SetLabelTextFromProperty<T>},
-                                {17, EnumSetOptionTextFromProperty},
-                                {18, EnumAddOptionFromProperty},
-                                {19, EnumGetOptionTextId},
-                                {20, EnumFindOption},
-                                {21, EnumFindOptionFromProperty},
-                                {22, EnumGetValue},
-                                {23, EnumSetValue}});
+                                {17, enum_item::SetOptionTextFromProperty},
+                                {18, enum_item::AddOptionFromProperty},
+                                {19, enum_item::GetOptionTextId},
+                                {20, enum_item::FindOption},
+                                {21, enum_item::FindOptionFromProperty},
+                                {22, enum_item::GetValue},
+                                {23, enum_item::SetValue}});
     rows.insert(rows.end(), {{1, s.asItem}, {2, s.marker}, {3, s.setMarker}, {9, s.widgetRef}});
     return rows;
 }

@@ -302,9 +302,11 @@ void RefIsNull(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result)
     if (self != nullptr) ResultB(result, Self(self)->widget.IsNull());
 }
 
+namespace widget_style {
+
 // The style's look onto any widget: the widget-base properties and the two
 // byte settings.
-void StyleApplyTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void ApplyTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UIWidgetBase* target = nullptr;
     if (self == nullptr || Self(self)->widget.IsNull() || !ArgWidget(argc, args, 0, &target) || target == nullptr)
         return;
@@ -314,6 +316,8 @@ void StyleApplyTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<
     target->SetPixelSize(style->IsPixelSize());
 }
 
+}  // namespace widget_style
+
 // The widget a handle argument holds, as an item of class T.
 template <class T>
 T* ArgItem(int32_t argc, const uint32_t* args) {
@@ -321,7 +325,9 @@ T* ArgItem(int32_t argc, const uint32_t* args) {
     return ArgWidget(argc, args, 0, &w) ? dynamic_cast<T*>(w) : nullptr;
 }
 
-void StyleApplyToBoolItem(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+namespace special_item_style {
+
+void ApplyToBoolItem(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (self == nullptr) return;
     auto* style = dynamic_cast<UIMenuBoolItem*>(Self(self)->widget.Get());
     auto* item = ArgItem<UIMenuBoolItem>(argc, args);
@@ -332,7 +338,7 @@ void StyleApplyToBoolItem(ScriptObject* self, int32_t argc, const uint32_t* args
     item->SetValue(style->Value().Value());
 }
 
-void StyleApplyToEnumItem(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void ApplyToEnumItem(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (self == nullptr) return;
     auto* style = dynamic_cast<UIMenuBoolItem*>(Self(self)->widget.Get());
     auto* item = ArgItem<UIMenuEnumItem>(argc, args);
@@ -340,6 +346,8 @@ void StyleApplyToEnumItem(ScriptObject* self, int32_t argc, const uint32_t* args
     UIText_CopyLook(style->Label(), item->Label());
     for (int32_t i = 0; i < item->OptionCount(); ++i) UIText_CopyLook(style->OnText(), item->GetOptionText(i));
 }
+
+}  // namespace special_item_style
 
 // ---- Records ----
 
@@ -487,8 +495,9 @@ const std::vector<std::pair<uint32_t, uint32_t>>& UIMenuFamilyNatives(UIMenuValu
     static const Rows kBool = UIMenuItemNativeRows(K::BoolItem);
     static const Rows kEnum = UIMenuItemNativeRows(K::EnumItem);
     static const Rows kRef = MakeNativeRows({{0, RefEquals}, {1, RefIsNull}});
-    static const Rows kStyle = MakeNativeRows({{0, StyleApplyTo}});
-    static const Rows kSpecial = MakeNativeRows({{0, StyleApplyToBoolItem}, {1, StyleApplyToEnumItem}});
+    static const Rows kStyle = MakeNativeRows({{0, widget_style::ApplyTo}});
+    static const Rows kSpecial =
+        MakeNativeRows({{0, special_item_style::ApplyToBoolItem}, {1, special_item_style::ApplyToEnumItem}});
     switch (kind) {
         case K::Menu: return kMenu;
         case K::Item: return kItem;

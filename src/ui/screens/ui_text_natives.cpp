@@ -184,40 +184,46 @@ const UIPropertyLocalStr* LocalTextArg(int32_t argc, const uint32_t* args) {
 
 // ---- Localised text ----
 
-void TextGetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace localised_text {
+
+void GetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UIText* w = Widget<UIText>(self)) ResultStr(result, w->GetText());
 }
-void TextSetTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UIText* w = Widget<UIText>(self);
     if (w == nullptr) return;
     if (const UIPropertyLocalStr* p = LocalTextArg(argc, args)) w->SetTextFromProperty(p);
 }
-void TextGetTextIdProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetTextIdProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UIText* w = Widget<UIText>(self)) Property(result, &w->Text(), UIPropertyValueKind::LocalStr);
 }
 
+}  // namespace localised_text
+
 // ---- Debug text ----
 
-void DebugSetText(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+namespace debug_text {
+
+void SetText(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UIDebugText* w = Widget<UIDebugText>(self);
     const char* text = ArgStr(argc, args, 0);
     if (w != nullptr && text != nullptr) w->SetText(text);
 }
-void DebugGetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UIDebugText* w = Widget<UIDebugText>(self)) ResultStr(result, w->GetTextValue());
 }
-void DebugSetTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetTextFromProperty(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UIDebugText* w = Widget<UIDebugText>(self);
     if (w == nullptr) return;
     if (const UIPropertyLocalStr* p = LocalTextArg(argc, args)) w->SetTextFromProperty(p);
 }
-void DebugGetTextProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetTextProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UIDebugText* w = Widget<UIDebugText>(self))
         Property(result, &w->Text(), UIPropertyValueKind::String);
 }
 // The value owns a clone of the argument's widget; the argument keeps its
 // own, and the clone has no parent.
-void DebugCloneFrom(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void CloneFrom(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     auto* v = reinterpret_cast<NtUIWrapper*>(self);
     const auto* source = ArgRef<const NtUIWrapper>(argc, args, 0);
     if (v == nullptr || source == nullptr || source->widget.IsNull()) return;
@@ -232,45 +238,55 @@ void DebugCloneFrom(ScriptObject* self, int32_t argc, const uint32_t* args, Ref3
     v->external = 0;
 }
 
+}  // namespace debug_text
+
 // ---- Text entry ----
 
-void EntryGetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+namespace text_entry {
+
+void GetText(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UITextEntry* w = Widget<UITextEntry>(self)) ResultStr(result, w->Text());
 }
-void EntrySetText(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetText(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UITextEntry* w = Widget<UITextEntry>(self);
     const char* text = ArgStr(argc, args, 0);
     if (w != nullptr && text != nullptr) w->SetText(text);
 }
-void EntryGetAllowedChars(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetAllowedChars(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UITextEntry* w = Widget<UITextEntry>(self)) ResultStr(result, w->AllowedCharacters());
 }
-void EntrySetAllowedChars(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetAllowedChars(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     UITextEntry* w = Widget<UITextEntry>(self);
     const char* text = ArgStr(argc, args, 0);
     if (w != nullptr && text != nullptr) w->CopyAllowedCharacters(text);
 }
-void EntryGetBackgroundTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetBackgroundTexture(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UITextEntry* w = Widget<UITextEntry>(self)) ResultI(result, w->BackgroundTexture().Value());
 }
-void EntrySetBackgroundTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetBackgroundTexture(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (UITextEntry* w = Widget<UITextEntry>(self)) w->BackgroundTexture().Set(ArgI(argc, args, 0));
 }
-void EntryGetBackgroundTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetBackgroundTextureProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UITextEntry* w = Widget<UITextEntry>(self))
         Property(result, &w->BackgroundTexture(), UIPropertyValueKind::Int);
 }
 
+}  // namespace text_entry
+
 // ---- Button ----
 
-void ButtonSetPressedColor(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+namespace button {
+
+void SetPressedColor(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (UIButton* w = Widget<UIButton>(self))
         w->PressColour().Set(Vector4(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2), ArgF(argc, args, 3)));
 }
-void ButtonGetPressedColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void GetPressedColorProperty(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     if (UIButton* w = Widget<UIButton>(self))
         Property(result, &w->PressColour(), UIPropertyValueKind::Colour);
 }
+
+}  // namespace button
 
 // ---- Tables ----
 
@@ -281,9 +297,10 @@ Rows TextRows() {
         {14, SetFixedSize<T>}, {15, GetFixedWidth<T>}, {16, GetFixedHeight<T>}, {17, SetMaxChars<T>},
         {18, GetMaxChars<T>}, {19, SetWordWrap<T>}, {20, GetWordWrap<T>}, {21, SetAlignment<T>},
         {22, GetAlignment<T>}, {23, GetScale<T>}, {24, SetScale<T>}, {34, UpdateExtent<T>},
-        {35, GetExtentWidth<T>}, {36, GetExtentHeight<T>}, {37, GetExtentDepth<T>}, {38, TextGetText},
-        {39, TextSetTextFromProperty}, {57, TextGetTextIdProperty}, {59, GetAlignmentProperty<T>},
-        {60, GetScaleProperty<T>}, {61, SetIconPlayer<T>},
+        {35, GetExtentWidth<T>}, {36, GetExtentHeight<T>}, {37, GetExtentDepth<T>},
+        {38, localised_text::GetText}, {39, localised_text::SetTextFromProperty},
+        {57, localised_text::GetTextIdProperty}, {59, GetAlignmentProperty<T>}, {60, GetScaleProperty<T>},
+        {61, SetIconPlayer<T>},
     });
 }
 
@@ -294,9 +311,9 @@ Rows DebugRows() {
         {14, SetAlignment<T>}, {15, GetAlignment<T>}, {16, GetScale<T>}, {17, SetScale<T>},
         {18, SetFixedSize<T>}, {19, GetFixedWidth<T>}, {20, GetFixedHeight<T>}, {21, SetMaxChars<T>},
         {22, GetMaxChars<T>}, {23, SetWordWrap<T>}, {24, GetWordWrap<T>}, {34, UpdateExtent<T>},
-        {35, GetExtentWidth<T>}, {36, GetExtentHeight<T>}, {37, GetExtentDepth<T>}, {38, DebugSetText},
-        {39, DebugGetText}, {40, DebugSetTextFromProperty}, {58, DebugGetTextProperty},
-        {60, GetAlignmentProperty<T>}, {61, GetScaleProperty<T>}, {62, SetIconPlayer<T>}, {63, DebugCloneFrom},
+        {35, GetExtentWidth<T>}, {36, GetExtentHeight<T>}, {37, GetExtentDepth<T>}, {38, debug_text::SetText},
+        {39, debug_text::GetText}, {40, debug_text::SetTextFromProperty}, {58, debug_text::GetTextProperty},
+        {60, GetAlignmentProperty<T>}, {61, GetScaleProperty<T>}, {62, SetIconPlayer<T>}, {63, debug_text::CloneFrom},
     });
 }
 
@@ -306,14 +323,15 @@ Rows EntryRows() {
         {10, SetFitHeight<T>}, {11, SetFitWidth<T>}, {12, SetFitInside<T>}, {13, SetNoFit<T>},
         {14, SetFixedSize<T>}, {15, GetFixedWidth<T>}, {16, GetFixedHeight<T>}, {17, SetMaxChars<T>},
         {18, GetMaxChars<T>}, {19, SetWordWrap<T>}, {20, GetWordWrap<T>}, {21, SetAlignment<T>},
-        {22, GetAlignment<T>}, {23, EntryGetBackgroundTexture}, {24, EntrySetBackgroundTexture},
-        {34, EntryGetText}, {35, EntrySetText}, {36, EntryGetAllowedChars}, {37, EntrySetAllowedChars},
+        {22, GetAlignment<T>}, {23, text_entry::GetBackgroundTexture}, {24, text_entry::SetBackgroundTexture},
+        {34, text_entry::GetText}, {35, text_entry::SetText}, {36, text_entry::GetAllowedChars},
+        {37, text_entry::SetAllowedChars},
         {38, UpdateExtent<T>}, {39, GetExtentWidth<T>}, {40, GetExtentHeight<T>}, {41, GetExtentDepth<T>},
-        {54, GetAlignmentProperty<T>}, {55, EntryGetBackgroundTextureProperty},
+        {54, GetAlignmentProperty<T>}, {55, text_entry::GetBackgroundTextureProperty},
     });
 }
 
-Rows ButtonRows() { return MakeNativeRows({{19, ButtonSetPressedColor}, {38, ButtonGetPressedColorProperty}}); }
+Rows ButtonRows() { return MakeNativeRows({{19, button::SetPressedColor}, {38, button::GetPressedColorProperty}}); }
 
 // ---- Records ----
 

@@ -693,7 +693,12 @@ void UIHandle_CloneWidgetFrom(void* handle, const void* source) {
     if (h == nullptr || from == nullptr || from->widget.IsNull() || from->widget.Offset() == h->widget.Offset()) return;
     UIWidgetBase* copy = from->widget->Clone();
     if (copy == nullptr) return;
-    if (h->external == 0 && !h->widget.IsNull()) delete h->widget.Get();
+    if (h->external == 0 && !h->widget.IsNull()) {
+        // A parent must not go on listing the widget that goes.
+        UIWidgetBase* old = h->widget.Get();
+        if (old->Parent() != nullptr) old->SetParent(nullptr);
+        delete old;
+    }
     h->widget = Ref32<UIWidgetBase>(copy);
     h->external = 0;
 }

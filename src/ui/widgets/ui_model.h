@@ -29,6 +29,7 @@ public:
         m_fit[2] = z ? 1 : 0;
     }
     bool FitX() const { return m_fit[0] != 0; }
+    bool FitY() const { return m_fit[1] != 0; }
     bool FitZ() const { return m_fit[2] != 0; }
 
     // The instance draws with the model's matrices, the first the widget's

@@ -51,29 +51,34 @@ UIRenderImg::~UIRenderImg() { ReleaseRenderTarget(); }
 
 void UIRenderImg::SetWidth(float w) { SetSize(w, m_size.Value().y, 0.0f); }
 void UIRenderImg::SetHeight(float h) { SetSize(m_size.Value().x, h, 0.0f); }
+void UIRenderImg::SetFirstName(const char* name) { CopyName(m_names[0], name); }
 void UIRenderImg::SetSecondName(const char* name) { CopyName(m_names[1], name); }
 void UIRenderImg::SetThirdName(const char* name) { CopyName(m_names[2], name); }
+const char* UIRenderImg::VariantName(int32_t index) const { return index >= 0 && index < 3 ? m_names[index] : ""; }
 
-bool UIRenderImg::HoldSharedImage(const char* name, IRenderImage* (*create)(const char* name)) {
-    ReleaseRenderTarget();
-    char key[kNameBytes] = {};
+bool UI_AcquireRenderImage(UIRenderImg* widget, const char* name, float aspect,
+                           IRenderImage* (*load)(const char* name)) {
+    if (widget == nullptr) return false;
+    char key[UIRenderImg::kNameBytes] = {};
     CopyName(key, name);
-    SharedImage* e = FindShared(key);
+    SharedImage* e = key[0] != '\0' ? FindShared(key) : nullptr;
+    // The new use is taken before the old one goes, so that acquiring the
+    // name a widget already holds keeps the image loaded.
+    if (e != nullptr) ++e->refs;
+    widget->ReleaseRenderTarget();
+    widget->m_imageAspect = aspect;
+    if (key[0] == '\0') return false;
     if (e == nullptr) {
-        IRenderImage* image = create != nullptr ? create(key) : nullptr;
+        IRenderImage* image = load != nullptr ? load(key) : nullptr;
         if (image == nullptr) return false;
         e = new SharedImage();
-        std::memcpy(e->name, key, kNameBytes);
+        std::memcpy(e->name, key, UIRenderImg::kNameBytes);
         e->image = image;
+        e->refs = 1;
         SharedImages().FindOrAdd(e);
     }
-    ++e->refs;
-    std::memcpy(m_names[0], key, kNameBytes);
-    m_key = e->name;
-    m_image = e->image;
-    uint32_t width = 0, height = 0;
-    m_image->GetSize(&width, &height);
-    if (width > 0 && height > 0) m_imageAspect = static_cast<float>(width) / static_cast<float>(height);
+    widget->m_key = e->name;
+    widget->m_image = e->image;
     return true;
 }
 
@@ -130,8 +135,14 @@ void UIRenderImg::Draw() {
     if (m_image == nullptr) return;
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
     Placement(&x, &y, &w, &h);
+    // The flat layer's view is the flat camera's, centred, y up, in root
+    // units: the placement's screen units (0 to 1 across the whole screen, y
+    // down) are taken into it, the picture's top row staying on top.
+    const UIFlatCamera& flat = GetWidgetTree().flat;
+    const float vx = (x - 0.5f) * flat.width, vy = (0.5f - y) * flat.height;
     const Vector4& c = m_colour.Value();
-    m_image->Draw(x, y, w, h, m_position.Value().z, c.x, c.y, c.z, GetEffectiveAlpha(&c), true);
+    m_image->Draw(vx, vy, w * flat.width, -h * flat.height, m_position.Value().z, c.x, c.y, c.z,
+                  GetEffectiveAlpha(&c), true);
 }
 
 UIWidgetBase* UIRenderImg::Clone() {

@@ -12,6 +12,15 @@
 namespace qel {
 
 class IRenderImage;
+class UIRenderImg;
+
+// Gives the widget one use of the shared image of `name` (its first 127
+// characters), made by `load` when no widget holds it yet; the use it held
+// before goes first (one use per widget), and the image aspect becomes
+// `aspect`. An empty name, or one `load` gives no image for, leaves the
+// widget without an image and lists nothing: false then.
+bool UI_AcquireRenderImage(UIRenderImg* widget, const char* name, float aspect,
+                           IRenderImage* (*load)(const char* name));
 
 class UIRenderImg : public UIWidgetBase {
 public:
@@ -23,23 +32,26 @@ public:
 
     void SetWidth(float w);
     void SetHeight(float h);
+    // The names of the 4:3, 16:9 and 16:10 variants: at most 127 characters
+    // each (null: empty).
+    void SetFirstName(const char* name);
     void SetSecondName(const char* name);
     void SetThirdName(const char* name);
+    // Name 0, 1 or 2; "" for another index.
+    const char* VariantName(int32_t index) const;
     bool SetAspectCorrection(bool flag) {
         m_aspectCorrection = flag ? 1 : 0;
         return flag;
     }
+    bool AspectCorrection() const { return m_aspectCorrection != 0; }
     void SetImageAspect(float aspect) { m_imageAspect = aspect; }
+    float ImageAspect() const { return m_imageAspect; }
 
-    // Holds the shared image of `name` (its first 127 characters), made by
-    // `create` when no widget holds it yet; releases what it held before. The
-    // image aspect becomes the image's width over its height. False when
-    // there is no image (nothing is held then).
-    bool HoldSharedImage(const char* name, IRenderImage* (*create)(const char* name));
     // The entry loses this widget's reference; the last one releases the
     // image and removes the entry.
     void ReleaseRenderTarget();
     IRenderImage* Image() const { return m_image; }
+    // The held entry's name; null without one.
     const char* Name() const { return m_key; }
 
     bool IsInLayer0() override { return true; }
@@ -57,6 +69,8 @@ public:
     void Placement(float* x, float* y, float* w, float* h) const;
 
 private:
+    friend bool UI_AcquireRenderImage(UIRenderImg*, const char*, float, IRenderImage* (*)(const char*));
+
     char m_names[3][kNameBytes] = {};
     const char* m_key = nullptr;
     uint8_t m_aspectCorrection = 0;

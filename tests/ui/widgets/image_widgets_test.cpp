@@ -90,8 +90,9 @@ TEST_F(ImageWidgetTest, AspectCorrectionWidensAboutTheCentreAndTheFlagsAnchorThe
 TEST_F(ImageWidgetTest, ASharedImageLivesUntilItsLastWidgetReleasesIt) {
     auto* a = new UIRenderImg();
     auto* b = new UIRenderImg();
-    ASSERT_TRUE(a->HoldSharedImage("map", MakeImage));
-    ASSERT_TRUE(b->HoldSharedImage("map", MakeImage));
+    ASSERT_TRUE(UI_AcquireRenderImage(a, "map", 1.5f, MakeImage));
+    ASSERT_TRUE(UI_AcquireRenderImage(b, "map", 1.5f, MakeImage));
+    EXPECT_FLOAT_EQ(a->ImageAspect(), 1.5f) << "the aspect of the chosen variant, not of the pixels";
     EXPECT_EQ(a->Image(), b->Image());
     EXPECT_EQ(UI_SharedRenderImageRefs("map"), 2);
     EXPECT_EQ(UI_SharedRenderImageCount(), 1);
