@@ -17,6 +17,7 @@
 #include "ai/enemy_grounding.h"
 #include "ai/enemy_hit_record.h"
 #include "ai/enemy_motion_history.h"
+#include "ai/enemy_nap_meter.h"
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_routing.h"
@@ -479,6 +480,8 @@ public:
     const void* panicReactionData = nullptr;
     // 1: the hit reactions come from the alternate record.
     int32_t reactionMode = 0;
+    // The alertness meter of a napping enemy.
+    NapMeter napMeter;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.
