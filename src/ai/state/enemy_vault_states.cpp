@@ -345,7 +345,7 @@ void EnemyState_GrappledTugged::Enter(Instance* instance, int32_t layer, const E
     qel::Matrix4 rotation;
     qel::Matrix4BuildRotationZYX(rotation, instance->rotation);
     qel::Vector3 forward, right;
-    qel::Matrix4TransformVector(forward, rotation, qel::Vector3(0.0f, -1.0f, 0.0f, 0.0f));
+    qel::Matrix4TransformVector(forward, rotation, qel::kWorldForward);
     qel::Matrix4TransformVector(right, rotation, qel::Vector3(1.0f, 0.0f, 0.0f, 0.0f));
     const float front = forward.x * dir.x + forward.y * dir.y + forward.z * dir.z;
     const float side = right.x * dir.x + right.y * dir.y + right.z * dir.z;
