@@ -224,4 +224,25 @@ TEST_F(VaultTugTest, APullPicksItsSidesTugAndATugAlreadyPlayingFinishesAtOnce) {
     EXPECT_TRUE(Ended());
 }
 
+TEST_F(VaultTugTest, ABlowDuringATugFromBehindKnocksTheEnemyDownWithTheRecordsSpeed) {
+    Tug(EnemyFallDataView::kTugFrontBack) = EnemyTugRecord{kLoop, 0, -1, 40, 0};
+    for (uint32_t offset : {EnemyFallDataView::kStandFall1, EnemyFallDataView::kMovingFall1})
+        std::memcpy(fall->stateData + offset, &kOnce, sizeof kOnce);
+    EnemyTestInstance puller(moveObject, false);
+    enemy.instance->rotation = qel::Vector3();
+    puller.instance->position = enemy.instance->position + qel::Vector3(0.0f, 300.0f, 0.0f);   // behind
+    EnemyGrappledTuggedSwitchData payload;
+    payload.puller = puller.instance;
+    ASSERT_TRUE(RequestWith("GrappledTugged", payload));
+    Apply();
+    const auto* data = static_cast<const EnemyGrappledTuggedData*>(Machine().GetData(0));
+    ASSERT_EQ(data->sector, 5);
+    EXPECT_TRUE(Message(283));
+    ASSERT_STREQ(Pending(), "Fall");
+    const auto* knockDown = static_cast<const EnemyFallSwitchData*>(Machine().GetPendingSwitchData(0).data);
+    EXPECT_EQ(knockDown->variant, 1) << "a pull from behind falls the other way";
+    EXPECT_NEAR(std::hypot(knockDown->velocity.x, knockDown->velocity.y, knockDown->velocity.z), 40.0f, 1e-3f)
+        << "the record's speed at its angle (0: straight up)";
+}
+
 }  // namespace
