@@ -49,7 +49,9 @@ protected:
         turn.lastChildOrParent = &parent;
         react.lastChildOrParent = &parent;
         player.instance->position = enemy.instance->position + qel::Vector3(0.0f, 1000.0f, 0.0f);
+        player.instance->flags |= kInstanceFlagPlayer;
     }
+    ~ReactionBehaviorTest() override { player.instance->flags &= ~kInstanceFlagPlayer; }
     void PlayerDies() { parent.HandleMessage(enemy.instance, nullptr, 189, reinterpret_cast<uintptr_t>(player.instance)); }
 
     EnemyTestObject reactionObject;
@@ -85,6 +87,11 @@ TEST_F(ReactionBehaviorTest, AGrenadeArmsTheReactionOnlyWhenStuckByAttachKindTwo
 
 TEST_F(ReactionBehaviorTest, APlayersDeathOpensA900SecondWindowAndAnotherRestartsIt) {
     EXPECT_EQ(parent.GetPriority(enemy.instance), -1) << "no death yet";
+    // An enemy's death notice under the same id names no player.
+    uintptr_t notice[4] = {reinterpret_cast<uintptr_t>(enemy.instance), 0, 226, 0};
+    parent.HandleMessage(enemy.instance, nullptr, 189, reinterpret_cast<uintptr_t>(notice));
+    parent.HandleMessage(enemy.instance, nullptr, 189, reinterpret_cast<uintptr_t>(enemy.instance));
+    EXPECT_EQ(parent.GetPriority(enemy.instance), -1) << "no player died";
     PlayerDies();
     EXPECT_EQ(parent.GetPriority(enemy.instance), -2);
     EXPECT_TRUE(parent.CanEnter(enemy.instance));

@@ -20,6 +20,7 @@
 #include "core/math/random.h"
 #include "game/combat/damage.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 
@@ -80,7 +81,11 @@ const EnemyPlayerDeathTuning* EnemyBehavior_ReactToPlayerDeath::Tuning(const Ins
 
 bool EnemyBehavior_ReactToPlayerDeath::HandleMessage(Instance*, Instance*, int32_t messageId, uintptr_t data) {
     if (messageId != kMessagePlayerDied) return false;
-    deadPlayer.Set(reinterpret_cast<Instance*>(data));
+    // The id also carries an enemy's death notice (a record, not an
+    // instance): only a player instance of the pool is a player's death.
+    auto* player = reinterpret_cast<Instance*>(data);
+    if (INSTANCE_GetSlot(player) < 0 || (player->flags & kInstanceFlagPlayer) == 0) return false;
+    deadPlayer.Set(player);
     messageTime = EnemyGameTime();
     return false;
 }
