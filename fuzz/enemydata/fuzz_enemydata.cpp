@@ -162,9 +162,32 @@ void ReadSet(const EnemyComponentSet* set) {
             ReadMoveDef(tuning->combatMoveDef.Get());
             ReadMoveDef(tuning->nonCombatMoveDef.Get());
             ReadMoveDef(tuning->backAwayMoveDef.Get());
+            ReadMoveDef(tuning->fireMoveDef.Get());
         }
         if (slot == kEnemySlotMover3D) Touch(component, kEnemyMover3DSettingsBytes);
-        if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
+        if (slot == kEnemySlotNapBehavior) {
+            const auto* nap = static_cast<const EnemyNapComponent*>(component);
+            Touch(nap, sizeof *nap);
+            if (const EnemyNapStateRecord* record = nap->napState.Get()) Touch(record, sizeof *record);
+        }
+        if (slot == kEnemySlotThreatReaction) {
+            const auto* threat = static_cast<const EnemyThreatReactionComponent*>(component);
+            Touch(threat, sizeof *threat);
+            Touch(threat->attackKinds.Get(), sizeof(EnemyAttackKindReaction) * size_t{threat->attackKindCount});
+            if (const EnemySidestepComponent* sidestep = threat->sidestep.Get()) Touch(sidestep, sizeof *sidestep);
+            for (const auto& attack : threat->diveAttacks) ReadAttackDef(attack.Get());
+        }
+        if (slot == kEnemySlotVault) {
+            const auto* vault = static_cast<const EnemyVaultComponent*>(component);
+            Touch(vault, sizeof *vault);
+            Touch(vault->anims.Get(), sizeof(EnemyVaultAnimRecord) * size_t{vault->animCount});
+            for (uint32_t i = 0; i < vault->entryCount; ++i) {
+                const EnemyVaultEntry& entry = vault->entries.Get()[i];
+                Touch(&entry, sizeof entry);
+                if (const EnemyHitReactionDef* reaction = entry.hitReaction.Get()) ReadHitReactions(reaction);
+            }
+        }
+        if (slot == kEnemySlotPlayerDeathReaction) Touch(component, sizeof(EnemyPlayerDeathTuning));
         if (slot == kEnemySlotPuppetBehavior) {
             const auto* puppet = static_cast<const EnemyPuppetComponent*>(component);
             Touch(puppet, sizeof *puppet);

@@ -11,6 +11,7 @@
 #include "ai/enemy_senses.h"
 #include "ai/enemy_services.h"
 #include "ai/enemy_state_tests.h"
+#include "ai/state/enemy_state_nap.h"
 #include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_records.h"
 #include "core/debug/debug_channel.h"
@@ -112,6 +113,11 @@ void ENEMY_PostDamageCallback(Instance* owner, qel::DamageCallbackData* data) {
     // 1. The hit reaction.
     ENEMY_HandleDamage(owner, *data, !block->flags.Test(kEnemyFlagGrapplePull), kHitDataDefault);
     if (ENEMY_GetData(owner) != block) return;   // the reaction took the enemy away
+    // A sleeper the blow left alive is killed or woken by it.
+    if (owner->health != nullptr && owner->health->m_health >= 1) {
+        ENEMY_HandleNapDamage(owner, data->force);
+        if (ENEMY_GetData(owner) != block) return;
+    }
     Instance* source = data->source;
     // 2. The reward: a share of the enemy's health, to the player who hurt it.
     const EnemyObjectDataRecord* objectData = ENEMY_GetObjectDataRecord(owner);

@@ -17,6 +17,7 @@
 #include "ai/enemy_grounding.h"
 #include "ai/enemy_hit_record.h"
 #include "ai/enemy_motion_history.h"
+#include "ai/enemy_nap_meter.h"
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_routing.h"
@@ -488,6 +489,8 @@ public:
     int32_t grabHold = 0;
     // Non-zero while the routing is busy: MeleeZombie waits for it.
     int32_t routingBusy = 0;
+    // The alertness meter of a napping enemy.
+    NapMeter napMeter;
 };
 
 // Ragdoll flags: running, forbidden, and what a death sets.

@@ -14,6 +14,18 @@ struct Instance;
 // The fall data component is the fall record of the object data.
 using EnemyFallDataComponent = EnemyFallComponent;
 
+// A grapple tug reaction in the fall data (which is also the grapple data):
+// the tug animation, the bone the grapple end stays on (negative: none) and
+// the knock-down a blow during the tug takes.
+struct EnemyTugRecord {
+    AnimRef anim;                // 0
+    uint16_t reserved4;
+    int16_t bone;                // 6
+    int16_t knockDownSpeed;      // 8
+    int16_t knockDownAngle;      // 10
+};
+static_assert(sizeof(EnemyTugRecord) == 12 && offsetof(EnemyTugRecord, bone) == 6);
+
 // The fall data. Animation references are {16-bit set, 16-bit id}, id
 // 0xFFFF none; the variant (the fall variant flag, 0 or 1) picks one of two.
 class EnemyFallDataView {
@@ -36,6 +48,15 @@ public:
     static constexpr uint32_t kSafeHeight = 130;
     static constexpr uint32_t kKnockDownSpeed = 132;
     static constexpr uint32_t kKnockDownAngle = 134;
+
+    // The grapple tugs: the records by the side the pull comes from, and
+    // the component set the enemy switches to when the tug ends (flag
+    // non-zero: switch to the key).
+    static constexpr uint32_t kTugFrontBack = 12;
+    static constexpr uint32_t kTugRight = 24;
+    static constexpr uint32_t kTugLeft = 36;
+    static constexpr uint32_t kTugSetFlag = 48;
+    static constexpr uint32_t kTugSetKey = 52;
 
     explicit EnemyFallDataView(const EnemyFallComponent* component) : m_c(component) {}
     const EnemyFallComponent* Component() const { return m_c; }
@@ -65,6 +86,14 @@ public:
     int16_t SafeHeight() const { return Int16(kSafeHeight); }
     int16_t KnockDownSpeed() const { return Int16(kKnockDownSpeed); }
     int16_t KnockDownAngle() const { return Int16(kKnockDownAngle); }
+    const EnemyTugRecord* Tug(uint32_t offset) const {
+        return reinterpret_cast<const EnemyTugRecord*>(m_c->stateData + offset);
+    }
+    uint32_t Word(uint32_t offset) const {
+        uint32_t v;
+        std::memcpy(&v, m_c->stateData + offset, sizeof v);
+        return v;
+    }
     float DamageFactor() const { return m_c->damageFactor; }
     float Gravity() const { return m_c->gravity; }
 
@@ -72,6 +101,7 @@ private:
     const EnemyFallComponent* m_c;
 };
 static_assert(EnemyFallDataView::kKnockDownAngle + 2 <= sizeof(EnemyFallComponent::stateData));
+static_assert(EnemyFallDataView::kTugSetKey + 4 <= EnemyFallDataView::kStandFall1);
 
 // The fall data of the enemy's current component set, or null.
 const EnemyFallComponent* ENEMY_GetFallData(const Instance* instance);

@@ -37,6 +37,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotPatrol: return sizeof(EnemyPatrolTuning);
     case kEnemySlotLookAt: return sizeof(EnemyLookAtTuning);
     case kEnemySlotBehaviorMove: return sizeof(EnemyBehaviorMoveTuning);
+    case kEnemySlotPlayerDeathReaction: return sizeof(EnemyPlayerDeathTuning);
     case kEnemySlotPursuit: return sizeof(EnemyPursuitTuning);
     case kEnemySlotMover3D: return kEnemyMover3DSettingsBytes;
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
@@ -184,6 +185,29 @@ private:
                 return Fail(m_why, "threat reaction sidestep outside the object");
             if (!threat->sidestep.IsNull() && !MoveDef(qel::Ref32<void>::FromOffset(threat->sidestep->moveDef.Offset())))
                 return false;
+            for (const auto& attack : threat->diveAttacks)
+                if (!AttackDef(attack.Offset())) return false;
+        }
+        if (slot == kEnemySlotNapBehavior) {
+            const auto* nap = static_cast<const EnemyNapComponent*>(component);
+            if (!nap->napState.IsNull() && !Holds(nap->napState, 1, sizeof(EnemyNapStateRecord)))
+                return Fail(m_why, "nap state record outside the object");
+        }
+        if (slot == kEnemySlotVault) {
+            // Vaults look their entries and animations up by key: every
+            // entry must lie inside, with the hit reaction it names.
+            const auto* vault = static_cast<const EnemyVaultComponent*>(component);
+            if (!Holds(vault->entries, vault->entryCount, sizeof(EnemyVaultEntry)))
+                return Fail(m_why, "vault entries outside the object");
+            if (!Holds(vault->anims, vault->animCount, sizeof(EnemyVaultAnimRecord)))
+                return Fail(m_why, "vault animation records outside the object");
+            for (uint32_t i = 0; i < vault->entryCount; ++i) {
+                const auto& reaction = vault->entries.Get()[i].hitReaction;
+                if (reaction.IsNull()) continue;
+                if (!Holds(reaction, 1, sizeof(EnemyHitReactionDef)))
+                    return Fail(m_why, "vault hit reaction outside the object");
+                if (!HitReactions(*reaction)) return false;
+            }
         }
         if (slot == kEnemySlotDeath) {
             // A negative count reads nothing; a null table with a count is refused.
@@ -284,7 +308,7 @@ private:
             const auto* tuning = static_cast<const EnemyBehaviorMoveTuning*>(component);
             if (!MoveDef(qel::Ref32<void>::FromOffset(tuning->circle.moveDef.Offset()))) return false;
             for (const qel::Ref32<const void>* def :
-                 {&tuning->combatMoveDef, &tuning->nonCombatMoveDef, &tuning->backAwayMoveDef})
+                 {&tuning->combatMoveDef, &tuning->nonCombatMoveDef, &tuning->backAwayMoveDef, &tuning->fireMoveDef})
                 if (!MoveDef(qel::Ref32<void>::FromOffset(def->Offset()))) return false;
         }
         if (slot == kEnemySlotSenseCategories) {

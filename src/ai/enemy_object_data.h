@@ -165,9 +165,13 @@ struct EnemyHealthComponent {
     uint32_t reserved0;
     qel::Ref32<ObjectHealthRecord> definition;   // 4
     uint32_t reserved8;
-    float napThreshold;                          // 12
+    float napThreshold;                          // 12: also the alertness meter's maximum
+    uint32_t reserved16;
+    uint8_t killWhenHitAsleep;                   // 20: a hit on a sleeper kills it
+    uint8_t pad21[3];
 };
-static_assert(sizeof(EnemyHealthComponent) == 16);
+static_assert(sizeof(EnemyHealthComponent) == 24);
+static_assert(offsetof(EnemyHealthComponent, killWhenHitAsleep) == 20);
 static_assert(offsetof(EnemyHealthComponent, definition) == 4 && offsetof(EnemyHealthComponent, napThreshold) == 12);
 
 // +188: the physics proxy capsule.
@@ -224,11 +228,24 @@ static_assert(offsetof(EnemySpawnComponent, despawnMaxFacingDegrees) == 20);
 // +80: the nap tuning: its presence lets the enemy nap; the sense
 // parameters of the napping senses (mode 3) and the wake-up animation (an id
 // of 0xFFFF: none).
+// The nap state's record, which the nap tuning names (null: the state
+// plays nothing and the meter does not fall): how long, in clock units, the
+// alertness meter takes to fall from full to empty (0 or less: it does not
+// fall) and the nap animation.
+struct EnemyNapStateRecord {
+    uint32_t reserved0;
+    float fallTime;                 // 4
+    AnimRef napAnim;                // 8
+};
+static_assert(sizeof(EnemyNapStateRecord) == 12);
+static_assert(offsetof(EnemyNapStateRecord, fallTime) == 4 && offsetof(EnemyNapStateRecord, napAnim) == 8);
 struct EnemyNapComponent {
     qel::Ref32<void> senseParams;   // 0
     AnimRef wakeAnim;               // 4
+    qel::Ref32<const EnemyNapStateRecord> napState;   // 8
 };
-static_assert(sizeof(EnemyNapComponent) == 8);
+static_assert(sizeof(EnemyNapComponent) == 12);
+static_assert(offsetof(EnemyNapComponent, napState) == 8);
 static_assert(offsetof(EnemyNapComponent, wakeAnim) == 4);
 
 // +172: the puppet tuning: the movement definitions a scripted walk and run
@@ -710,34 +727,72 @@ struct EnemyAttackKindReaction {
 };
 static_assert(sizeof(EnemyAttackKindReaction) == 12);
 
-// +156: the threat reaction: the chance (percent, -1 never) that a hit goes
-// to the hit-reaction behaviours, the distance and frames of the ambush
-// window, the reach a dive needs beyond its animation's travel, the warned
-// dodge's default chances and immunity with their entries by attack kind and
-// its sidestep, the four dives (indexed by kEnemyDive*), and three floats
-// for query 349.
+// +156: the threat reaction, which is also the panic record: the chance
+// (percent, -1 never) that a hit goes to the hit-reaction behaviours, the
+// distance and frames of the ambush window, the reach a dive needs beyond
+// its animation's travel, the warned dodge's default chances and immunity
+// with their entries by attack kind and its sidestep, the four dives
+// (indexed by kEnemyDive*), and three floats for query 349. The panic
+// states read the chances of a dive, a backup and cowering, the panic idle
+// and backup animations, the panic turns, the panic timing (clock units; a
+// range of 0 or less counts as 1), the get-up bits by dive bucket and the
+// attacks after a dive to the side; the grenade removal animation lies
+// after the panic turns.
+inline constexpr uint32_t kEnemyPanicGetupBucket1 = 1u << 27;
+inline constexpr uint32_t kEnemyPanicGetupBucket5 = 1u << 28;
+inline constexpr uint32_t kEnemyPanicGetupBuckets2To4 = 1u << 29;
+inline constexpr uint32_t kEnemyPanicGetupBuckets6To8 = 1u << 30;
+struct EnemyAttackDef;
 struct EnemyThreatReactionComponent {
     int32_t reactionChance;      // 0
     uint32_t reserved4;
     float distance;              // 8
     int16_t diveReach;           // 12
     int16_t ambushFrames;        // 14
-    uint8_t dodgeChances[3];     // 16
-    uint8_t pad19;
+    int16_t diveChance;          // 16: percent
+    uint16_t pad18;
     int32_t dodgeImmunity;       // 20
     uint32_t attackKindCount;    // 24
     qel::Ref32<EnemyAttackKindReaction> attackKinds;   // 28: [attackKindCount]
     qel::Ref32<EnemySidestepComponent> sidestep;        // 32: null: no dodge
-    uint8_t reserved36[14];
+    uint32_t reserved36;
+    int16_t idleChance;          // 40: percent
+    int16_t backupChance;        // 42: percent
+    uint8_t dodgeChances[3];     // 44
+    uint8_t pad47[3];
     EnemyDiveChoice dives[4];    // 50
-    uint8_t reserved66[98];
+    AnimRef panicIdleAnim;       // 66
+    AnimRef backupAnim;          // 70
+    uint16_t reserved74[2];
+    TurnAnimSet panicTurns;      // 78
+    AnimRef grenadeRemoveAnim;   // 102
+    uint8_t reserved106[18];
+    int16_t panicDurationMin;    // 124
+    int16_t panicDurationRange;  // 126
+    int16_t turnIntervalMin;     // 128
+    int16_t turnIntervalRange;   // 130
+    int16_t turnYawRange;        // 132
+    uint8_t reserved134[26];
+    uint32_t panicFlags;         // 160: kEnemyPanicGetup...
     float query349[3];           // 164
+    qel::Ref32<const EnemyAttackDef> diveAttacks[2];   // 176: after buckets 2-4, after 6-8
 };
-static_assert(sizeof(EnemyThreatReactionComponent) == 176);
+static_assert(sizeof(EnemyThreatReactionComponent) == 184);
 static_assert(offsetof(EnemyThreatReactionComponent, ambushFrames) == 14 &&
               offsetof(EnemyThreatReactionComponent, dives) == 50 &&
               offsetof(EnemyThreatReactionComponent, attackKinds) == 28 &&
               offsetof(EnemyThreatReactionComponent, query349) == 164);
+static_assert(offsetof(EnemyThreatReactionComponent, diveChance) == 16 &&
+              offsetof(EnemyThreatReactionComponent, idleChance) == 40 &&
+              offsetof(EnemyThreatReactionComponent, backupChance) == 42 &&
+              offsetof(EnemyThreatReactionComponent, panicIdleAnim) == 66 &&
+              offsetof(EnemyThreatReactionComponent, backupAnim) == 70 &&
+              offsetof(EnemyThreatReactionComponent, panicTurns) == 78 &&
+              offsetof(EnemyThreatReactionComponent, grenadeRemoveAnim) == 102);
+static_assert(offsetof(EnemyThreatReactionComponent, panicDurationMin) == 124 &&
+              offsetof(EnemyThreatReactionComponent, turnYawRange) == 132 &&
+              offsetof(EnemyThreatReactionComponent, panicFlags) == 160 &&
+              offsetof(EnemyThreatReactionComponent, diveAttacks) == 176);
 // The dives in EnemyThreatReactionComponent::dives (+50, +54, +58, +62), by
 // the bucket each one is the first choice of.
 inline constexpr int32_t kEnemyDiveBucket1 = 0;
@@ -775,6 +830,33 @@ static_assert(offsetof(EnemyReactionComponent, entries) == 24 && offsetof(EnemyR
 // +240: the vault: the arc in which a point can be vaulted over (half-angle
 // and range, degrees and units) and the tilt band (degrees; an upper angle
 // that is not positive asks only that the lower one lies below the limit).
+// The vault entries and the vault animation records follow: an entry
+// (48 bytes) by its key gives the damage the enemy takes (also the hit's
+// strength) and the damage the vaulting instance takes, the vault kind
+// (2 and 4: a hit ends it, 3: it ends in a hit reaction, 5: animation ends
+// do not end it), the hit reaction and its hit type; an animation record
+// gives the animation of a key (the last with the key wins).
+struct EnemyVaultEntry {
+    uint8_t reserved0[16];
+    int32_t key;                 // 16
+    uint32_t reserved20;
+    float damageTaken;           // 24
+    float vaulterDamage;         // 28
+    uint32_t reserved32;
+    int32_t kind;                // 36
+    qel::Ref32<const EnemyHitReactionDef> hitReaction;   // 40
+    int32_t hitType;             // 44
+};
+static_assert(sizeof(EnemyVaultEntry) == 48);
+static_assert(offsetof(EnemyVaultEntry, key) == 16 && offsetof(EnemyVaultEntry, damageTaken) == 24 &&
+              offsetof(EnemyVaultEntry, kind) == 36 && offsetof(EnemyVaultEntry, hitReaction) == 40 &&
+              offsetof(EnemyVaultEntry, hitType) == 44);
+struct EnemyVaultAnimRecord {
+    AnimRef anim;                // 0
+    uint8_t reserved4[12];
+    int32_t key;                 // 16
+};
+static_assert(sizeof(EnemyVaultAnimRecord) == 20 && offsetof(EnemyVaultAnimRecord, key) == 16);
 struct EnemyVaultComponent {
     uint32_t reserved0[2];
     float arcHalfDegrees;        // 8
@@ -782,8 +864,13 @@ struct EnemyVaultComponent {
     uint32_t reserved16;
     float upperDegrees;          // 20
     float lowerDegrees;          // 24
+    qel::Ref32<const EnemyVaultEntry> entries;        // 28: [entryCount]
+    uint32_t entryCount;                              // 32
+    qel::Ref32<const EnemyVaultAnimRecord> anims;     // 36: [animCount]
+    uint32_t animCount;                               // 40
 };
-static_assert(sizeof(EnemyVaultComponent) == 28);
+static_assert(sizeof(EnemyVaultComponent) == 44);
+static_assert(offsetof(EnemyVaultComponent, entries) == 28 && offsetof(EnemyVaultComponent, animCount) == 40);
 static_assert(offsetof(EnemyVaultComponent, arcHalfDegrees) == 8 && offsetof(EnemyVaultComponent, upperDegrees) == 20);
 // +116: the patrol tuning. The default movement definition walks the path
 // (its stop distance at +424 is the arrival distance); a path whose key (the
@@ -832,6 +919,26 @@ struct EnemyLookAtTuning {
 };
 static_assert(sizeof(EnemyLookAtTuning) == 4);
 
+// +220: the reaction to a player's death: the chance of the reaction
+// (percent, capped at 100), the turns towards the dead player (a pair counts
+// when both are set) and the least angle worth one (degrees), the reaction
+// animation (id 0xFFFF: none, no reaction) and the turn rate it faces the
+// dead player with, and the band of distances it reacts within (a maximum
+// below 0: none).
+struct EnemyPlayerDeathTuning {
+    uint32_t chance;             // 0
+    TurnAnimSet turns;           // 4
+    float minTurnDegrees;        // 28
+    AnimRef reactionAnim;        // 32
+    float turnRate;              // 36: degrees per unit
+    float minDistance;           // 40
+    float maxDistance;           // 44
+};
+static_assert(sizeof(EnemyPlayerDeathTuning) == 48);
+static_assert(offsetof(EnemyPlayerDeathTuning, minTurnDegrees) == 28 &&
+              offsetof(EnemyPlayerDeathTuning, reactionAnim) == 32 &&
+              offsetof(EnemyPlayerDeathTuning, maxDistance) == 44);
+
 // +124: the behaviour movement tuning: how a creature circles a centre (the
 // circle definition: its movement definition, the pause bounds between
 // moves, the orbit radius, the radius taken when it starts close to the
@@ -876,8 +983,10 @@ struct EnemyBehaviorMoveTuning {
     qel::Ref32<const void> backAwayMoveDef;    // 76
     int16_t guardZoneStep;          // 80
     uint16_t pad82;
+    // The definition an enemy steps away from fire with.
+    qel::Ref32<const void> fireMoveDef;        // 84: an EnemyMoveDef
 };
-static_assert(sizeof(EnemyBehaviorMoveTuning) == 84);
+static_assert(sizeof(EnemyBehaviorMoveTuning) == 88 && offsetof(EnemyBehaviorMoveTuning, fireMoveDef) == 84);
 static_assert(offsetof(EnemyBehaviorMoveTuning, flags) == 56 && offsetof(EnemyBehaviorMoveTuning, combatMoveDef) == 68);
 static_assert(offsetof(EnemyBehaviorMoveTuning, guardZoneStep) == 80);
 inline constexpr uint32_t kBehaviorMoveNoCircling = 0x4;

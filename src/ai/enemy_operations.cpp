@@ -175,8 +175,8 @@ bool ENEMY_TryPanicDive(float value, Instance* enemy, Instance* threat, const vo
     const uint32_t roll = RandomWord() % count;
     const int32_t chosen = roll < (a.valid ? 1u : 0u) ? bucket : ENEMY_OppositeDiveBucket(bucket);
     EnemyPanicSwitchData payload;
-    payload.value = value;
-    payload.component = component;
+    payload.record = component;
+    payload.fleeYaw = value;
     payload.bucket = chosen;
     ENEMY_RequestPanicDive(enemy, payload);
     return true;

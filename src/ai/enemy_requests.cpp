@@ -34,9 +34,10 @@ bool ENEMY_RequestLand(Instance* enemy, const char* state, uint8_t variant, int3
 }
 
 bool ENEMY_RequestGrappledTugged(Instance* enemy, Instance* grappler, uintptr_t value) {
+    // The grapple's value is its end, the instance the tug keeps on a bone.
     EnemyGrappledTuggedSwitchData payload;
-    payload.grappler.Set(grappler);
-    payload.value = value;
+    payload.puller = grappler;
+    payload.grappleEnd = reinterpret_cast<Instance*>(value);
     return RequestMain(enemy, "GrappledTugged", payload, EnemyStateMachine::kReplace);
 }
 

@@ -100,8 +100,8 @@ TEST_F(EnemyOperationsTest, TheThreatsPlaceChoosesTheBucketAndEitherDiveWithRoom
     }
     const EnemyPanicSwitchData* payload =
         static_cast<const EnemyPanicSwitchData*>(Machine().GetPendingSwitchData(0).data);
-    EXPECT_EQ(payload->value, 90.0f);
-    EXPECT_EQ(payload->component, &component);
+    EXPECT_EQ(payload->fleeYaw, 90.0f);
+    EXPECT_EQ(payload->record, &component);
 }
 
 TEST_F(EnemyOperationsTest, OnlyTheDiveWithRoomToLandIsTaken) {
@@ -196,11 +196,11 @@ TEST_F(EnemyOperationsTest, AVaultRequestCarriesTheRecordOnlyForTheEnemyItNames)
     ASSERT_NE(Machine().pending[0], nullptr);
     EXPECT_STREQ(Machine().pending[0]->name, "Vaulted");
     const auto* payload = static_cast<const EnemyVaultedSwitchData*>(Machine().GetPendingSwitchData(0).data);
-    EXPECT_EQ(payload->instance, enemy.instance);
-    EXPECT_EQ(payload->value, 3);
-    EXPECT_EQ(payload->second.z, 3.0f);
-    EXPECT_EQ(payload->word2, 9);
-    EXPECT_EQ(payload->callerFlag, 1);
+    EXPECT_EQ(payload->vaulter, enemy.instance);
+    EXPECT_EQ(payload->position.z, 3.0f);
+    EXPECT_EQ(payload->key, 9);
+    EXPECT_EQ(payload->useOwnAnim, 1);
+    EXPECT_EQ(payload->description, nullptr) << "the animation comes by the key";
     Clear();
     enemy.instance->netController = reinterpret_cast<NetworkController*>(&record);   // only its presence is read
     EXPECT_FALSE(ENEMY_RequestVaulted(enemy.instance, record, 0)) << "a networked copy";

@@ -294,8 +294,8 @@ TEST_F(GrappledTest, WithFallDataTheEnemyIsTuggedAndSensesTheGrappler) {
     ENEMY_OnGrappled(enemy.instance, attacker, 9);
     EXPECT_TRUE(block().flags.Test(kEnemyFlagGrapplePull));
     EXPECT_STREQ(Pending(), "GrappledTugged");
-    EXPECT_EQ(PendingPayload<EnemyGrappledTuggedSwitchData>().grappler.Get(), attacker);
-    EXPECT_EQ(PendingPayload<EnemyGrappledTuggedSwitchData>().value, 9u);
+    EXPECT_EQ(PendingPayload<EnemyGrappledTuggedSwitchData>().puller, attacker);
+    EXPECT_EQ(PendingPayload<EnemyGrappledTuggedSwitchData>().grappleEnd, reinterpret_cast<Instance*>(9));
     EXPECT_NE(block().senses.FindSenseTracking(attacker), nullptr);
 }
 

@@ -32,7 +32,7 @@ datagen::ObjectDefinitionSpec LifeDefinition(bool nap, bool puppet) {
     datagen::ObjectDefinitionSpec spec = BodyDefinition({Entry(kLoop, 1, -1)});
     datagen::EnemyComponentSetSpec& set = spec.enemyData->sets[0];
     if (nap) {
-        std::vector<uint8_t> bytes(8, 0);
+        std::vector<uint8_t> bytes(sizeof(EnemyNapComponent), 0);
         const AnimRef wake = kOnce;
         std::memcpy(bytes.data() + 4, &wake, 4);
         set.otherSlots[kEnemySlotNapBehavior] = bytes;

@@ -222,6 +222,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
         if (s.health) {
             EnemyHealthComponent health{};
             health.napThreshold = s.health->napThreshold;
+            health.killWhenHitAsleep = s.health->killWhenHitAsleep ? 1 : 0;
             const uint32_t healthAt = layout.AddRecord(health);
             ObjectHealthRecord definition = s.health->definition;
             definition.multiplierCount = 0;
@@ -399,6 +400,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             threat.attackKindCount = static_cast<uint32_t>(s.threatReaction->attackKinds.size());
             threat.attackKinds = qel::Ref32<EnemyAttackKindReaction>();
             threat.sidestep = qel::Ref32<EnemySidestepComponent>();
+            threat.diveAttacks[0] = threat.diveAttacks[1] = qel::Ref32<const EnemyAttackDef>();
             const uint32_t threatAt = layout.AddRecord(threat);
             if (!s.threatReaction->attackKinds.empty())
                 layout.Ref(threatAt + offsetof(EnemyThreatReactionComponent, attackKinds),
@@ -459,12 +461,14 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             EnemyBehaviorMoveTuning tuning = m.tuning;
             tuning.circle.moveDef = qel::Ref32<const void>();
             tuning.combatMoveDef = tuning.nonCombatMoveDef = tuning.backAwayMoveDef = qel::Ref32<const void>();
+            tuning.fireMoveDef = qel::Ref32<const void>();
             const uint32_t tuningAt = layout.AddRecord(tuning);
             emptyMoveDef(m.circleDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, circle) +
                                           offsetof(EnemyCircleDefinition, moveDef));
             emptyMoveDef(m.combatDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, combatMoveDef));
             emptyMoveDef(m.nonCombatDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, nonCombatMoveDef));
             emptyMoveDef(m.backAwayDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, backAwayMoveDef));
+            emptyMoveDef(m.fireDef, tuningAt + offsetof(EnemyBehaviorMoveTuning, fireMoveDef));
             component(set, kEnemySlotBehaviorMove, tuningAt);
         }
         for (const auto& [slot, bytes] : s.otherSlots) {

@@ -24,10 +24,12 @@ struct EnemyComponentSetSpec {
 
     std::optional<EnemyWeaponComponent> weapon;
     // The health component: its definition (written as an object health
-    // record without multipliers) and nap threshold.
+    // record without multipliers), nap threshold and kill-when-hit-asleep
+    // flag.
     struct Health {
         ObjectHealthRecord definition{};
         float napThreshold = 0.0f;
+        bool killWhenHitAsleep = false;
     };
     std::optional<Health> health;
     std::optional<EnemyHeadBoneComponent> headBone;
@@ -235,6 +237,7 @@ struct EnemyComponentSetSpec {
         std::optional<EnemyMoveDef> combatDef;
         std::optional<EnemyMoveDef> nonCombatDef;
         std::optional<EnemyMoveDef> backAwayDef;
+        std::optional<EnemyMoveDef> fireDef;
     };
     std::optional<BehaviorMove> behaviorMove;
     // Components of other slots, by slot offset, written as given.

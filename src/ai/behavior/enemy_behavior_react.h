@@ -1,6 +1,6 @@
-// The "React" behaviour (type id 46 once a built tree holds it). Least form: the interface's
-// defaults until its own code fills it; as a grouping node with the static priority it lets its
-// built children (Death, Stunned, Nap) decide.
+// The "React" behaviour (type id 46 once a built tree holds it): the
+// grouping node of the urgent reactions (Death, Stunned, ReactGrenadeAttach
+// and Nap); it adds nothing of its own.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"

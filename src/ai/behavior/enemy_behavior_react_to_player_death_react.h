@@ -1,5 +1,7 @@
-// The "ReactToPlayerDeath_React" behaviour (type id 50 once a built tree holds it). Least form:
-// never a candidate and otherwise the interface's defaults until its own code fills it.
+// The "ReactToPlayerDeath_React" behaviour (type id 50 once a built tree
+// holds it): under ReactToPlayerDeath, rolls the reaction's chance once for
+// the enemy (a failed roll is final) and plays the reaction facing the dead
+// player.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
@@ -7,6 +9,6 @@
 class EnemyBehavior_ReactToPlayerDeath_React final
     : public EnemyBehaviorClass<EnemyBehavior_ReactToPlayerDeath_React> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

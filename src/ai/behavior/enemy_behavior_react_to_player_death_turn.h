@@ -1,5 +1,7 @@
-// The "ReactToPlayerDeath_Turn" behaviour (type id 51 once a built tree holds it). Least form:
-// never a candidate and otherwise the interface's defaults until its own code fills it.
+// The "ReactToPlayerDeath_Turn" behaviour (type id 51 once a built tree
+// holds it): under ReactToPlayerDeath, turns the enemy towards the dead
+// player ("AnimTurn" with the tuning's turns) when it faces more than the
+// tuning's least angle away.
 #pragma once
 
 #include "ai/behavior/enemy_behavior.h"
@@ -7,6 +9,6 @@
 class EnemyBehavior_ReactToPlayerDeath_Turn final
     : public EnemyBehaviorClass<EnemyBehavior_ReactToPlayerDeath_Turn> {
 public:
-    // Not built yet: never a candidate, so the built behaviours decide.
-    int32_t GetPriority(Instance*) override { return -1; }
+    bool CanEnter(Instance* instance) override;
+    void Enter(Instance* instance) override;
 };

@@ -280,11 +280,10 @@ void HitUpdate(Instance* instance, int32_t layer) {
     }
     Instance* threat = block->panicThreat.Get();
     if (Now().GreaterOrEqual(block->panicWaitTime) && threat != nullptr && block->panicReactionData != nullptr) {
-        const float dx = instance->position.x - threat->position.x;
-        const float dy = instance->position.y - threat->position.y;
-        const float dz = instance->position.z - threat->position.z;
-        ENEMY_TryPanicReaction(instance, threat, block->panicReactionData, std::sqrt(dx * dx + dy * dy + dz * dz),
-                               kPanicRange);
+        // The panic flees at right angles to the heading from the threat.
+        const qel::Vector3 away(instance->position.x - threat->position.x, instance->position.y - threat->position.y,
+                                0.0f, 0.0f);
+        ENEMY_TryPanicReaction(instance, threat, block->panicReactionData, qel::Vector3ToYaw(away), kPanicRange);
         block->panicThreat = qel::InstanceHandle{};
         block->panicReactionData = nullptr;
     }

@@ -1,5 +1,9 @@
-// The "PanicIdle" state: base priority 3, data "EnemyPanicData", payload "EnemyPanicSwitchData".
-// Least form: the interface's defaults until its own code fills it.
+// The "PanicIdle" state (base priority 3): a panicking enemy cowers on the
+// spot for the panic record's span, playing the panic idle animation after a
+// short random delay, and turns to a random yaw now and then (through
+// "PanicTurn" when the record has usable panic turns). A payload starts the
+// panic; without one (back from a turn) it keeps the panic's span and plays
+// at once. Data "EnemyPanicData", payload "EnemyPanicSwitchData".
 #pragma once
 #include <cstdint>
 
@@ -9,7 +13,10 @@
 class EnemyState_PanicIdle final : public EnemyStateOf<EnemyPanicData, EnemyPanicSwitchData> {
 public:
     constexpr EnemyState_PanicIdle() : EnemyStateOf("PanicIdle", 3) {}
-    void Enter(Instance*, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const override {}
+    void Enter(Instance* instance, int32_t layer, const EnemyState* previous,
+               const EnemyStateSwitchRequest* switchInfo) const override;
+    void PreUpdate(Instance* instance, int32_t layer) const override;
+    void Update(Instance* instance, int32_t layer) const override;
 
     // The one type object.
     static const EnemyState_PanicIdle s_state;

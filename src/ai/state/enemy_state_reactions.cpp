@@ -30,17 +30,21 @@ bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& velocity, int32_t
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr || instance->netController != nullptr || record.instance != instance) return false;
+    // The record's fields in the payload's order: the two vectors are the
+    // pose, the float its time, the first word the animation word, the
+    // pointer the vaulter's move record, the caller's flag the own-animation
+    // byte and the last word the vault key. The vault component is no move
+    // description (its angles lie where a description's animation words
+    // are), so the vault's animation comes by its key.
     EnemyVaultedSwitchData payload;
-    payload.instance = record.instance;
-    payload.value = record.value;
-    payload.first = record.first;
-    payload.second = record.second;
-    payload.amount = record.amount;
-    payload.word1 = record.word1;
-    payload.pointer = record.pointer;
-    payload.vaultComponent = GetVaultComponent(instance);
-    payload.callerFlag = callerFlag;
-    payload.word2 = record.word2;
+    payload.vaulter = record.instance;
+    payload.rotation = qel::Quat(record.first.x, record.first.y, record.first.z, record.first.w);
+    payload.position = record.second;
+    payload.alignTime = record.amount;
+    payload.slotKind = record.word1;
+    payload.moveRecord = static_cast<const DamageMessageData*>(record.pointer);
+    payload.useOwnAnim = callerFlag != 0 ? 1 : 0;
+    payload.key = record.word2;
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Vaulted", &request, 0);
 }

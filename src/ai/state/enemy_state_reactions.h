@@ -27,7 +27,7 @@ void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const
 struct AnimRef;
 bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& velocity, int32_t variant, int32_t gravityOverridePresent,
                        float gravityOverride, const AnimRef* anim = nullptr);
-// "Vaulted" with the record's fields, the vault component and `callerFlag`;
+// "Vaulted" with the record's pose, time, words and move record;
 // nothing for an instance with a network controller or a record naming
 // another instance.
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag);

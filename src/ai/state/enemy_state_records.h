@@ -6,6 +6,8 @@
 // gives them their fields here.
 #pragma once
 #include <cstdint>
+#include <limits>
+
 
 #include "ai/enemy_anim_driver.h"
 #include "ai/enemy_hit_record.h"
@@ -34,8 +36,10 @@ struct EnemyIdleSwitchData {
     static constexpr char kTypeName[] = "EnemyIdleSwitchData";
     const EnemyIdleAnimRecord* animList;
 };
+// Nap: 1 when the nap record lets the alertness meter fall.
 struct EnemyNapData {
     static constexpr char kTypeName[] = "EnemyNapData";
+    uint8_t falls;
 };
 // A scripted animation: the plain turns and least animated angle of its
 // facing turn, the point to face and the turn rate (0: no facing), the
@@ -204,23 +208,48 @@ struct EnemyStunnedFinishingMoveData {
     uint8_t done;
     uint8_t getupVariant;
 };
+// A vault over or off the enemy: the animation it plays (null: none), who
+// vaults, the pose to align to and its time, the vaulter's move record when
+// one was given (its `second` is the vaulting instance, `source` the source
+// and `value` the damage type), whether the vault was finished, the key of
+// the vault entries and animations, the kind of the keyed entry, the
+// vaulter's move description and that entry.
+struct EnemyVaultEntry;
 struct EnemyVaultedData {
     static constexpr char kTypeName[] = "EnemyVaultedData";
+    const AnimRef* anim;
+    Instance* vaulter;
+    qel::Quat rotation;
+    qel::Vector3 position;
+    DamageMessageData moveRecord;
+    float alignTime;
+    uint8_t finished;
+    uint8_t hasMoveRecord;
+    int32_t key;
+    int32_t kind;
+    const uint8_t* description;
+    const EnemyVaultEntry* entry;
 };
-// A vault over the enemy: the vault record's fields, the enemy's vault
-// component (+240) and the caller's flag.
+// The request: who vaults, the pose (rotation x, y, z quiet NaN and w 0,
+// and position likewise, when unset) and the time to reach it (0 or less: at
+// once), the move description's animation word to take (1, 2, 3 or other),
+// the vaulter's move record (replaces the vaulting instance; copied whole),
+// its move description (animation words at 20, 24, 28, 32, its own at 44;
+// its first word non-zero: align the whole pose), whether to take the
+// description's own animation, and the vault key.
 struct EnemyVaultedSwitchData {
     static constexpr char kTypeName[] = "EnemyVaultedSwitchData";
-    Instance* instance = nullptr;
-    int32_t value = 0;
-    qel::Vector3 first;
-    qel::Vector3 second;
-    float amount = 0.0f;
-    int32_t word1 = 0;
-    const void* pointer = nullptr;
-    const void* vaultComponent = nullptr;
-    int32_t callerFlag = 0;
-    int32_t word2 = 0;
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    static constexpr qel::Vector3 Unset() { return qel::Vector3(kNaN, kNaN, kNaN, 0.0f); }
+    Instance* vaulter = nullptr;
+    qel::Quat rotation{kNaN, kNaN, kNaN, 0.0f};
+    qel::Vector3 position = Unset();
+    float alignTime = -1.0f;
+    int32_t slotKind = 0;
+    const DamageMessageData* moveRecord = nullptr;
+    const uint8_t* description = nullptr;
+    uint8_t useOwnAnim = 0;
+    int32_t key = 0;
 };
 // The enemy's side of an attacker's special melee hit.
 struct EnemyAdrenalineMeleeHitData {
@@ -244,13 +273,20 @@ struct EnemyAdrenalineMeleeHitSwitchData {
     int32_t noGetupVariant = 0;
     const DamageMessageData* moveRecord = nullptr;
 };
+// A grapple tug: the grapple end held on a bone, the side the pull comes
+// from (1 front, 3 right, 5 back, 7 left) and the tug record of that side.
+struct EnemyTugRecord;
 struct EnemyGrappledTuggedData {
     static constexpr char kTypeName[] = "EnemyGrappledTuggedData";
+    qel::InstanceHandle grappleEnd;
+    int32_t sector;
+    const EnemyTugRecord* record;
 };
+// The instance that pulls and the grapple end.
 struct EnemyGrappledTuggedSwitchData {
     static constexpr char kTypeName[] = "EnemyGrappledTuggedSwitchData";
-    qel::InstanceHandle grappler;
-    uintptr_t value = 0;
+    Instance* puller = nullptr;
+    Instance* grappleEnd = nullptr;
 };
 // Death and LandDeath: when the body may fade (or must rest), when its
 // ragdoll starts, the direction of the last blow (x, y, z quiet NaN and w 0
@@ -676,15 +712,32 @@ struct EnemyMoveHaltSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHaltSwitchData";
     int32_t haltValue;
 };
+// The panic family's data (PanicIdle, PanicTurn, PanicBackup, PanicDive):
+// how long the panic lasts, when the next turn is due, when the animation
+// may start, the panic record, the yaw the enemy turns to, the flee yaw and
+// the dive bucket, whether the animation started (PanicDive: diving) and
+// whether a knock-down was asked during the dive.
 struct EnemyPanicData {
     static constexpr char kTypeName[] = "EnemyPanicData";
+    GameTime panicStart;
+    GameTime panicEnd;
+    GameTime turnStart;
+    GameTime nextTurn;
+    GameTime animDelayStart;
+    GameTime animDelayEnd;
+    const EnemyThreatReactionComponent* record;
+    float yaw;
+    float fleeYaw;
+    int32_t bucket;
+    uint8_t animStarted;
+    uint8_t knockDownRequested;
 };
-// A panic dive: the reaction value, the threat reaction that offered it and
-// the bucket (1, 3, 5, 7 and their opposites 2, 4, 6, 8) of the dive chosen.
+// A panic: the panic record, the yaw to flee along, and for a dive the
+// bucket (1, 3, 5, 7 and their opposites 2, 4, 6, 8) of the dive chosen.
 struct EnemyPanicSwitchData {
     static constexpr char kTypeName[] = "EnemyPanicSwitchData";
-    float value = 0.0f;
-    const EnemyThreatReactionComponent* component = nullptr;
+    const EnemyThreatReactionComponent* record = nullptr;
+    float fleeYaw = 0.0f;
     int32_t bucket = 0;
 };
 // A felled enemy lying until `end`, with the fall variant and whether it

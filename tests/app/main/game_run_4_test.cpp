@@ -227,12 +227,12 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
                 << line;
             EXPECT_STREQ(kind, "ground") << line;
             EXPECT_EQ(nodes, 46) << line;
-            EXPECT_EQ(bytes, 26 * 48 + 64 + 96 + 2 * (64 + 96 + 64) + 112 + 96 + 112 + 96 + 3 * 96 + 2 * 80 + 144 +
-                                 64 + 2 * 96)
-                << "the root, 25 nodes of 48 bytes, Spawn's 64, Puppet's 96, two of Patrol's 64, PatrolMove's 96 "
+            EXPECT_EQ(bytes, 24 * 48 + 64 + 96 + 2 * (64 + 96 + 64) + 112 + 96 + 112 + 96 + 3 * 96 + 2 * 80 + 144 +
+                                 64 + 2 * 96 + 2 * 80)
+                << "the root, 23 nodes of 48 bytes, Spawn's 64, Puppet's 96, two of Patrol's 64, PatrolMove's 96 "
                    "and PatrolAnim's 64, CloseCombat's 112, RangedCombat's 96, Investigate's 112, "
                    "InvestigateMove's 96, three of Close's 96, two of MoveToGuardZone's 80, Flee's 144, "
-                   "Melee's 64 and two of MeleeZombie's 96: "
+                   "Melee's 64, two of MeleeZombie's 96, ReactGrenadeAttach's 80 and ReactToPlayerDeath's 80: "
                 << line;
             ++trees[name];
             continue;
