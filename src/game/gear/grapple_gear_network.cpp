@@ -107,6 +107,12 @@ void GrappleGear::ReceiveAttach(const GrappleAttachPacket& packet) {
         return;
     }
     device->attachReceived = 0;
+    // The rope's link between the hook and the target through A, standing off
+    // along B (the surface normal the partner found there).
+    if (GrappleRope* rope = device->rope) {
+        if (rope->hook.Get() == nullptr) rope->hook.Set(hook);
+        ROPE_Attach(rope, target, a, qel::Vector3(-b.x, -b.y, -b.z));
+    }
     AttachHook(owner, GrappleHit{hook, target, a, 0}, device->hook);
     if (auto* body = static_cast<Body*>(hook->rigidBody)) body->Wake();
 }

@@ -43,15 +43,17 @@ void GrappleRope::UpdateMarkup(float frameMultiplier) {
     MarkupItem* item = markup;
     if (item == nullptr) return;
     int32_t count = 0;
+    // The anchor end: the anchor body, else what the rope hangs from.
     qel::Vector3 end;
-    if (!GetEndPoint(user, end)) end = UserPoint(user);
+    if (anchorBody != nullptr) end = anchorBody->GetPosition();
+    else if (!GetEndPoint(user, end)) end = UserPoint(user);
     StorePoint(points[count++], end);
     // The wrap list runs from the user toward the anchor: the polyline walks
     // it back from its anchor end. The guard stops a list that loops.
-    const GrappleRopeNode* last = wrapNodes;
+    const WrapNode* last = wrapNodes;
     for (int32_t guard = nodeCount; last != nullptr && last->next != nullptr && guard-- > 0;) last = last->next;
     int32_t bodies = 0;
-    for (const GrappleRopeNode* node = last; node != nullptr && node->body != nullptr && bodies < kGrappleRopeMarkupBodies;
+    for (const WrapNode* node = last; node != nullptr && node->body != nullptr && bodies < kGrappleRopeMarkupBodies;
          node = node->prev, ++bodies)
         StorePoint(points[count++], node->body->GetPosition());
     StorePoint(points[count++], UserPoint(user));
