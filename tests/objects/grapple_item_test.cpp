@@ -1024,6 +1024,14 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     EXPECT_EQ(device->hit.Get(), crate);
     EXPECT_EQ(device->hitPoint.y, 4.0f);
     EXPECT_EQ(device->ropePoint.z, 1.0f);
+    // With the hook here the rope's link runs through A, standing off along B.
+    Instance* hook = Holder();
+    device->target.hook.Set(hook);
+    GrappleAttachPacket(0x0300, 0x0301, 0xFF, a, b).Receive(nullptr);
+    EXPECT_EQ(device->attachReceived, 0);
+    ASSERT_NE(device->rope->anchorBody, nullptr);
+    EXPECT_EQ(device->rope->anchor.Get(), crate);
+    EXPECT_NEAR(device->rope->anchorBody->GetPosition().z, 5.0f + 4.74075f, 1e-3f);
 
     self->netController = nullptr;
     self->queryHandler = ownQuery;

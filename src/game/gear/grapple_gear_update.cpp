@@ -249,7 +249,9 @@ void GrappleGear::Update(Instance* gear) {
             // through its two points.
             if (device->attachReceived != 0 && device->rope != nullptr) {
                 const Vector3& b = device->ropePoint;
-                ROPE_Attach(device->rope, hit, device->hitPoint, Vector3(-b.x, -b.y, -b.z));
+                Vector3 into(-b.x, -b.y, -b.z);
+                qel::Vector3SafeNormalize(into);
+                ROPE_Attach(device->rope, hit, device->hitPoint, into);
             }
             AttachHook(owner, GrappleHit{hook, hit, device->hitPoint, device->hitData}, device->hook);
             device->attachReceived = 0;
@@ -445,6 +447,7 @@ bool GRAPPLE_AttachRopeOnHit(Instance* gear, const GrappleHitEvent& event) {
     if (event.hook != nullptr && rope->hook.Get() == nullptr) rope->hook.Set(event.hook);
     // The event's normal faces out of what was caught; the rope is given the
     // way into it.
-    const Vector3 into(-event.normal.x, -event.normal.y, -event.normal.z);
+    Vector3 into(-event.normal.x, -event.normal.y, -event.normal.z);
+    qel::Vector3SafeNormalize(into);
     return ROPE_Attach(rope, event.instance, Vector3(event.point.x, event.point.y, event.point.z), into);
 }
