@@ -406,6 +406,8 @@ void GRAPPLE_DetachRope(GrappleRope* rope) {
         if (rope->freeNodes != nullptr) rope->freeNodes->prev = node;
         rope->freeNodes = node;
     }
+    // The anchor has nothing left to stand for.
+    FreeBody(world, rope->anchorBody, rope->anchorGeometry);
     rope->anchor.Set(nullptr);
     rope->target.Set(nullptr);
 }

@@ -401,9 +401,10 @@ inline constexpr uint32_t kGrappleDeviceBusy = 0xC0;
 // player's grapple record.
 GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user);
 void GRAPPLE_FreeDevice(GrappleDevice* device);
-// The rope lets go of what it holds: its anchor joint and every wrap node's
-// joint, sphere and body are freed (the nodes back to the free pool) and its
-// anchor and target handles cleared. Nothing for a null rope.
+// The rope lets go of what it holds: its anchor joint, body and sphere and
+// every wrap node's joint, sphere and body are freed (the nodes back to the
+// free pool) and its anchor and target handles cleared. Nothing for a null
+// rope.
 void GRAPPLE_DetachRope(GrappleRope* rope);
 
 // The rope's operations by the names their callers use.
