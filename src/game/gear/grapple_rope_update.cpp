@@ -35,6 +35,8 @@ constexpr int32_t kUpperBodyBone = 1;
 constexpr float kSlideStep = 15.0f;
 constexpr float kSlideStepMax = 200.0f;
 constexpr int32_t kPushTries = 2;
+// How far from a bend a touch of its corner sweep still counts as its own.
+constexpr float kOwnTouchReach = 2.0f * kRopeBevelLength;
 constexpr float kPathStartBound = 9.9998e+09f;
 constexpr float kPathParameterLimit = 1.001f;
 constexpr uint32_t kMarkupDisabled = 0x80000000u;
@@ -224,6 +226,9 @@ bool GrappleRope::UpdateWrapNode(WrapNode* node, const Vector3& from, const Vect
             break;
         }
         if (hit == 0) break;
+        // A touch far along the corner's sides (under the anchor, or round a
+        // neighbour's edge) is another bend's, not this one's.
+        if (qel::Vector3LengthSquared(Flat(contact.point - at)) > kOwnTouchReach * kOwnTouchReach) break;
         at = Flat(contact.point + contact.normal * kRopeContactStandOff);
         node->point = Point4(at);
         touched = contact.instance;
@@ -292,6 +297,11 @@ void GrappleRope::UpdateWrapping() {
         bool added = false;
         for (int32_t i = 0; i < found; ++i) {
             if (!IsClearOfNodes(contacts[i].point)) continue;
+            // The rope already bends at its anchor: a node there, which the
+            // held surface under the anchor would keep pushing back, adds
+            // nothing.
+            if (qel::Vector3LengthSquared(Flat(contacts[i].point - anchorBody->GetPosition())) < kRopeNodeSpacingSquared)
+                continue;
             const bool poolEmpty = freeNodes == nullptr;
             added = AddWrapNode(contacts[i].point, contacts[i].normal, contacts[i].instance, userSide);
             if (!added && poolEmpty) Notice(*this, kMessageRopeNotice, kNoticeNoNode);

@@ -4,6 +4,7 @@
 // instances for the user, the held object and the item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -468,4 +469,14 @@ TEST_F(GrappleRopeTest, ASwingRoundOneBoxEdgeMakesExactlyOneWrapNode) {
     EXPECT_GT(rope.fixedLength, 0.0f);
     EXPECT_EQ(Count(269, 12), 0);
     EXPECT_EQ(Count(269, 3), 0);
+    // Still below the edge: the bend holds and no second node is made.
+    for (int32_t frame = 0; frame < 3; ++frame) ROPE_Update(&rope);
+    EXPECT_EQ(ActiveNodes(), 1);
+    // Swinging back up above the box the rope straightens and the node goes.
+    for (int32_t frame = 0; frame < 20 && ActiveNodes() > 0; ++frame) {
+        user.position.z = std::min(user.position.z + 25.0f, 100.0f);
+        ROPE_Update(&rope);
+    }
+    EXPECT_EQ(ActiveNodes(), 0);
+    EXPECT_EQ(rope.GetFixedLength(), 0.0f);
 }
