@@ -199,6 +199,9 @@ void FreeBody(MultibodySystemImpl* world, Body*& body, Geometry*& geometry) {
 }
 
 void FreeRopePhysics(GrappleRope& rope) {
+    // The shared user records stop naming a rope that goes.
+    for (int32_t i = 0; i < 2; ++i)
+        if (GrappleRope_UserRecord(i)->data == &rope) GrappleRope_UserRecord(i)->data = nullptr;
     MultibodySystemImpl* world = RopeWorld(rope);
     FreeJoint(world, rope.supportJoint);
     FreeJoint(world, rope.ropeJoint);
@@ -370,6 +373,8 @@ void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
     if ((instance->flags & kInstanceFlagTearingDown) != 0) {
         GrappleRope* rope = GRAPPLE_GetRope(instance);
         if (rope == nullptr) return;
+        for (int32_t i = 0; i < 2; ++i)
+            if (GrappleRope_UserRecord(i)->data == rope) GrappleRope_UserRecord(i)->data = nullptr;
         FreeNodes(rope);
         if (MarkupItem* item = rope->markup) {
             item->holder = nullptr;

@@ -136,7 +136,8 @@ void GrappleRope_JointDestroyed(void* userData, Joint* joint) {
     if (joint == nullptr || joint->GetType() != kJointFixed) return;
     const auto* record = static_cast<const GeometryOwner*>(userData);
     auto* rope = record != nullptr ? static_cast<GrappleRope*>(record->data) : nullptr;
-    if (rope == nullptr && record != nullptr) rope = PLAYER_GetGrappleHold(record->owner).rope;
+    if (rope == nullptr && record != nullptr && record->owner != nullptr && record->owner->serial != 0)
+        rope = PLAYER_GetGrappleHold(record->owner).rope;
     if (rope == nullptr) return;
     for (WrapNode* node = rope->wrapNodes; node != nullptr; node = node->next)
         if (node->joint == joint) node->joint = nullptr;

@@ -184,6 +184,7 @@ void GrappleRope::UpdateLength() {
     fixedLength = fixed;
     Instance* held = anchor.Get();
     const float max = PLAYER_GetGrappleMaxLength(item.Get(), held);
+    maxLength = max;
     float free = 0.0f;
     if (ropeJoint != nullptr) {
         free = ropeJoint->GetRopeLength() + delta;
