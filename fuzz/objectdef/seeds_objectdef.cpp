@@ -83,6 +83,8 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     gear.gear->body = PhysicsBodyRecord{};
     gear.gear->launch = GearLaunchRecord{};
     seeds.Input("gear-item", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, gear)));
+    // A grapple, whose record goes on into its rope tuning.
+    seeds.Input("grapple-item", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoGrappleDefinition())));
 
     seeds.Input("level-info-bank", objectdef_fuzz::Encode(datagen::BuildLevelInfoBankSection(2, datagen::DemoLevelSet())));
     // A player-class object with the demo player's data, which the player's

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -118,6 +120,29 @@ TEST(GearObjectData, TheLoaderRefusesGearDataItCannotRead) {
     auto* def = cut.As<ObjectDefinition>();
     std::string why;
     EXPECT_FALSE(ObjectDefinition_Check(def, def->familyData.Offset() - qel::ArenaOffsetOf(def) + 100, &why));
+}
+
+// A grapple's object holds its rope tuning: the demo grapple loads with its
+// lengths and node count in place; one cut inside the tuning is refused.
+TEST(GearObjectData, AGrappleWithoutItsRopeTuningIsRefused) {
+    const datagen::ResSectionSpec built = datagen::BuildObjectSection(3505, datagen::DemoGrappleDefinition());
+    LoadedSection section(built);
+    auto* def = section.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << why;
+    const auto* grapple = reinterpret_cast<const GearGrappleRecord*>(def->familyData.Get());
+    EXPECT_EQ(grapple->gear.kind, kGearKindGrapple);
+    EXPECT_EQ(grapple->minFreeLength, 50.0f);
+    EXPECT_EQ(grapple->minFreeHeldPlayer, 100.0f);
+    int32_t nodes = 0;
+    std::memcpy(&nodes, reinterpret_cast<const uint8_t*>(grapple) + kGearRopeNodeCountOffset, sizeof nodes);
+    EXPECT_EQ(nodes, datagen::kDemoGrappleRopeNodes);
+
+    LoadedSection cut(built);
+    def = cut.As<ObjectDefinition>();
+    const uint32_t inside = def->familyData.Offset() - qel::ArenaOffsetOf(def) + kGearGrappleRecordMinBytes - 4;
+    EXPECT_FALSE(ObjectDefinition_Check(def, inside, &why));
+    EXPECT_EQ(why, "grapple rope tuning outside the object");
 }
 
 // A grapple's aim-pose models are read only when the set, each model, its

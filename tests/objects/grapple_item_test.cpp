@@ -135,6 +135,32 @@ TEST_F(GrappleItemTest, AGrappleBornToAPlayerAnswersForItsRopeAndWhatItHolds) {
     EXPECT_EQ(INSTANCE_Query(grapple, 51), GEAR_BaseQuery(grapple, 51));
 }
 
+// The hook's hit (message 259, as its owner forwards it) gives the rope its
+// hold: the anchor stands off what was caught, the root becomes the target;
+// the same hit again changes nothing.
+TEST_F(GrappleItemTest, TheHooksHitGivesTheRopeItsHold) {
+    Instance* grapple =
+        INSTANCE_BirthChildObject(self, &Track(datagen::DemoGrappleDefinition(), "demo_grapple", 3506), 0, true, 0, 0);
+    ASSERT_NE(grapple, nullptr);
+    GrappleRope* rope = Device(grapple) != nullptr ? Device(grapple)->rope : nullptr;
+    ASSERT_NE(rope, nullptr);
+    EXPECT_EQ(rope->nodeCount, datagen::kDemoGrappleRopeNodes) << "the pool from the rope tuning";
+    Instance* hook = Holder();
+    Instance* held = Holder();
+    held->position = Vector3(0, 0, 400);
+    rope->hook.Set(hook);
+    GrappleHitEvent hit{hook, held, qel::Vector4(0, 0, 400, 0), 0, qel::Vector4(0, 0, -1, 0)};
+    INSTANCE_PostMessage(grapple, kGrappleHitMessage, reinterpret_cast<uintptr_t>(&hit));
+    EXPECT_EQ(rope->anchor.Get(), held);
+    EXPECT_EQ(rope->target.Get(), held);
+    ASSERT_NE(rope->anchorBody, nullptr);
+    EXPECT_NEAR(rope->anchorBody->GetPosition().z, 400.0f - 4.74075f, 1e-3f) << "off the ceiling, along its normal";
+    EXPECT_EQ(INSTANCE_Query(grapple, 389), reinterpret_cast<uintptr_t>(held));
+    Body* anchor = rope->anchorBody;
+    INSTANCE_PostMessage(grapple, kGrappleHitMessage, reinterpret_cast<uintptr_t>(&hit));
+    EXPECT_EQ(rope->anchorBody, anchor);
+}
+
 TEST_F(GrappleItemTest, UseNeedsAReadyDeviceAndTheHookIn) {
     Instance* grapple = HeldGrapple();
     GrappleDevice* device = Device(grapple);
@@ -998,6 +1024,14 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     EXPECT_EQ(device->hit.Get(), crate);
     EXPECT_EQ(device->hitPoint.y, 4.0f);
     EXPECT_EQ(device->ropePoint.z, 1.0f);
+    // With the hook here the rope's link runs through A, standing off along B.
+    Instance* hook = Holder();
+    device->target.hook.Set(hook);
+    GrappleAttachPacket(0x0300, 0x0301, 0xFF, a, b).Receive(nullptr);
+    EXPECT_EQ(device->attachReceived, 0);
+    ASSERT_NE(device->rope->anchorBody, nullptr);
+    EXPECT_EQ(device->rope->anchor.Get(), crate);
+    EXPECT_NEAR(device->rope->anchorBody->GetPosition().z, 5.0f + 4.74075f, 1e-3f);
 
     self->netController = nullptr;
     self->queryHandler = ownQuery;

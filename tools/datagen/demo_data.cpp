@@ -246,6 +246,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec gear;
     gear.sections = {BuildObjectSection(kDemoGearObjectId, DemoGearDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_gear.res", BuildResFile(gear));
+    ResFileSpec grapple;
+    grapple.sections = {BuildObjectSection(kDemoGrappleObjectId, DemoGrappleDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_grapple.res", BuildResFile(grapple));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSquareFile, BuildDemoSquareResFile(kDemoSquareObjectId));
 
     // The event, spline and generator demo objects: one model, no family data

@@ -78,6 +78,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoTorchObjectId, {"demo_torch", {}}},
         // A gear item lying loose in the start unit.
         {kDemoGearObjectId, {"demo_gear", {}}},
+        // A grapple item with its rope tuning (not placed).
+        {kDemoGrappleObjectId, {"demo_grapple", {}}},
         // A skeleton that turns, playing the stored "demo_turn".
         {kDemoTurntableObjectId, {"demo_turntable", {}}},
         // The same skeleton animated by a graph (not placed).

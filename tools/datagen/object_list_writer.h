@@ -88,6 +88,8 @@ inline constexpr uint16_t kDemoUberObjectId = 728;
 inline constexpr uint16_t kDemoTorchObjectId = 750;
 // "demo_gear": a gear item (family 35) lying loose in the start unit.
 inline constexpr uint16_t kDemoGearObjectId = 3500;
+// A grapple item with its rope tuning (not placed).
+inline constexpr uint16_t kDemoGrappleObjectId = 3505;
 // The demo's player character, a player-class object: the start unit places
 // it at its player start, where the first player's character comes in.
 inline constexpr uint16_t kDemoPlayerObjectId = 90;

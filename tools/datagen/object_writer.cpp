@@ -1064,7 +1064,11 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         GearObjectRecord record = spec.gear->record;
         record.header.familyId = kObjectFamilyGear;
         record.header.tag = kObjectFamilyTag;
-        const uint32_t recordAt = layout.AddRecord(record);
+        // A grapple's record goes on into its rope tuning.
+        GearGrappleRecord grapple = spec.gear->grapple;
+        grapple.gear = record;
+        const uint32_t recordAt =
+            record.kind == kGearKindGrapple ? layout.AddRecord(grapple) : layout.AddRecord(record);
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
         if (spec.gear->body)
             layout.Ref(recordAt + offsetof(GearObjectRecord, body), layout.AddRecord(*spec.gear->body));
@@ -2083,6 +2087,25 @@ ObjectDefinitionSpec DemoTorchDefinition() {
     carry.burn = burn;
     spec.rigid.reset();
     spec.carry = carry;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoGrappleDefinition() {
+    ObjectDefinitionSpec spec = DemoGearDefinition();
+    ObjectDefinitionSpec::Gear& gear = *spec.gear;
+    gear.record.kind = kGearKindGrapple;
+    gear.record.itemId = 0xFFFFFFFFu;
+    gear.record.maximumCount = 0;
+    gear.record.refill = 0;
+    gear.record.cooldown = 0;
+    const int32_t nodes = kDemoGrappleRopeNodes;
+    std::memcpy(&gear.record.lightLevels[0], &nodes, sizeof nodes);
+    gear.grapple.maxLength = 1000.0f;
+    gear.grapple.minFreeLength = 50.0f;
+    gear.grapple.minFreeHeldPlayer = 100.0f;
+    gear.grapple.ribbonWidth = 8.0f;
+    gear.grapple.ribbonTextureLength = 100.0f;
+    gear.grapple.ribbonColour = 0x80FFFFFFu;
     return spec;
 }
 

@@ -315,6 +315,10 @@ struct ObjectDefinitionSpec {
             std::vector<GearAimPoseFeature> features;
         };
         std::vector<AimPoseModel> aimPoseModels;
+        // A grapple's (kind 3) rope tuning past the record: the lengths,
+        // thresholds and the drawn rope (its `gear` part is the record above).
+        // The node count is the record's word at kGearRopeNodeCountOffset.
+        GearGrappleRecord grapple{};
     };
     std::optional<Gear> gear;
     // An uber object (family 79): its sections with their states and
@@ -633,6 +637,11 @@ ObjectDefinitionSpec DemoTorchDefinition();
 ObjectDefinitionSpec DemoGearDefinition();
 // The demo gear's list word: the counted list 3, whose count the HUD shows.
 inline constexpr uint32_t kDemoGearItemId = 3;
+// "demo_grapple": a grapple (gear kind 3) of the demo gear's box whose rope
+// tuning holds a maximum length of 1000, least free lengths of 50 and 100
+// (100 with a player on the hook) and 8 wrap nodes. Not placed.
+ObjectDefinitionSpec DemoGrappleDefinition();
+inline constexpr int32_t kDemoGrappleRopeNodes = 8;
 // "demo_bike": a vehicle (family 29) of kind 1 on a two-bone skeleton (the turn
 // animation's) whose box is its body, with two wheels, each a sphere (ids 1
 // and 2, radius 20) and a kind-8 marker (ids 11 and 12) 50 before and

@@ -37,6 +37,8 @@ bool GearObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why
     if (!span.Holds(at, 1, sizeof(GearObjectRecord), 4)) return Fail(why, "gear settings outside the object");
     const auto& record = *qel::Ref32<GearObjectRecord>::FromOffset(at).Get();
     if (record.kind < 0 || record.kind >= kGearKindCount) return Fail(why, "gear kind outside the kind table");
+    if (record.kind == kGearKindGrapple && !span.Holds(at, 1, kGearGrappleRecordMinBytes, 4))
+        return Fail(why, "grapple rope tuning outside the object");
     if (record.maximumCount < 0 || record.refill < 0 || record.cooldown < 0)
         return Fail(why, "gear with a negative count or cooldown");
     if (!span.Holds(record.body.Offset(), record.body.IsNull() ? 0 : 1, kGearBodyRecordBytes, 4))

@@ -165,6 +165,35 @@ static_assert(offsetof(GearObjectRecord, binocularsScript) == 160 && offsetof(Ge
               offsetof(GearObjectRecord, lightLevels) == 168 &&
               offsetof(GearObjectRecord, launch) == 180);
 
+// A grapple (kind 3) carries its rope's tuning in a block at byte 160, after
+// the words only other kinds read: the rope's wrap-node count (int32 at block
+// byte 8, where kind 5 keeps its first light level), then past the gear
+// record the rope's lengths, the two length thresholds and the look of the
+// drawn rope. A grapple's object must hold the block up to its lengths.
+inline constexpr uint32_t kGearRopeTuningOffset = 160;
+struct GearGrappleRecord {
+    GearObjectRecord gear;        // 0
+    float maxLength;              // 184 (block 24)
+    float minFreeLength;          // 188 (block 28): the least free rope
+    float minFreeHeldPlayer;      // 192 (block 32): the same with a player on the hook
+    float lengthThresholds[2];    // 196 (block 36)
+    // The drawn rope (block 44): width, texture length, material id, colour.
+    float ribbonWidth;            // 204
+    float ribbonTextureLength;    // 208
+    uint32_t ribbonMaterialId;    // 212
+    uint32_t ribbonColour;        // 216
+};
+static_assert(sizeof(GearGrappleRecord) == 220);
+static_assert(offsetof(GearGrappleRecord, maxLength) == kGearRopeTuningOffset + 24 &&
+              offsetof(GearGrappleRecord, minFreeLength) == kGearRopeTuningOffset + 28 &&
+              offsetof(GearGrappleRecord, minFreeHeldPlayer) == kGearRopeTuningOffset + 32 &&
+              offsetof(GearGrappleRecord, lengthThresholds) == kGearRopeTuningOffset + 36 &&
+              offsetof(GearGrappleRecord, ribbonWidth) == kGearRopeTuningOffset + 44);
+inline constexpr uint32_t kGearRopeNodeCountOffset = kGearRopeTuningOffset + 8;
+static_assert(kGearRopeNodeCountOffset == offsetof(GearObjectRecord, lightLevels));
+// The bytes a grapple's object must hold: through the two least free lengths.
+inline constexpr uint32_t kGearGrappleRecordMinBytes = offsetof(GearGrappleRecord, lengthThresholds);
+
 // The record at arena offset `at` and what it names lie inside the span, its
 // kind is a row of the kind table and its counts are not negative; an
 // aim-pose set's models, their coefficients and features lie in the span too,

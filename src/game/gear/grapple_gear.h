@@ -42,14 +42,20 @@ struct GrappleHit {
 // return takes it. Every other message is the shared flag messages'.
 uintptr_t GRAPPLE_HookAttachedState(Instance* hook, ObjStateMessage* message);
 
-// Message 259 to the owner: {hook, hit instance, hit point, hit data}.
+// Message 259 to the owner: {hook, hit instance, hit point, hit data, the
+// surface normal there (zero when not known)}. The grapple attaches its
+// rope on it.
 inline constexpr int32_t kGrappleHitMessage = 259;
 struct GrappleHitEvent {
     Instance* hook;
     Instance* instance;
     qel::Vector4 point;
     uintptr_t data;
+    qel::Vector4 normal{};
 };
+// The grapple's rope takes hold of what a 259 event names, unless it holds
+// it already. False when nothing was attached.
+bool GRAPPLE_AttachRopeOnHit(Instance* gear, const GrappleHitEvent& event);
 
 // What the fire step aims from.
 struct GrappleAim {

@@ -107,6 +107,16 @@ void GrappleGear::ReceiveAttach(const GrappleAttachPacket& packet) {
         return;
     }
     device->attachReceived = 0;
+    // The rope's link between the hook and the target through A, standing off
+    // along B (the surface normal the partner found there).
+    if (GrappleRope* rope = device->rope) {
+        if (rope->hook.Get() == nullptr) rope->hook.Set(hook);
+        // Only B's way counts: a partner's B of any length stands the anchor
+        // off by its own radius.
+        qel::Vector3 into(-b.x, -b.y, -b.z);
+        qel::Vector3SafeNormalize(into);
+        ROPE_Attach(rope, target, a, into);
+    }
     AttachHook(owner, GrappleHit{hook, target, a, 0}, device->hook);
     if (auto* body = static_cast<Body*>(hook->rigidBody)) body->Wake();
 }

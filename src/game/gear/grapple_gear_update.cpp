@@ -245,6 +245,14 @@ void GrappleGear::Update(Instance* gear) {
         // The hook arrives once: later frames of the state find it held.
         const bool held = (device->hook.flags & (kGrappleHookAttached | kGrappleHookOnPlayer)) != 0;
         if (hook != nullptr && hit != nullptr && !held) {
+            // A partner's attach kept for the hook's arrival links the rope
+            // through its two points.
+            if (device->attachReceived != 0 && device->rope != nullptr) {
+                const Vector3& b = device->ropePoint;
+                Vector3 into(-b.x, -b.y, -b.z);
+                qel::Vector3SafeNormalize(into);
+                ROPE_Attach(device->rope, hit, device->hitPoint, into);
+            }
             AttachHook(owner, GrappleHit{hook, hit, device->hitPoint, device->hitData}, device->hook);
             device->attachReceived = 0;
         }
@@ -288,6 +296,8 @@ void GrappleGear::Update(Instance* gear) {
             !ActionHeld(player, kGrappleHoldAction))
             Notice(owner, kGrappleNoticeButton);
     }
+    // The rope's own frame while what its hook caught lives.
+    if (device->rope != nullptr) device->rope->Update();
     ReleaseUnwillingPlayer(*device, owner);
     // The target's own update: a target that died is dropped.
     if (TargetDied(device->target)) ClearTarget(device->target);
@@ -428,3 +438,16 @@ void GrappleGear::InstallPacketHandlers() {
 }
 
 void GRAPPLE_NameTarget(const Instance* target, uint16_t& id, int16_t& section) { NameTarget(target, id, section); }
+
+bool GRAPPLE_AttachRopeOnHit(Instance* gear, const GrappleHitEvent& event) {
+    GrappleDevice* device = DeviceOf(gear);
+    GrappleRope* rope = device != nullptr ? device->rope : nullptr;
+    if (rope == nullptr || event.instance == nullptr) return false;
+    if (rope->anchorBody != nullptr && rope->anchor.Get() == event.instance) return false;
+    if (event.hook != nullptr && rope->hook.Get() == nullptr) rope->hook.Set(event.hook);
+    // The event's normal faces out of what was caught; the rope is given the
+    // way into it.
+    Vector3 into(-event.normal.x, -event.normal.y, -event.normal.z);
+    qel::Vector3SafeNormalize(into);
+    return ROPE_Attach(rope, event.instance, Vector3(event.point.x, event.point.y, event.point.z), into);
+}

@@ -34,15 +34,16 @@ void FreeNodes(GrappleRope* rope) {
     rope->freeNodes = nullptr;
 }
 
-void MakeNodes(GrappleRope* rope, const Instance* instance) {
-    const int32_t count = ItemObjectWord(instance, kGrappleDataNodeCount, -1);
+// A pool of `count` wrap nodes, each linked to its neighbours; a count
+// outside 0..kGrappleMaxNodes gives none, with a line.
+void MakeNodes(GrappleRope* rope, const Instance* instance, int32_t count) {
     if (count < 0 || count > kGrappleMaxNodes) {
         QEL_DPRINTF(g_dcInstance, "Grapple rope of intro %u: node count %d outside 0..%d, no nodes\n",
                     instance->introUniqueID, count, kGrappleMaxNodes);
         return;
     }
     if (count == 0) return;
-    rope->nodes = new (std::nothrow) GrappleRopeNode[static_cast<size_t>(count)];
+    rope->nodes = new (std::nothrow) WrapNode[static_cast<size_t>(count)];
     if (rope->nodes == nullptr) return;
     rope->nodeCount = count;
     for (int32_t i = 0; i < count; ++i) {
@@ -95,21 +96,6 @@ void MakeMarkup(GrappleRope* rope, Instance* instance) {
 
 }  // namespace
 
-bool GrappleRope::GetEndPoint(const Instance* player, qel::Vector3& out) const {
-    if (anchorBody != nullptr) {
-        out = anchorBody->GetPosition();
-        return true;
-    }
-    if (const Instance* a = anchor.Get()) {
-        out = a->position;
-        return true;
-    }
-    const Instance* owner = user != nullptr ? user : player;
-    if (owner == nullptr) return false;
-    out = owner->position;
-    return true;
-}
-
 qel::Vector3 GrappleRope::UserPoint(const Instance* player) const {
     if (userBody != nullptr) return userBody->GetPosition();
     return player != nullptr ? player->position : qel::Vector3();
@@ -123,8 +109,6 @@ float GrappleRope::PlaneTest(const Instance* player, const qel::Vector3& normal)
 
 namespace {
 
-constexpr float kUserBodyRadius = 15.8025f;
-constexpr float kWallRappelRadius = 15.8025f;
 constexpr int32_t kMessageGrappleRefused = 269;
 constexpr uintptr_t kRefusedWallRappel = 15;
 
@@ -143,23 +127,6 @@ qel::Vector3 Direction(const qel::Vector3& from, const qel::Vector3& to) {
 
 }  // namespace
 
-void GrappleRope::SpawnUserBody(Instance* player, const UserBodyParams& params) {
-    if (userBody != nullptr || player == nullptr) return;
-    MultibodySystemImpl* world = RopeWorld(*this);
-    if (world == nullptr) return;
-    Body* body = world->CreateBody();
-    if (body == nullptr) return;
-    MassProperties mass;
-    mass.InitSphere(params.mass > 0.0f ? params.mass : 1.0f, kUserBodyRadius);
-    body->SetMassProperties(mass);
-    body->SetLinearDamping(params.linearDamping);
-    body->SetAngularDamping(params.angularDamping);
-    body->SetPosition(player->position);
-    body->SetName("grapple user");
-    userBody = body;
-    if (user == nullptr) user = player;
-}
-
 bool GrappleRope::PullTarget(float force, Body* ridden) {
     if (userBody == nullptr || anchorBody == nullptr) return false;
     const qel::Vector3 user = userBody->GetPosition();
@@ -171,24 +138,12 @@ bool GrappleRope::PullTarget(float force, Body* ridden) {
     return pulled;
 }
 
-bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* item) {
+bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* refusedTo) {
     if (wallRappelGeometry != nullptr) {
-        if (item != nullptr) INSTANCE_PostMessage(item, kMessageGrappleRefused, kRefusedWallRappel);
+        if (refusedTo != nullptr) INSTANCE_PostMessage(refusedTo, kMessageGrappleRefused, kRefusedWallRappel);
         return false;
     }
-    MultibodySystemImpl* world = RopeWorld(*this);
-    if (world == nullptr) return false;
-    Geometry* geometry = world->CreateGeometry();
-    if (geometry == nullptr) return false;
-    Body* body = world->CreateBody();
-    if (body == nullptr) {
-        world->DestroyGeometry(geometry);
-        return false;
-    }
-    geometry->InitSphere(kWallRappelRadius, qel::Vector3());
-    body->AddGeometry(geometry);
-    wallRappelGeometry = geometry;
-    wallRappelBody = body;
+    if (!CreateRappelBody(position, qel::kQuatIdentity)) return false;
     qel::Vector3 along;
     qel::Vector3Negate(along, normal);
     along.w = 0.0f;
@@ -218,25 +173,6 @@ void GrappleRope::PlaceWallRappelBody(const qel::Vector3& position, const qel::V
     wallRappelBody->SetAngularVelocity(qel::Vector3());
 }
 
-void GrappleRope::ReleaseWallRappelBody() {
-    MultibodySystemImpl* world = wallRappelBody != nullptr && wallRappelBody->world != nullptr ? wallRappelBody->world
-                                                                                                : RopeWorld(*this);
-    if (world != nullptr) {
-        if (wallRappelJoint != nullptr) {
-            wallRappelJoint->SetDestroyCallback(nullptr);
-            world->DestroyJoint(wallRappelJoint);
-        }
-        if (wallRappelGeometry != nullptr) {
-            if (wallRappelBody != nullptr) wallRappelBody->RemoveGeometry(wallRappelGeometry);
-            world->DestroyGeometry(wallRappelGeometry);
-        }
-        if (wallRappelBody != nullptr) world->DestroyBody(wallRappelBody);
-    }
-    wallRappelGeometry = nullptr;
-    wallRappelBody = nullptr;
-    wallRappelJoint = nullptr;
-}
-
 namespace {
 
 // The physics pieces a rope can still hold when its device goes: joints
@@ -263,12 +199,15 @@ void FreeBody(MultibodySystemImpl* world, Body*& body, Geometry*& geometry) {
 }
 
 void FreeRopePhysics(GrappleRope& rope) {
+    // The shared user records stop naming a rope that goes.
+    for (int32_t i = 0; i < 2; ++i)
+        if (GrappleRope_UserRecord(i)->data == &rope) GrappleRope_UserRecord(i)->data = nullptr;
     MultibodySystemImpl* world = RopeWorld(rope);
     FreeJoint(world, rope.supportJoint);
     FreeJoint(world, rope.ropeJoint);
     FreeJoint(world, rope.anchorJoint);
-    rope.ReleaseWallRappelBody();
-    for (GrappleRopeNode* node = rope.wrapNodes; node != nullptr; node = node->next) {
+    rope.DestroyRappelBody();
+    for (WrapNode* node = rope.wrapNodes; node != nullptr; node = node->next) {
         FreeJoint(world, node->joint);
         FreeBody(world, node->body, node->geometry);
     }
@@ -333,6 +272,7 @@ GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
     auto* rope = new (ropeBlock) GrappleRope;
     rope->item.Set(item);
     rope->user = user;
+    MakeNodes(rope, item, ItemObjectWord(item, kGearRopeNodeCountOffset, 0));
     auto* device = new (deviceBlock) GrappleDevice;
     device->rope = rope;
     MakeAimPoseModels(*device, item);
@@ -433,6 +373,8 @@ void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
     if ((instance->flags & kInstanceFlagTearingDown) != 0) {
         GrappleRope* rope = GRAPPLE_GetRope(instance);
         if (rope == nullptr) return;
+        for (int32_t i = 0; i < 2; ++i)
+            if (GrappleRope_UserRecord(i)->data == rope) GrappleRope_UserRecord(i)->data = nullptr;
         FreeNodes(rope);
         if (MarkupItem* item = rope->markup) {
             item->holder = nullptr;
@@ -450,7 +392,7 @@ void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
     if (block == nullptr) return;
     auto* rope = new (block) GrappleRope;
     instance->familyData = rope;
-    MakeNodes(rope, instance);
+    MakeNodes(rope, instance, ItemObjectWord(instance, kGrappleDataNodeCount, -1));
     MakeMarkup(rope, instance);
 }
 
@@ -458,7 +400,7 @@ void GRAPPLE_DetachRope(GrappleRope* rope) {
     if (rope == nullptr) return;
     MultibodySystemImpl* world = RopeWorld(*rope);
     FreeJoint(world, rope->anchorJoint);
-    while (GrappleRopeNode* node = rope->wrapNodes) {
+    while (WrapNode* node = rope->wrapNodes) {
         FreeJoint(world, node->joint);
         FreeBody(world, node->body, node->geometry);
         rope->wrapNodes = node->next;
@@ -469,6 +411,8 @@ void GRAPPLE_DetachRope(GrappleRope* rope) {
         if (rope->freeNodes != nullptr) rope->freeNodes->prev = node;
         rope->freeNodes = node;
     }
+    // The anchor has nothing left to stand for.
+    FreeBody(world, rope->anchorBody, rope->anchorGeometry);
     rope->anchor.Set(nullptr);
     rope->target.Set(nullptr);
 }

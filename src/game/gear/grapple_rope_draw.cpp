@@ -104,7 +104,7 @@ bool PLAYER_GetRopeDrawInput(const Player* player, RopeDrawInput& out) {
     std::vector<qel::Vector3>& anchors = out.anchors;
     anchors.clear();
     int32_t guard = rope->nodeCount;
-    for (const GrappleRopeNode* n = rope->wrapNodes; n != nullptr && guard-- > 0; n = n->next)
+    for (const WrapNode* n = rope->wrapNodes; n != nullptr && guard-- > 0; n = n->next)
         anchors.emplace_back(n->point.x, n->point.y, n->point.z);
     if (!swapped)
         for (size_t i = 0, j = anchors.size(); i + 1 < j; ++i, --j) std::swap(anchors[i], anchors[j - 1]);

@@ -2,11 +2,9 @@
 // rope's ends and bodies each update, so players can hang from it, and the
 // players on it slide with it.
 #include <cmath>
-#include <limits>
 
 #include "core/math/vector.h"
 #include "game/gear/grapple_rope.h"
-#include "instance/markup/markup_segment_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -22,8 +20,6 @@ void StorePoint(float (&slot)[4], const qel::Vector3& p) {
     slot[2] = p.z;
     slot[3] = 1.0f;
 }
-
-qel::Vector3 PointOf(const float (&slot)[4]) { return qel::Vector3(slot[0], slot[1], slot[2]); }
 
 // The hand of a player hanging on the rope: its attach bone's translation
 // (the bone matrices are in world space), the instance's place without one.
@@ -43,15 +39,17 @@ void GrappleRope::UpdateMarkup(float frameMultiplier) {
     MarkupItem* item = markup;
     if (item == nullptr) return;
     int32_t count = 0;
+    // The anchor end: the anchor body, else what the rope hangs from.
     qel::Vector3 end;
-    if (!GetEndPoint(user, end)) end = UserPoint(user);
+    if (anchorBody != nullptr) end = anchorBody->GetPosition();
+    else if (!GetEndPoint(user, end)) end = UserPoint(user);
     StorePoint(points[count++], end);
     // The wrap list runs from the user toward the anchor: the polyline walks
     // it back from its anchor end. The guard stops a list that loops.
-    const GrappleRopeNode* last = wrapNodes;
+    const WrapNode* last = wrapNodes;
     for (int32_t guard = nodeCount; last != nullptr && last->next != nullptr && guard-- > 0;) last = last->next;
     int32_t bodies = 0;
-    for (const GrappleRopeNode* node = last; node != nullptr && node->body != nullptr && bodies < kGrappleRopeMarkupBodies;
+    for (const WrapNode* node = last; node != nullptr && node->body != nullptr && bodies < kGrappleRopeMarkupBodies;
          node = node->prev, ++bodies)
         StorePoint(points[count++], node->body->GetPosition());
     StorePoint(points[count++], UserPoint(user));
@@ -69,18 +67,15 @@ void GrappleRope::UpdateMarkup(float frameMultiplier) {
         Player* player = PlayerManager::GetPlayer(i);
         if (player == nullptr || player->m_support != item || player->m_instance == nullptr) continue;
         const qel::Vector3 hand = HandPoint(player->m_instance);
-        float best = std::numeric_limits<float>::infinity();
-        for (int32_t s = 0; s + 1 < count; ++s) {
-            qel::Vector3 at;
-            const float t = ClampedProjectionParameter(at, PointOf(points[s]), PointOf(points[s + 1]), hand);
-            const float d = qel::Vector3LengthSquared(at - hand);
-            if (!(d < best)) continue;
-            best = d;
-            // A position never reaches the segment count: the last end is
-            // held just inside the last segment, as attaching holds it.
-            player->supportPosition = std::min(static_cast<float>(s) + t, static_cast<float>(count - 1) - 0.0001f);
-            player->attachPoint = qel::Vector4(at.x, at.y, at.z, 1.0f);
-        }
+        // The path's nearest point; its parameter never reaches the path's
+        // end, so the player stays on the last segment.
+        qel::Vector4 path[sizeof points / sizeof points[0]];
+        for (int32_t p = 0; p < count; ++p) path[p] = qel::Vector4(points[p][0], points[p][1], points[p][2], 1.0f);
+        qel::Vector3 at;
+        float parameter = 0.0f;
+        ROPE_ClosestPointOnPath(at, path, count, hand, &parameter, nullptr, nullptr, nullptr);
+        player->supportPosition = parameter;
+        player->attachPoint = qel::Vector4(at.x, at.y, at.z, 1.0f);
     }
     if (manager != nullptr) manager->UpdateMovingItem(item, frameMultiplier);
 }

@@ -54,10 +54,10 @@ Vector3 UserStartPoint(const GrappleRope& rope, const Vector3& fallback) {
 int32_t HeldNodeBodies(const GrappleRope& rope, std::array<Body*, kGrappleMaxNodes>& out) {
     if (rope.nodes == nullptr || rope.nodeCount <= 0) return 0;
     const int32_t count = rope.nodeCount < kGrappleMaxNodes ? rope.nodeCount : kGrappleMaxNodes;
-    const GrappleRopeNode* first = rope.nodes;
-    const GrappleRopeNode* end = rope.nodes + count;
+    const WrapNode* first = rope.nodes;
+    const WrapNode* end = rope.nodes + count;
     int32_t n = 0;
-    const GrappleRopeNode* node = rope.wrapNodes;
+    const WrapNode* node = rope.wrapNodes;
     for (int32_t steps = 0; steps < count && node != nullptr && node >= first && node < end; ++steps) {
         if (node->body != nullptr) out[static_cast<size_t>(n++)] = node->body;
         node = node->next;

@@ -21,7 +21,6 @@
 
 using qel::Vector3;
 
-float g_grappleLengthOverride = -1.0f;
 
 namespace {
 
@@ -253,21 +252,6 @@ Vector3& PLAYER_GetSwingVelocity(Instance* player, Vector3& out) {
     out = p->GetWorldVelocity();
     if (qel::Vector3IsZero(out)) out = p->storedVelocity;
     return out;
-}
-
-float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallback) {
-    const uint8_t* bytes = item != nullptr ? ItemObjectBytes(item, offset, 4) : nullptr;
-    if (bytes == nullptr) return fallback;
-    float f = 0.0f;
-    std::memcpy(&f, bytes, 4);
-    return f;
-}
-
-float PLAYER_GetGrappleMaxLength(const Instance* item, Instance* held) {
-    if (const GrappleInfo* info = INSTANCE_GetGrappleInfo(held); info != nullptr && info->useOwnRange != 0)
-        return info->range;
-    if (g_grappleLengthOverride > 0.0f) return g_grappleLengthOverride;
-    return PLAYER_GrappleItemFloat(item, kGrappleRopeTuningOffset + kGrappleTuningMaxLength, 0.0f);
 }
 
 float PLAYER_GrappleRopeClearance(Instance* player) {

@@ -59,14 +59,8 @@ bool PLAYER_GrappleStepOnTest(Agent* agent, ConditionScratch* scratch, const SCC
 // when that is zero the player's stored velocity.
 qel::Vector3& PLAYER_GetSwingVelocity(Instance* player, qel::Vector3& out);
 
-// The longest the rope may be: the held instance's own range when its record
-// says so; else the game-wide override when above 0; else the item object
-// data's maximum length (0 when the item's data is too short).
-float PLAYER_GetGrappleMaxLength(const Instance* item, Instance* held);
-// The game-wide rope length override; -1 (none) at start.
-extern float g_grappleLengthOverride;
-// A float of the item's object data; `fallback` when the data does not hold it.
-float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallback);
+// PLAYER_GetGrappleMaxLength, g_grappleLengthOverride and PLAYER_GrappleItemFloat
+// are the rope's (game/gear/grapple_rope.h).
 // The rope's clearance: how many metres of the line from the player's upper
 // body (its second bone, else its position) to the rope's end point are free
 // of the world (a hit on a surface the probes ignore counts as free); 0

@@ -316,7 +316,8 @@ void PROJECTILE_HandleGrappleResponse(Instance* h, const ContactPoint* c) {
     if (hookBody != nullptr) hookBody->SetPosition(point);
     auto* event = static_cast<GrappleHitEvent*>(qel::ScratchRing_Alloc(sizeof(GrappleHitEvent)));
     if (event != nullptr) {
-        *event = GrappleHitEvent{h, t, qel::Vector4(point.x, point.y, point.z, 0.0f), 0};
+        *event = GrappleHitEvent{h, t, qel::Vector4(point.x, point.y, point.z, 0.0f), 0,
+                                 qel::Vector4(normal.x, normal.y, normal.z, 0.0f)};
         INSTANCE_PostMessage(record->owner.Get(), 259, reinterpret_cast<uintptr_t>(event));
     }
     if ((record = PROJECTILE_GetRecord(h)) == nullptr) return;

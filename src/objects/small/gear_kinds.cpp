@@ -109,7 +109,12 @@ namespace {
 
 void GrappleInit(Instance*, GameTracker*) {}
 void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
+// The hook's hit (259, forwarded by its owner) gives the rope its hold.
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
+    if (message != nullptr && message->id == kGrappleHitMessage) {
+        if (const auto* event = reinterpret_cast<const GrappleHitEvent*>(message->data))
+            GRAPPLE_AttachRopeOnHit(instance, *event);
+    }
     return PHYSOBJ_HandleMessage(instance, message);
 }
 // A ring being born takes the gear display option at once, so it never shows

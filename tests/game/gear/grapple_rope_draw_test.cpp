@@ -58,7 +58,7 @@ protected:
     Instance item;
     Instance hook;
     GrappleRope rope;
-    GrappleRopeNode nodes[2];
+    WrapNode nodes[2];
 };
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
     // height 100 (i + 1).
     void Wrap(int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
-            GrappleRopeNode& node = rope->nodes[i];
+            WrapNode& node = rope->nodes[i];
             bodies[i].position = qel::Vector3(0.0f, 0.0f, 100.0f * static_cast<float>(i + 1));
             node.body = &bodies[i];
             node.prev = i > 0 ? &rope->nodes[i - 1] : nullptr;

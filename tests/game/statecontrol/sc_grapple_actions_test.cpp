@@ -85,7 +85,7 @@ protected:
         gGT.gameTimeMs = 1000;
     }
     void TearDown() override {
-        rope.ReleaseWallRappelBody();
+        rope.DestroyRappelBody();
         world->ClearMeshGroup(0);
         world->Reset();
         Hold(false, false);
@@ -561,17 +561,17 @@ TEST_F(RopeActions, TheWallRappelStartsOncePerBodySetAlongTheWall) {
     EXPECT_NEAR(y.z, 1.0f, 1e-4f) << y.x << " " << y.y << " " << y.z;
     // Released: the set is gone from the world and may start again.
     const int32_t bodies = world->GetBodyCount();
-    rope.ReleaseWallRappelBody();
+    rope.DestroyRappelBody();
     EXPECT_EQ(rope.wallRappelBody, nullptr);
     EXPECT_EQ(rope.wallRappelGeometry, nullptr);
     EXPECT_EQ(world->GetBodyCount(), bodies - 1);
-    rope.ReleaseWallRappelBody();   // twice is harmless
+    rope.DestroyRappelBody();   // twice is harmless
     PSCAF_A_Grapple_WallRappelStart(agent);
     EXPECT_NE(rope.wallRappelBody, nullptr);
     EXPECT_EQ(Count(269), 1);
 
     // Without bodies only the flags are set.
-    rope.ReleaseWallRappelBody();
+    rope.DestroyRappelBody();
     rope.userBody = nullptr;
     player->m_grappleFlags = 0x3u;
     PSCAF_A_Grapple_WallRappelStart(agent);
@@ -954,7 +954,7 @@ protected:
     }
     Body* Node(int i) const { return nodes[i].body; }
 
-    GrappleRopeNode nodes[3];
+    WrapNode nodes[3];
     Body* endBody = nullptr;
 };
 
@@ -1012,7 +1012,7 @@ TEST_F(RopeTension, WithoutItsEndOrAnAnchorBodyNothingIsPulledAndAStrayLinkIsNot
     hooked.rigidBody = anchorBody;
     // Node 0's link leads out of the record's array: the chain ends there
     // and node 0's next neighbour is the end.
-    GrappleRopeNode stray;
+    WrapNode stray;
     stray.body = MakeBody(Vector3(0.0f, 0.0f, 50.0f), 1.0f);
     nodes[0].next = &stray;
     ASSERT_TRUE(GrappleRope_ApplyTension(&rope, 10.0f, nullptr));
