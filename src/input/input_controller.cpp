@@ -156,9 +156,14 @@ int32_t InputController::GetButtonTransition(uint32_t i) const {
     return before ? kButtonWentUp : kButtonUp;
 }
 
-bool InputController::AnyButtonInState(uint32_t mask) const {
-    for (uint32_t i = 0; i < buttonCount; ++i)
-        if ((static_cast<uint32_t>(GetButtonTransition(i)) & mask) != 0) return true;
+bool InputController::AnyButtonInState(uint32_t mask) const { return FindButtonInState(mask); }
+
+bool InputController::FindButtonInState(uint32_t mask, uint32_t* button) const {
+    for (uint32_t i = 0; i < buttonCount; ++i) {
+        if ((static_cast<uint32_t>(GetButtonTransition(i)) & mask) == 0) continue;
+        if (button != nullptr) *button = i;
+        return true;
+    }
     return false;
 }
 

@@ -65,6 +65,9 @@ public:
     float GetAxisValue(uint32_t i) const { return axes[i].value; }
     // Some button's transition code shares a bit with mask.
     bool AnyButtonInState(uint32_t mask) const;
+    // The first such button, in index order: true with its index in *button
+    // (when given), false when none is.
+    bool FindButtonInState(uint32_t mask, uint32_t* button = nullptr) const;
     // The same over the buttons touched by one of the sources.
     bool AnyButtonFromSourcesInState(uint32_t mask, uint32_t sourceMask) const;
     void SetAxisJumpLimit(uint32_t axis, float limit) { axes[axis].jumpLimit = limit; }

@@ -53,6 +53,18 @@ const InputGuid* INPUT_GetControllerGuid(int32_t index) {
 
 void INPUT_SetControllers(const std::vector<InputGuid>& guids) { g_controllers = guids; }
 
+const char* GameControllerList::ProductName(int32_t n) {
+    if (n < 0 || static_cast<size_t>(n) >= gPadTable.size() || !gPadTable[static_cast<size_t>(n)].name) return nullptr;
+    return gPadTable[static_cast<size_t>(n)].name->CStr();
+}
+
+void GameControllerList::Enumerate() {
+    if (gDirectInput == nullptr) return;
+    INPUT_DiscoverDevices();
+    g_controllers.clear();
+    for (const PadTableEntry& e : gPadTable) g_controllers.push_back(GuidFromPadId(e.id));
+}
+
 void INPUT_CreateDevices() {
     if (gDirectInput == nullptr) gDirectInput = qel::CreateDirectInput();
     if (gDirectInput == nullptr) return;
@@ -99,6 +111,7 @@ void InputStopPadMotors(int32_t player) {
 
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second) { return g_players[second ? 1 : 0].get(); }
 InputRemapDevice* InputGetRemapDevice(bool second) { return g_remap[second ? 1 : 0].get(); }
+uint8_t InputGetPrimaryDeviceFlag() { return g_players[0] ? g_players[0]->active : 0; }
 
 void InputSetRemapStore(const InputRemapStore& store) { g_remapStore = store; }
 

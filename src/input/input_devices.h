@@ -16,6 +16,17 @@ int32_t INPUT_GetControllerCount();
 // Entry i's instance GUID; null outside the list.
 const InputGuid* INPUT_GetControllerGuid(int32_t index);
 void INPUT_SetControllers(const std::vector<InputGuid>& guids);
+// The same list as the controller menus see it, with the pad table's product
+// names (entry n of the list is entry n of the table when discovery made it).
+struct GameControllerList {
+    static int32_t Count() { return INPUT_GetControllerCount(); }
+    static const InputGuid* Guid(int32_t n) { return INPUT_GetControllerGuid(n); }
+    // Null outside the table or for an unnamed pad.
+    static const char* ProductName(int32_t n);
+    // Finds the pads again (nothing without the input interface) and lists
+    // them in table order.
+    static void Enumerate();
+};
 
 // Starts input: the hardware side, the two player devices and discovery
 // (INPUT_CreateDevices); then per player a remap device over its device with
@@ -30,6 +41,8 @@ void InputStopPadMotors(int32_t player);
 PCCommonGamepadDevice* InputGetPlayerDevice(bool second);
 // The remap device over it; null when none.
 InputRemapDevice* InputGetRemapDevice(bool second);
+// The first player's device's active byte; 0 without the device.
+uint8_t InputGetPrimaryDeviceFlag();
 
 // Base keys of the two players' remapping in the per-user settings.
 constexpr const char* kInputRemapKey = "SOFTWARE\\Vantorel\\Quarrystone\\Input";

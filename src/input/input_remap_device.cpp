@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/debug/debug_channels.h"
+#include "core/string/utf8_string.h"
 #include "input/scripted_input.h"
 #include "platform/os/clock.h"
 
@@ -110,6 +111,12 @@ const qel::Utf8String* InputRemapDevice::GetButtonName(int32_t button) {
         if (IsTerminator(m, static_cast<uint32_t>(button))) break;
     }
     return device->GetButtonName(buttonMap[button][0].source);
+}
+
+const qel::Utf8String* InputRemapDevice::GetControlInfo(uint32_t control) {
+    if (!device || control >= buttonCount) return nullptr;
+    const qel::Utf8String* name = device->GetButtonName(static_cast<int32_t>(control));
+    return name != nullptr && name->CStr()[0] != '\0' ? name : nullptr;
 }
 
 const qel::Utf8String* InputRemapDevice::GetAxisName(int32_t axis) {

@@ -88,6 +88,15 @@ public:
     void ApplyVibration() override;
     uint32_t GetCapabilities() override { return device != nullptr ? device->GetCapabilities() : 0u; }
 
+    // The button configuration screen's view of the tables: the count that
+    // bounds button and control numbers, a button's mapping list (callers
+    // keep the button below the count), and the name of a control as the
+    // wrapped device gives it (null when it has none or no such control).
+    using MappingList = ButtonMapping[kButtonMappingSlots];
+    uint32_t GetControlCount() const { return buttonCount; }
+    MappingList& GetMappingList(uint32_t button) { return buttonMap[button]; }
+    const qel::Utf8String* GetControlInfo(uint32_t control);
+
     // Every button to its terminator, every axis to itself, nothing inverted,
     // no virtual stick.
     void ResetMappings();

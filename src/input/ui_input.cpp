@@ -2,10 +2,12 @@
 
 #include "input/input_device.h"
 #include "input/mouse_state.h"
+#include "input/player_devices.h"
 
 namespace {
 uint16_t (*s_typedSource)() = nullptr;
 uint8_t s_pointerShown = 0;
+bool s_keyboardText = false;
 }  // namespace
 
 bool IsPointerEnabled() { return INPUT_GetMouseState().present; }
@@ -29,8 +31,15 @@ uint32_t INPUT_GetMouseButtonState(int32_t button, bool clear) {
 
 int32_t MouseWheelDelta() { return 0; }
 
-uint16_t PopTypedCharacter() { return s_typedSource != nullptr ? s_typedSource() : 0; }
+uint16_t PopTypedCharacter() { return !s_keyboardText && s_typedSource != nullptr ? s_typedSource() : 0; }
 void INPUT_SetTypedCharacterSource(uint16_t (*source)()) { s_typedSource = source; }
+
+void KeyboardTextInput(bool on) {
+    s_keyboardText = on;
+    InputSetKeyboardEnabled(!on);
+}
+bool INPUT_IsKeyboardTextInput() { return s_keyboardText; }
+uint16_t PopKeyboardTextCharacter() { return s_typedSource != nullptr ? s_typedSource() : 0; }
 
 uint8_t& PointerShownFlag() { return s_pointerShown; }
 

@@ -27,6 +27,13 @@ int32_t MouseWheelDelta();
 // is the window's; the shell installs it at start-up (none: always empty).
 uint16_t PopTypedCharacter();
 void INPUT_SetTypedCharacterSource(uint16_t (*source)());
+// Keyboard text input for a field that reads the typed queue itself (the
+// file-name entry): while it is on, the keyboard gives no game buttons and
+// PopTypedCharacter gives nothing, so only PopKeyboardTextCharacter takes
+// the typed characters.
+void KeyboardTextInput(bool on);
+bool INPUT_IsKeyboardTextInput();
+uint16_t PopKeyboardTextCharacter();
 
 // Set when the mouse moves; the UI clears it when pad or keyboard input
 // arrives.

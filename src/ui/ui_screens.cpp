@@ -17,6 +17,10 @@
 #include "ui/screens/ui_timeline_natives.h"
 #include "ui/screens/ui_widget_natives.h"
 #include "ui/ui_native_types.h"
+#include "ui/button_config.h"
+#include "ui/display_mode_natives.h"
+#include "ui/gamepad_natives.h"
+#include "ui/save_name_natives.h"
 
 namespace qel {
 
@@ -122,6 +126,10 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterTimelineClasses();
     UI_RegisterAnimationClasses();
     UI_RegisterStringFactoryClasses();
+    UI_RegisterDisplayOptionClasses();
+    UI_RegisterGamepadClass();
+    UI_RegisterButtonConfigClass();
+    UI_RegisterSaveNameClasses();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;

@@ -9,14 +9,17 @@
 
 namespace {
 
-TEST(ButtonConfig, MapButtonStoresThePlayersWordAndIgnoresOtherPlayers) {
-    NtUIWinButtonConfig::MapButton(1, 42);
-    EXPECT_EQ(UI_GetButtonConfigRecord(1)->mapButton, 42);
-    EXPECT_EQ(UI_GetButtonConfigRecord(0)->mapButton, 0);
+TEST(ButtonConfig, MapButtonSetsThePlayersPendingActionAndIgnoresOtherPlayersAndActions) {
+    UI_GetButtonConfiguration(0)->pendingAction = 0;
+    NtUIWinButtonConfig::MapButton(1, 12);
+    EXPECT_EQ(UI_GetButtonConfiguration(1)->pendingAction, 12);
+    EXPECT_EQ(UI_GetButtonConfiguration(0)->pendingAction, 0);
     NtUIWinButtonConfig::MapButton(2, 5);
     NtUIWinButtonConfig::MapButton(-1, 5);
-    EXPECT_EQ(UI_GetButtonConfigRecord(2), nullptr);
-    EXPECT_EQ(UI_GetButtonConfigRecord(0)->mapButton, 0);
+    NtUIWinButtonConfig::MapButton(0, kButtonConfigActions);
+    NtUIWinButtonConfig::MapButton(0, -1);
+    EXPECT_EQ(UI_GetButtonConfiguration(2), nullptr);
+    EXPECT_EQ(UI_GetButtonConfiguration(0)->pendingAction, 0);
     NtUIWinButtonConfig::MapButton(1, 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "datagen/demo_scripts.h"
 #include "datagen/demo_ui_images.h"
+#include "datagen/demo_ui_options.h"
 #include "anim/anim_component.h"
 #include "datagen/font_writer.h"
 #include "anim/event_list_format.h"
@@ -71,6 +72,21 @@ const std::map<int32_t, std::string>& ShellTexts() {
                "display settings again."},
         // The lobby chat's word between a sender and the message.
         {5200, "says"},
+        // The option screens: the display mode's countdown, antialiasing
+        // off, the quality levels 1, 2, 3, 4, 6, 10, 18 and any other, the
+        // default controller and the default save name.
+        {5340, "Keep this display mode? %d"},
+        {5341, "Off"},
+        {5342, "Bilinear"},
+        {5343, "Trilinear"},
+        {5344, "1x anisotropic"},
+        {5345, "2x anisotropic"},
+        {5346, "4x anisotropic"},
+        {5347, "8x anisotropic"},
+        {5348, "16x anisotropic"},
+        {5349, "Point"},
+        {5350, "Default"},
+        {5351, "Saved game"},
         // Names of the first three mouse buttons.
         {5050, "Left mouse button"},
         {5051, "Middle mouse button"},
@@ -553,7 +569,13 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // The demo's load, pause and dialog screens (kDemoScreens).
             bank.screenClassIds[0] = static_cast<int32_t>(DemoScreenId("load"));
             bank.screenClassIds[1] = static_cast<int32_t>(DemoScreenId("pause"));
+            bank.screenClassIds[5] = static_cast<int32_t>(kDemoOptionsScreenId);
             bank.screenClassIds[9] = static_cast<int32_t>(kDemoLoadMenuScreenId);
+            bank.confirmCountdownTextId = kDemoCountdownTextId;
+            bank.antialiasingOffTextId = kDemoAntialiasingOffTextId;
+            for (int k = 0; k < 8; ++k) bank.qualityLevelTextIds[k] = kDemoQualityTextIds[k];
+            bank.defaultControllerTextId = kDemoDefaultControllerTextId;
+            bank.defaultSaveNameTextId = kDemoDefaultSaveNameTextId;
             bank.screenClassIds[10] = static_cast<int32_t>(DemoScreenId("dialogconfirm"));
             bank.screenClassIds[11] = static_cast<int32_t>(DemoScreenId("dialogyesno"));
             bank.popupScreenClassId = static_cast<int32_t>(kDemoPopupScreenId);

@@ -1,6 +1,7 @@
 #include "datagen/demo_scripts.h"
 
 #include "datagen/demo_ui_images.h"
+#include "datagen/demo_ui_options.h"
 #include "datagen/demo_ui_pictures.h"
 #include "datagen/demo_ui_timelines.h"
 #include "datagen/demo_ui_widgets.h"
@@ -1121,6 +1122,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         else if (row == 158) gameData.Function(NativeRow({I, B}, ScriptSpec::Kind(S)));
         else if (row == 24) gameData.Function(NativeRow({I}, ScriptSpec::Kind(B)));
         else if (row == 39) gameData.Function(NativeRow({S, B}));
+        else if (row == 93) gameData.Function(NativeRow({F}));
+        else if (row == 94) gameData.Function(NativeRow({}, ScriptSpec::Kind(F)));
         else gameData.Function(NativeRow({}));
     }
     ScriptTypeBuilder popupMgr(kDemoPopupMgrId, 2, 161);
@@ -1331,6 +1334,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
             uint16_t widgetsEnd = 0;
             const std::string widgetLines = DemoMenu0Widgets(b, 88, kDemoUiButtonId, coreN, &widgetsEnd);
             const std::string pictureLines = DemoMenu0Pictures(b, widgetsEnd, coreN, &widgetsEnd);
+            const std::string optionLines = DemoMenu0Options(b, widgetsEnd, &widgetsEnd);
             b.DataSize(widgetsEnd);
             ScriptFunctionSpec entered;
             entered.locals = {ScriptMember{ScriptSpec::Kind(I), 12, {}}, ScriptMember{ScriptSpec::Kind(F), 16, {}},
@@ -1363,7 +1367,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
                                // The text widgets' answers.
                                widgetLines + pictureLines +
                                // The load menu's screen opens.
-                               "lda.s 84\ncallm entry:0" + loadMenuN + "\nret",
+                               "lda.s 84\ncallm entry:0" + loadMenuN + "\n" +
+                               // Then the options screen.
+                               optionLines + "ret",
                            32, 8, &why))
                 return fail();
             entered.slot = 131;
@@ -1554,6 +1560,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (const ScriptTypeBuilder& picture : pictureTypes) types.push_back(&picture);
     const std::vector<ScriptTypeBuilder> imageTypes = DemoImageValueTypes();
     for (const ScriptTypeBuilder& image : imageTypes) types.push_back(&image);
+    const std::vector<ScriptTypeBuilder> optionTypes =
+        DemoOptionTypes(kDemoCoreBaseScriptId, kDemoUiScreenScriptId, kDemoGameDataId, kDemoPath);
+    if (optionTypes.empty()) return fail();
+    for (const ScriptTypeBuilder& option : optionTypes) types.push_back(&option);
     // Before the HUD, which calls them.
     const std::vector<ScriptTypeBuilder> timelineTypes = DemoTimelineValueTypes();
     for (const ScriptTypeBuilder& timeline : timelineTypes) types.insert(types.begin(), &timeline);

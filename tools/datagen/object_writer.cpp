@@ -1291,6 +1291,12 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
                static_cast<uint32_t>(spec.viewportLayout.size()));
     RefArray(layout, base + offsetof(GeneralBankRecord, viewportLayout), spec.viewportLayout);
     layout.Put(base + offsetof(GeneralBankRecord, gameGlobalsClassId), spec.gameGlobalsClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, confirmCountdownTextId), spec.confirmCountdownTextId);
+    layout.Put(base + offsetof(GeneralBankRecord, antialiasingOffTextId), spec.antialiasingOffTextId);
+    for (uint32_t k = 0; k < 8; ++k)
+        layout.Put(base + offsetof(GeneralBankRecord, qualityLevelTextIds) + 2 * k, spec.qualityLevelTextIds[k]);
+    layout.Put(base + offsetof(GeneralBankRecord, defaultControllerTextId), spec.defaultControllerTextId);
+    layout.Put(base + offsetof(GeneralBankRecord, defaultSaveNameTextId), spec.defaultSaveNameTextId);
     layout.Put(base + offsetof(GeneralBankRecord, unitClassId), spec.unitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, instanceClassId), spec.instanceClassId);
     layout.Put(base + offsetof(GeneralBankRecord, gameBaseClassId), spec.gameBaseClassId);

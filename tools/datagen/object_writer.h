@@ -697,6 +697,12 @@ struct GeneralBankSpec {
     // Binding table 0 (by default one entry over one condition, both zero).
     BindingTableSpec binding{{BindingEntry{}}, {BindingCondition{}}};
     int32_t gameGlobalsClassId = 0;
+    // The option screens' text ids (bytes 184-207): countdown, antialiasing
+    // off, the eight quality-level texts, default controller, default save
+    // name.
+    uint16_t confirmCountdownTextId = 0, antialiasingOffTextId = 0;
+    uint16_t qualityLevelTextIds[8] = {};
+    uint16_t defaultControllerTextId = 0, defaultSaveNameTextId = 0;
     uint16_t unitClassId = 0;
     uint16_t instanceClassId = 0;
     uint16_t gameBaseClassId = 0;

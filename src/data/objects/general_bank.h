@@ -85,7 +85,17 @@ struct GeneralBankRecord {
     // leaves the views it does not reach at full screen.
     uint32_t viewportLayoutCount;                // 176
     qel::Ref32<float> viewportLayout;            // 180: [viewportLayoutCount]
-    uint8_t reserved184[36];
+    // 184: the option screens' localised texts (text ids; 0: none): the
+    // display mode's confirmation countdown (one "%d" takes the seconds
+    // left), antialiasing off, the quality levels 1, 2, 3, 4, 6, 10 and 18
+    // and one for any other level, the default stick pair and controller,
+    // and the default save name (a number follows it).
+    uint16_t confirmCountdownTextId;             // 184
+    uint16_t antialiasingOffTextId;              // 186
+    uint16_t qualityLevelTextIds[8];             // 188
+    uint16_t defaultControllerTextId;            // 204
+    uint16_t defaultSaveNameTextId;              // 206
+    uint8_t reserved208[12];
     int32_t gameGlobalsClassId;                  // 220: script class of the game-globals object
     uint8_t reserved224[34];
     // 258: the 16-bit class entries 129 ... 133 of the bank's words, the script
@@ -148,6 +158,9 @@ static_assert(offsetof(GeneralBankRecord, fontCount) == 168);
 static_assert(offsetof(GeneralBankRecord, fontIds) == 172);
 static_assert(offsetof(GeneralBankRecord, viewportLayoutCount) == 176);
 static_assert(offsetof(GeneralBankRecord, viewportLayout) == 180);
+static_assert(offsetof(GeneralBankRecord, confirmCountdownTextId) == 184);
+static_assert(offsetof(GeneralBankRecord, qualityLevelTextIds) == 188);
+static_assert(offsetof(GeneralBankRecord, defaultSaveNameTextId) == 206);
 static_assert(offsetof(GeneralBankRecord, gameGlobalsClassId) == 220);
 static_assert(offsetof(GeneralBankRecord, popupSetupFunctionId) == 502);
 static_assert(offsetof(GeneralBankRecord, popupScreenClassId) == 508);
@@ -170,6 +183,8 @@ static_assert(offsetof(GeneralBankRecord, startupFunctionId) == 500);
 static_assert(offsetof(GeneralBankRecord, binding) == kGeneralBankBindingOffset);
 
 inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);
+// The menus' name for the bank's record.
+using GeneralDataBank = GeneralBankRecord;
 
 // The screens whose script class the bank names.
 enum class GeneralBankScreen : int32_t {
