@@ -664,6 +664,7 @@ private:
         Packet* packet;
         NetworkPlayer* sender;
         RetryNode* next;
+        uint64_t since = 0;   // session clock when it first waited
     };
     RetryNode* m_retryHead = nullptr;
     RetryNode* m_retryTail = nullptr;
