@@ -34,8 +34,14 @@ NetworkControllerKind NET_RemoteControllerKind(const Instance* instance, bool pl
 NetworkController* NET_AttachRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind,
                                               const char* packet) {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller =
-        net != nullptr && instance != nullptr ? net->CreateRemoteController(instance, networkId, kind) : nullptr;
+    NetworkController* controller = nullptr;
+    if (net != nullptr && instance != nullptr) {
+        switch (kind) {
+            case NetworkControllerKind::kPlayer: controller = net->CreatePlayerRemoteController(instance, networkId); break;
+            case NetworkControllerKind::kAI: controller = net->CreateAIRemoteController(instance, networkId); break;
+            default: controller = net->CreateRemoteController(instance, networkId, NetworkControllerKind::kPlain); break;
+        }
+    }
     if (controller == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s: no remote controller for network id %u\n", packet,
                     static_cast<unsigned>(networkId));

@@ -331,6 +331,9 @@ public:
     NetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
         return CreateRemoteController(instance, networkId, NetworkControllerKind::kAI);
     }
+    NetworkController* CreatePlayerRemoteController(Instance* instance, uint16_t networkId) {
+        return CreateRemoteController(instance, networkId, NetworkControllerKind::kPlayer);
+    }
     // Drops the instance's controllers: pending ones of it or its parent, the
     // sections' of a composite, its local one (announced with
     // InstanceRemovePacket when `broadcast` and its removal is shared) and its

@@ -446,7 +446,7 @@ void SPAWNER_ReceiveNetworkSpawn(const InstanceSpawnPacket& packet, Instance* ge
     }
     const qel::Vector3 at(packet.Position(0), packet.Position(1), packet.Position(2), 0.0f);
     Instance* spawned =
-        INSTANCE_SpawnForGenerator(object, entry.overrides.Get(), entry.scriptId, generator, at, packet.IntroUniqueId());
+        INSTANCE_SpawnFromSpawner(object, entry.overrides.Get(), entry.scriptId, generator, at, packet.IntroUniqueId());
     if (spawned == nullptr) return;
     NET_RecordInstance(packet.NetworkId(), packet.IntroUniqueId(), false);
     NET_AttachRemoteController(spawned, packet.NetworkId(), NetworkControllerKind::kAI, InstanceSpawnPacket::kName);
