@@ -11,6 +11,10 @@
 #include "net/creation_packets.h"
 #include "objects/small/spawner.h"
 
+namespace {
+constexpr uint32_t kChildKeepsParentStill = 0x800;
+}  // namespace
+
 Instance* ENEMY_ReceiveChildCreation(const ChildCreationPacket& packet, Instance* parent) {
     const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(packet.ObjectId());
     if (object == nullptr) return nullptr;
@@ -25,6 +29,10 @@ Instance* ENEMY_ReceiveChildCreation(const ChildCreationPacket& packet, Instance
     static SpawnerSpawnedMessage s_record;
     s_record = SpawnerSpawnedMessage{parent, nullptr};
     INSTANCE_PostMessage(child, kMessageSpawnerSpawned, reinterpret_cast<uintptr_t>(&s_record));
+    // The parent shows the birth with the child object's start animation,
+    // unless the object's flag 0x800 keeps it still.
+    if (definition != nullptr && (definition->flags & kChildKeepsParentStill) == 0 && definition->defaultAnim != -1)
+        INSTANCE_PlayAnim(parent, 0, definition->defaultAnim, 0, 0);
     return child;
 }
 

@@ -53,6 +53,8 @@ bool LandMinePacket::Receive(NetworkPlayer*) {
 bool AITargetChangedPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
+    // No controller ever has id 0: waiting for one would never end.
+    if (EnemyId() == 0) return true;
     NetworkController* enemy = net->FindController(EnemyId());
     if (enemy == nullptr || enemy->instance == nullptr) return false;
     NetworkController* target = TargetId() != kNoTarget ? net->FindController(TargetId()) : nullptr;
@@ -63,6 +65,9 @@ bool AITargetChangedPacket::Receive(NetworkPlayer*) {
 bool HealthSetPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
+    // A sender without a controller of its own sends id 0, which nothing
+    // here will ever have.
+    if (NetworkId() == 0) return true;
     Instance* instance =
         net->FindController(NetworkId()) != nullptr ? net->GetInstanceByNetworkId(NetworkId(), SubPart()) : nullptr;
     if (instance == nullptr) return false;

@@ -148,10 +148,14 @@ bool InstanceCreationCheckpointPacket::Receive(NetworkPlayer*) {
 }
 
 bool CreateRemoteControllerPacket::Receive(NetworkPlayer*) {
-    if (GetNetworkManager() == nullptr || NetworkId() == 0) return true;
+    NetworkManagerPC* net = GetNetworkManager();
+    if (net == nullptr || NetworkId() == 0) return true;
     bool found = false;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
         if (i->introUniqueID != IntroUniqueId()) continue;
+        // An instance this machine drives (its own character, born from the
+        // same intro as the partner's) is not the partner's copy.
+        if (i->localController != nullptr || net->HasPendingController(i)) continue;
         found = true;
         if (!HasRemote(i)) NET_AttachRemoteController(i, NetworkId(), NET_RemoteControllerKind(i, true), kName);
     }

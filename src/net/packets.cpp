@@ -66,6 +66,7 @@ bool DamageResponsePacket::Receive(NetworkPlayer*) {
     if (net == nullptr) return true;
     const uint16_t targetId = Record().damage.targetId.Get();
     const uint8_t part = Record().damage.targetPart;
+    if (targetId == 0) return true;   // no controller ever has id 0
     if (net->FindController(targetId) == nullptr) return false;
     // Null too for a section the composite does not have (yet).
     Instance* target = net->GetInstanceByNetworkId(targetId, part);

@@ -104,6 +104,8 @@ TEST_F(NetworkCombat, HealthValuesWaitForTheirInstanceAndHealsPlayTheEventOnlyFo
     EXPECT_EQ(net->RetryCount(), 1);
     NET_Deliver(HealthSetPacket(17, 255, 12));
     EXPECT_EQ(health.m_health, 12);
+    NET_Deliver(HealthSetPacket(0, 255, 3));
+    EXPECT_EQ(net->RetryCount(), 1) << "id 0 names nothing that can come: consumed";
 
     NET_Deliver(HealPacket(17, 5));
     EXPECT_EQ(health.m_health, 17);
