@@ -119,6 +119,28 @@ TEST_F(NetworkCreation, APlayersCreationWaitsUntilTheCharacterIsBornAndThenAttac
     EXPECT_EQ(network->SaveManager().RecordCount(), 1u);
 }
 
+// The host places the partner's character where its copy of it stands.
+TEST_F(NetworkCreation, TheHostAnswersAPartnersCharacterWithAWarpToWhereItsCopyStands) {
+    network->SetSession(true, true, 1);
+    network->KeepSentLog(true);
+    Instance* copy = Spawn(8);
+    copy->flags |= kInstanceFlagPlayer;
+    copy->streamUnitID = 3;
+    copy->position = Vector3(5.0f, 6.0f, 7.0f);
+    NET_Deliver(CreationPacket(40, 1));
+    ASSERT_EQ(RemoteKind(40), NetworkControllerKind::kPlayer);
+    const WarpPacket* warp = nullptr;
+    const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+    for (const auto& p : sent)
+        if (const auto* w = dynamic_cast<const WarpPacket*>(p.get())) warp = w;
+    ASSERT_NE(warp, nullptr);
+    const WarpPacketPayload to = warp->Payload();
+    EXPECT_EQ(to.networkId, 40);
+    EXPECT_EQ(to.subPart, 255);
+    EXPECT_EQ(to.unitId, 3);
+    EXPECT_EQ(to.to.y, 6.0f);
+}
+
 TEST_F(NetworkCreation, AnInstanceCreationForALivingInstanceAttachesWithoutASecondIntroduction) {
     LoadUnit({55, 56});
     Instance* living = Spawn(55);
@@ -154,6 +176,21 @@ TEST_F(NetworkCreation, AnAIObjectsCopyTakesAnAIRemoteControllerAndLosesItsLocal
     EXPECT_EQ(restored->localController, nullptr) << "the partner drives it now";
     EXPECT_EQ(RemoteKind(44), NetworkControllerKind::kAI);
     NetworkManager::s_tableHooks = saved;
+}
+
+// An intro's announcement finds the partner's copy, never the character this
+// machine drives that came from the same intro.
+TEST_F(NetworkCreation, AnAnnouncementForAnIntroLeavesTheOwnCharacterAlone) {
+    Instance* own = Spawn(9);
+    NetworkController* mine = network->CreateLocalControllerForInstance(own, false);
+    INSTANCE_SetLocalController(own, mine);
+    NET_Deliver(CreateRemoteControllerPacket(48, 9));
+    EXPECT_EQ(own->localController, mine);
+    EXPECT_EQ(network->RetryCount(), 1) << "no copy of the partner's yet: it waits";
+    Instance* copy = Spawn(9);
+    network->Update();
+    EXPECT_EQ(network->RetryCount(), 0);
+    EXPECT_EQ(copy->netController, network->FindRemoteController(48));
 }
 
 TEST_F(NetworkCreation, ASecondRemovalOfTheSameIdWaitsForAControllerThatNeverComes) {
