@@ -6,8 +6,12 @@
 #include <initializer_list>
 #include <string>
 
+#include "net/combat_packets.h"
+#include "net/controller_announce_packets.h"
+#include "net/creation_packets.h"
 #include "net/level_load_packets.h"
 #include "net/network_save_manager.h"
+#include "net/value_packets.h"
 #include "net/packet_catalogue.h"
 #include "net/packet_kinds.h"
 #include "net/packets.h"
@@ -49,6 +53,24 @@ VEMRA_FUZZ_SEEDS(netreceive) {
     const StreamLevelSignalPacket signal(40, 3);
     const LevelSelectionPacket choice(2, 1, 5);
     seeds.Input("warp-event-signal-choice", Message({&warp, &event, &signal, &choice}));
+    // Creation, removal and combat kinds for instances nobody here has: each
+    // waits or is dropped.
+    const CreationPacket character(41, 3);
+    const InstanceCreationPacket intro(42, 3, 55);
+    const CreateRemoteControllerPacket remote(43, 56);
+    const InstanceRemovePacket removal(44);
+    DamageResponsePayload hit;
+    hit.ownerId = 45;
+    hit.ownerSubPart = 3;
+    hit.impactAngle = 128;
+    const DamageResponsePacket response(hit);
+    const DeathPacket death(hit);
+    const HealthSetPacket health(45, 255, 10);
+    const HealPacket heal(45, 5);
+    const AITargetChangedPacket target(46, AITargetChangedPacket::kNoTarget);
+    const LandMinePacket mine(47, 1, 2, 3);
+    seeds.Input("creation-removal", Message({&character, &intro, &remote, &removal}));
+    seeds.Input("combat", Message({&response, &death, &health, &heal, &target, &mine}));
     fuzzseeds::Bytes cut = Message({&ready, &level});
     cut.resize(cut.size() - 20);
     seeds.Input("cut-short", cut);

@@ -196,9 +196,10 @@ Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3
         ChildCreationData& record = packet->Record();
         record.base.objectId.Set(static_cast<uint32_t>(objectId));
         record.parentId.Set(enemy->localController->networkId);
-        record.position.v[0].Set(child->position.x);
-        record.position.v[1].Set(child->position.y);
-        record.position.v[2].Set(child->position.z);
+        // Where the child is put below, not where it is born.
+        record.position.v[0].Set(position.x);
+        record.position.v[1].Set(position.y);
+        record.position.v[2].Set(position.z);
         record.parameter.Set(child->introUniqueID);
         const ControllerCreationData data{child->introUniqueID, objectId, packet};
         if (NetworkController* controller = network->CreateLocalController(child, data))

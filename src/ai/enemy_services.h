@@ -99,6 +99,11 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);
 // controller from a child creation packet; the child's script object is
 // bound to its object's script type.
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position);
+// The partner's ChildCreationPacket: the child born at the mirrored parent
+// (null while it cannot be: the packet waits).
+class ChildCreationPacket;
+Instance* ENEMY_ReceiveChildCreation(const ChildCreationPacket& packet, Instance* parent);
+void ENEMY_InstallChildPacketHandler();
 
 // A panic dive away from `threat` (`path`, may be null, the threat's course)
 // with the threat-reaction component (+156): true when a dive with room to

@@ -339,3 +339,17 @@ float EnemyTarget::GetDamageScale() const {
     const EnemySense* record = sense.Get();
     return record != nullptr ? record->damageScale : 1.0f;
 }
+
+void ENEMY_ReceiveTargetChange(Instance* enemy, Instance* target) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return;
+    EnemyTargeting& targeting = block->targeting;
+    EnemyTarget record;
+    record.Init(enemy);
+    if (target != nullptr) record.SetInstance(target, 0.0f);
+    // The partner decided it: nothing goes back.
+    targeting.ChangeTarget(targeting.current, record, true);
+    if (!record.IsValid()) targeting.current.Reset();
+}
+
+void ENEMY_InstallTargetPacketHandler() { AITargetChangedPacket::s_receiveHandler = &ENEMY_ReceiveTargetChange; }

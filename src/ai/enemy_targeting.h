@@ -163,3 +163,8 @@ private:
 // Trace "target": one line per enemy and frame with its current target, the
 // target's score and the tactic flags.
 void ENEMY_TraceTargets(int32_t frame);
+
+// The partner's AITargetChangedPacket: the enemy takes the target (none:
+// its current target is cleared) without telling the partner again.
+void ENEMY_ReceiveTargetChange(Instance* enemy, Instance* target);
+void ENEMY_InstallTargetPacketHandler();

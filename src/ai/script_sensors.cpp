@@ -239,17 +239,34 @@ bool NtPlayerSensorInst::Test(Instance* player) const {
     return true;
 }
 
-void NtPlayerSensorInst::Trigger(Instance* player, bool entered) {
-    const NetworkController* remote = player != nullptr ? player->netController : nullptr;
-    if (remote != nullptr && remote->IsRemote() && player->localController == nullptr) {
-        // Driven from the partner's machine: the host settles it.
-        const Instance* at = anchor != nullptr ? anchor->GetInstance() : nullptr;
-        const NetworkController* mine =
-            at != nullptr ? (at->localController != nullptr ? at->localController : at->netController) : nullptr;
-        if (NetworkManagerPC* manager = GetNetworkManager())
-            manager->SendToHost(SensorRequestPacket(remote->networkId, mine != nullptr ? mine->networkId : 0,
-                                                    entered ? 1 : 0, manager->GetHostTime()));
-        return;
+namespace {
+
+// The network id the sensor is known by on both machines: its anchor
+// instance's controller's (0: none).
+uint16_t SensorNetworkId(const NtPlayerSensorInst& sensor) {
+    const Instance* at = sensor.anchor != nullptr ? sensor.anchor->GetInstance() : nullptr;
+    const NetworkController* c =
+        at != nullptr ? (at->localController != nullptr ? at->localController : at->netController) : nullptr;
+    return c != nullptr ? c->networkId : 0;
+}
+
+}  // namespace
+
+void NtPlayerSensorInst::Trigger(Instance* player, bool entered, bool fromResponse) {
+    if (!fromResponse && player != nullptr) {
+        const NetworkController* local = player->localController;
+        const NetworkController* remote = player->netController;
+        // The machine that drives the player claims the trigger; its copy
+        // here hears the host's answer instead.
+        if (local == nullptr && remote != nullptr && remote->IsRemote()) return;
+        const uint16_t sensorId = SensorNetworkId(*this);
+        NetworkManagerPC* manager = GetNetworkManager();
+        // A sensor known by no id cannot be named to the host: it fires here.
+        if (local != nullptr && local->networkId != 0 && sensorId != 0 && manager != nullptr &&
+            manager->IsInOnlineSession()) {
+            manager->SendToHost(SensorRequestPacket(local->networkId, sensorId, entered ? 1 : 0, manager->GetHostTime()));
+            return;
+        }
     }
     if (oneShot) enabled = 0;
     auto* target = static_cast<ScriptObject*>(owner.Get());
@@ -325,16 +342,31 @@ int32_t PLAYERSENSORS_Count() { return static_cast<int32_t>(s_playerSensors.size
 void PLAYERSENSORS_Reset() { s_frame = 0; }
 
 bool PLAYERSENSORS_ApplyEnable(uint16_t networkId, bool value) {
+    bool applied = false;
     for (NtPlayerSensorInst* sensor : s_playerSensors) {
-        Instance* instance = sensor->anchor != nullptr ? sensor->anchor->GetInstance() : nullptr;
-        if (instance == nullptr) continue;
-        const NetworkController* controller =
-            instance->localController != nullptr ? instance->localController : instance->netController;
-        if (controller == nullptr || controller->networkId != networkId) continue;
+        if (networkId == 0 || SensorNetworkId(*sensor) != networkId) continue;
         sensor->enabled = value ? 1 : 0;
-        return true;
+        applied = true;
     }
-    return false;
+    return applied;
+}
+
+int32_t PLAYERSENSORS_ApplyResponse(uint16_t playerId, uint16_t sensorId, bool entered) {
+    NetworkManagerPC* manager = GetNetworkManager();
+    const NetworkController* controller = manager != nullptr ? manager->FindController(playerId) : nullptr;
+    Instance* player = controller != nullptr ? controller->instance : nullptr;
+    if (player == nullptr || sensorId == 0) return 0;
+    // A trigger may end a sensor: walk a counted copy of the list.
+    std::vector<NtPlayerSensorInst*> sensors = s_playerSensors;
+    for (NtPlayerSensorInst* s : sensors) s->AddRef();
+    int32_t fired = 0;
+    for (NtPlayerSensorInst* sensor : sensors) {
+        if (SensorNetworkId(*sensor) != sensorId) continue;
+        sensor->Trigger(player, entered, true);
+        ++fired;
+    }
+    for (NtPlayerSensorInst* s : sensors) s->Release();
+    return fired;
 }
 
 void PLAYERSENSORS_SetRadiusOverrides(const PlayerSensorRadiusOverride* rows, int32_t count) {
@@ -513,4 +545,7 @@ void SENSORS_RegisterScriptTypes() {
     qel::RegisterNativeClassFactory("NtSightSensor", &Make<SensorType<true>>);
     qel::RegisterNativeClassFactory("NtPlayerSensor", &Make<PlayerSensorType>);
     SensorEnablePacket::s_receiveHandler = &ApplyEnableFromPacket;
+    SensorResponsePacket::s_receiveHandler = [](const SensorResponsePacket& packet) {
+        PLAYERSENSORS_ApplyResponse(packet.PlayerId(), packet.SensorId(), packet.Trigger() != 0);
+    };
 }

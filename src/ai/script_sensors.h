@@ -116,10 +116,12 @@ public:
     ~NtPlayerSensorInst() override;
     // Whether the player character is inside.
     bool Test(Instance* player) const;
-    // A player entered or left: a player driven from the partner machine
-    // asks the host; otherwise the owner's event fires (a one-shot sensor is
-    // disabled first).
-    void Trigger(Instance* player, bool entered);
+    // A player entered or left. In a session the machine that drives the
+    // player asks the host (SensorRequestPacket) and the partner's copy of
+    // the player is ignored; offline, for a sensor or player without a
+    // network id, or from the host's response, the owner's event fires (a
+    // one-shot sensor is disabled first).
+    void Trigger(Instance* player, bool entered, bool fromResponse = false);
     // The start of the owning member: radius override, the players' current
     // state, and enters for players inside unless restarting.
     void Start(qel::ScriptObject* ownerObject, bool restarting);
@@ -146,6 +148,9 @@ void PLAYERSENSORS_Reset();
 // network controller has that id takes the value; an unknown id changes
 // nothing. Returns whether a sensor took it.
 bool PLAYERSENSORS_ApplyEnable(uint16_t networkId, bool enabled);
+// What a SensorResponsePacket applies: every sensor known by `sensorId`
+// fires for the player of `playerId`'s controller. Returns how many fired.
+int32_t PLAYERSENSORS_ApplyResponse(uint16_t playerId, uint16_t sensorId, bool entered);
 
 // The player-sensor radius overrides: rows {intro unique id, radius}; an
 // empty table overrides nothing.

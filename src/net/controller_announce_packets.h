@@ -21,7 +21,9 @@ public:
     }
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     uint32_t IntroUniqueId() const { return Record().introUniqueId.Get(); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // Every live instance of the intro without a remote controller gets one;
+    // none lives yet: the packet waits.
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // A section of an uber object enters a state: {network id of the composite,

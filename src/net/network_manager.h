@@ -331,6 +331,9 @@ public:
     NetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
         return CreateRemoteController(instance, networkId, NetworkControllerKind::kAI);
     }
+    NetworkController* CreatePlayerRemoteController(Instance* instance, uint16_t networkId) {
+        return CreateRemoteController(instance, networkId, NetworkControllerKind::kPlayer);
+    }
     // Drops the instance's controllers: pending ones of it or its parent, the
     // sections' of a composite, its local one (announced with
     // InstanceRemovePacket when `broadcast` and its removal is shared) and its
@@ -664,6 +667,7 @@ private:
         Packet* packet;
         NetworkPlayer* sender;
         RetryNode* next;
+        uint64_t since = 0;   // session clock when it first waited
     };
     RetryNode* m_retryHead = nullptr;
     RetryNode* m_retryTail = nullptr;

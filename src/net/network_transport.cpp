@@ -155,7 +155,7 @@ void NetworkManager::ReceivePackets(NetworkPlayer* sender, const uint8_t* bytes,
         if (packet->Receive(sender)) {
             ReleasePacket(packet);
         } else {
-            auto* node = new RetryNode{packet, sender, nullptr};
+            auto* node = new RetryNode{packet, sender, nullptr, SessionClock()};
             if (m_retryTail != nullptr) m_retryTail->next = node;
             else m_retryHead = node;
             m_retryTail = node;
@@ -166,13 +166,37 @@ void NetworkManager::ReceivePackets(NetworkPlayer* sender, const uint8_t* bytes,
     }
 }
 
+namespace {
+
+// The creation and removal kinds wait for an instance, intro or controller
+// that may never come (a removal of an instance already gone, a creation in a
+// unit this machine left): they give up after a minute.
+constexpr uint64_t kCreationWaitMs = 60000;
+
+bool WaitIsBounded(uint8_t id) {
+    switch (id) {
+        case 20: case 21: case 22: case 25: case 57: case 105: case 106: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 void NetworkManager::RunRetryList() {
     if (m_retryDepth > 0) return;
     ++m_retryDepth;
     RetryNode* previous = nullptr;
+    const uint64_t now = SessionClock();
     for (RetryNode* node = m_retryHead; node != nullptr;) {
         RetryNode* next = node->next;
-        if (node->packet->Receive(node->sender)) {
+        const uint8_t id = node->packet->Id();
+        const bool expired = WaitIsBounded(id) && now - node->since >= kCreationWaitMs;
+        if (expired) {
+            const PacketKindInfo* kind = PACKET_Kind(id);
+            QEL_DPRINTF(g_dcOnlineMP, "%s dropped: waited %u s for its instance\n",
+                        kind != nullptr ? kind->name : "packet", static_cast<unsigned>(kCreationWaitMs / 1000));
+        }
+        if (expired || node->packet->Receive(node->sender)) {
             // A handler may have appended nodes: `next` is read again.
             next = node->next;
             if (previous != nullptr) previous->next = next;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "net/combat_packets.h"
 #include "net/controller_announce_packets.h"
+#include "net/creation_packets.h"
 #include "net/grapple_packets.h"
 #include "net/jump_packets.h"
 #include "net/packets.h"
@@ -55,10 +57,7 @@ public:
 
 // ---- movement targets and the grapple: net/jump_packets.h, net/grapple_packets.h -------
 
-// ---- creation and removal ------------------------------------------------------------
-using InstanceSpawnPacket = TLeastKind<23, InstanceCreationPacket, InstanceSpawnData>;
-using ChildCreationPacket = TLeastKind<25, CreationPacket, ChildCreationData>;
-using InstanceRemovePacket = TLeastKind<105, Packet, InstanceRemoveData>;
+// ---- creation and removal: net/creation_packets.h ------------------------------------
 
 // ---- levels and the session ----------------------------------------------------------
 // A level ended (29): {the level play time in milliseconds (LE64)}. The
@@ -122,10 +121,7 @@ public:
 
 // ---- save-buffer transfer: net/packets.h ---------------------------------------------
 
-// ---- combat, health and sensors --------------------------------------------------------
-using LandMinePacket = TLeastKind<61, Packet, LandMineData>;
-using DeathPacket = TLeastKind<65, Packet, DamageResponsePacketData>;
-using AITargetChangedPacket = TLeastKind<99, Packet, AITargetChangedData>;
+// ---- combat, health and sensors: net/combat_packets.h ----------------------------------
 
 // ---- spears and inventory --------------------------------------------------------------
 using SpearAttachPacket = TLeastKind<73, Packet, SpearAttachPacketData>;

@@ -62,7 +62,17 @@ DamageResponsePayload DamageResponsePayload::Load(const DamageResponsePacketData
 DamageResponsePacket::ReceiveHandler DamageResponsePacket::s_receiveHandler = nullptr;
 
 bool DamageResponsePacket::Receive(NetworkPlayer*) {
-    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    NetworkManagerPC* net = GetNetworkManager();
+    if (net == nullptr) return true;
+    const uint16_t targetId = Record().damage.targetId.Get();
+    const uint8_t part = Record().damage.targetPart;
+    if (targetId == 0) return true;   // no controller ever has id 0
+    if (net->FindController(targetId) == nullptr) return false;
+    // Null too for a section the composite does not have (yet).
+    Instance* target = net->GetInstanceByNetworkId(targetId, part);
+    if (target == nullptr || target->health == nullptr) return false;
+    Instance* attacker = net->GetInstanceByNetworkId(Record().damage.attackerId.Get(), Record().damage.attackerPart);
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this, target, attacker);
     return true;
 }
 
@@ -264,11 +274,6 @@ bool LimboPacket::Receive(NetworkPlayer*) {
         ++s_ignored;
         QEL_DPRINTF(g_dcOnlineMP, "LimboPacket::Receive - no instance with network id %u\n",
                     static_cast<unsigned>(NetworkId()));
-        return true;
-    }
-    if (Type() != kTypeFalling) {
-        ++s_ignored;
-        QEL_DPRINTF(g_dcOnlineMP, "LimboPacket::Receive - unknown limbo type %u\n", static_cast<unsigned>(Type()));
         return true;
     }
     if (s_receiveHandler != nullptr) s_receiveHandler(instance, Type());

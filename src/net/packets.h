@@ -45,11 +45,14 @@ public:
     DamageResponsePayload Payload() const { return DamageResponsePayload::Load(Record()); }
     // The hit points the host decided.
     int32_t ResultHitPoints() const { return static_cast<int32_t>(Record().damage.remaining.Get()); }
+    // Waits while the target's controller, its part (255: the object itself)
+    // or that part's health component is missing here; the attacker (of its
+    // part) may be missing.
     bool Receive(NetworkPlayer* player) override;
 
     // Installed by the damage code: rebuilds the damage and hands it to the
-    // victim's health component.
-    using ReceiveHandler = void (*)(const DamageResponsePacket& packet);
+    // target's health component.
+    using ReceiveHandler = void (*)(const DamageResponsePacket& packet, Instance* target, Instance* attacker);
     static ReceiveHandler s_receiveHandler;
 };
 
@@ -64,7 +67,12 @@ public:
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     uint8_t SubPart() const { return Record().part; }
     int32_t Health() const { return static_cast<int32_t>(Record().health.Get()); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // Waits while no instance has the id and part here; one with a health
+    // component takes the value (notified).
+    bool Receive(NetworkPlayer* player) override;
+    // Installed by the damage code.
+    using ReceiveHandler = void (*)(Instance* instance, int32_t health);
+    static ReceiveHandler s_receiveHandler;
 };
 
 // The host's script random seed for its partner.
@@ -356,10 +364,10 @@ public:
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     void SetNetworkId(uint16_t id) { Record().networkId.Set(id); }
     int32_t ObjectId() const { return static_cast<int32_t>(Record().objectId.Get()); }
-    // The partner's player character (this kind itself): every live instance
-    // of the object that this machine does not drive gets a remote
-    // controller under the id; none yet (the character is not born here):
-    // the packet waits. The kinds built on this one are consumed.
+    // The partner's player character: every live instance of the object
+    // that this machine does not drive gets a remote controller under the id
+    // (the host then places the partner's copy with a WarpPacket); none yet
+    // (the character is not born here): the packet waits.
     bool Receive(NetworkPlayer* player) override;
 };
 
@@ -377,6 +385,10 @@ public:
         Record().introUniqueId.Set(introUniqueId);
     }
     uint32_t IntroUniqueId() const { return Record().introUniqueId.Get(); }
+    // Introduces the intro of that unique id unless its instance lives, and
+    // follows it with a remote controller; waits while the intro is not in a
+    // loaded unit or cannot be introduced yet.
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // An instance born on the host without a controller (106): the instance
@@ -390,6 +402,9 @@ public:
     InstanceCreationNoControllerPacket() : TPacket(kWireId) {}
     InstanceCreationNoControllerPacket(uint16_t networkId, uint32_t introUniqueId, uint16_t objectId);
     uint16_t ObjectId() const { return static_cast<uint16_t>(CreationPacket::ObjectId()); }
+    // The introduction of kind 21 without a controller; a living instance is
+    // left alone.
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // A saved instance brought back from a checkpoint or a save (22): {network
@@ -404,6 +419,9 @@ public:
     InstanceCreationCheckpointPacket(uint16_t networkId, uint16_t recordId, uint32_t introUniqueId);
     uint32_t IntroUniqueId() const { return Record().base.objectId.Get(); }
     uint16_t RecordId() const { return Record().recordId.Get(); }
+    // The living instance of the intro follows the partner (a local
+    // controller it had goes); waits while it does not live.
+    bool Receive(NetworkPlayer* player) override;
 };
 
 // A co-op partner's request to achieve an objective: {player, level, kind,
@@ -492,14 +510,18 @@ public:
     bool Receive(NetworkPlayer*) override { return true; }
 };
 
-// {network id, limbo type byte}: a player sent to limbo (type 8: a fatal
-// fall) by the machine that controls it.
+// {network id, limbo type byte}: a player sent to limbo by the machine that
+// controls it (0 none, 8 a fatal fall, 9 fire, 11 poison, others from the
+// player state control).
 class LimboPacket : public TPacket<Packet, LimboPacketData> {
 public:
     static constexpr uint8_t kWireId = 66;
     static constexpr int32_t kSize = kRecordSize;
     static constexpr const char* kName = "LimboPacket";
+    static constexpr uint8_t kTypeNone = 0;
     static constexpr uint8_t kTypeFalling = 8;
+    static constexpr uint8_t kTypeFire = 9;
+    static constexpr uint8_t kTypePoison = 11;
     LimboPacket() : TPacket(kWireId) {}
     LimboPacket(uint16_t networkId, uint8_t type) : TPacket(kWireId) {
         Record().networkId.Set(networkId);
@@ -508,8 +530,8 @@ public:
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     uint8_t Type() const { return Record().type; }
     // The named instance goes to limbo through the handler the player code
-    // installs; a packet naming no instance here, or a type other than 8
-    // (falling), is ignored with a line on "OnlineMP" and counted.
+    // installs; a packet naming no instance here is ignored with a line on
+    // "OnlineMP" and counted.
     bool Receive(NetworkPlayer* player) override;
     using ReceiveHandler = void (*)(Instance* instance, uint8_t type);
     static ReceiveHandler s_receiveHandler;

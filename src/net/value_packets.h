@@ -19,7 +19,15 @@ public:
     }
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     int32_t Amount() const { return static_cast<int32_t>(Record().amount.Get()); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // The instance of the id's controller heals by the amount; a player
+    // character also plays its heal event. Consumed when nothing has the id.
+    bool Receive(NetworkPlayer* player) override;
+    static constexpr int32_t kHealAnimEvent = 147;
+    // Installed by the damage code and the player code.
+    using HealHandler = void (*)(Instance* instance, int32_t amount);
+    using PlayerEventHandler = void (*)(Instance* player, int32_t event);
+    static HealHandler s_healHandler;
+    static PlayerEventHandler s_playerEvent;
 };
 
 // AnimationPacket: net/animation_packet.h.

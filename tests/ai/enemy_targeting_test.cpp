@@ -325,6 +325,33 @@ TEST_F(EnemyTargetingTest, ANewTargetRestartsTheTacticHistoryAndIsToldToThePartn
 
 // ---- the tactic tracker ----
 
+// The partner's AITargetChangedPacket: the enemy under the id takes the
+// target under the other id, 0xFFFF clears it, and an enemy unknown here
+// waits; nothing goes back.
+TEST_F(EnemyTargetingTest, ThePartnersTargetChangeIsTakenAndNoTargetClearsIt) {
+    EnemyTestObject object{Data({})};
+    auto enemy = Enemy(object);
+    EnemyDataBlock* block = enemy->block;
+    Instance* a = Target(Vector3(0.0f, 3000.0f, 0.0f));
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, false, 1);
+    network->KeepSentLog(true);
+    ENEMY_InstallTargetPacketHandler();
+    network->RegisterInstance(0x1234, enemy->instance);
+    network->RegisterInstance(0x0042, a);
+    EXPECT_TRUE(AITargetChangedPacket(0x1234, 0x0042).Receive(nullptr));
+    EXPECT_EQ(block->targeting.CurrentTarget(), a);
+    EXPECT_TRUE(AITargetChangedPacket(0x1234, AITargetChangedPacket::kNoTarget).Receive(nullptr));
+    EXPECT_EQ(block->targeting.CurrentTarget(), nullptr);
+    EXPECT_FALSE(block->targeting.FirstTargetValid());
+    EXPECT_FALSE(AITargetChangedPacket(0x7777, 0x0042).Receive(nullptr)) << "no such enemy yet: it waits";
+    EXPECT_TRUE(network->TakeSentPackets().empty());
+    AITargetChangedPacket::s_receiveHandler = nullptr;
+    network->UnregisterInstance(0x1234);
+    network->UnregisterInstance(0x0042);
+    DestroyNetworkManager();
+}
+
 class EnemyTactics : public EnemyTargetingTest {
 protected:
     // The enemy fights `t` through record 0 (detected and noticed).

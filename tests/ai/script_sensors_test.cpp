@@ -25,8 +25,10 @@
 #include "instance/record/instance_pool.h"
 #include "instance/values/instance_script.h"
 #include "instance/values/instance_values.h"
+#include "net/network_manager.h"
 #include "net/packets.h"
 #include "net/sensor_packets.h"
+#include "net/session_clock_packets.h"
 #include "physics/multibody_system.h"
 #include "script/script_object.h"
 #include "support/test_players.h"
@@ -382,6 +384,65 @@ TEST_F(ScriptSensors, PlayerSensorSwitchingBelongsToTheMachineControllingItsAnch
     EXPECT_EQ(s->enabled, 0);
     anchorInstance->localController = nullptr;
     s->Release();
+}
+
+// In a session the machine driving the player claims a player sensor's
+// trigger to the host rather than firing it; the host's answer fires it, and
+// the partner's copy of a player is not claimed for.
+TEST_F(ScriptSensors, InASessionThePlayersDriverClaimsTheTriggerAndTheHostsAnswerFiresIt) {
+    test_players::SetPlayers(1);
+    Instance* character = Spawn(kInstanceScript, 10);
+    PlayerManager::GetPlayer(0)->m_instance = character;
+    Instance* anchorInstance = Spawn(kInstanceScript, 0);
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, false, 1);
+    network->KeepSentLog(true);
+    InstanceLocalController own;
+    own.stateBits = InstanceNetworkController::kFlagLocal;
+    own.networkId = 30;
+    own.instance = character;
+    character->localController = &own;
+    network->RegisterInstance(30, character);
+    InstanceRemoteController sensorOwner;
+    sensorOwner.stateBits = InstanceNetworkController::kFlagRemote;
+    sensorOwner.networkId = 41;
+    anchorInstance->netController = &sensorOwner;
+    auto* s = new NtPlayerSensorInst(Record(100, true, true));
+    s->AddRef();
+    s->anchor = new PointAnchor(qel::Vector3(), anchorInstance);
+    s->Start(Owner(), false);
+    EXPECT_EQ(Word(Owner(), 8), 0) << "claimed, not fired";
+    int32_t claims = 0;
+    for (const auto& p : network->TakeSentPackets()) {
+        const auto* claim = dynamic_cast<const SensorRequestPacket*>(p.get());
+        if (claim == nullptr) continue;
+        ++claims;
+        EXPECT_EQ(claim->PlayerId(), 30);
+        EXPECT_EQ(claim->SensorId(), 41);
+        EXPECT_EQ(claim->Trigger(), 1);
+    }
+    EXPECT_EQ(claims, 1);
+    EXPECT_EQ(PLAYERSENSORS_ApplyResponse(30, 41, true), 1);
+    EXPECT_EQ(Word(Owner(), 8), 1) << "the host's answer fires it";
+    EXPECT_EQ(PLAYERSENSORS_ApplyResponse(30, 99, true), 0) << "no sensor of that id";
+
+    // The same character as the partner's copy: its leaving is not claimed here.
+    character->localController = nullptr;
+    InstanceRemoteController theirs;
+    theirs.stateBits = InstanceNetworkController::kFlagRemote;
+    theirs.networkId = 30;
+    character->netController = &theirs;
+    character->position = qel::Vector3(500, 0, 0, 0);
+    PLAYERSENSORS_Reset();
+    PLAYERSENSORS_Update();
+    PLAYERSENSORS_Update();
+    EXPECT_EQ(Word(Owner(), 8), 1);
+    EXPECT_TRUE(network->TakeSentPackets().empty());
+    character->netController = nullptr;
+    anchorInstance->netController = nullptr;
+    network->UnregisterInstance(30);
+    s->Release();
+    DestroyNetworkManager();
 }
 
 TEST_F(ScriptSensors, ValuesFromScriptDataShareRecordsAndKeepNamesBounded) {

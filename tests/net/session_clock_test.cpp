@@ -174,11 +174,14 @@ protected:
             return true;
         };
         NET_SetArbitrationHooks(hooks);
-        DamageResponsePacket::s_receiveHandler = [](const DamageResponsePacket& packet) {
+        DamageResponsePacket::s_receiveHandler = [](const DamageResponsePacket& packet, Instance*, Instance*) {
             g_answered.push_back(packet.ResultHitPoints());
             g_targetHealth = packet.ResultHitPoints();
         };
         host = Session(true);
+        // A response waits for a target with a health component: only its
+        // presence is read here.
+        target.health = reinterpret_cast<qel::HealthComponent*>(&g_targetHealth);
         host->RegisterInstance(40, &target);
     }
     static DamageRequestPacket Claim(int32_t amount, uint32_t hostTime) {
@@ -219,13 +222,18 @@ TEST_F(Arbitration, ASingleClaimWaitsForTheFirstTickPastItsWindow) {
     EXPECT_EQ(host->ArbitrationCount(), 0);
     EXPECT_EQ(g_answered, (std::vector<int32_t>{90}));
 
-    // A target nobody knows is answered with the claim's own hint.
+    // A target nobody knows is answered with the claim's own hint (which
+    // the host's own copy, without the target, keeps waiting to apply).
     NET_SetArbitrationHooks(ArbitrationHooks{});
     host->UnregisterInstance(40);
+    host->TakeSentPackets();
     NET_Deliver(Claim(10, static_cast<uint32_t>(host->GetHostTime()) - 500), host->GetRemotePlayer(0));
     AdvanceMs(1000);
     host->Update();
-    EXPECT_EQ(g_answered.back(), 55);
+    int32_t hint = -1;
+    for (const auto& p : host->TakeSentPackets())
+        if (const auto* response = dynamic_cast<const DamageResponsePacket*>(p.get())) hint = response->ResultHitPoints();
+    EXPECT_EQ(hint, 55);
 }
 
 }  // namespace

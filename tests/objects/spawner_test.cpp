@@ -17,6 +17,7 @@
 #include "instance/record/instance_services.h"
 #include "objects/family/object_family.h"
 #include "../instance/instance_test_support.h"
+#include "net/creation_packets.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -311,6 +312,46 @@ TEST_F(Spawner, HostSpawnOfAReplicatedKindTakesASpawnController) {
     KillAndDestroy(spawned);
     EXPECT_EQ(network->ControllerCount(), 0) << "the controller goes with its instance";
     generator->localController = nullptr;
+    DestroyNetworkManager();
+}
+
+// A client's copy of a generator spawns what the host's spawned: the entry
+// the packet names, at the packet's position, under the host's unique id,
+// followed through an AI remote controller; an entry outside the table is
+// dropped.
+TEST_F(Spawner, AClientRepeatsTheHostsSpawnOfTheEntryThePacketNames) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, false, 1);
+    SPAWNER_InstallNetworkHandler();
+    GeneratorUnit& unit = Unit({{6, 1}, {5, 1}});
+    GeneratorObject& object = Object({5, 6});
+    SpawnerState* state = Generator(unit, object);
+    ASSERT_NE(network->CreateRemoteController(generator, 77, NetworkControllerKind::kPlain), nullptr);
+    const auto packet = [](uint8_t entry, uint16_t id, uint32_t uniqueId) {
+        InstanceSpawnPacket p;
+        p.Record().base.base.networkId.Set(id);
+        p.Record().base.introUniqueId.Set(uniqueId);
+        p.Record().position.v[0].Set(10.0f);
+        p.Record().position.v[1].Set(20.0f);
+        p.Record().position.v[2].Set(30.0f);
+        p.Record().spawnerId.Set(77);
+        p.Record().entry = entry;
+        return p;
+    };
+    EXPECT_TRUE(packet(2, 40, 5000).Receive(nullptr));
+    EXPECT_EQ(state->LiveCount(), 0) << "entry 2 of a table of two: dropped";
+    EXPECT_TRUE(packet(1, 41, 5001).Receive(nullptr));
+    ASSERT_EQ(state->LiveCount(), 1);
+    Instance* spawned = state->live[0].Get();
+    EXPECT_EQ(spawned->object, &a.entry) << "entry 1 spawns object 5";
+    EXPECT_EQ(spawned->introUniqueID, 5001u);
+    EXPECT_EQ(spawned->position.y, 20.0f);
+    ASSERT_NE(spawned->netController, nullptr);
+    EXPECT_EQ(spawned->netController->networkId, 41);
+    EXPECT_EQ(spawned->netController->kind, NetworkControllerKind::kAI);
+    network->RemoveInstance(spawned, false);
+    network->RemoveInstance(generator, false);
+    InstanceSpawnPacket::s_receiveHandler = nullptr;
     DestroyNetworkManager();
 }
 

@@ -89,6 +89,8 @@
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "ai/enemy_services.h"
+#include "ai/enemy_targeting.h"
 #include "ai/enemy_handlers.h"
 #include "ai/instance_proximity_list.h"
 #include "ai/instance_ride_bone.h"
@@ -667,6 +669,9 @@ void GameInitServices::InitGameClock() {
     // Their states, markup attach and grapple gear answer the partner's
     // co-op packets.
     SC_InstallPacketHandlers();
+    ENEMY_InstallTargetPacketHandler();
+    ENEMY_InstallChildPacketHandler();
+    SPAWNER_InstallNetworkHandler();
     PLAYER_InstallAttachPackets();
     GrappleGear::InstallPacketHandlers();
     // Their navigation obstacles go to the navigation adapter.

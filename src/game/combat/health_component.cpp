@@ -9,7 +9,9 @@
 #include "core/tracker/game_tracker.h"
 #include "instance/messages/instance_message.h"
 #include "net/network_manager.h"
+#include "net/combat_packets.h"
 #include "net/packets.h"
+#include "net/value_packets.h"
 #include "objects/family/network_identity.h"
 #include "data/objects/object_data.h"
 #include "script/script_caller.h"
@@ -301,22 +303,44 @@ void RegisterDamageResponseHandler() {
     NetworkManagerPC::s_controllerAssigned = [](Instance* instance) {
         if (instance->health != nullptr) instance->health->SendHealthSetPacket();
     };
-    DamageResponsePacket::s_receiveHandler = [](const DamageResponsePacket& packet) {
-        NetworkManagerPC* net = GetNetworkManager();
-        if (net == nullptr) return;
+    DamageResponsePacket::s_receiveHandler = [](const DamageResponsePacket& packet, Instance* target,
+                                                Instance* attacker) {
         const DamageResponsePayload payload = packet.Payload();
-        Instance* owner = net->FindInstance(payload.ownerId);
-        if (owner == nullptr || owner->health == nullptr) return;
         DamageInfo damage;
-        damage.source = net->FindInstance(payload.sourceId);
+        damage.source = attacker;
+        damage.second = attacker;
         damage.amount = payload.amount;
         damage.damageType = payload.damageType;
         damage.kind = payload.kind;
-        damage.hit = Vector3(payload.hit[0], payload.hit[1], payload.hit[2]);
+        damage.hit = Vector3(payload.hit[0], payload.hit[1], payload.hit[2], 0.0f);
         damage.repeatDelay = payload.repeatDelay;
+        damage.impactAngle = NET_DamageDirectionAngle(payload.impactAngle);
+        damage.extra = Vector4(0.0f, static_cast<float>(payload.extra[0]), static_cast<float>(payload.extra[1]), 0.0f);
         damage.result = payload.resultHitPoints;
-        owner->health->TakeDamage(damage, &packet);
+        target->health->TakeDamage(damage, &packet);
     };
+    DeathPacket::s_receiveHandler = [](const DeathPacket& packet, Instance* target, Instance* attacker) {
+        const DamageResponsePayload payload = packet.Payload();
+        DamageInfo damage;
+        damage.source = attacker;
+        damage.amount = payload.amount;
+        damage.damageType = payload.damageType;
+        damage.hit = Vector3(payload.hit[0], payload.hit[1], payload.hit[2], 0.0f);
+        damage.repeatDelay = payload.repeatDelay;
+        target->health->HandleNetworkDeath(damage);
+    };
+    HealthSetPacket::s_receiveHandler = [](Instance* instance, int32_t health) { instance->health->SetHealth(health); };
+    HealPacket::s_healHandler = [](Instance* instance, int32_t amount) { instance->health->Heal(amount); };
+}
+
+void HealthComponent::SetHealth(int32_t health) { m_health = health; }
+
+void HealthComponent::HandleNetworkDeath(DamageInfo& damage) {
+    if (m_health <= 0) return;
+    NotifyDeath(damage.damageType);
+    m_health = 0;
+    DamageCallbackData data = DamageCallbackData::From(damage);
+    if (m_postDamageCallback != nullptr) m_postDamageCallback(m_owner, &data);
 }
 
 }  // namespace qel

@@ -70,6 +70,11 @@ public:
     void SetExpiryAfter(int32_t milliseconds);
     // Message 4 to the owner, then the script death event.
     void NotifyDeath(int32_t damageType);
+    // The host's settled death: while health is above 0, the death notice,
+    // health 0 and the post-damage callback with the damage; at 0 nothing.
+    void HandleNetworkDeath(DamageInfo& damage);
+    // The partner's health value, taken as it is (nothing is sent back).
+    void SetHealth(int32_t health);
     // Health to the remote players in an online session; false when nothing went.
     bool SendHealthSetPacket();
 

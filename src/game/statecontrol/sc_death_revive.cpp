@@ -524,6 +524,9 @@ void PLAYER_ReceiveLimbo(Instance* instance, uint8_t type) {
         return;
     }
     player->Kill(type);
+    // Fire and poison show their own death on the mirrored player.
+    if (type == LimboPacket::kTypeFire) player->TriggerAnimEvent(144, 255, 0);
+    if (type == LimboPacket::kTypePoison) player->TriggerAnimEvent(145, 255, 0);
 }
 
 bool Player_UpdateItemFlag(Player* player) {

@@ -11,8 +11,11 @@
 #include "game/statecontrol/sc_ride_actions.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/traversal/traversal_hooks.h"
+#include "game/player/player_manager.h"
+#include "net/combat_packets.h"
 #include "net/jump_packets.h"
 #include "net/packets.h"
+#include "net/value_packets.h"
 
 void SC_InstallRuntimeHooks() {
     SCRuntimeHooks hooks;
@@ -34,5 +37,13 @@ void SC_InstallRuntimeHooks() {
 void SC_InstallPacketHandlers() {
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
+    HealPacket::s_playerEvent = [](Instance* instance, int32_t event) {
+        if (Player* player = INSTANCE_GetPlayer(instance)) player->TriggerAnimEvent(event, 255, 0);
+    };
+    LandMinePacket::s_receiveHandler = [](Instance* instance, const uint8_t state[3]) {
+        Player* player = INSTANCE_GetPlayer(instance);
+        if (player == nullptr) return;
+        for (int32_t i = 0; i < 3; ++i) player->mineRemoteTrigger[i] = state[i];
+    };
     PLAYER_InstallObjectAttachPacket();
 }

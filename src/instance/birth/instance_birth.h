@@ -106,6 +106,12 @@ Instance* INSTANCE_IntroduceMini(LevelIntro* intro, int32_t unitID);
 // one. Null as INSTANCE_BirthObject.
 Instance* INSTANCE_SpawnForGenerator(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
                                      Instance* generator, const qel::Vector3& position, uint32_t uniqueID);
+// A spawner's spawn the host made, repeated on this machine: the generator's
+// spawn at the host's position under the host's unique id.
+inline Instance* INSTANCE_SpawnFromSpawner(const ObjectTrackerEntry* object, const void* overrides, uint32_t scriptID,
+                                           Instance* spawner, const qel::Vector3& position, uint32_t uniqueID) {
+    return INSTANCE_SpawnForGenerator(object, overrides, scriptID, spawner, position, uniqueID);
+}
 // The object lookup knows the object id (loaded or not).
 bool INSTANCE_IsTrackedObject(int32_t objectId);
 // Live, saved (a type 3 or 4 record) or dead.

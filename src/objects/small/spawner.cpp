@@ -14,6 +14,7 @@
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
 #include "instance/record/instance_services.h"
+#include "net/creation_packets.h"
 #include "objects/family/object_family.h"
 #include "objects/family/object_state.h"
 #include "script/core_base.h"
@@ -425,3 +426,38 @@ void SPAWNER_Process(Instance* generator) {
     // Frame time counts 30ths of a second; delays are in seconds.
     state->Update(gGT.frameTime * kSpawnerStepPerFrameUnit);
 }
+
+void SPAWNER_ReceiveNetworkSpawn(const InstanceSpawnPacket& packet, Instance* generator) {
+    // A client's generators never spawn themselves, so their state is made here.
+    SpawnerState* state = SPAWNER_GetState(generator);
+    if (state == nullptr) state = SPAWNER_CreateState(generator);
+    const SpawnerEntryTable* table = state != nullptr ? state->Table() : nullptr;
+    if (table == nullptr || packet.Entry() >= table->count) {
+        QEL_DPRINTF(g_dcOnlineMP, "InstanceSpawnPacket dropped: spawn entry %u outside the spawner's table of %u\n",
+                    static_cast<unsigned>(packet.Entry()), table != nullptr ? static_cast<unsigned>(table->count) : 0u);
+        return;
+    }
+    const SpawnerEntry& entry = SpawnerEntries(table)[packet.Entry()];
+    const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(entry.objectId);
+    if (object == nullptr) {
+        QEL_DPRINTF(g_dcOnlineMP, "InstanceSpawnPacket dropped: object %u is not loaded\n",
+                    static_cast<unsigned>(entry.objectId));
+        return;
+    }
+    const qel::Vector3 at(packet.Position(0), packet.Position(1), packet.Position(2), 0.0f);
+    Instance* spawned =
+        INSTANCE_SpawnFromSpawner(object, entry.overrides.Get(), entry.scriptId, generator, at, packet.IntroUniqueId());
+    if (spawned == nullptr) return;
+    NET_RecordInstance(packet.NetworkId(), packet.IntroUniqueId(), false);
+    NET_AttachRemoteController(spawned, packet.NetworkId(), NetworkControllerKind::kAI, InstanceSpawnPacket::kName);
+    state->AddSpawned(spawned);
+    ++state->spawnedTotal;
+    ++state->spawnCount;
+    if (s_spawnedHook != nullptr) s_spawnedHook(generator, spawned);
+    // The record outlives a message that is delivered later.
+    static SpawnerSpawnedMessage s_message;
+    s_message = SpawnerSpawnedMessage{generator, nullptr};
+    INSTANCE_PostMessage(spawned, kMessageSpawnerSpawned, reinterpret_cast<uintptr_t>(&s_message));
+}
+
+void SPAWNER_InstallNetworkHandler() { InstanceSpawnPacket::s_receiveHandler = &SPAWNER_ReceiveNetworkSpawn; }

@@ -155,3 +155,11 @@ inline constexpr uint32_t kSpawnerEventRemoved = 35;
 inline constexpr uint32_t kSpawnerEventEmpty = 69;
 // Where the script events go (tests hook them; null: the instance's script object).
 void SPAWNER_SetScriptEventHook(void (*hook)(Instance* generator, uint32_t event, Instance* spawned));
+
+class InstanceSpawnPacket;
+// The host's spawn of a generator this machine follows: the entry of the
+// generator's table the packet names (outside the table: dropped with a line)
+// spawns at the packet's position under its intro unique id, follows the host
+// with an AI remote controller and registers with the generator (message 498).
+void SPAWNER_ReceiveNetworkSpawn(const InstanceSpawnPacket& packet, Instance* generator);
+void SPAWNER_InstallNetworkHandler();

@@ -21,6 +21,7 @@
 #include "instance/record/instance_pool.h"
 #include "instance/values/instance_script.h"
 #include "net/controller_announce_packets.h"
+#include "net/creation_packets.h"
 #include "net/network_manager.h"
 #include "objects/family/family_queries.h"
 #include "objects/family/launched_object.h"
@@ -268,17 +269,23 @@ Instance* UberObjectSection::SpawnObject(const UberSpawnRecord* record, bool rem
 
 void UBEROBJECT_ReceiveSpawn(const InstanceUberSpawnPacket& packet) {
     UberObjectSection* section = UBEROBJECT_PacketSection(packet.ParentId(), packet.Section());
-    if (section == nullptr) return;
+    if (section == nullptr) {
+        QEL_DPRINTF(g_dcOnlineMP, "InstanceUberSpawnPacket dropped: no section %u under network id %u\n",
+                    static_cast<unsigned>(packet.Section()), static_cast<unsigned>(packet.ParentId()));
+        return;
+    }
     const UberSpawnRecord* record =
         section->SpawnRecordAt(static_cast<int32_t>(packet.State()), static_cast<int32_t>(packet.ActionPosition()));
-    if (record == nullptr) return;
+    if (record == nullptr) {
+        QEL_DPRINTF(g_dcOnlineMP, "InstanceUberSpawnPacket dropped: no spawn %u in state record %u\n",
+                    static_cast<unsigned>(packet.ActionPosition()), static_cast<unsigned>(packet.State()));
+        return;
+    }
     Instance* spawned = section->SpawnObject(record, true, packet.IntroUniqueId());
-    NetworkManagerPC* network = GetNetworkManager();
-    if (spawned == nullptr || network == nullptr) return;
-    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(spawned);
-    const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionAiController);
-    network->CreateRemoteController(spawned, packet.NetworkId(),
-                                    ai ? NetworkControllerKind::kAI : NetworkControllerKind::kPlain);
+    if (spawned == nullptr || GetNetworkManager() == nullptr) return;
+    NET_AttachRemoteController(spawned, packet.NetworkId(), NET_RemoteControllerKind(spawned, false),
+                               InstanceUberSpawnPacket::kName);
+    NET_RecordInstance(packet.NetworkId(), 0, false);
 }
 
 // --- launchers --------------------------------------------------------------

@@ -86,6 +86,7 @@ TEST_F(OnlineDamageTest, ClientSkipsItsLocalHit) {
     // The host's decision arrives: the health takes the host's figure.
     DamageResponsePayload payload;
     payload.ownerId = 17;
+    payload.ownerSubPart = 255;   // the whole object
     payload.amount = 15;
     payload.resultHitPoints = 22;
     DamageResponsePacket(payload).Receive(nullptr);

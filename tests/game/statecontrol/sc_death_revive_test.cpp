@@ -992,7 +992,9 @@ TEST_F(DeathRevive, TheProxyVelocityIsStoredScaledByItsPropertyWithYNegated) {
 
 // ---- The limbo packet's receiver ----
 
-TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerAndIgnoresUnknownIdsAndTypes) {
+// Every limbo type reaches the player (none, fire, poison and the state
+// control's own, the fall among them); an id nobody has here is ignored.
+TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerWhateverTheTypeAndIgnoresUnknownIds) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->RegisterInstance(0x0777, instance);
     LimboPacket::ReceiveHandler saved = LimboPacket::s_receiveHandler;
@@ -1001,13 +1003,18 @@ TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerAndIgnoresUnknownIdsAndTyp
         uint16_t id;
         uint8_t type;
         bool killed;
-    } cases[] = {{0x0777, 8, true}, {0x0778, 8, false}, {0x0777, 3, false}};
+        int32_t event;   // the animation event the player shows (-1: none)
+    } cases[] = {{0x0777, 8, true, -1}, {0x0778, 8, false, -1}, {0x0777, 0, true, -1},
+                 {0x0777, 9, true, 144}, {0x0777, 11, true, 145}, {0x0777, 3, true, -1}};
     for (const Case& c : cases) {
         s_messages.clear();
         const int32_t ignored = LimboPacket::s_ignored;
+        const int32_t events = player->animEvents.Count();
         LimboPacket(c.id, c.type).Receive(nullptr);
         EXPECT_EQ(Count(kMessageKilled), c.killed ? 1 : 0) << c.id << " " << int(c.type);
         EXPECT_EQ(LimboPacket::s_ignored, ignored + (c.killed ? 0 : 1));
+        const bool shown = player->animEvents.Count() > events;
+        EXPECT_EQ(shown ? player->animEvents[player->animEvents.Count() - 1].event : -1, c.event) << int(c.type);
     }
     LimboPacket::s_receiveHandler = saved;
 }
