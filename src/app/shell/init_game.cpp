@@ -42,6 +42,7 @@
 #include "data/save/local_save.h"
 #include "data/save/save_game_info.h"
 #include "net/userdata/pc_user_data_manager.h"
+#include "net/voice_chat.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
@@ -101,6 +102,9 @@
 #include "sound/cinematic.h"
 #include "sound/cinematic_handler.h"
 #include "sound/sound_natives.h"
+#include "sound/sound_kit.h"
+#include "sound/multiplex_stream.h"
+#include "sound/sound_system.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
@@ -431,7 +435,12 @@ void GameInitServices::StreamInit() {
 }
 void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
 void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
-void GameInitServices::SoundInit() { SOUND_Init(); }
+void GameInitServices::SoundInit() {
+    SOUND_Init();
+    // The voice playback's stream plays, paused, on the mixer just made.
+    VoiceChat::SetVolumeSetting(static_cast<int32_t>(GetRegistrySettings().VoiceChatVolume));
+    VoiceChat::Init(SOUND_GetAudioSystem());
+}
 void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
 void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
 void GameInitServices::SceneSetUp() {
@@ -587,6 +596,10 @@ void GameInitServices::InitGameClock() {
         // The difficulty the host gave is forgotten with the session.
         GAME_GetDifficultySettings().modeOverride = -1;
     };
+    // The error watch leaves play for the front end and stops what plays.
+    frameHooks.stopMovie = &MOVIE_RequestStop;
+    frameHooks.leaveGameplay = &GAMEFLOW_LeaveGameplay;
+    frameHooks.stopIdleStreams = &qel::MultiplexStream::StopAllNotBusy;
     NET_SetFrameHooks(frameHooks);
     // The user manager finds a player slot by the pad it plays with.
     NET_SetPlayerPadQuery(&GetPlayerPadIndex);
