@@ -1,5 +1,6 @@
 // Seeds of the voice decompression: frames the stand-in itself records and
 // compresses (a headless machine's tone), and the record format's edges.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
