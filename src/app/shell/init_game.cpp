@@ -107,6 +107,7 @@
 #include "sound/sound_system.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
+#include "input/input_controller.h"
 #include "input/input_devices.h"
 #include "input/input_discovery.h"
 #include "render/layer/fx_instance.h"
@@ -596,6 +597,14 @@ void GameInitServices::InitGameClock() {
         // The difficulty the host gave is forgotten with the session.
         GAME_GetDifficultySettings().modeOverride = -1;
     };
+    // The first player's push-to-talk input: the V key held (player 1's
+    // keyboard button 128 + its scan code 0x2F).
+    VOICE_SetTalkKeyQuery([] {
+        constexpr uint32_t kTalkButton = 128 + 0x2F;
+        const InputController* controller = gInputControllers[0];
+        return controller != nullptr && controller->buttonCount > kTalkButton &&
+               (controller->GetButtonTransition(kTalkButton) & kButtonHeld) != 0;
+    });
     // The error watch leaves play for the front end and stops what plays.
     frameHooks.stopMovie = &MOVIE_RequestStop;
     frameHooks.leaveGameplay = &GAMEFLOW_LeaveGameplay;
