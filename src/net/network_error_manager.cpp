@@ -209,6 +209,10 @@ void NetworkErrorManager::Update(NetworkManager& network) {
 }
 
 void NetworkErrorManager::ShowConnectionLost(NetworkManager& network) {
+    // Its close leaves play for the menus: where the game stands is noted
+    // as for a raised error.
+    m_flowState = GameFlow::GetCurrentStateId();
+    m_contentPack = NET_SelectedContentPack();
     StopMovie();
     Show(network.OnlineStatusCode() == 2 ? OnlineNotice::kConnectionLost : OnlineNotice::kSessionEnded,
          m_returnCallback);

@@ -263,3 +263,28 @@ TEST_F(ErrorWatch, ThePartnerLeftMarkIsRefusedWhileALostSignInIsHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entering play with the servers gone and the user no longer logged on: the
+// connection-lost notice, whose close leaves play for the multiplayer menu.
+TEST_F(ErrorWatch, TheConnectionLostOnEnteringPlayShowsItsNoticeAndItsCloseLeavesPlay) {
+    struct Case {
+        int32_t code;
+        OnlineNotice notice;
+    };
+    for (const Case c : {Case{2, OnlineNotice::kConnectionLost}, Case{1, OnlineNotice::kSessionEnded}}) {
+        g_heard = Heard{};
+        Flow(GameFlow::kStatePlayGame);
+        network->SetOnlineStatusCode(c.code);
+        watch().ShowConnectionLost(*network);
+        EXPECT_EQ(g_heard.notices, std::vector<OnlineNotice>{c.notice}) << c.code;
+        ASSERT_NE(g_heard.closed, nullptr);
+        g_heard.closed();
+        EXPECT_EQ(g_heard.gameplayLeft, 1) << c.code;
+        EXPECT_EQ(network->OnlineStatusCode(), 0);
+        EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2, 19}));
+    }
+}
+
+}  // namespace
