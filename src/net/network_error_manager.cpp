@@ -6,6 +6,7 @@
 #include "data/stream/intro_deps_manager.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
+#include "net/voice_chat.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ NetworkErrorManager::NetworkErrorManager() : m_lastStepTime(NetworkManager::Sess
     NET_SetWaitingToUnpause(false, false);
     NET_SetWaitingToUnpause(true, false);
     NET_SetPartnerPaused(false);
+    VOICE_SetPushToTalkLatch(false);
 }
 
 void NetworkErrorManager::Raise(int32_t kind, int32_t flowState, int32_t contentPack) {
@@ -213,6 +215,8 @@ void NetworkErrorManager::ShowConnectionLost(NetworkManager& network) {
     // as for a raised error.
     m_flowState = GameFlow::GetCurrentStateId();
     m_contentPack = NET_SelectedContentPack();
+    // Leaving play for the front end.
+    GAMEFLOW_SetRequest(3);
     StopMovie();
     Show(network.OnlineStatusCode() == 2 ? OnlineNotice::kConnectionLost : OnlineNotice::kSessionEnded,
          m_returnCallback);
@@ -228,15 +232,15 @@ void NetworkErrorManager::ReturnToMenus() {
     if (withPack) RequestMenu(kMenuContentPacks);
     if (fromPlay) {
         network->SetOnlineStatusCode(0);
-        // Play is left for the front end, whose menus then stand at the
-        // multiplayer menu.
+        // Play is left for the front end, which opens the multiplayer menu.
+        GameFlow::SetReturnMenu(kMenuMultiplayer);
         if (NET_FrameHooks().leaveGameplay != nullptr) NET_FrameHooks().leaveGameplay();
-    } else {
-        const SessionMenuHooks& menus = NET_SessionMenuHooks();
-        if (menus.clearMenuHistory != nullptr) menus.clearMenuHistory();
-        NET_CloseMenus();
-        if (menus.updateMenus != nullptr) menus.updateMenus();
+        return;
     }
+    const SessionMenuHooks& menus = NET_SessionMenuHooks();
+    if (menus.clearMenuHistory != nullptr) menus.clearMenuHistory();
+    NET_CloseMenus();
+    if (menus.updateMenus != nullptr) menus.updateMenus();
     RequestMenu(kMenuMultiplayer);
 }
 

@@ -66,6 +66,8 @@ protected:
         NET_SetFrameHooks(NetworkFrameHooks{});
         NET_SetSessionMenuHooks(SessionMenuHooks{});
         NET_SelectContentPack(0);
+        GameFlow::SetReturnMenu(-1);
+        GAMEFLOW_SetRequest(0);
         qel::ClearTestClock();
     }
     void Flow(int32_t state) { GameFlow::GetStartRequest().currentState = state; }
@@ -173,7 +175,9 @@ TEST_F(ErrorWatch, APartnerLeavingShowsTheSessionEndedNoticeInPlayAndThePartnerL
         ASSERT_NE(g_heard.closed, nullptr);
         g_heard.closed();
         EXPECT_EQ(g_heard.gameplayLeft, c.gameLeft ? 1 : 0);
-        EXPECT_EQ(g_heard.requested, (c.gameLeft ? std::vector<int32_t>{2, 19} : std::vector<int32_t>{}));
+        EXPECT_EQ(g_heard.requested, (c.gameLeft ? std::vector<int32_t>{2} : std::vector<int32_t>{}));
+        EXPECT_EQ(GameFlow::GetReturnMenu(), c.gameLeft ? 19 : -1) << "the front end opens the multiplayer menu";
+        GameFlow::SetReturnMenu(-1);
         network->LeaveGame();
     }
 }
@@ -215,7 +219,8 @@ TEST_F(ErrorWatch, PlayWithoutTheServersWhileLoggedOnEndsAfter120SecondsWithTheS
     g_heard.closed();
     EXPECT_EQ(network->OnlineStatusCode(), 0);
     EXPECT_EQ(g_heard.gameplayLeft, 1);
-    EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2, 19}));
+    EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2}));
+    EXPECT_EQ(GameFlow::GetReturnMenu(), 19);
 }
 
 TEST_F(ErrorWatch, AnOperationThatNeverAnswersEndsInItsQuestionWhoseAnswersWaitOrGiveUp) {
@@ -249,7 +254,8 @@ TEST_F(ErrorWatch, AnErrorRaisedWithAContentPackWalksBackThroughTheContentPackMe
     NET_SelectContentPack(1);
     watch().Raise(Watch::kKindServersGone, GameFlow::kStatePlayGame, 1);
     Watch::ReturnToMenus();
-    EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2, 48, 19}));
+    EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2, 48}));
+    EXPECT_EQ(GameFlow::GetReturnMenu(), 19);
     EXPECT_EQ(g_heard.gameplayLeft, 1);
 }
 
@@ -282,8 +288,10 @@ TEST_F(ErrorWatch, TheConnectionLostOnEnteringPlayShowsItsNoticeAndItsCloseLeave
         ASSERT_NE(g_heard.closed, nullptr);
         g_heard.closed();
         EXPECT_EQ(g_heard.gameplayLeft, 1) << c.code;
+        EXPECT_EQ(GAMEFLOW_GetRequest(), 3) << "play is left for the front end";
         EXPECT_EQ(network->OnlineStatusCode(), 0);
-        EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2, 19}));
+        EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2}));
+        EXPECT_EQ(GameFlow::GetReturnMenu(), 19);
     }
 }
 
