@@ -1,11 +1,11 @@
 // One signed-in user of the online stand-in, with the interfaces the game
 // calls: matchmaking over the lobby directory, peer-to-peer messages over
-// ENet on 127.0.0.1, the user, friends' names, the overlay, and least forms
-// voice (voice_codec.h), and least forms of stats and leaderboards, and remote storage. Several clients may
-// live in one process (each is one machine) or in several processes that
-// share the online folder. Nothing opens a socket until a lobby or a peer
-// needs one. Main thread only; records reach the game's binders only inside
-// RunCallbacks.
+// ENet on 127.0.0.1, the user, friends' names, the overlay, voice
+// (voice_codec.h), and least forms of stats, leaderboards and remote
+// storage. Several clients may live in one process (each is one machine) or
+// in several processes that share the online folder. Nothing opens a socket
+// until a lobby or a peer needs one. Main thread only; records reach the
+// game's binders only inside RunCallbacks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
