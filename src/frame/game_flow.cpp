@@ -70,6 +70,14 @@ public:
         // A session lost while the level loaded is reported now, never during
         // the load.
         NetworkManagerPC* network = Network();
+        // The servers went while the level loaded and the user is no longer
+        // logged on: the session is over. Still logged on (code 1), play goes
+        // on and the error watch counts the long disconnection.
+        if (network != nullptr && network->OnlineStatusCode() == 2) {
+            if (network->HasPartner()) network->RemoveRemotePlayer(0);
+            network->LeaveGame();
+            network->ErrorManager().ShowConnectionLost(*network);
+        }
         if (network == nullptr || network->DeferredSessionLoss() == 0) return;
         if (network->HasPartner()) network->RemoveRemotePlayer(0);
         network->LeaveGame();

@@ -34,6 +34,7 @@ const char* NoticeName(OnlineNotice notice) {
         case OnlineNotice::kContentPackMissing: return "content pack missing";
         case OnlineNotice::kInviteQuestion: return "invite question";
         case OnlineNotice::kDisconnected: return "disconnected";
+        default: break;
     }
     return "notice";
 }
@@ -119,15 +120,16 @@ int32_t NetworkManagerPC::CreateGame() {
 
 void NetworkManagerPC::OnLobbyCreated(stm::LobbyCreated_t* record, bool /*ioFailure*/) {
     if (record->result == stm::Result::kOK) {
-        VOICE_SetPlaybackPaused(false);
+        VoiceChat::StartPlayback();
         m_createFailed = 0;
+        ErrorManager().StopOperationTimer();
         WriteLobbyData(record->lobbyId);
         if (stm::ISteamMatchmaking* lobbies = stm::SteamMatchmaking())
             lobbies->SetLobbyData(record->lobbyId, "gametype", Ranked() ? "ranked" : "standard");
         QEL_DPRINTF(g_dcOnlineMP, "lobby %016" PRIx64 " created\n", record->lobbyId);
         return;
     }
-    VOICE_SetPlaybackPaused(true);
+    VoiceChat::StopPlayback();
     m_createFailed = 1;
     NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyCreated, 0);
     SetSessionOperation(kOperationNone);

@@ -131,6 +131,8 @@ void NetworkManager::Reset() {
 
 int32_t NetworkManager::LeaveGame() {
     m_errorManager.SetSessionActive(false);
+    m_errorManager.SetMenuRelevance(false);
+    m_errorManager.StopOperationTimer();
     m_sessionOperation = kOperationNone;
     m_lastNetworkId = 0;
     m_blockLastId = 0;
@@ -146,17 +148,22 @@ int32_t NetworkManager::LeaveGame() {
 
 int32_t NetworkManager::JoinGame() {
     m_sessionOperation = kOperationJoining;
+    // A join that never answers ends in the operation question, not in a
+    // wait for ever.
+    m_errorManager.StartOperationTimer(NetworkErrorManager::kOperationWaitMs);
     return 0;
 }
 
 int32_t NetworkManager::CreateGame() {
     m_sessionOperation = kOperationCreating;
     m_rejoin = false;
+    m_errorManager.StartOperationTimer(NetworkErrorManager::kOperationWaitMs);
     return 0;
 }
 
 int32_t NetworkManager::FindGames() {
     m_sessionOperation = kOperationFinding;
+    m_errorManager.StartOperationTimer(NetworkErrorManager::kOperationWaitMs);
     return 0;
 }
 
@@ -337,7 +344,7 @@ void NetworkManager::Update() {
         LeaveGame();
         m_pendingLeave = false;
     }
-    m_errorManager.Update();
+    m_errorManager.Update(*this);
 }
 
 void NetworkManager::GameplayHandshake(uint64_t /*time*/) {

@@ -175,7 +175,11 @@ public:
     uint64_t PendingJoinLobby() const { return m_pendingJoinLobby; }
     // The session operation (kOperation...).
     int32_t SessionOperation() const { return m_sessionOperation; }
-    void SetSessionOperation(int32_t operation) { m_sessionOperation = operation; }
+    // An operation that ends stops the error watch's wait for it.
+    void SetSessionOperation(int32_t operation) {
+        m_sessionOperation = operation;
+        if (operation == kOperationNone) m_errorManager.StopOperationTimer();
+    }
     // For code that cannot leave inside its own call: the next frame step leaves.
     void SetPendingLeave() { m_pendingLeave = true; }
     bool PendingLeave() const { return m_pendingLeave; }
@@ -404,7 +408,8 @@ public:
     // save buffer: the main unit takes the host's offset.
     bool LoadingFromBuffer() const { return m_loadingFromBuffer; }
     void SetLoadingFromBuffer(bool on) { m_loadingFromBuffer = on; }
-    void ReleaseVoiceSound() {}
+    // The voice playback's sound goes (net/voice_chat.h).
+    void ReleaseVoiceSound();
 
     // The relocation offset stored for a unit (created zero when missing).
     float* LookupUnitRecord(int32_t unitId) {
@@ -999,6 +1004,10 @@ struct NetworkFrameHooks {
     // Leaving a session: the user (pad) index of both players' slot entries
     // is cleared and the difficulty the host gave forgotten.
     void (*clearSlotUsers)() = nullptr;
+    // The error watch's: play left for the front end, and the idle media
+    // streams stopped.
+    void (*leaveGameplay)() = nullptr;
+    void (*stopIdleStreams)() = nullptr;
 };
 
 // What the lobby data and the lobby chat read of the game, installed by the
@@ -1033,6 +1042,16 @@ enum class OnlineNotice : int32_t {
     kContentPackMissing,
     kInviteQuestion,
     kDisconnected,
+    // The error watch's: the sign-in lost, the session ended, the partner
+    // left, and a create, join or find that takes too long (a question; a
+    // plain notice when no operation runs).
+    kConnectionLost,
+    kSessionEnded,
+    kPartnerLeft,
+    kOperationCreating,
+    kOperationJoining,
+    kOperationFinding,
+    kOperationFailed,
 };
 
 // The menus sit above the network layer: they install how a received packet

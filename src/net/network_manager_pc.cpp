@@ -56,6 +56,7 @@ NetworkManagerPC::NetworkManagerPC() {
 
 NetworkManagerPC::~NetworkManagerPC() {
     // The binders unregister themselves; the players go before the base.
+    ReleaseVoiceSound();
     ClearPlayers();
 }
 
@@ -87,8 +88,10 @@ int32_t NetworkManagerPC::Init() {
 }
 
 bool NetworkManagerPC::IsLoggedOn() const {
-    if (m_handSession) return true;
     const stm::ISteamUser* user = stm::SteamUser();
+    // A session set by hand stands for a signed-in user unless the client
+    // current says it signed off.
+    if (m_handSession) return user == nullptr || user->BLoggedOn();
     return user != nullptr && user->BLoggedOn();
 }
 
@@ -221,7 +224,7 @@ int32_t NetworkManagerPC::LeaveGame() {
     m_handHost = false;
     m_sessionState = kStateIdle;
     NET_NotifyOnlineMenu(OnlineMenuNotice::kSessionLeft);
-    VOICE_SetPlaybackPaused(true);
+    VoiceChat::StopPlayback();
     return 1;
 }
 
@@ -232,7 +235,7 @@ bool NetworkManagerPC::ShowInviteOverlay() {
 
 void NetworkManagerPC::Update() {
     if (IsInOnlineSession()) VOICE_UpdateTalkControl((INPUT_GetMouseState().buttons & 0x1u) != 0);
-    VOICE_CaptureStep();
+    VoiceChat::Capture();
     stm::SteamAPI_RunCallbacks();
     Ping();
     NetworkManager::Update();
@@ -271,15 +274,17 @@ void NetworkManagerPC::ExpireChat() {
 }
 
 void NetworkManagerPC::OnLobbyEntered(stm::LobbyEnter_t* record) {
+    // The join (or the create) has its answer.
+    ErrorManager().StopOperationTimer();
     if (record->response != stm::LobbyEnterResponse::kSuccess) {
-        VOICE_SetPlaybackPaused(true);
+        VoiceChat::StopPlayback();
         // The lobby the checked join named is not entered: a later join of
         // it must not be taken for the one already made.
         if (record->lobbyId == m_currentLobby && m_sessionState == kStateIdle) m_currentLobby = 0;
         NET_NotifyOnlineMenu(OnlineMenuNotice::kJoinFailed, static_cast<int32_t>(record->response));
         return;
     }
-    VOICE_SetPlaybackPaused(false);
+    VoiceChat::StartPlayback();
     QEL_DPRINTF(g_dcOnlineMP, "entered lobby %016" PRIx64 "\n", record->lobbyId);
     m_currentLobby = record->lobbyId;
     m_handSession = false;

@@ -144,7 +144,8 @@ public:
     static constexpr const char* kName = "VoiceChatPacket";
     VoiceChatPacket() : TPacket(kWireId) {}
     bool IsReliable() const override { return false; }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // The frame goes to the voice playback (net/voice_chat.h); always handled.
+    bool Receive(NetworkPlayer*) override;
 };
 
 // ---- screens, pauses and player set-up: net/screen_packets.h ---------------------------

@@ -32,6 +32,13 @@ int32_t ErrorDisplay_NoticeText(OnlineNotice notice) {
         case OnlineNotice::kContentPackMissing: return s_onlineTexts.contentPackMissing;
         case OnlineNotice::kInviteQuestion: return s_onlineTexts.inviteQuestion;
         case OnlineNotice::kDisconnected: return s_onlineTexts.disconnected;
+        case OnlineNotice::kConnectionLost: return s_onlineTexts.notLoggedOn;
+        case OnlineNotice::kSessionEnded: return s_onlineTexts.sessionLost;
+        case OnlineNotice::kPartnerLeft: return s_onlineTexts.partnerLeft;
+        case OnlineNotice::kOperationCreating: return s_onlineTexts.creatingTooLong;
+        case OnlineNotice::kOperationJoining: return s_onlineTexts.joiningTooLong;
+        case OnlineNotice::kOperationFinding: return s_onlineTexts.findingTooLong;
+        case OnlineNotice::kOperationFailed: return s_onlineTexts.operationFailed;
     }
     return s_onlineTexts.disconnected;
 }

@@ -30,6 +30,13 @@ struct OnlineErrorTexts {
     int32_t joinFailedFull = 3006;
     int32_t joinFailedCode4 = 3007;
     int32_t joinFailed = 3008;
+    // The error watch's: the partner left (outside play), and a create,
+    // join or find that takes too long, or another network operation.
+    int32_t partnerLeft = 3009;
+    int32_t creatingTooLong = 3010;
+    int32_t joiningTooLong = 3011;
+    int32_t findingTooLong = 3012;
+    int32_t operationFailed = 3013;
 };
 OnlineErrorTexts& ErrorDisplay_OnlineTexts();
 

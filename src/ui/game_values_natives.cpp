@@ -82,7 +82,7 @@ void GameValues_SetVoiceVolume(float value) {
 void GameValues_SetVoiceChatVolume(float value) {
     const int32_t n = GameOptionToInt(value);
     *UI_GetGameSettings().voiceChatVolume = static_cast<uint32_t>(n);
-    VOICE_SetPlaybackVolume(static_cast<float>(n) / 128.0f);
+    VoiceChat::SetVolumeSetting(n);
 }
 float GameValues_GetVoiceChatVolume() {
     return static_cast<float>(static_cast<int32_t>(*UI_GetGameSettings().voiceChatVolume));

@@ -187,7 +187,7 @@ TEST_F(NetworkSession, TheHostIsConnectedWhenTheClientEntersAndTellsItTheSession
 }
 
 // The host leaving while this machine is in the front end makes it the host;
-// during play it only loses its partner.
+// during play the error watch ends the session (the session-ended notice).
 TEST_F(NetworkSession, TheHostLeavingInTheMainMenuHandsTheSessionOver) {
     for (const int32_t flow : {GameFlow::kStateMainMenu, GameFlow::kStatePlayGame}) {
         ASSERT_NE(other.Matchmaking().CreateLobby(stm::LobbyType::kPublic, 2), stm::kInvalidCallHandle);
@@ -198,12 +198,13 @@ TEST_F(NetworkSession, TheHostLeavingInTheMainMenuHandsTheSessionOver) {
         ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; }));
         GameFlow::GetStartRequest().currentState = flow;
         other.Matchmaking().LeaveLobby(lobbies[0]);
-        ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateInLobby; }));
+        const bool inPlay = flow == GameFlow::kStatePlayGame;
+        const int32_t after = inPlay ? NetworkManagerPC::kStateIdle : NetworkManagerPC::kStateInLobby;
+        ASSERT_TRUE(Pump([&] { return network->SessionState() == after; })) << flow;
         EXPECT_FALSE(network->HasPartner());
-        EXPECT_EQ(network->HostPlayer(), flow == GameFlow::kStateMainMenu ? network->GetLocalPlayer(0) : nullptr)
-            << flow;
+        EXPECT_EQ(network->HostPlayer(), inPlay ? nullptr : network->GetLocalPlayer(0)) << flow;
         EXPECT_EQ(network->CreationSendsAllowed(), true) << "the main menu keeps creation packets";
-        EXPECT_EQ(network->LeaveGame(), 1);
+        EXPECT_EQ(network->LeaveGame(), inPlay ? 0 : 1) << "play was left by the error watch";
         GameFlow::GetStartRequest() = GameFlow::StartRequest{};
         for (const uint64_t lobby : stm::ListLobbyFiles()) stm::RemoveLobbyFile(lobby);
     }

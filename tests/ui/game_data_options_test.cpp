@@ -178,7 +178,7 @@ TEST(GameValues, AVolumeGoesToTheSoundTheProfileAndTheSettingsWithOneBroadcast) 
     EXPECT_EQ(ProfileLoadU8(SAVE_GetFirstLiveProfile(), profile::kCameraXInverted), 1);
     EXPECT_EQ(listener->Codes(), (std::vector<int32_t>{2, 6, 7}));
     GameValues_SetVoiceChatVolume(64.0f);
-    EXPECT_FLOAT_EQ(VOICE_PlaybackVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(VoiceChat::ChannelVolume(), 0.5f);
     EXPECT_FLOAT_EQ(GameValues_GetVoiceChatVolume(), 64.0f);
     delete listener;
     UI_SetGameSettings(UiGameSettings{});

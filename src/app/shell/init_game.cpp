@@ -42,6 +42,7 @@
 #include "data/save/local_save.h"
 #include "data/save/save_game_info.h"
 #include "net/userdata/pc_user_data_manager.h"
+#include "net/voice_chat.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/user_data_storage.h"
@@ -103,8 +104,12 @@
 #include "sound/cinematic.h"
 #include "sound/cinematic_handler.h"
 #include "sound/sound_natives.h"
+#include "sound/sound_kit.h"
+#include "sound/multiplex_stream.h"
+#include "sound/sound_system.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
+#include "input/input_controller.h"
 #include "input/input_devices.h"
 #include "input/input_discovery.h"
 #include "render/layer/fx_instance.h"
@@ -433,7 +438,12 @@ void GameInitServices::StreamInit() {
 }
 void GameInitServices::CreateUnitDumpQueue() { ::CreateUnitDumpQueue(); }
 void GameInitServices::InstallStreamingCallback() { STREAM_SetStreamingCallback(GetCSPCallback()); }
-void GameInitServices::SoundInit() { SOUND_Init(); }
+void GameInitServices::SoundInit() {
+    SOUND_Init();
+    // The voice playback's stream plays, paused, on the mixer just made.
+    VoiceChat::SetVolumeSetting(static_cast<int32_t>(GetRegistrySettings().VoiceChatVolume));
+    VoiceChat::Init(SOUND_GetAudioSystem());
+}
 void GameInitServices::CreateStreamHeaps() { qel::CreateStreamHeaps(); }
 void GameInitServices::CreateScriptObjectHolder() { qel::CreateScriptObjectHolder(); }
 void GameInitServices::SceneSetUp() {
@@ -589,6 +599,18 @@ void GameInitServices::InitGameClock() {
         // The difficulty the host gave is forgotten with the session.
         GAME_GetDifficultySettings().modeOverride = -1;
     };
+    // The first player's push-to-talk input: the V key held (player 1's
+    // keyboard button 128 + its scan code 0x2F).
+    VOICE_SetTalkKeyQuery([] {
+        constexpr uint32_t kTalkButton = 128 + 0x2F;
+        const InputController* controller = gInputControllers[0];
+        return controller != nullptr && controller->buttonCount > kTalkButton &&
+               (controller->GetButtonTransition(kTalkButton) & kButtonHeld) != 0;
+    });
+    // The error watch leaves play for the front end and stops what plays.
+    frameHooks.stopMovie = &MOVIE_RequestStop;
+    frameHooks.leaveGameplay = &GAMEFLOW_LeaveGameplay;
+    frameHooks.stopIdleStreams = &qel::MultiplexStream::StopAllNotBusy;
     NET_SetFrameHooks(frameHooks);
     // The user manager finds a player slot by the pad it plays with.
     NET_SetPlayerPadQuery(&GetPlayerPadIndex);

@@ -36,6 +36,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "movie",
                                          // the co-op session and its mirrored characters
                                          "net", "replication",
+                                         // the network error watch
+                                         "neterr",
                                          // the game flow and the menus
                                          "flow"};
 

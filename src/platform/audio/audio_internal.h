@@ -41,6 +41,11 @@ struct Mixer {
     // The unit's output for the current block (m_tick), processed once.
     static const float* Process(System& system, Dsp* dsp, uint32_t frames);
     static void RenderChannel(System& system, ChannelSlot& slot, float* out, uint32_t frames);
+    // User streams.
+    static void StreamFill(Sound& sound, uint64_t first, uint64_t last);
+    static float StreamSample(const Sound& sound, uint64_t index);
+    static void RenderStream(ChannelSlot& slot, Sound& sound, float* out, int32_t channels, uint32_t first,
+                             uint32_t frames, uint64_t step, const float* gains);
     // The channel's levels on the output's channels, volume and groups included.
     static void Gains(const System& system, const ChannelSlot& slot, float* gains);
     static bool EffectivelyPaused(const ChannelSlot& slot);

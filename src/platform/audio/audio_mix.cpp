@@ -102,6 +102,60 @@ void Mixer::Gains(const System& system, const ChannelSlot& slot, float* gains) {
     for (int32_t c = 0; c < system.m_outChannels; ++c) gains[c] *= volume;
 }
 
+// A user stream's buffer holds samples [first, last] (asked of the supplier
+// as needed; those before `first` are done with). The span fits its capacity.
+void Mixer::StreamFill(Sound& sound, uint64_t first, uint64_t last) {
+    int16_t* data = reinterpret_cast<int16_t*>(sound.m_data);
+    if (first > sound.m_streamBase) {
+        const uint64_t drop = std::min<uint64_t>(first - sound.m_streamBase, sound.m_streamCount);
+        std::memmove(data, data + drop, (sound.m_streamCount - drop) * sizeof(int16_t));
+        sound.m_streamCount -= static_cast<uint32_t>(drop);
+        sound.m_streamBase = sound.m_streamCount == 0 ? first : sound.m_streamBase + drop;
+    }
+    const uint64_t end = sound.m_streamBase + sound.m_streamCount;
+    if (last < end) return;
+    const uint32_t need = static_cast<uint32_t>(last + 1 - end);
+    int16_t* at = data + sound.m_streamCount;
+    if (sound.m_streamRead(&sound, at, need * 2) != kOk) std::memset(at, 0, need * sizeof(int16_t));
+    sound.m_streamCount += need;
+}
+
+float Mixer::StreamSample(const Sound& sound, uint64_t index) {
+    if (index < sound.m_streamBase || index >= sound.m_streamBase + sound.m_streamCount) return 0.0f;
+    return reinterpret_cast<const int16_t*>(sound.m_data)[index - sound.m_streamBase];
+}
+
+// A user stream's channel: linear interpolation over what its supplier gives,
+// asked for no more than its buffer holds at a time.
+void Mixer::RenderStream(ChannelSlot& slot, Sound& sound, float* out, int32_t channels, uint32_t f, uint32_t frames,
+                  uint64_t step, const float* gains) {
+    const bool endless = (slot.mode & kModeLoopNormal) != 0 && (slot.mode & kModeLoopOff) == 0;
+    uint64_t pos = slot.position32;
+    while (f < frames) {
+        const uint64_t first = pos >> 32;
+        uint32_t n = frames - f;
+        const auto lastFor = [&](uint32_t count) { return ((pos + step * (count - 1)) >> 32) + 1; };
+        while (n > 1 && lastFor(n) - first + 1 > sound.m_streamCapacity) n /= 2;
+        StreamFill(sound, first, lastFor(n));
+        for (uint32_t i = 0; i < n; ++i, pos += step) {
+            const uint64_t k = pos >> 32;
+            if (!endless && k >= sound.m_samples) {
+                slot.finished = true;
+                slot.position32 = pos;
+                return;
+            }
+            if (out == nullptr) continue;
+            const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
+            const float a = StreamSample(sound, k);
+            const float v = (a + (StreamSample(sound, k + 1) - a) * frac) * kSampleScale;
+            float* o = out + static_cast<size_t>(f + i) * static_cast<size_t>(channels);
+            for (int32_t c = 0; c < channels; ++c) o[c] += v * gains[c];
+        }
+        f += n;
+    }
+    slot.position32 = pos;
+}
+
 void Mixer::RenderChannel(System& s, ChannelSlot& slot, float* out, uint32_t frames) {
     const int32_t channels = s.m_outChannels;
     if (out) std::memset(out, 0, static_cast<size_t>(frames) * static_cast<size_t>(channels) * sizeof(float));
@@ -141,6 +195,10 @@ void Mixer::RenderChannel(System& s, ChannelSlot& slot, float* out, uint32_t fra
     const uint64_t step = !(stepValue > 0.0)       ? 0
                           : stepValue >= 0x1p62 ? uint64_t{1} << 62
                                                 : static_cast<uint64_t>(stepValue);
+    if (sound->m_streamRead != nullptr) {
+        RenderStream(slot, *const_cast<Sound*>(sound), out, channels, offset, frames, step, gains);
+        return;
+    }
     uint64_t pos = slot.position32;
     uint32_t f = offset;
     const bool pcm = encoding != kSampleEncodingAdpcm;

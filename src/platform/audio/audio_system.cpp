@@ -670,7 +670,10 @@ Result DspConnection::getOutput(Dsp** output) const {
 Result System::createSound(const void* data, uint32_t mode, const CreateSoundInfo* info, Sound** sound) {
     if (sound == nullptr) return kErrInvalidParam;
     *sound = nullptr;
-    if (data == nullptr || info == nullptr) return kErrInvalidParam;
+    if (info == nullptr) return kErrInvalidParam;
+    if ((mode & (kModeOpenUser | kModeCreateStream)) == (kModeOpenUser | kModeCreateStream))
+        return CreateStreamSound(mode, *info, sound);
+    if (data == nullptr) return kErrInvalidParam;
     if ((mode & kModeOpenMemoryPoint) != 0) return CreateUserSound(data, mode, *info, sound);
     if ((mode & kModeOpenMemory) == 0) return kErrInvalidParam;
     SampleBankHeader header;
@@ -734,6 +737,36 @@ Result System::CreateUserSound(const void* data, uint32_t mode, const CreateSoun
     s->m_loopCount = (mode & kModeLoopNormal) ? -1 : 0;
     s->m_data = static_cast<uint8_t*>(const_cast<void*>(data));
     s->m_userMemory = true;
+    m_sounds.push_back(s);
+    *sound = s;
+    return kOk;
+}
+
+Result System::CreateStreamSound(uint32_t mode, const CreateSoundInfo& info, Sound** sound) {
+    if (info.pcmReadCallback == nullptr || info.channels != 1 || info.format != SampleFormat::Pcm16 ||
+        info.length < 2 || info.length % 2 != 0 || info.defaultFrequency <= 0)
+        return kErrFormat;
+    Guard g(m_lock);
+    if (!m_initialised) return kErrUninitialized;
+    auto* s = MemNew<Sound>();
+    if (s == nullptr) return kErrMemory;
+    s->m_system = this;
+    s->m_mode = mode;
+    s->m_encoding = kSampleEncodingPcm16;
+    s->m_samples = info.length / 2;
+    s->m_frequency = static_cast<float>(info.defaultFrequency);
+    s->m_userData = info.userData;
+    s->m_loopCount = (mode & kModeLoopNormal) ? -1 : 0;
+    s->m_streamRead = info.pcmReadCallback;
+    s->m_streamCapacity = info.decodeBufferSize > 0 ? info.decodeBufferSize : 4096;
+    // Interpolation reads one sample past the position: two at the least.
+    s->m_streamCapacity = std::max<uint32_t>(s->m_streamCapacity, 2);
+    s->m_dataBytes = s->m_streamCapacity * 2;
+    s->m_data = static_cast<uint8_t*>(MemAlloc(s->m_dataBytes));
+    if (s->m_data == nullptr) {
+        MemDelete(s);
+        return kErrMemory;
+    }
     m_sounds.push_back(s);
     *sound = s;
     return kOk;
@@ -924,6 +957,11 @@ Result System::PlayOn(int32_t channelIndex, Sound* sound, Dsp* source, bool paus
     slot->paused = paused;
     slot->order = ++m_playOrder;
     slot->priority = priority;
+    if (sound != nullptr && sound->m_streamRead != nullptr) {
+        // A stream starts from its supplier's next bytes.
+        sound->m_streamBase = 0;
+        sound->m_streamCount = 0;
+    }
     if (sound != nullptr) {
         slot->frequency = sound->m_frequency;
         slot->volume = sound->m_volume;

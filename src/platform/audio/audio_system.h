@@ -139,6 +139,12 @@ private:
     float m_minDistance = 1.0f;
     float m_maxDistance = 10000.0f;
     void* m_userData = nullptr;
+    // A user stream: m_data holds the samples m_streamBase onwards that the
+    // supplier gave and the play position has not passed yet.
+    CreateSoundInfo::PcmReadCallback m_streamRead = nullptr;
+    uint32_t m_streamCapacity = 0;   // samples
+    uint32_t m_streamCount = 0;
+    uint64_t m_streamBase = 0;
 };
 
 class DspConnection {
@@ -293,7 +299,11 @@ public:
     // pool. With suggested type kSoundTypeSampleBank the result is the bank,
     // whose sub-sound 0 plays. With kModeOpenMemoryPoint | kModeOpenRaw the
     // data is one channel of 16-bit samples (info: length in bytes, even and
-    // not 0, and the rate) played where it lies.
+    // not 0, and the rate) played where it lies. With kModeOpenUser |
+    // kModeCreateStream (data may be null) it is a stream of one channel of
+    // 16-bit samples that the info's read callback supplies as it plays; a
+    // looping stream plays for ever, another ends after its length. A
+    // stream plays on one channel at a time.
     Result createSound(const void* data, uint32_t mode, const CreateSoundInfo* info, Sound** sound);
     Result playSound(int32_t channelIndex, Sound* sound, bool paused, Channel* channel);
     Result playDSP(int32_t channelIndex, Dsp* dsp, bool paused, Channel* channel);
@@ -333,6 +343,7 @@ private:
     void EndChannel(ChannelSlot& slot, bool runCallback);
     void SortVirtual();
     Result CreateUserSound(const void* data, uint32_t mode, const CreateSoundInfo& info, Sound** sound);
+    Result CreateStreamSound(uint32_t mode, const CreateSoundInfo& info, Sound** sound);
     Result PlayOn(int32_t channelIndex, Sound* sound, Dsp* source, bool paused, Channel* out);
     void MixLocked(float* out, uint32_t frames);
 

@@ -47,7 +47,11 @@ inline constexpr uint32_t kModeLoopNormal = 0x2;
 inline constexpr uint32_t kMode2D = 0x8;
 inline constexpr uint32_t kMode3D = 0x10;
 inline constexpr uint32_t kModeSoftware = 0x40;
+// With kModeOpenUser: the sound is a stream whose samples the caller's read
+// callback supplies as the play position needs them (CreateSoundInfo).
+inline constexpr uint32_t kModeCreateStream = 0x80;
 inline constexpr uint32_t kModeCreateCompressedSample = 0x200;
+inline constexpr uint32_t kModeOpenUser = 0x400;
 inline constexpr uint32_t kModeOpenMemory = 0x800;
 inline constexpr uint32_t kModeOpenRaw = 0x1000;   // headerless samples described by the CreateSoundInfo
 inline constexpr uint32_t kMode3DHeadRelative = 0x40000;
@@ -99,8 +103,15 @@ struct AdvancedSettings {
     int32_t maxPcmCodecs = 16;
 };
 
+class Sound;
+
 // What createSound needs beside the bytes.
 struct CreateSoundInfo {
+    // A user stream's supplier: fills `bytes` bytes of 16-bit PCM at `data`
+    // and answers kOk (anything else plays silence). Runs on the mixing
+    // thread with the mixer's lock held: it must not call into the mixer.
+    using PcmReadCallback = Result (*)(Sound* sound, void* data, uint32_t bytes);
+
     int32_t size = sizeof(CreateSoundInfo);
     uint32_t length = 0;             // bytes of data
     int32_t channels = 1;
@@ -108,6 +119,10 @@ struct CreateSoundInfo {
     SampleFormat format = SampleFormat::Pcm16;   // raw sounds: only 16-bit PCM is read
     void* userData = nullptr;
     int32_t suggestedSoundType = kSoundTypeUnknown;
+    // User streams: the supplier, and the most samples it is asked for at
+    // once (0: 4,096).
+    PcmReadCallback pcmReadCallback = nullptr;
+    uint32_t decodeBufferSize = 0;
 };
 
 }  // namespace qel::audio

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "platform/online/online_hub.h"
 
@@ -171,23 +172,66 @@ void OnlineClient::RunCallbacks() {
     }
 }
 
-bool ISteamUser::BLoggedOn() const { return true; }
 uint64_t ISteamUser::GetSteamID() const { return m_client.UserId(); }
 
-VoiceResult ISteamUser::GetAvailableVoice(uint32_t* compressedBytes) const {
+ISteamUser::~ISteamUser() = default;
+
+void ISteamUser::StartVoiceRecording() {
+    if (m_recording) return;
+    m_recording = true;
+    m_source = OpenCaptureDevice();
+    if (m_source == nullptr) m_source = MakeToneSource();
+    if (m_encoder == nullptr) m_encoder = std::make_unique<VoiceEncoder>();
+}
+
+void ISteamUser::StopVoiceRecording() {
+    m_recording = false;
+    m_source.reset();
+    if (m_encoder != nullptr) m_encoder->Clear();
+}
+
+void ISteamUser::PumpVoice() {
+    if (m_source == nullptr || m_encoder == nullptr) return;
+    int16_t samples[1024];
+    for (size_t n; (n = m_source->Read(samples, std::size(samples))) > 0;) m_encoder->Push(samples, n);
+}
+
+VoiceResult ISteamUser::GetAvailableVoice(uint32_t* compressedBytes) {
     if (compressedBytes != nullptr) *compressedBytes = 0;
-    return m_recording ? VoiceResult::kNoData : VoiceResult::kNotRecording;
+    if (!m_recording) return VoiceResult::kNotRecording;
+    PumpVoice();
+    const size_t available = m_encoder != nullptr ? m_encoder->Available() : 0;
+    if (compressedBytes != nullptr) *compressedBytes = static_cast<uint32_t>(available);
+    return available > 0 ? VoiceResult::kOK : VoiceResult::kNoData;
 }
 
-VoiceResult ISteamUser::GetVoice(void*, uint32_t, uint32_t* written) const {
+VoiceResult ISteamUser::GetVoice(void* dest, uint32_t capacity, uint32_t* written) {
     if (written != nullptr) *written = 0;
-    return m_recording ? VoiceResult::kNoData : VoiceResult::kNotRecording;
+    if (!m_recording) return VoiceResult::kNotRecording;
+    PumpVoice();
+    if (m_encoder == nullptr || m_encoder->Available() == 0) return VoiceResult::kNoData;
+    if (dest == nullptr) return VoiceResult::kBufferTooSmall;
+    size_t n = 0;
+    if (!m_encoder->Take(static_cast<uint8_t*>(dest), std::min(capacity, kMaxCompressedVoice), &n))
+        return VoiceResult::kBufferTooSmall;
+    if (written != nullptr) *written = static_cast<uint32_t>(n);
+    return VoiceResult::kOK;
 }
 
-VoiceResult ISteamUser::DecompressVoice(const void*, uint32_t, void*, uint32_t, uint32_t* written) const {
-    // Nothing this stand-in sends is voice data.
+VoiceResult ISteamUser::DecompressVoice(const void* compressed, uint32_t size, void* dest, uint32_t capacity,
+                                        uint32_t* written) {
     if (written != nullptr) *written = 0;
-    return VoiceResult::kNoData;
+    if (compressed == nullptr || dest == nullptr || size == 0) return VoiceResult::kDataCorrupted;
+    if (m_decoder == nullptr) m_decoder = std::make_unique<VoiceDecoder>();
+    size_t n = 0;
+    switch (m_decoder->Decode(static_cast<const uint8_t*>(compressed), size, static_cast<uint8_t*>(dest),
+                              std::min(capacity, kMaxDecompressedVoice), &n)) {
+        case VoiceDecoder::Result::kCorrupt: return VoiceResult::kDataCorrupted;
+        case VoiceDecoder::Result::kTooSmall: return VoiceResult::kBufferTooSmall;
+        case VoiceDecoder::Result::kOk: break;
+    }
+    if (written != nullptr) *written = static_cast<uint32_t>(n);
+    return VoiceResult::kOK;
 }
 
 const std::string& ISteamFriends::GetPersonaName() const { return m_client.PersonaName(); }

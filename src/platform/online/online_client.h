@@ -1,11 +1,11 @@
 // One signed-in user of the online stand-in, with the interfaces the game
 // calls: matchmaking over the lobby directory, peer-to-peer messages over
-// ENet on 127.0.0.1, the user, friends' names, the overlay, and least forms
-// of voice, stats and leaderboards, and remote storage. Several clients may
-// live in one process (each is one machine) or in several processes that
-// share the online folder. Nothing opens a socket until a lobby or a peer
-// needs one. Main thread only; records reach the game's binders only inside
-// RunCallbacks.
+// ENet on 127.0.0.1, the user, friends' names, the overlay, voice
+// (voice_codec.h), and least forms of stats, leaderboards and remote
+// storage. Several clients may live in one process (each is one machine) or
+// in several processes that share the online folder. Nothing opens a socket
+// until a lobby or a peer needs one. Main thread only; records reach the
+// game's binders only inside RunCallbacks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "platform/online/online_binders.h"
 #include "platform/online/online_records.h"
 #include "platform/online/peer_links.h"
+#include "platform/online/voice_codec.h"
 
 namespace stm {
 
@@ -172,25 +173,39 @@ enum class VoiceResult : int32_t { kOK = 0, kNotRecording = 1, kNoData = 2, kBuf
 class ISteamUser {
 public:
     explicit ISteamUser(OnlineClient& client) : m_client(client) {}
-    bool BLoggedOn() const;
+    ~ISteamUser();
+    bool BLoggedOn() const { return m_loggedOn; }
+    // The stand-in's sign-in: a test signs the user off and on again.
+    void SetLoggedOn(bool on) { m_loggedOn = on; }
     uint64_t GetSteamID() const;
-    // Least forms: the stand-in records no sound, so there is never voice data.
-    void StartVoiceRecording() { m_recording = true; }
-    void StopVoiceRecording() { m_recording = false; }
+    // Recording opens the microphone (or the tone, voice_codec.h); stopping
+    // drops what was recorded and not yet taken.
+    void StartVoiceRecording();
+    void StopVoiceRecording();
     bool IsRecordingVoice() const { return m_recording; }
-    VoiceResult GetAvailableVoice(uint32_t* compressedBytes) const;
-    // Compressed only; at most 620 bytes a call.
-    VoiceResult GetVoice(void* dest, uint32_t capacity, uint32_t* written) const;
-    // 16-bit mono at 11,025 Hz; at most 22,050 bytes a call.
+    // The compressed bytes waiting (kNoData: none yet; kNotRecording).
+    VoiceResult GetAvailableVoice(uint32_t* compressedBytes);
+    // Compressed only; whole records up to `capacity` and at most 620 bytes
+    // a call (kBufferTooSmall when the first record does not fit).
+    VoiceResult GetVoice(void* dest, uint32_t capacity, uint32_t* written);
+    // 16-bit mono at 11,025 Hz; at most `capacity` (and 22,050) bytes a call.
+    // The bytes are the partner's: bad records give kDataCorrupted, output
+    // past the capacity kBufferTooSmall, and nothing is written.
     VoiceResult DecompressVoice(const void* compressed, uint32_t size, void* dest, uint32_t capacity,
-                                uint32_t* written) const;
+                                uint32_t* written);
     static constexpr uint32_t kMaxCompressedVoice = 620;
     static constexpr uint32_t kMaxDecompressedVoice = 22050;
     static constexpr uint32_t kVoiceSampleRate = 11025;
 
 private:
+    // What was recorded since the last call goes to the encoder.
+    void PumpVoice();
     OnlineClient& m_client;
+    bool m_loggedOn = true;
     bool m_recording = false;
+    std::unique_ptr<VoiceSource> m_source;
+    std::unique_ptr<VoiceEncoder> m_encoder;
+    std::unique_ptr<VoiceDecoder> m_decoder;
 };
 
 class ISteamFriends {

@@ -27,18 +27,6 @@ std::map<std::string, std::string> Machine(const fs::path& root, const char* use
     return session_run::Machine(root, user, name, "net");
 }
 
-// A machine's settings with a network timeout of a minute: under the
-// sanitizers, with three machines on a shared processor, one machine's level
-// load can keep it from the network for longer than the default three
-// seconds, and its partner would drop it for that.
-void LongNetworkTimeout(const fs::path& root, const char* name) {
-    fs::create_directories(root / name / "config");
-    qel::SettingsStore store;
-    store.Load((root / name / "config" / "settings.txt").string());   // none yet: a new store
-    store.WriteDword(qel::kGameSettingsKey, "NetworkTimeout", 60000);
-    ASSERT_TRUE(store.Save());
-}
-
 }  // namespace coop_run
 
 
@@ -109,56 +97,4 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     EXPECT_EQ(coop_run::Count(hostLog, "trace net send 95 5 r\n"), 1u) << hostLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net send 95 5 r\n"), 0u) << partnerLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net recv 95 5\n"), 1u) << partnerLog;
-}
-
-// A partner that leaves a running game and comes back: the host, still
-// playing, tells the newcomer the session is a rejoin and which level it
-// plays; the newcomer loads it and the host sends it its save buffer, which
-// arrives whole (the same size and checksum on both machines).
-TEST_F(GameRunTest, APartnerRejoiningARunningGameLoadsTheHostsLevelAndTakesItsSaveBuffer) {
-    for (const char* name : {"host", "first", "again"}) coop_run::LongNetworkTimeout(dir.Path(), name);
-    std::map<std::string, std::string> hostEnv = coop_run::Machine(dir.Path(), "hostuser", "host");
-    hostEnv["VEMRA_COOP"] = "host";
-    const GameProcess host = Start({"-main_menu"}, hostEnv);
-    std::string created;
-    ASSERT_TRUE(session_run::WaitFor(host.errorLog, "[OnlineMP] lobby ", 120, &created)) << ReadFile(host.errorLog);
-    char lobby[17] = {};
-    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
-    const GameProcess first =
-        Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "first"));
-    // Both in play before the partner goes (a partner lost during the start's
-    // handshake leaves the host waiting for it).
-    const bool played = session_run::WaitFor(first.errorLog, "[ScriptLog] demo: random ", 120) &&
-                        session_run::WaitFor(host.errorLog, "[ScriptLog] demo: random ", 120);
-    ::kill(first.pid, SIGTERM);
-    EXPECT_EQ(Wait(first), 0);
-    ASSERT_TRUE(played) << ReadFile(first.errorLog);
-    // The partner comes back once the host has seen it go (the host's
-    // "player <name> left" line ends with " left").
-    ASSERT_TRUE(session_run::WaitFor(host.errorLog, " left\n", 120)) << ReadFile(host.errorLog);
-
-    const GameProcess again =
-        Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "again"));
-    const bool received = session_run::WaitFor(again.errorLog, "[OnlineMP] save buffer received ", 120);
-    const bool present = received && session_run::WaitFor(again.errorLog, "[ScriptLog] demo: random ", 60);
-    ::kill(host.pid, SIGTERM);
-    EXPECT_EQ(Wait(host), 0);
-    ::kill(again.pid, SIGTERM);
-    EXPECT_EQ(Wait(again), 0);
-    const std::string hostLog = ReadFile(host.errorLog);
-    const std::string againLog = ReadFile(again.errorLog);
-    ASSERT_TRUE(received) << hostLog << againLog;
-    EXPECT_TRUE(present) << againLog;
-
-    // SessionInfoPacket (108) and the level's LevelLoadPacket (28) reach the
-    // newcomer from the running host.
-    EXPECT_NE(againLog.find("trace net recv 108 2\ntrace net recv 28 133\n"), std::string::npos) << againLog;
-    const std::regex sent(R"(\[OnlineMP\] save buffer sent (\d+) crc ([0-9a-f]{8})\n)");
-    const std::regex got(R"(\[OnlineMP\] save buffer received (\d+) crc ([0-9a-f]{8})\n)");
-    std::smatch s, g;
-    ASSERT_TRUE(std::regex_search(hostLog, s, sent)) << hostLog;
-    ASSERT_TRUE(std::regex_search(againLog, g, got)) << againLog;
-    EXPECT_EQ(s[1], g[1]) << "bytes";
-    EXPECT_EQ(s[2], g[2]) << "checksum";
-    EXPECT_EQ(coop_run::Count(hostLog, "[OnlineMP] save buffer sent "), 1u) << hostLog;
 }

@@ -410,3 +410,58 @@ TEST(MixerSounds, ARawSoundOverCallerMemoryPlaysWhatIsWrittenThereLaterAndLoops)
         EXPECT_EQ(s, nullptr);
     }
 }
+
+namespace {
+// A supplier that counts up from 1 in every sample it gives, and notes how
+// much it was asked for.
+struct CountingStream {
+    static inline int16_t next = 1;
+    static inline std::vector<uint32_t> asked;
+    static qel::audio::Result Read(qel::audio::Sound*, void* data, uint32_t bytes) {
+        asked.push_back(bytes);
+        auto* out = static_cast<int16_t*>(data);
+        for (uint32_t i = 0; i < bytes / 2; ++i) out[i] = next++;
+        return qel::audio::kOk;
+    }
+};
+}  // namespace
+
+TEST(MixerSounds, AUserStreamAsksItsSupplierForWhatThePlayPositionNeedsAndLoopsForEver) {
+    using namespace qel::audio;
+    ManualMixer m(48000, 256);
+    CountingStream::next = 1;
+    CountingStream::asked.clear();
+    CreateSoundInfo info;
+    info.length = 200;   // 100 samples: a looping stream still plays past them
+    info.defaultFrequency = 48000;
+    info.pcmReadCallback = &CountingStream::Read;
+    info.decodeBufferSize = 64;
+    const uint32_t mode = kModeOpenUser | kModeCreateStream | kModeSoftware | kModeLoopNormal | kMode2D;
+    Sound* s = nullptr;
+    ASSERT_EQ(m.system->createSound(nullptr, mode, &info, &s), kOk);
+    Channel ch;
+    ASSERT_EQ(m.system->playSound(kChannelFree, s, false, &ch), kOk);
+    std::vector<float> out = m.Render(300);
+    // At the source's own rate each frame plays the next sample whole.
+    for (uint32_t f : {0u, 63u, 64u, 299u})
+        EXPECT_NEAR(out[f * 2], static_cast<float>(f + 1) / 32768.0f, 1e-6f) << "frame " << f;
+    for (uint32_t bytes : CountingStream::asked) EXPECT_LE(bytes, 128u) << "never more than its buffer";
+    bool playing = false;
+    ch.isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(s->release(), kOk);
+
+    // Without the loop it ends after its length; a supplier that fails plays silence.
+    info.pcmReadCallback = [](Sound*, void*, uint32_t) { return kErrFormat; };
+    ASSERT_EQ(m.system->createSound(nullptr, mode & ~kModeLoopNormal, &info, &s), kOk);
+    ASSERT_EQ(m.system->playSound(kChannelFree, s, false, &ch), kOk);
+    out = m.Render(150);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+    m.system->update();
+    ch.isPlaying(&playing);
+    EXPECT_FALSE(playing) << "ended after its 100 samples";
+    EXPECT_EQ(s->release(), kOk);
+
+    info.pcmReadCallback = nullptr;
+    EXPECT_EQ(m.system->createSound(nullptr, mode, &info, &s), kErrFormat) << "a stream needs its supplier";
+}
