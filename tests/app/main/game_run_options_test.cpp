@@ -1,5 +1,5 @@
 // The options screen in the running game: the demo menu opens it, and its
-// open event steps the display mode's aspect (16:10 back round to 4:3),
+// open event steps the display mode's aspect (4:3 on to 16:9),
 // applies the mode and prints the aspect option it set, then the save
 // screen's default save name, the number 1 on an empty save folder.
 #include "game_run_fixture.h"
@@ -14,7 +14,7 @@ TEST_F(GameRunTest, TheOptionsScreenStepsTheAspectAndNamesTheFirstFreeSave) {
                        &errors),
               0)
         << errors;
-    for (const std::string line : {"demo: aspect 0", "demo: default save Saved game 1"})
+    for (const std::string line : {"demo: aspect 1", "demo: default save Saved game 1"})
         EXPECT_NE(errors.find(line + "\n"), std::string::npos) << line << "\n" << errors;
 }
 
