@@ -266,7 +266,7 @@ bool LimboPacket::Receive(NetworkPlayer*) {
                     static_cast<unsigned>(NetworkId()));
         return true;
     }
-    if (Type() != kTypeFalling) {
+    if (!KnownType(Type())) {
         ++s_ignored;
         QEL_DPRINTF(g_dcOnlineMP, "LimboPacket::Receive - unknown limbo type %u\n", static_cast<unsigned>(Type()));
         return true;

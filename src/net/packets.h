@@ -500,6 +500,13 @@ public:
     static constexpr int32_t kSize = kRecordSize;
     static constexpr const char* kName = "LimboPacket";
     static constexpr uint8_t kTypeFalling = 8;
+    // The scripts' limbo types.
+    static constexpr uint8_t kTypeNone = 0;
+    static constexpr uint8_t kTypeFire = 9;
+    static constexpr uint8_t kTypePoison = 11;
+    static bool KnownType(uint8_t type) {
+        return type == kTypeFalling || type == kTypeNone || type == kTypeFire || type == kTypePoison;
+    }
     LimboPacket() : TPacket(kWireId) {}
     LimboPacket(uint16_t networkId, uint8_t type) : TPacket(kWireId) {
         Record().networkId.Set(networkId);

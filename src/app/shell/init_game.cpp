@@ -169,6 +169,8 @@
 #include "sound/sound_owner.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_ref_script.h"
+#include "game/player/player_character_script.h"
+#include "game/player/player_gear_script.h"
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
@@ -400,6 +402,8 @@ void GameInitServices::CreateScriptManager() {
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
     PLAYER_RegisterPlayerRefClass();
+    PLAYER_RegisterCharacterClass();
+    PLAYER_RegisterGearClasses();
     // Natives that drive game things sit beside their owners and join the
     // native classes built in the script library the same way.
     NET_RegisterScriptNatives();

@@ -1001,7 +1001,8 @@ TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerAndIgnoresUnknownIdsAndTyp
         uint16_t id;
         uint8_t type;
         bool killed;
-    } cases[] = {{0x0777, 8, true}, {0x0778, 8, false}, {0x0777, 3, false}};
+    } cases[] = {{0x0777, 8, true},  {0x0778, 8, false}, {0x0777, 3, false},
+                 {0x0777, 0, true},  {0x0777, 9, true},  {0x0777, 11, true}};
     for (const Case& c : cases) {
         s_messages.clear();
         const int32_t ignored = LimboPacket::s_ignored;
