@@ -171,6 +171,7 @@
 #include "game/player/player_ref_script.h"
 #include "game/player/player_character_script.h"
 #include "game/player/player_gear_script.h"
+#include "objects/small/weapon_script.h"
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
@@ -404,6 +405,7 @@ void GameInitServices::CreateScriptManager() {
     PLAYER_RegisterPlayerRefClass();
     PLAYER_RegisterCharacterClass();
     PLAYER_RegisterGearClasses();
+    WEAPON_RegisterScriptClasses();
     // Natives that drive game things sit beside their owners and join the
     // native classes built in the script library the same way.
     NET_RegisterScriptNatives();
