@@ -172,6 +172,7 @@
 #include "game/player/player_character_script.h"
 #include "game/player/player_gear_script.h"
 #include "objects/small/weapon_script.h"
+#include "ai/jump_helpers.h"
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
@@ -418,6 +419,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterLimitNatives();
     STREAM_RegisterUnitRefClass();
     PLANNER_RegisterScriptTypes();
+    JUMPHELPER_RegisterScriptType();
     SENSORS_RegisterScriptTypes();
     ENEMY_RegisterScriptTypes();
     STREAM_RegisterScenarioClasses();
