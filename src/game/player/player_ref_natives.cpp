@@ -179,15 +179,11 @@ void GetTotalOfType2(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> r
 }
 
 void AddPool(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
-    Player* player = BoundPlayer(self);
-    if (player == nullptr || player->m_inventory == nullptr) return;
-    player->m_inventory->AddCounterClamped(0, ArgI(argc, args, 0));
-    player->TriggerAnimEvent(kAnimEventPoolChanged, 255, 0);
+    PlayerRef_AddPool(BoundPlayer(self), ArgI(argc, args, 0));
 }
 
 void GetPoolFraction(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
-    const Player* player = BoundPlayer(self);
-    ResultF(result, player != nullptr && player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f);
+    ResultF(result, PlayerRef_GetPoolFraction(BoundPlayer(self)));
 }
 
 void GetPoolMaximum(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
@@ -289,6 +285,16 @@ void PlayerRef_SetAnchorTarget(ScriptObject* self, int32_t argc, const uint32_t*
     const AnchorRef* held = anchor != nullptr ? anchor->Get() : nullptr;
     if (player == nullptr || held == nullptr) return;
     held->GetPosition(player->anchorTarget);
+}
+
+void PlayerRef_AddPool(Player* player, int32_t amount) {
+    if (player == nullptr || player->m_inventory == nullptr) return;
+    player->m_inventory->AddCounterClamped(0, amount);
+    player->TriggerAnimEvent(kAnimEventPoolChanged, 255, 0);
+}
+
+float PlayerRef_GetPoolFraction(const Player* player) {
+    return player != nullptr && player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f;
 }
 
 void PlayerRef_GetPlayerIndex(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {

@@ -11,6 +11,8 @@
 #include "script/native_classes.h"
 #include "script/script_dispatcher.h"
 
+class Player;
+
 namespace qel {
 
 struct ScriptFunctionEntry;
@@ -60,6 +62,13 @@ void PlayerRef_Post520(ScriptObject* self, int32_t argc, const uint32_t* args, R
 // Native 12 (anchor): the anchor's position becomes the player's anchor
 // target; nothing without a player or an anchor.
 void PlayerRef_SetAnchorTarget(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+// Native 26's body, shared with the multiplayer data's pool row: the amount
+// added to pool counter 0 (clamped) and animation event 148; nothing without
+// a player or an inventory.
+void PlayerRef_AddPool(Player* player, int32_t amount);
+// Native 27's: the inventory's pool fraction; 0 without a player or an
+// inventory.
+float PlayerRef_GetPoolFraction(const Player* player);
 // Native 30: the player's index in the player manager's list; -1 without one.
 void PlayerRef_GetPlayerIndex(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 
