@@ -119,7 +119,7 @@ const char* NtPlayerCharacter::GetName() const {
 bool NtPlayerCharacter::IsUnlocked(int32_t slot) const {
     int32_t index = -1;
     if (Last(id, &index) == nullptr) return false;
-    return PlayerProgressData::GetForSlot(slot).TestFlag(index);
+    return LevelProgress::TestBit(PlayerProgressData::GetForSlot(slot), index);
 }
 
 int32_t PlayerCharacter_GetWord12(const NtPlayerCharacter& value) {

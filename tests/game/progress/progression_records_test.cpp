@@ -141,6 +141,22 @@ TEST_F(ProgressRecords, CharacterValuesReadTheFirstOrLastEntryOfTheirId) {
     for (int32_t slot : {0, 1, 2, -1}) EXPECT_FALSE(absent.IsUnlocked(slot)) << slot;
 }
 
+// An entry index past the progress flag bits is never unlocked and sets
+// nothing.
+TEST_F(ProgressRecords, ACharacterPastTheFlagBitsIsNeverUnlocked) {
+    std::vector<PlayerCharacterEntry> characters(PlayerProgressTable::kFlagBits + 2, PlayerCharacterEntry{});
+    characters.back().id = 99;
+    const LoadedSection bank(datagen::BuildPlayerCharacterBankSection(13, characters));
+    PlayerBank_Override(kPlayerBankCharacters, bank.As<void>(), bank.Size());
+    uint8_t before[kProfileRecordSize];
+    std::memcpy(before, SAVE_GetFixedRecord(nullptr, 0, 0), sizeof before);
+    PlayerCharacter_SetUnlocked(99, 0, true);
+    EXPECT_EQ(std::memcmp(before, SAVE_GetFixedRecord(nullptr, 0, 0), sizeof before), 0);
+    NtPlayerCharacter late;
+    late.id = 99;
+    EXPECT_FALSE(late.IsUnlocked(0));
+}
+
 // A character count past the bank's data keeps the entries that fit.
 TEST_F(ProgressRecords, ACharacterCountPastTheBankIsCutToWhatFits) {
     std::vector<PlayerCharacterEntry> characters(3, PlayerCharacterEntry{});
