@@ -105,6 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                               LevelRecord_FindUnitSignal(unit->level, unit->levelSize, 100)})
             if (signal != nullptr && !signal->payload.IsNull())
                 for (uint32_t k = 0; k < kUnitSignalPayloadSize; ++k) signalBytes = signalBytes + signal->payload.Get()[k];
+        // The jump helpers and the link groups they name.
+        const LevelList<LevelJumpHelper> helpers = LevelRecord_JumpHelpers(unit->level, unit->levelSize);
+        const LevelList<LevelNavLinkGroup> groups = LevelRecord_NavLinkGroups(unit->level, unit->levelSize);
+        for (uint32_t i = 0; i < helpers.count; ++i) {
+            const int32_t group = helpers.first.Get()[i].linkGroup;
+            if (group >= 0) signalBytes = signalBytes + groups.first.Get()[group].pointCount;
+        }
         const LevelList<CameraSplineRecord> splines = LevelRecord_CameraSplines(unit->level, unit->levelSize);
         for (uint32_t i = 0; i < splines.count && i < 16; ++i) {
             const CameraSplineRecord& record = splines.first.Get()[i];

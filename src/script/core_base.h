@@ -161,6 +161,8 @@ protected:
     NeCoreBase* MakeProxy(ScriptObject* object) override { return new NeUnit(object); }
 };
 
+using NsUnit_ScriptType = NsUnitType;
+
 // The core natives by index (0-38; 20, 25 and 26 are not natives; 27, the
 // screenshot, is added by the network library).
 const std::vector<std::pair<uint32_t, uint32_t>>& CoreBaseNatives();

@@ -97,4 +97,8 @@ protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsActor(type); }
 };
 
+// The names the player code's event calls use for the owners of their events.
+using NsInstance_ScriptType = NsInstanceType;
+using NsDispatcherBase_ScriptType = NsDispatcherBaseType;
+
 }  // namespace qel

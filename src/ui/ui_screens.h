@@ -60,6 +60,8 @@ protected:
     ScriptObject* MakeObject(ScriptType* type) override { return new NsHUDBase(type); }
 };
 
+using NsHUDBase_ScriptType = NsHUDBaseType;
+
 class NsOnlineScreenType : public NsUIScreen_ScriptType {
 public:
     using NsUIScreen_ScriptType::NsUIScreen_ScriptType;

@@ -165,6 +165,9 @@ const std::map<int32_t, std::string>& DemoTexts() {
         all[6006] = "Ring the demo bell";
         // The demo's player banks.
         all[kDemoSwordTextId] = "demo sword";
+        all[kDemoCharacterTextIds[0]] = "demo hero";
+        all[kDemoCharacterTextIds[1]] = "demo partner";
+        all[kDemoCharacterTextIds[2]] = "demo partner costume";
         return all;
     }();
     return texts;
@@ -519,8 +522,18 @@ LevelSetSpec DemoLevelSet() {
 std::vector<PlayerCharacterEntry> DemoPlayerCharacters() {
     std::vector<PlayerCharacterEntry> characters(3, PlayerCharacterEntry{});
     for (int32_t i = 0; i < 3; ++i) {
-        characters[i].id = static_cast<int16_t>(i + 1);
-        characters[i].slot = i;
+        PlayerCharacterEntry& c = characters[i];
+        // The third entry repeats the second's id (a costume of the same
+        // character): lookups by id take the first or the last of the two.
+        c.id = static_cast<int16_t>(i == 2 ? 2 : i + 1);
+        c.slot = i == 2 ? 1 : i;
+        c.nameTextId = static_cast<int16_t>(kDemoCharacterTextIds[i]);
+        c.valueB = 10 * (i + 1);
+        c.modelWords[0] = c.id;
+        c.modelWords[1] = c.id;
+        c.valueC = i;
+        c.valueD = i;
+        c.valueE = i;
     }
     return characters;
 }

@@ -44,12 +44,14 @@ void AddDemoGlobalBanks(ArchiveWriter& archive);
 // part objective of three parts, a flag objective) and "demo level two".
 LevelSetSpec DemoLevelSet();
 // The player banks' demo entries: "playercharactersbank" holds three
-// characters (identifiers 1-3 of slots 0-2), "playerweaponsbank" the weapon of
+// characters (identifiers 1, 2 and 2 again, of slots 0, 1 and 1, named
+// "demo hero", "demo partner" and "demo partner costume"), "playerweaponsbank" the weapon of
 // "demo_spear" then one of key 7 whose name is text 6030, "demo sword";
 // "playerartifactsbank" and "playerrelicsbank" two entries each without
 // modifiers.
 inline constexpr uint16_t kDemoSwordKey = 7;
 inline constexpr int16_t kDemoSwordTextId = 6030;
+inline constexpr int32_t kDemoCharacterTextIds[3] = {12160, 12161, 12162};
 std::vector<PlayerCharacterEntry> DemoPlayerCharacters();
 std::vector<PlayerWeaponEntry> DemoPlayerWeapons();
 std::vector<PlayerTreasureEntry> DemoPlayerTreasures();

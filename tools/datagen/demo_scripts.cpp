@@ -994,7 +994,8 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     ScriptTypeBuilder mpData(kMultiPlayerDataId, 2, 31);
     mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
     for (uint32_t row = 0; row <= 172; ++row) {
-        ScriptFunctionSpec f = row == 14                ? NativeRow({}, ScriptSpec::Kind(I))
+        ScriptFunctionSpec f = row == 1                 ? NativeRow({I}, ScriptSpec::Object(0))
+                               : row == 14              ? NativeRow({}, ScriptSpec::Kind(I))
                                : row == 71              ? NativeRow({S}, ScriptSpec::Kind(I))
                                : row == 74 || row == 169 ? NativeRow({I}, ScriptSpec::Kind(I))
                                : row == 108             ? NativeRow({I}, ScriptSpec::Kind(S))
@@ -1042,6 +1043,63 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     demoPlayers.StateEntry(0, demoPlayers.Function(playersEntry));
     globals.Dependency(kDemoPlayersScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoPlayersScriptId), 700, ScriptInitial::Type(kDemoPlayersScriptId)});
+
+    // playerref: the player class's 41 rows (0, 1 and 28 answer ints);
+    // playercharacter: the character value's 11 rows (8 answers the name).
+    // demoplayerstats, held by demoglobals at 1000, waits until player 0
+    // holds an inventory, takes its script object through the multiplayer
+    // data (row 1) and prints "demo: player health <0> <1>", "demo: pool max
+    // <28>" and "demo: character <name of character 1>".
+    ScriptTypeBuilder playerRef = Stub(kDemoPlayerRefScriptId, 2, 516, "playerref", kGamePath, kInstanceId);
+    playerRef.Dependency(kDemoCoreBaseScriptId);
+    for (uint32_t row = 0; row <= 40; ++row) {
+        ScriptFunctionSpec f = row == 0 || row == 1 || row == 28 ? NativeRow({}, ScriptSpec::Kind(I)) : NativeRow({});
+        f.slot = static_cast<uint16_t>(row);
+        playerRef.Function(f);
+    }
+    ScriptTypeBuilder character(kDemoPlayerCharacterValueId, 2, 517);
+    character.Name("playercharacter").PackagePath(kGamePath).ValueType().States({0}).DataSize(8);
+    for (uint32_t row = 0; row <= 10; ++row)
+        character.Function(row == 8 ? NativeRow({}, ScriptSpec::Kind(S)) : NativeRow({}));
+    const std::string playerRefN = "@" + std::to_string(kDemoPlayerRefScriptId);
+    ScriptTypeBuilder playerStats(kDemoPlayerStatsScriptId, 3, 516);
+    playerStats.Name("demoplayerstats").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(48);
+    playerStats.Dependency(kDemoCoreBaseScriptId).Dependency(kMultiPlayerDataId).Dependency(kDemoPlayerRefScriptId);
+    playerStats.Dependency(kDemoPlayerCharacterValueId);
+    playerStats.Member(ScriptMember{ScriptSpec::Native(kMultiPlayerDataId), 4, {}});
+    playerStats.NativeMember(kMultiPlayerDataId, 4);
+    playerStats.Member(ScriptMember{ScriptSpec::Native(kDemoPlayerCharacterValueId), 8,
+                                    ScriptInitial::Record({ScriptInitial::Word(1)})});
+    playerStats.NativeMember(kDemoPlayerCharacterValueId, 8);
+    const std::pair<uint16_t, const char*> statsTexts[] = {{16, "demo: player health "}, {20, " "}, {24, ""},
+                                                           {28, "demo: pool max "}, {32, "demo: character "},
+                                                           {36, ""}};
+    for (const auto& [at, t] : statsTexts)
+        playerStats.Member(ScriptMember{ScriptSpec::Kind(S), at, ScriptInitial::Text(t)});
+    {
+        // Frame: the int result at 16, player 0's script object at 20.
+        auto playerInt = [&](uint32_t row) {
+            return "lda.f 16\nldf.r 20\ncallo entry:" + std::to_string(row) + playerRefN + "\nldf.w 16\n" + printTopInt;
+        };
+        const std::string lineEnd = "lds.w 24\npushi 0\ncall " + core7 + "\n";
+        ScriptFunctionSpec statsEntry;
+        statsEntry.kind = qel::kFunctionLatentTop;
+        statsEntry.locals = {ScriptMember{ScriptSpec::Object(kDemoPlayerRefScriptId), 20, {}}};
+        if (!ScriptRow(&statsEntry,
+                       "wait:\nlda.f 16\npushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n"
+                       "ldf.w 16\npushi -1\neq.i\njf @ready\nyield\njmp @wait\nready:\n"
+                       "lda.f 20\npushi 0\nlda.s 4\ncallm entry:1" + mpN + "\n"
+                       "lds.w 16\n" + printLine + playerInt(0) + "lds.w 20\n" + printLine + playerInt(1) + lineEnd +
+                       "lds.w 28\n" + printLine + playerInt(28) + lineEnd +
+                       "lda.s 36\nlda.s 8\ncallm entry:8@" + std::to_string(kDemoPlayerCharacterValueId) + "\n"
+                       "lds.w 32\n" + printLine + "lds.w 36\npushi 0\ncall " + core7 + "\nret",
+                       32, 6, &why))
+            return fail();
+        playerStats.StateEntry(0, playerStats.Function(statsEntry));
+    }
+    globals.Dependency(kDemoPlayerStatsScriptId);
+    globals.Member(
+        ScriptMember{ScriptSpec::Object(kDemoPlayerStatsScriptId), 1000, ScriptInitial::Type(kDemoPlayerStatsScriptId)});
 
     // The HUD. uiscreen: rows 0-140, the screen natives at their numbers and
     // the events as empty script functions on their own slots. demohud
@@ -1547,7 +1605,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &boolProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &rangeSensor, &demoUnit, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-        &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
+        &demoScenarios, &mpData, &demoPlayers, &playerRef, &character, &playerStats, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
         &guardEnemy};

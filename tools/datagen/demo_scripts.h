@@ -107,6 +107,14 @@ constexpr uint32_t kDemoRangeSensorScriptId = 9553;
 // "demo: random <n>" (the shared script generator's next number below
 // 1,000,000).
 constexpr uint32_t kDemoPlayersScriptId = 9030;
+// "playerref" and "playercharacter" (the player class and the character
+// value of "game/script/game/game") and "demoplayerstats", held by
+// demoglobals: once player 0 holds an inventory it prints "demo: player
+// health <native 0> <native 1>", "demo: pool max <native 28>" and "demo:
+// character <name of character 1>".
+constexpr uint32_t kDemoPlayerRefScriptId = 12160;
+constexpr uint32_t kDemoPlayerCharacterValueId = 12161;
+constexpr uint32_t kDemoPlayerStatsScriptId = 12162;
 
 // The HUD: "uiscreen" (the UI screen class of "game/script/ui/ui") and
 // "demohud", its subclass the general bank names as the HUD menu's screen

@@ -68,6 +68,7 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     PutList(layout, base, offsetof(LevelRecord, unitSignals), spec.unitSignals);
     layout.Put(base + offsetof(LevelRecord, enterSignal), spec.enterSignal);
     layout.Put(base + offsetof(LevelRecord, surfaceSignal), spec.surfaceSignal);
+    PutList(layout, base, offsetof(LevelRecord, jumpHelpers), spec.jumpHelpers);
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {

@@ -356,6 +356,8 @@ struct LevelSpec {
     std::vector<Bytes> navImages;
     std::vector<LevelNavLinkGroup> navLinkGroups;
     float navRelocation[3] = {0, 0, 0};
+    // The jump helpers, each naming a link group by index (-1 none).
+    std::vector<LevelJumpHelper> jumpHelpers;
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the

@@ -176,6 +176,10 @@
 #include "sound/sound_owner.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_ref_script.h"
+#include "game/player/player_character_script.h"
+#include "game/player/player_gear_script.h"
+#include "objects/small/weapon_script.h"
+#include "ai/jump_helpers.h"
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
@@ -407,6 +411,9 @@ void GameInitServices::CreateScriptManager() {
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
     PLAYER_RegisterPlayerRefClass();
+    PLAYER_RegisterCharacterClass();
+    PLAYER_RegisterGearClasses();
+    WEAPON_RegisterScriptClasses();
     // Natives that drive game things sit beside their owners and join the
     // native classes built in the script library the same way.
     NET_RegisterScriptNatives();
@@ -419,6 +426,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterLimitNatives();
     STREAM_RegisterUnitRefClass();
     PLANNER_RegisterScriptTypes();
+    JUMPHELPER_RegisterScriptType();
     SENSORS_RegisterScriptTypes();
     ENEMY_RegisterScriptTypes();
     STREAM_RegisterScenarioClasses();

@@ -1,5 +1,6 @@
 #include "data/objects/player_banks.h"
 
+#include "core/debug/debug_channels.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/object_definition.h"
 #include "data/res/section_span.h"
@@ -29,6 +30,15 @@ const GlobalBank* LoadedBank(PlayerBankKind kind) {
     return nullptr;
 }
 
+// Once per bank data block: the readers check the bank on every use.
+void ReportCutCharacters(const void* data, uint32_t count, uint32_t fits) {
+    static const void* s_reported = nullptr;
+    if (s_reported == data) return;
+    s_reported = data;
+    QEL_DPRINTF(g_dcResource, "playercharactersbank: %u characters listed, %u fit in the bank; the rest are ignored\n",
+                count, fits);
+}
+
 bool ValidKind(PlayerBankKind kind) { return kind >= kPlayerBankCharacters && kind <= kPlayerBankRelics; }
 
 }  // namespace
@@ -52,6 +62,13 @@ PlayerBankView PlayerBank_Check(const void* data, uint32_t size, PlayerBankKind 
         entries = record->entries;
     }
     const uint32_t stride = kPlayerBankEntrySize[kind];
+    // A character count past the bank's data keeps the entries that fit.
+    if (kind == kPlayerBankCharacters && count != 0 && span.Holds(entries.Offset(), 0, stride, 4) &&
+        !span.Holds(entries.Offset(), count, stride, 4)) {
+        const uint32_t fits = span.Remaining(entries.Offset()) / stride;
+        ReportCutCharacters(data, count, fits);
+        count = fits;
+    }
     if (!span.Holds(entries.Offset(), count, stride, 4)) return Fail(why, "bank entries outside the bank");
     if (kind == kPlayerBankArtifacts || kind == kPlayerBankRelics) {
         for (uint32_t i = 0; !entries.IsNull() && i < count; ++i) {

@@ -23,13 +23,24 @@
 
 // Entries: 36 bytes for characters, 28 for weapons, 24 for artifacts and
 // relics.
+// The character entries are the scripts' character table: an entry's index
+// is also the character's unlock bit in the progress table.
 struct PlayerCharacterEntry {
-    int16_t id;            // 0: the character identifier
+    int16_t id;            // 0: the character identifier (its object id)
     uint16_t pad2;
-    int32_t slot;          // 4: the player slot the character belongs to
-    uint8_t reserved8[28]; // 8: other readers
+    int32_t slot;          // 4: the player slot the character belongs to (value A)
+    int16_t nameTextId;    // 8: localised text id of its name
+    uint16_t pad10;
+    int32_t valueB;        // 12
+    int32_t modelWords[2]; // 16, 20: the two model words (the second with the flag set)
+    int32_t valueC;        // 24
+    int32_t valueD;        // 28
+    int32_t valueE;        // 32
 };
 static_assert(sizeof(PlayerCharacterEntry) == 36);
+static_assert(offsetof(PlayerCharacterEntry, nameTextId) == 8 && offsetof(PlayerCharacterEntry, valueB) == 12 &&
+              offsetof(PlayerCharacterEntry, modelWords) == 16 && offsetof(PlayerCharacterEntry, valueC) == 24 &&
+              offsetof(PlayerCharacterEntry, valueE) == 32);
 
 struct PlayerWeaponEntry {
     uint16_t key;          // 0

@@ -24,7 +24,7 @@ enum RecordKind : uint32_t {
     kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors, kCameraSplines, kCameraFollowPaths, kCameraFollowPoints,
     kCameraSplinePositionKeys, kCameraSplineLookAts, kCameraSplineEvents, kCameraSplineTransform, kCameraSplineName,
     kNavImages, kNavImage, kNavLinkGroups, kPlannerVolumes, kWaypointSets, kCinematicNameList, kCinematicName,
-    kUnitSignals,
+    kUnitSignals, kJumpHelpers,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -529,7 +529,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (end == nullptr) return fail("cinematic name outside the level");
         records.Add(name.Offset(), static_cast<const char*>(end) - name.Get() + 1, kCinematicName);
     }
-    if (size >= sizeof(LevelRecord)) {
+    if (size >= kLevelRecordSignalsEnd) {
         if (!Take(span, records, level->unitSignals.first.Offset(), level->unitSignals.count, sizeof(LevelUnitSignal), 4,
                   kUnitSignals))
             return fail("unit signals outside the level");
@@ -540,6 +540,14 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             if (!payload.IsNull() && !span.Holds(payload.Offset(), 1, kUnitSignalPayloadSize, 4))
                 return fail("unit signal payload outside the level");
         }
+    }
+    const LevelList<LevelJumpHelper> helpers = LevelRecord_JumpHelpers(level, size);
+    if (!Take(span, records, helpers.first.Offset(), helpers.count, sizeof(LevelJumpHelper), 4, kJumpHelpers))
+        return fail("jump helpers outside the level");
+    for (uint32_t i = 0; i < helpers.count; ++i) {
+        const int32_t group = helpers.first.Get()[i].linkGroup;
+        if (group < -1 || (group >= 0 && static_cast<uint32_t>(group) >= groups.count))
+            return fail("jump helper names a link group the level does not have");
     }
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
@@ -616,31 +624,35 @@ LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* leve
     return ListIfPresent<LevelPlannerVolume>(level, size, offsetof(LevelRecord, plannerVolumes));
 }
 
+LevelList<LevelJumpHelper> LevelRecord_JumpHelpers(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<LevelJumpHelper>(level, size, offsetof(LevelRecord, jumpHelpers));
+}
+
 LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<LevelWaypointSet>(level, size, offsetof(LevelRecord, waypointSets));
 }
 
 const LevelUnitSignal* LevelRecord_UnitSignal(const LevelRecord* level, uint32_t size, int32_t index) {
-    if (level == nullptr || size < sizeof(LevelRecord) || index < 0 ||
+    if (level == nullptr || size < kLevelRecordSignalsEnd || index < 0 ||
         static_cast<uint32_t>(index) >= level->unitSignals.count)
         return nullptr;
     return &level->unitSignals.first.Get()[index];
 }
 
 const LevelUnitSignal* LevelRecord_EnterSignal(const LevelRecord* level, uint32_t size) {
-    return level != nullptr && size >= sizeof(LevelRecord) && level->enterSignal != 0
+    return level != nullptr && size >= kLevelRecordSignalsEnd && level->enterSignal != 0
                ? LevelRecord_UnitSignal(level, size, static_cast<int32_t>(level->enterSignal - 1))
                : nullptr;
 }
 
 const LevelUnitSignal* LevelRecord_SurfaceSignal(const LevelRecord* level, uint32_t size) {
-    return level != nullptr && size >= sizeof(LevelRecord) && level->surfaceSignal != 0
+    return level != nullptr && size >= kLevelRecordSignalsEnd && level->surfaceSignal != 0
                ? LevelRecord_UnitSignal(level, size, static_cast<int32_t>(level->surfaceSignal - 1))
                : nullptr;
 }
 
 const LevelUnitSignal* LevelRecord_FindUnitSignal(const LevelRecord* level, uint32_t size, int32_t id) {
-    if (level == nullptr || size < sizeof(LevelRecord)) return nullptr;
+    if (level == nullptr || size < kLevelRecordSignalsEnd) return nullptr;
     for (uint32_t i = 0; i < level->unitSignals.count; ++i)
         if (level->unitSignals.first.Get()[i].signalId == static_cast<uint16_t>(id)) return &level->unitSignals.first.Get()[i];
     return nullptr;

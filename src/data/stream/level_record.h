@@ -1632,6 +1632,17 @@ static_assert(sizeof(LevelNavLinkGroup) == 112);
 static_assert(offsetof(LevelNavLinkGroup, bidirectional) == 68 && offsetof(LevelNavLinkGroup, areaFilter) == 72 &&
               offsetof(LevelNavLinkGroup, cost) == 88 && offsetof(LevelNavLinkGroup, layer) == 104);
 
+// A jump helper of the unit: a navigation shortcut the scripts switch on and
+// off by id, through the link group it names.
+struct LevelJumpHelper {
+    uint16_t id;                 // 0: the id scripts name it by
+    uint16_t pad2;
+    int32_t linkGroup;           // 4: index into the unit's link groups; -1 none
+    uint32_t enabled;            // 8: run time: 0 while switched off
+    uint32_t reserved12;
+};
+static_assert(sizeof(LevelJumpHelper) == 16 && offsetof(LevelJumpHelper, linkGroup) == 4);
+
 // What the menus read of a level: its level-progression index (a level of
 // the current game mode's level table; -1 none), whether its map is off, and
 // how a world position maps onto its map: ((x + offset[0]) x scale[0],
@@ -1755,8 +1766,13 @@ struct LevelRecord {
     LevelList<LevelUnitSignal> unitSignals;
     uint32_t enterSignal;
     uint32_t surfaceSignal;
+    // 480: the unit's jump helpers. A record that ends before 488 has none
+    // (LevelRecord_JumpHelpers).
+    LevelList<LevelJumpHelper> jumpHelpers;
 };
-static_assert(sizeof(LevelRecord) == 480);
+static_assert(sizeof(LevelRecord) == 488);
+inline constexpr uint32_t kLevelRecordSignalsEnd = 480;
+static_assert(offsetof(LevelRecord, jumpHelpers) == kLevelRecordSignalsEnd);
 static_assert(offsetof(LevelRecord, unitSignals) == 464 && offsetof(LevelRecord, enterSignal) == 472 &&
               offsetof(LevelRecord, surfaceSignal) == 476);
 static_assert(offsetof(LevelRecord, map) == 440);
@@ -1846,6 +1862,8 @@ bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);
 LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size);
 LevelList<LevelWaypointSet> LevelRecord_WaypointSets(const LevelRecord* level, uint32_t size);
 LevelList<qel::Ref32<const char>> LevelRecord_CinematicNames(const LevelRecord* level, uint32_t size);
+// The unit's jump helpers; none when the record ends before the list.
+LevelList<LevelJumpHelper> LevelRecord_JumpHelpers(const LevelRecord* level, uint32_t size);
 // The level's map block; null when the record ends before it.
 const LevelMapInfo* LevelRecord_Map(const LevelRecord* level, uint32_t size);
 // Entry `index` of the unit signals of a level record of `size` bytes; null

@@ -5,6 +5,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "core/memory/ref32.h"
+#include "game/player/player_script_events.h"
 #include "instance/values/instance_natives.h"
 #include "instance/values/instance_values.h"
 #include "instance/markup/markup_item.h"
@@ -34,12 +35,12 @@ bool MarkupScriptListener::Hears(const MarkupScriptEvent& event) const {
 
 void MarkupScriptListener::Call1(bool attach, const uint32_t* args) const {
     if (Instance* instance = INSTANCE_OfScriptObject(OwnerOf(m_value)))
-        INSTANCE_RaiseScriptEvent(instance, attach ? 38 : 39, 1, args);
+        qel::ScriptEvent_Instance1(instance->scriptObject, attach ? 38 : 39, static_cast<int32_t>(args[0]));
 }
 
 void MarkupScriptListener::Call2A(bool attach, const uint32_t* args) const {
     if (Instance* instance = INSTANCE_OfScriptObject(OwnerOf(m_value)))
-        INSTANCE_RaiseScriptEvent(instance, attach ? 40 : 41, 2, args);
+        qel::ScriptEvent_Instance2(instance->scriptObject, attach ? 40 : 41, args[0], static_cast<int32_t>(args[1]));
 }
 
 void MarkupScriptListener::Call2B(bool attach, const uint32_t* args) const {
@@ -53,9 +54,10 @@ void MarkupScriptListener::Call3(bool attach, const uint32_t* args) const {
     if (args[2] == 0) return;
     qel::ScriptObject* owner = OwnerOf(m_value);
     if (dynamic_cast<qel::NsUnit*>(owner) != nullptr)
-        qel::RaiseScriptEvent(owner, qel::NsUnitType::Events(), attach ? 6 : 7, 3, args);
+        qel::ScriptEvent_Unit3(owner, attach ? 6 : 7, args[0], static_cast<int32_t>(args[1]), args[2]);
     else if (Instance* instance = INSTANCE_OfScriptObject(owner))
-        INSTANCE_RaiseScriptEvent(instance, attach ? 42 : 43, 3, args);
+        qel::ScriptEvent_Instance3(instance->scriptObject, attach ? 42 : 43, args[0], static_cast<int32_t>(args[1]),
+                                   args[2]);
 }
 
 void MarkupScriptListener::Dispatch(const MarkupScriptEvent& event) const {
@@ -77,10 +79,9 @@ void MarkupScriptListener::Dispatch(const MarkupScriptEvent& event) const {
     Call1(attach, args);
     Call2A(attach, args);
     Call3(attach, args);
-    if (qel::ScriptDispatcherManager* dispatchers = qel::GetDispatcherManager()) {
-        if (attach) dispatchers->BroadcastMarkupAttach(valueWord);
-        else dispatchers->BroadcastMarkupDetach(valueWord);
-    }
+    const qel::DispatchArguments block{0, valueWord};
+    qel::DispatchesInProgress().push_back(&block);
+    qel::VQDispatcherManager_NotifyAttach(qel::GetDispatcherManager(), block, attach);
     if (characterRef != nullptr) qel::GetDefaultAllocator()->Free(characterRef);
 }
 

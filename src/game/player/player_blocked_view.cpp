@@ -9,8 +9,10 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
+#include "game/player/player_script_events.h"
 #include "instance/record/instance.h"
 #include "physics/multibody_system.h"
+#include "ui/screens/std_screens.h"
 #include "ui/ui_managers.h"
 
 namespace {
@@ -24,6 +26,15 @@ bool RayBlocked(const qel::Vector3& from, const qel::Vector3& to, Instance* play
     ray.start = from;
     ray.end = to;
     return CollisionRayQuery(kBlockedViewRayMask, ray, player);
+}
+
+// The HUD screen's events for the marker of a player the camera cannot see
+// (the player's index their argument): the first two the HUD type caches.
+constexpr uint32_t kHudEventPlayerHidden = 0;
+constexpr uint32_t kHudEventPlayerSeen = 1;
+
+void TellHud(uint32_t event, int32_t player) {
+    if (HudMenuScreen* hud = GetHudMenuScreen()) qel::ScriptEvent_HUD1(hud->Object(), event, player);
 }
 
 }  // namespace
@@ -53,6 +64,7 @@ void Player::UpdateBlockedViewPrompt() {
                 blockedViewTimer += gGT.frameTime * kBlockedViewRate;
                 if (blockedViewTimer >= data->blockedViewDelay) {
                     HUD_ShowPlayerPrompt(index);
+                    TellHud(kHudEventPlayerHidden, index);
                     blockedViewPromptShown = 1;
                 }
             }
@@ -62,6 +74,7 @@ void Player::UpdateBlockedViewPrompt() {
     }
     if (blockedViewPromptShown != 0) {
         HUD_HidePlayerPrompt(index);
+        TellHud(kHudEventPlayerSeen, index);
         blockedViewPromptShown = 0;
     }
 }

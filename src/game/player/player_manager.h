@@ -363,6 +363,7 @@ public:
     uint8_t byteFlag = 0;
     uint32_t abilityMask = 0;
     float tuningFloat = 0.0f;    // the player's tuning value scripts set
+    qel::Vector3 anchorTarget;   // the anchor position a script last gave the player
     float percentFloat = 0.0f;   // the value scripts read as a percentage of the object's
     // The player state control agent's pending action (set by scripts) and
     // its current item list selection.

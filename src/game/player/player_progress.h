@@ -222,3 +222,9 @@ PlayerProgressData* PLAYER_GetProgressData(int32_t index);
 // The same by player slot: slot 1 during an online session is the partner's,
 // kept apart; null for other slots.
 PlayerProgressData* PLAYER_GetSlotProgressData(int32_t slot);
+
+// Bit n of a slot's progress flag bits (the characters' unlock bits among
+// them); false past the bits or without a table.
+struct LevelProgress {
+    static bool TestBit(const PlayerProgressTable& table, int32_t n) { return table.TestFlag(n); }
+};

@@ -23,6 +23,7 @@
 #include "game/progress/multiplayer_data_items.h"
 #include "game/progress/multiplayer_data_players.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_ref_script.h"
 #include "game/player/player_screen_point.h"
 #include "instance/record/instance.h"
 #include "instance/messages/instance_message.h"
@@ -53,7 +54,6 @@ constexpr int32_t kQueryRopeHeld = 372;
 constexpr int32_t kQueryAttachment = 382;
 constexpr int32_t kQueryAttachmentRecord = 389;
 constexpr int16_t kFamilyGiveable = 50;
-constexpr int32_t kAnimPoolChanged = 148;
 constexpr int32_t kTargetFreeBit = 32;
 constexpr int32_t kTargetLockBit = 22;
 constexpr int32_t kGear4WaitBit = 36;
@@ -132,8 +132,7 @@ void GetItemCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>
 }
 
 void GetPoolFraction(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    const Player* p = PlayerArg(argc, args);
-    ResultF(result, p != nullptr ? p->m_inventory->PoolFraction() : 0.0f);
+    ResultF(result, PlayerRef_GetPoolFraction(PlayerArg(argc, args)));
 }
 
 void GetCurrentItemFraction(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -149,10 +148,7 @@ void GetCurrentItemFraction(ScriptObject*, int32_t argc, const uint32_t* args, R
 }
 
 void AddPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    Player* p = PlayerArg(argc, args);
-    if (p == nullptr) return;
-    p->m_inventory->AddCounterClamped(0, ArgI(argc, args, 1));
-    p->TriggerAnimEvent(kAnimPoolChanged, 255, 0);
+    PlayerRef_AddPool(PlayerArg(argc, args), ArgI(argc, args, 1));
 }
 
 void EmptyPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {

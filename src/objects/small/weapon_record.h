@@ -127,6 +127,8 @@ struct WeaponRecord : ObjState {
     uint32_t lastFireTime = 0;
     qel::DynArray<Geometry*> shapes;
     uint8_t ammoRefused = 0;
+    // Launches scripts asked of the weapon (NsWeaponBase::FireAt).
+    int32_t launchCounter = 0;
 };
 
 // The instance's record, null without one.

@@ -19,6 +19,7 @@ datagen::LevelSpec WithNavigation() {
     group.pointCount = 2;
     spec.navLinkGroups = {group};
     spec.navRelocation[2] = 5.0f;
+    spec.jumpHelpers = {LevelJumpHelper{3, 0, 0, 0, 0}};
     return spec;
 }
 
@@ -54,6 +55,10 @@ TEST(NavLevelData, ImagesAndLinkGroupsOutsideTheLevelAreRefused) {
          "navigation image outside the level"},
         {"link groups past the level", [](LevelRecord& l) { l.navLinkGroups.count = 0x10000000; },
          "navigation link groups outside the level"},
+        {"jump helpers past the level", [](LevelRecord& l) { l.jumpHelpers.count = 0x10000000; },
+         "jump helpers outside the level"},
+        {"a jump helper naming a missing link group", [](LevelRecord& l) { l.jumpHelpers.first.Get()[0].linkGroup = 1; },
+         "jump helper names a link group the level does not have"},
         {"an image over the record itself",
          [](LevelRecord& l) { l.navImages.first.Get()[0].image = qel::Ref32<uint8_t>(reinterpret_cast<uint8_t*>(&l)); },
          "records of the level share bytes"},
@@ -70,6 +75,7 @@ TEST(NavLevelData, ImagesAndLinkGroupsOutsideTheLevelAreRefused) {
     ASSERT_TRUE(LevelRecord_Check(good.As<LevelRecord>(), good.Size(), &why)) << why;
     EXPECT_EQ(LevelRecord_NavLinkGroups(good.As<LevelRecord>(), good.Size()).count, 1u);
     EXPECT_EQ(good.As<LevelRecord>()->navRelocation[2], 5.0f);
+    EXPECT_EQ(LevelRecord_JumpHelpers(good.As<LevelRecord>(), good.Size()).count, 1u);
 }
 
 TEST(NavLevelData, ARecordEndingBeforeTheNavigationBlockHasNone) {

@@ -216,16 +216,17 @@ TEST_F(MultiPlayerData, CharactersOfTheBankAndTheSlots) {
     EXPECT_EQ(CallI(70, {1}, 3), 0);
 }
 
-TEST_F(MultiPlayerData, ACutCharacterBankHasNoEntries) {
+TEST_F(MultiPlayerData, ACutCharacterBankKeepsTheEntriesThatFit) {
     std::vector<PlayerCharacterEntry> characters(3, PlayerCharacterEntry{});
     const datagen::ResSectionSpec section = datagen::BuildPlayerCharacterBankSection(13, characters);
-    // The last entry runs past the loaded bytes: the bank reads as empty.
+    // The last entry runs past the loaded bytes: the first two are kept.
     m_banks.push_back(std::make_unique<LoadedSection>(section, 4));
     PlayerBank_Override(kPlayerBankCharacters, m_banks.back()->As<void>(), m_banks.back()->Size());
-    EXPECT_EQ(CallI(14), 0);
+    EXPECT_EQ(CallI(14), 2);
     EXPECT_EQ(CallI(12, {0}, 9), 0);
+    EXPECT_EQ(CallI(12, {2}, 9), 0) << "the cut entry is not read";
     Call(15, {0, 0});
-    EXPECT_EQ(CallI(16, {0}), -1);
+    EXPECT_EQ(CallI(16, {0}), 0);
 }
 
 TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../../data/objects/loaded_section.h"
@@ -15,6 +16,7 @@
 #include "data/stream/stream_unit.h"
 #include "datagen/player_bank_writer.h"
 #include "game/player/player_progress.h"
+#include "game/player/player_character_script.h"
 #include "game/progress/progression_records.h"
 #include "net/network_manager.h"
 
@@ -78,6 +80,98 @@ TEST_F(ProgressRecords, ACharactersUnlockBitIsTheIndexOfItsLastEntry) {
     PlayerCharacter_SetUnlocked(-1, 0, true);
     PlayerCharacter_SetUnlocked(9, 2, true);
     EXPECT_EQ(std::memcmp(before, SAVE_GetFixedRecord(nullptr, 0, 0), sizeof before), 0);
+}
+
+// The character values read the table by id: value A and the +12 word from
+// the first entry with it, the rest from the last; an absent id answers 0 or
+// -1, an empty name, and is never unlocked.
+TEST_F(ProgressRecords, CharacterValuesReadTheFirstOrLastEntryOfTheirId) {
+    NtPlayerCharacter none;
+    none.id = 2;
+    EXPECT_STREQ(none.GetName(), "") << "an empty table still names a string";
+    EXPECT_EQ(none.GetValueA(), 0);
+    EXPECT_EQ(none.GetValueC(), -1);
+
+    std::vector<PlayerCharacterEntry> characters(3, PlayerCharacterEntry{});
+    const int16_t ids[3] = {1, 2, 2};
+    for (int32_t i = 0; i < 3; ++i) {
+        PlayerCharacterEntry& e = characters[i];
+        e.id = ids[i];
+        e.slot = 10 + i;
+        e.valueB = 20 + i;
+        e.modelWords[0] = 30 + i;
+        e.modelWords[1] = 40 + i;
+        e.valueC = 50 + i;
+        e.valueD = 60 + i;
+        e.valueE = 70 + i;
+    }
+    const LoadedSection bank(datagen::BuildPlayerCharacterBankSection(13, characters));
+    PlayerBank_Override(kPlayerBankCharacters, bank.As<void>(), bank.Size());
+    struct Case {
+        int32_t id;
+        int32_t a, b, model0, model1, c, d, e;
+    } cases[] = {{1, 10, 20, 30, 40, 50, 60, 70}, {2, 11, 21, 32, 42, 52, 62, 72}, {3, 0, 0, -1, -1, -1, -1, -1}};
+    for (const Case& k : cases) {
+        NtPlayerCharacter value;
+        value.id = k.id;
+        EXPECT_EQ(value.GetValueA(), k.a) << k.id;
+        EXPECT_EQ(PlayerCharacter_GetWord12(value), k.b) << k.id;
+        EXPECT_EQ(PlayerCharacter_GetModelWord(value, false), k.model0) << k.id;
+        EXPECT_EQ(PlayerCharacter_GetModelWord(value, true), k.model1) << k.id;
+        EXPECT_EQ(PlayerCharacter_GetWord24(value), k.c) << k.id;
+        EXPECT_EQ(value.GetValueD(), k.d) << k.id;
+        EXPECT_EQ(PlayerCharacter_GetWord32(value), k.e) << k.id;
+    }
+    NtPlayerCharacter fromIndex;
+    const int32_t index = 2, past = 3;
+    NtPlayerCharacter::FromIndex(&fromIndex, &index);
+    EXPECT_EQ(fromIndex.id, 2);
+    NtPlayerCharacter::FromIndex(&fromIndex, &past);
+    EXPECT_EQ(fromIndex.id, 2) << "no entry: unchanged";
+
+    NtPlayerCharacter second;
+    second.id = 2;
+    NtPlayerCharacter absent;
+    absent.id = 3;
+    EXPECT_FALSE(second.IsUnlocked(0));
+    PlayerCharacter_SetUnlocked(2, 0, true);
+    EXPECT_TRUE(second.IsUnlocked(0));
+    EXPECT_TRUE(PlayerProgressData::GetLevelTable(0).TestFlag(2)) << "the last entry's index is the bit";
+    EXPECT_FALSE(second.IsUnlocked(1));
+    for (int32_t slot : {0, 1, 2, -1}) EXPECT_FALSE(absent.IsUnlocked(slot)) << slot;
+}
+
+// An entry index past the progress flag bits is never unlocked and sets
+// nothing.
+TEST_F(ProgressRecords, ACharacterPastTheFlagBitsIsNeverUnlocked) {
+    std::vector<PlayerCharacterEntry> characters(PlayerProgressTable::kFlagBits + 2, PlayerCharacterEntry{});
+    characters.back().id = 99;
+    const LoadedSection bank(datagen::BuildPlayerCharacterBankSection(13, characters));
+    PlayerBank_Override(kPlayerBankCharacters, bank.As<void>(), bank.Size());
+    uint8_t before[kProfileRecordSize];
+    std::memcpy(before, SAVE_GetFixedRecord(nullptr, 0, 0), sizeof before);
+    PlayerCharacter_SetUnlocked(99, 0, true);
+    EXPECT_EQ(std::memcmp(before, SAVE_GetFixedRecord(nullptr, 0, 0), sizeof before), 0);
+    NtPlayerCharacter late;
+    late.id = 99;
+    EXPECT_FALSE(late.IsUnlocked(0));
+}
+
+// A character count past the bank's data keeps the entries that fit.
+TEST_F(ProgressRecords, ACharacterCountPastTheBankIsCutToWhatFits) {
+    std::vector<PlayerCharacterEntry> characters(3, PlayerCharacterEntry{});
+    for (int32_t i = 0; i < 3; ++i) characters[i].id = static_cast<int16_t>(i + 1);
+    const LoadedSection whole(datagen::BuildPlayerCharacterBankSection(13, characters));
+    // The entries are the section's last bytes: cutting 40 loses the third
+    // entry whole and four bytes of the second.
+    const LoadedSection cut(datagen::BuildPlayerCharacterBankSection(13, characters), 40);
+    std::string why;
+    ASSERT_EQ(PlayerBank_Check(whole.As<void>(), whole.Size(), kPlayerBankCharacters, &why).count, 3u) << why;
+    const PlayerBankView view = PlayerBank_Check(cut.As<void>(), cut.Size(), kPlayerBankCharacters, &why);
+    EXPECT_EQ(view.count, 1u);
+    ASSERT_NE(view.Entry(0), nullptr);
+    EXPECT_EQ(static_cast<const PlayerCharacterEntry*>(view.Entry(0))->id, 1);
+    EXPECT_EQ(view.Entry(1), nullptr);
 }
 
 // A slot's table lies in its profile record; during an online session slot
