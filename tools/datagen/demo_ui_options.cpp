@@ -75,11 +75,10 @@ std::vector<ScriptTypeBuilder> DemoOptionTypes(uint32_t coreId, uint32_t uiScree
     opened.locals = {ScriptMember{ScriptSpec::Kind(kOptFloat), 4, {}}, ScriptMember{ScriptSpec::Kind(kOptString), 8, {}}};
     std::string why;
     const bool assembled = AssembleFunction(
-        // SetAspectRatioOption(0.0) before the display mode is first used,
-        // which takes it as its choice (4:3); NextAspect (-> 16:9, so the
-        // main menu after this screen still shows its wide picture),
+        // NextAspect three times, round the three aspects back to the one
+        // the settings hold (a player's choice survives the demo's screen),
         // ApplyMode(0), then the aspect option the mode applied.
-        "push 0x00000000\nlda.s 20\ncallm entry:93@" + OptionNumberText(gameDataId) + "\n" + "lda.s 12\ncallm entry:6" + modeN +
+        "lda.s 12\ncallm entry:6" + modeN + "\nlda.s 12\ncallm entry:6" + modeN + "\nlda.s 12\ncallm entry:6" + modeN +
             "\n" + "pushi 0\nlda.s 12\ncallm entry:12" +
             modeN + "\n" + "lds.w 4" + text + "lda.f 4\nlda.s 20\ncallm entry:94@" + OptionNumberText(gameDataId) +
             "\nldf.w 4\nf2i\npushi 0\ncall entry:4" + coreN + "\n" +

@@ -1,7 +1,8 @@
 // The options screen in the running game: the demo menu opens it, and its
-// open event steps the display mode's aspect (4:3 on to 16:9),
-// applies the mode and prints the aspect option it set, then the save
-// screen's default save name, the number 1 on an empty save folder.
+// open event steps the display mode's aspect round its three values back to
+// the one the settings hold (16:9 on the null device), applies the mode and
+// prints the aspect option it set, then the save screen's default save
+// name, the number 1 on an empty save folder.
 #include "game_run_fixture.h"
 
 namespace game_run {
