@@ -73,8 +73,12 @@ void TakeControllerState(const UpdateControllerStatePacket& packet) {
     NotifyPartnerCharacterChanged();
 }
 
-// The host's overall score objectives: bit i reached, else not.
+// The host's overall score objectives: bit i reached, else not. Every
+// member announces its own on joining, so the host leaves a client's word
+// alone: two machines that each took the other's would swap them.
 void TakeOverallScoreObjectives(const OverallScoreObjectivePacket& packet) {
+    const NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr || network->IsHost()) return;
     for (int32_t i = 0; i < PlayerProgressData::kOverallScoreObjectives; ++i)
         PlayerProgressData::SetOverallScoreObjective(i, (packet.Mask() >> i & 1u) != 0);
 }

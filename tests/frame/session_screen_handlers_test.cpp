@@ -200,8 +200,9 @@ TEST_F(SessionScreenHandlers, TheTransfersLastWordsSetTheirFlags) {
     EXPECT_TRUE(network->CreationSendsAllowed()) << "creation sends are not the transfer's to stop";
 }
 
-// The host's overall score objectives replace this machine's bit by bit,
-// and the host's own word is read from the same record.
+// The host's overall score objectives replace a client's bit by bit (the
+// host's own word is read from the same record); the host ignores a
+// client's.
 TEST_F(SessionScreenHandlers, TheHostsOverallScoreObjectivesSetAndClearEachObjective) {
     CreateSaveBuffers();
     PlayerProgressData::SetOverallScoreObjective(1, true);
@@ -216,6 +217,9 @@ TEST_F(SessionScreenHandlers, TheHostsOverallScoreObjectivesSetAndClearEachObjec
         EXPECT_EQ(OverallScoreObjectivePacket::CurrentMask(), c.mask);
     }
     EXPECT_FALSE(PlayerProgressData::TestOverallScoreObjective(3)) << "there are three";
+    network->SetSession(true, true, 1);
+    OverallScoreObjectivePacket(0).Receive(nullptr);
+    EXPECT_EQ(OverallScoreObjectivePacket::CurrentMask(), 7) << "the host keeps its own";
     DestroySaveBuffers();
     EXPECT_FALSE(PlayerProgressData::TestOverallScoreObjective(0)) << "no profile: nothing reached";
 }
