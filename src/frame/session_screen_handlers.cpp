@@ -1,6 +1,7 @@
 #include "frame/session_screen_handlers.h"
 
 #include "core/debug/debug_channels.h"
+#include "game/player/player_progress.h"
 #include "game/player/player_support.h"
 #include "net/network_manager.h"
 #include "net/network_player.h"
@@ -66,9 +67,20 @@ void TakeCostume(const UpdateCostumeIndexPacket& packet) {
 
 void TakeControllerState(const UpdateControllerStatePacket& packet) {
     const NetworkManagerPC* network = GetNetworkManager();
-    if (network != nullptr && !network->IsHost()) UI_SetControllerStateChanged(true);
+    if (network != nullptr && !network->IsHost() && !UI_ActiveScreenHoldsControllerStateLock())
+        UI_SetControllerStateChanged(true);
     UI_GetPartnerSlotValues().controllerState = static_cast<int32_t>(packet.State());
     NotifyPartnerCharacterChanged();
+}
+
+// The host's overall score objectives: bit i reached, else not. Every
+// member announces its own on joining, so the host leaves a client's word
+// alone: two machines that each took the other's would swap them.
+void TakeOverallScoreObjectives(const OverallScoreObjectivePacket& packet) {
+    const NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr || network->IsHost()) return;
+    for (int32_t i = 0; i < PlayerProgressData::kOverallScoreObjectives; ++i)
+        PlayerProgressData::SetOverallScoreObjective(i, (packet.Mask() >> i & 1u) != 0);
 }
 
 // The host echoes a client's pop-up state to everyone and acts on the echo
@@ -89,6 +101,11 @@ void NET_InstallSessionScreenHandlers() {
     CharacterPacket::s_receiveHandler = &TakeCharacter;
     UpdateCostumeIndexPacket::s_receiveHandler = &TakeCostume;
     UpdateControllerStatePacket::s_receiveHandler = &TakeControllerState;
+    UpdateControllerStatePacket::s_localState = [] {
+        return static_cast<uint32_t>(UI_GetLocalSlotValues().controllerState);
+    };
+    OverallScoreObjectivePacket::s_receiveHandler = &TakeOverallScoreObjectives;
+    OverallScoreObjectivePacket::s_complete = &PlayerProgressData::TestOverallScoreObjective;
     MovieSkipPacket::s_receiveHandler = [](const MovieSkipPacket&) { MOVIE_RequestStop(); };
     ObjectivePopupPacket::s_receiveHandler = [](const ObjectivePopupPacket& packet) {
         if (!EchoedOnHost(packet)) return;

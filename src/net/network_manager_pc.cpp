@@ -177,9 +177,7 @@ NetworkPlayer* NetworkManagerPC::AddPlayer(uint64_t steamId) {
     }
     if (LocalPlayerCount() > 0 && RemotePlayerCount() > 0) m_sessionState = kStateConnected;
     if (steamId == LobbyOwner()) SetHostPlayer(player);
-    const uint32_t controllerState =
-        UpdateControllerStatePacket::s_localState != nullptr ? UpdateControllerStatePacket::s_localState() : 0;
-    BroadcastPacket(UpdateControllerStatePacket(controllerState));
+    UpdateControllerStatePacket::Resend(*this);
     // The host restarts the running section so that both players start it together.
     if (!local && IsHost() && GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame) m_forcedDeathReset = true;
     return player;

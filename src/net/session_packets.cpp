@@ -37,6 +37,14 @@ bool UpdateControllerStatePacket::Receive(NetworkPlayer*) {
     return true;
 }
 
+void UpdateControllerStatePacket::Send() {
+    if (NetworkManagerPC* network = GetNetworkManager()) Resend(*network);
+}
+
+void UpdateControllerStatePacket::Resend(NetworkManager& network) {
+    network.BroadcastPacket(UpdateControllerStatePacket(s_localState != nullptr ? s_localState() : 0));
+}
+
 SaveGameLevelInfoPacket::SaveGameLevelInfoPacket(uint32_t index, const uint8_t* record, uint8_t publicLobby)
     : TPacket(kWireId) {
     Record().index.Set(index);

@@ -14,6 +14,8 @@
 
 #include "net/packets.h"
 
+class NetworkManager;
+
 // 2 bytes: 0 identifier (108); 1 the rejoin flag.
 class SessionInfoPacket : public TPacket<Packet, SessionInfoData> {
 public:
@@ -81,6 +83,12 @@ public:
         return PACKET_Read<UpdateControllerStatePacket>(bytes, size, error);
     }
     bool Receive(NetworkPlayer* player) override;
+
+    // Broadcasts this machine's controller state (the set-up screens'
+    // changes; nothing without a network manager); Resend broadcasts it again
+    // through `network` for a player who just arrived.
+    static void Send();
+    static void Resend(NetworkManager& network);
 
     // This machine's controller state (0 until the setup screens install it).
     using LocalState = uint32_t (*)();

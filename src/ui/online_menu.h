@@ -23,7 +23,12 @@ void ResetPlayerSlotStates(bool local, bool partner);
 bool UI_ControllerStateChanged();
 void UI_SetControllerStateChanged(bool on);
 // The partner's word on the objective pop-up (state 0 closes it) and on the
-// tutorial pop-up (states 0 and 2 run its close and its other action). No
-// screen of ours shows either pop-up yet, so there is nothing to act on.
+// tutorial pop-up (state 0 closes it, state 2 takes it away at once, as a
+// popup's removal does). Only a popup of the named-object list whose screen
+// is on top of the focus stack is acted on; other states do nothing.
 void UI_TakeObjectivePopupState(uint8_t state);
 void UI_TakeTutorialPopupState(uint8_t state);
+// The controller-state lock: the screen on top of the focus stack has its
+// third screen byte set (the screen natives' SetScreenFlag), so the partner's
+// controller-state changes are not flagged to it.
+bool UI_ActiveScreenHoldsControllerStateLock();

@@ -13,11 +13,13 @@
 #include "data/save/save_buffer.h"
 #include "frame/join_in_progress.h"
 #include "frame/pause.h"
+#include "game/player/player_progress.h"
 #include "net/network_manager.h"
 #include "net/packet_kinds.h"
 #include "net/packets.h"
 #include "net/pause_screen_packet.h"
 #include "net/screen_packets.h"
+#include "net/session_packets.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/online_menu.h"
 
@@ -196,6 +198,55 @@ TEST_F(SessionScreenHandlers, TheTransfersLastWordsSetTheirFlags) {
     FinishedReceivingSaveBuffersPacket().Receive(nullptr);
     EXPECT_FALSE(network->SendsAllowed());
     EXPECT_TRUE(network->CreationSendsAllowed()) << "creation sends are not the transfer's to stop";
+}
+
+// The host's overall score objectives replace a client's bit by bit (the
+// host's own word is read from the same record); the host ignores a
+// client's.
+TEST_F(SessionScreenHandlers, TheHostsOverallScoreObjectivesSetAndClearEachObjective) {
+    CreateSaveBuffers();
+    PlayerProgressData::SetOverallScoreObjective(1, true);
+    const struct {
+        uint8_t mask;
+        bool reached[3];
+    } cases[] = {{5, {true, false, true}}, {2, {false, true, false}}, {0, {false, false, false}}, {7, {true, true, true}}};
+    for (const auto& c : cases) {
+        OverallScoreObjectivePacket(c.mask).Receive(nullptr);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(PlayerProgressData::TestOverallScoreObjective(i), c.reached[i]) << int{c.mask} << " " << i;
+        EXPECT_EQ(OverallScoreObjectivePacket::CurrentMask(), c.mask);
+    }
+    EXPECT_FALSE(PlayerProgressData::TestOverallScoreObjective(3)) << "there are three";
+    network->SetSession(true, true, 1);
+    OverallScoreObjectivePacket(0).Receive(nullptr);
+    EXPECT_EQ(OverallScoreObjectivePacket::CurrentMask(), 7) << "the host keeps its own";
+    DestroySaveBuffers();
+    EXPECT_FALSE(PlayerProgressData::TestOverallScoreObjective(0)) << "no profile: nothing reached";
+}
+
+// A client hears the partner's controller state (flagged while no screen
+// holds the lock); this machine's own state goes out as it is now.
+TEST_F(SessionScreenHandlers, TheControllerStateIsKeptAndFlaggedAndThisMachinesIsSentAsItIs) {
+    UI_SetControllerStateChanged(false);
+    UpdateControllerStatePacket(3).Receive(nullptr);
+    EXPECT_EQ(UI_GetPartnerSlotValues().controllerState, 3);
+    EXPECT_TRUE(UI_ControllerStateChanged());
+    UI_SetControllerStateChanged(false);
+    network->SetSession(true, true, 1);
+    UpdateControllerStatePacket(2).Receive(nullptr);
+    EXPECT_EQ(UI_GetPartnerSlotValues().controllerState, 2);
+    EXPECT_FALSE(UI_ControllerStateChanged()) << "the host is not flagged";
+
+    network->TakeSentPackets();
+    UI_GetLocalSlotValues().controllerState = 4;
+    UpdateControllerStatePacket::Send();
+    UI_GetLocalSlotValues().controllerState = 0;
+    UpdateControllerStatePacket::Resend(*network);
+    const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+    const std::vector<const UpdateControllerStatePacket*> states = Sent<UpdateControllerStatePacket>(sent);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0]->State(), 4u);
+    EXPECT_EQ(states[1]->State(), 0u);
 }
 
 }  // namespace

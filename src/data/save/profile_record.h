@@ -121,6 +121,9 @@
 //   26040   16    the enemy code's state words A, B, C, D (32 bits each)
 //   26056   1     level last reached alone (level index + 1)
 //   26057   1     level last reached with two players (level index + 1)
+//   26058   1     overall score objectives 0-2 reached (bit i), both players'
+//                 (only the first profile's are used; a joining partner takes
+//                 the host's)
 //
 // The first 832 bytes are the current level state; the level progression
 // record has the same layout for them.
@@ -232,6 +235,7 @@ constexpr ProfileField kOccupancySaved{22036, 4004};
 constexpr ProfileField kEnemyStateWords{26040, 16};
 constexpr ProfileField kLastLevelAlone{26056, 1};
 constexpr ProfileField kLastLevelTwoPlayers{26057, 1};
+constexpr ProfileField kOverallScoreObjectives{26058, 1};
 
 constexpr ProfileField kAllFields[] = {
     kHeader,          kVersion,          kIconDigit,      kLevelByte148,      kLevelWord276,   kTimeStampWords,
@@ -250,6 +254,7 @@ constexpr ProfileField kAllFields[] = {
     kSharedUnlocks,   kScoreSlots,       kHudOnceFlag,     kArtifactsOwned,    kWeaponsOwned,   kRelicsOwned,
     kCurrentWeaponSlot, kCarriedItems,   kArtifactSlots,   kRelicSlot,         kLastAcquired,   kLastKind,
     kProgressionStatus, kIntroSeen, kCurrentLevelNumber, kCollectedItems, kCompletionPercent, kEndOfLevelByte,
+    kOverallScoreObjectives,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {

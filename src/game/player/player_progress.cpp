@@ -208,6 +208,20 @@ bool PlayerProgressData::TakeHudOnceFlag() {
     return true;
 }
 
+void PlayerProgressData::SetOverallScoreObjective(int32_t objective, bool reached) {
+    uint8_t* record = LiveProfile(0);
+    if (record == nullptr || objective < 0 || objective >= kOverallScoreObjectives) return;
+    const uint8_t bit = static_cast<uint8_t>(1u << objective);
+    const uint8_t bits = ProfileLoadU8(record, profile::kOverallScoreObjectives);
+    ProfileStoreU8(record, profile::kOverallScoreObjectives, static_cast<uint8_t>(reached ? bits | bit : bits & ~bit));
+}
+
+bool PlayerProgressData::TestOverallScoreObjective(int32_t objective) {
+    const uint8_t* record = LiveProfile(0);
+    return record != nullptr && objective >= 0 && objective < kOverallScoreObjectives &&
+           (ProfileLoadU8(record, profile::kOverallScoreObjectives) >> objective & 1u) != 0;
+}
+
 bool PlayerProgressData::TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word) {
     if (n < 0 || n >= lp::kEntries || player > 2) return false;
     if (player >= 0) return SaveGameLevelInfoData_TestWordBit(GetLevelEntry(player, n), bit, word);

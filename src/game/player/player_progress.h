@@ -70,6 +70,12 @@ public:
     // (option 68), so the notice comes once per saved game: sets it and
     // answers whether it was clear; false without the profile.
     static bool TakeHudOnceFlag();
+    // The three overall score objectives (0-2) of the first profile: set or
+    // cleared together by the host's word when a partner joins. Objectives
+    // outside 0-2 (or no profile) read false and change nothing.
+    static constexpr int32_t kOverallScoreObjectives = 3;
+    static void SetOverallScoreObjective(int32_t objective, bool reached);
+    static bool TestOverallScoreObjective(int32_t objective);
     static constexpr int32_t kSharedUnlockBits = 20;
     static constexpr int32_t kScoreSlotCounters = score_slot::kCounterCount;
     // Clears the level-in-progress marker of player slot `slot`'s record for

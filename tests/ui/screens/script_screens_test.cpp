@@ -18,6 +18,8 @@
 #include "datagen/object_writer.h"
 #include "script/native_args.h"
 #include "script/ui_screen.h"
+#include "ui/named_object_list.h"
+#include "ui/online_menu.h"
 #include "ui/screens/screen_handles.h"
 #include "ui/screens/reserved_members.h"
 #include "ui/screens/std_screens.h"
@@ -868,6 +870,49 @@ TEST_F(ShortScreens, EventsPastTheFunctionTableRaiseNothingAndAreReportedOnce) {
     EXPECT_EQ(Word(screen, 28), 0);
     screen->Root()->Open();   // 16 lies inside the table
     EXPECT_EQ(Word(screen, 4), 1);
+}
+
+// The partner's word on a pop-up acts only on a popup whose screen is on top
+// of the focus stack: objective state 0 and tutorial state 0 close it,
+// tutorial state 2 takes it out of the popup list; other states do nothing.
+// The top screen's third byte is the controller-state lock.
+TEST_F(Screens, ThePartnersPopupStatesActOnlyOnThePopupOnTopAndTheTopScreensFlagIsTheControllerLock) {
+    NsUIScreen* popup = Make(kTestId);
+    NsUIScreen* other = Make(kOtherId);
+    GetNamedObjectList().Add("hint", popup, 1, 0.0f);
+    Call(popup, 91);
+    Call(other, 91);
+    UI_TakeObjectivePopupState(0);
+    UI_TakeTutorialPopupState(0);
+    EXPECT_EQ(Word(popup, 8), 0) << "the popup is not on top";
+    EXPECT_EQ(Word(other, 8), 0) << "the top screen is no popup";
+
+    Call(popup, 91);
+    const struct {
+        bool tutorial;
+        uint8_t state;
+        int32_t closes;
+        size_t popups;
+    } cases[] = {{false, 1, 0, 1}, {false, 2, 0, 1}, {false, 0, 1, 1}, {true, 1, 1, 1},
+                 {true, 0, 2, 1}, {true, 3, 2, 1}, {true, 2, 2, 0}, {true, 0, 2, 0}};
+    for (const auto& c : cases) {
+        if (c.tutorial)
+            UI_TakeTutorialPopupState(c.state);
+        else
+            UI_TakeObjectivePopupState(c.state);
+        EXPECT_EQ(Word(popup, 8), c.closes) << c.tutorial << " " << int{c.state};
+        EXPECT_EQ(GetNamedObjectList().Count(), c.popups) << c.tutorial << " " << int{c.state};
+    }
+
+    EXPECT_FALSE(UI_ActiveScreenHoldsControllerStateLock());
+    Call(popup, 105, {1});
+    EXPECT_TRUE(UI_ActiveScreenHoldsControllerStateLock());
+    Call(other, 91);
+    EXPECT_FALSE(UI_ActiveScreenHoldsControllerStateLock()) << "only the top screen's byte counts";
+    Call(popup, 95);
+    Call(other, 95);
+    EXPECT_FALSE(UI_ActiveScreenHoldsControllerStateLock()) << "no screen shown";
+    DestroyNamedObjectList();
 }
 
 }  // namespace
