@@ -181,6 +181,10 @@ public:
     static void AttachHook(Instance* owner, const GrappleHit& hit, GrappleHookData& hookData);
 };
 
+// The player's grapple component (component 382) is the grapple gear: its
+// state, message handler and network replay flag live there.
+using PlayerGrapple = GrappleGear;
+
 // {network id, section} naming a grapple target to the partner: its own
 // controller's id, else its parent's with its section in the parent's
 // composite (0xFFFF and -1: none).
