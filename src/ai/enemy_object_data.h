@@ -1194,6 +1194,8 @@ struct EnemyComponentSet {
 
     const void* Slot(uint32_t offset) const { return slots[(offset - kEnemyFirstSlot) / 4].Get(); }
 };
+// The enemy data component of the behaviours is this set of components.
+using EnemyDataComponent = EnemyComponentSet;
 static_assert(sizeof(EnemyComponentSet) == 276);
 static_assert(offsetof(EnemyComponentSet, damageRanges) == 20 && offsetof(EnemyComponentSet, animEvent) == 28);
 static_assert(offsetof(EnemyComponentSet, setFlags) == 32 && offsetof(EnemyComponentSet, next) == 40);
