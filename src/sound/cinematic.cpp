@@ -19,7 +19,9 @@
 #include "net/network_manager.h"
 #include "net/packet_kinds.h"
 #include "script/native_args.h"
+#include "script/core_base.h"
 #include "script/native_classes.h"
+#include "script/script_manager.h"
 #include "sound/cinematic_handler.h"
 #include "sound/multiplex_stream.h"
 #include "sound/music.h"
@@ -320,6 +322,23 @@ qel::ScriptSequence* WaitForTime(qel::ScriptObject* self, int32_t argc, const ui
 qel::ScriptSequence* WaitForEnd(qel::ScriptObject* self, int32_t, const uint32_t*) {
     return new NtCineSequence(RecordOf(self), std::numeric_limits<float>::max());
 }
+
+}  // namespace
+
+void qel::CINE_RaiseScriptEvent(int32_t eventId, void*) {
+    qel::ScriptManager* manager = GetScriptManager();
+    qel::ScriptObject* globals = manager != nullptr ? manager->GetGameGlobalsObject() : nullptr;
+    if (globals == nullptr) return;
+    // The argument: a temporary value the event's function reads while it runs.
+    auto* temp = static_cast<NtCinematicEvent*>(
+        qel::GetDefaultAllocator()->Alloc(sizeof(NtCinematicEvent), qel::kMemTagMisc));
+    new (temp) NtCinematicEvent{eventId, {}};
+    const uint32_t args[1] = {qel::ArenaOffsetOf(temp)};
+    qel::RaiseScriptEvent(globals, qel::NsGameGlobalsBaseType::Events(), 1, 1, args);
+    qel::GetDefaultAllocator()->Free(temp);
+}
+
+namespace {
 
 void IsEventNative(qel::ScriptObject* self, int32_t argc, const uint32_t* args, qel::Ref32<void> result) {
     const auto* value = reinterpret_cast<const NtCinematicEvent*>(self);

@@ -147,6 +147,12 @@ bool CINE_RegisterEventReceiver(int32_t key, CinematicEventReceiver receiver, vo
     return true;
 }
 
+void CINE_EnsureEventReceiver(int32_t key, CinematicEventReceiver receiver, void* context) {
+    for (const EventReceiverEntry& e : s_receivers)
+        if (e.kind == 2 && e.key == key) return;
+    CINE_RegisterEventReceiver(key, receiver, context);
+}
+
 void CINE_UnregisterEventReceiver(int32_t key) {
     for (EventReceiverEntry& e : s_receivers)
         if (e.kind == 2 && e.key == key) e = EventReceiverEntry{};
@@ -267,6 +273,9 @@ bool CinematicHandlerImpl::ParseHeader() {
         a.drivenBoneCount = static_cast<int32_t>(e.bones.size());
         a.boneOffsets = e.bones;
     }
+    // A key no game code claimed goes to the scripts, so a level's scripts
+    // hear the events of every cinematic they play.
+    CINE_EnsureEventReceiver(header.eventReceiverKey, &CINE_RaiseScriptEvent, nullptr);
     headerRead = 1;
     return true;
 }
