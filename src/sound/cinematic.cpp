@@ -184,8 +184,7 @@ void CINE_Skip(CinematicRecord* record) {
     MultiplexStreamImpl* stream = CINE_RecordStream(record);
     NetworkManagerPC* network = GetNetworkManager();
     if (network != nullptr && network->IsInOnlineSession()) {
-        CinematicSkipPacket packet;
-        std::strncpy(packet.Record().name, stream->Name(), sizeof packet.Record().name - 1);
+        CinematicSkipPacket packet(stream->Name());
         network->BroadcastPacket(packet);
     }
     CINE_CloseStreamSlot(record->slotId);
@@ -210,6 +209,13 @@ int32_t CINE_FindSlotByName(const char* name) {
         if (s.stream != nullptr && qel::MultiplexStream_Exists(s.stream) && std::strcmp(s.stream->Name(), name) == 0)
             return s.slotId;
     return -1;
+}
+
+void CINE_ReceiveSkip(const char* streamName) {
+    const int32_t slotId = CINE_FindSlotByName(streamName);
+    if (slotId == -1) return;
+    CINE_CloseStreamSlot(slotId);
+    SubtitleDisplay::Get().Clear();
 }
 
 const CinematicStreamSlot* CINE_GetSlot(int32_t index) {

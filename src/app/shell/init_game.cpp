@@ -139,6 +139,7 @@
 #include "net/arbitration.h"
 #include "objects/uber/uber_object.h"
 #include "net/session_packets.h"
+#include "net/cinematic_skip_packet.h"
 #include "frame/death_reset.h"
 #include "data/save/progress_table.h"
 #include "data/save/save_buffer.h"
@@ -544,6 +545,7 @@ void GameInitServices::InitGameClock() {
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
+    CinematicSkipPacket::s_hooks.skipCinematic = &CINE_ReceiveSkip;
     WarpPacket::s_hooks.playerWarp = &PLAYER_ReceiveWarp;
     WarpPacket::s_hooks.screenTransition = [] {
         if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetScreenTransition(1.0f, 0.0f, 45.0f, 120.0f);
