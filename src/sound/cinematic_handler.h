@@ -217,7 +217,9 @@ public:
     CinematicFrameDecoder decoder;
     CinematicTimeSmoother smoother;
     Matrix4 cameraTransform;             // from the origin of the stream's unit; identity when none
-    int32_t animInfo = 0;                // the global anim info value at Init
+    // "globalaniminfo" as it stood at Init: its loaded data, null when the
+    // game holds none.
+    const void* animInfo = nullptr;
 
     // The data: a ring (the shared full-cinematic one, or its own) or a
     // whole cinematic in memory.

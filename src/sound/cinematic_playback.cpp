@@ -11,6 +11,7 @@
 #include "core/debug/trace.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
@@ -182,6 +183,7 @@ void CinematicHandlerImpl::Init(MultiplexStreamImpl* from, const Config& given, 
     }
     readPosition = writePosition = 0;
     memory = nullptr;
+    animInfo = OBJECT_GetGlobalAnimInfo();
     initialised = 1;
 }
 

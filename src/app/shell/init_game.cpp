@@ -540,7 +540,10 @@ void GameInitServices::InitGameClock() {
         CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
         if (cameras != nullptr && cameras->IsCinematicActive()) cameras->DeactivateCinematicCamera();
     };
-    cinematicHooks.endCinematicEffects = [] { FX_KillInstanceEffects(nullptr, 0x8000); };
+    cinematicHooks.endCinematicEffects = [] {
+        FX_KillInstanceEffects(nullptr, 0x8000);
+        FX_ReleaseFlaggedEffects(0x8000);
+    };
     qel::CINE_SetHooks(cinematicHooks);
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
