@@ -318,7 +318,6 @@ void SkipNative(qel::ScriptObject* self, int32_t, const uint32_t*, qel::Ref32<vo
 void KeepEndPositionsNative(qel::ScriptObject* self, int32_t, const uint32_t*, qel::Ref32<void>) {
     CINE_KeepEndPositions(RecordOf(self));
 }
-void CineReturnFalse(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void> result) { qel::ResultB(result, false); }
 qel::ScriptSequence* WaitForStart(qel::ScriptObject* self, int32_t, const uint32_t*) {
     return new NtCineSequence(RecordOf(self), 0.0f);
 }
@@ -400,14 +399,14 @@ qel::NativeScriptType* MakeCineType(const qel::NativeTypeRow& row) {
 
 const qel::NativeRows& CINE_CinematicRows() {
     static const qel::NativeRows rows = qel::MakeNativeRows({
-        {0, LoadNative},
-        {1, PlayNative},
-        {2, IsLoadedNative},
-        {3, IsPlayingNative},
-        {4, EqualsNative},
-        {5, SkipNative},
-        {6, KeepEndPositionsNative},
-        {7, CineReturnFalse},
+        {0, LoadNative},              // Load
+        {1, PlayNative},              // Play
+        {2, IsLoadedNative},          // IsLoaded
+        {3, IsPlayingNative},         // IsPlaying
+        {4, EqualsNative},            // Equals
+        {5, SkipNative},              // Skip
+        {6, KeepEndPositionsNative},  // KeepEndPositions
+        {7, qel::ScriptNativeReturnFalse},
         {8, WaitForStart},
         {9, WaitForTime},
         {10, WaitForEnd},
@@ -416,7 +415,7 @@ const qel::NativeRows& CINE_CinematicRows() {
 }
 
 const qel::NativeRows& CINE_CinematicEventRows() {
-    static const qel::NativeRows rows = qel::MakeNativeRows({{0, IsEventNative}});
+    static const qel::NativeRows rows = qel::MakeNativeRows({{0, IsEventNative}});  // IsEvent
     return rows;
 }
 

@@ -140,6 +140,7 @@
 #include "objects/uber/uber_object.h"
 #include "net/session_packets.h"
 #include "net/cinematic_skip_packet.h"
+#include "camera/camera_cinematic_stream.h"
 #include "frame/death_reset.h"
 #include "data/save/progress_table.h"
 #include "data/save/save_buffer.h"
@@ -533,13 +534,8 @@ void GameInitServices::InitGameClock() {
         const Player* player = PlayerManager::GetPlayer(index);
         return player != nullptr ? player->m_instance : nullptr;
     };
-    cinematicHooks.requestCameraStream = [] {
-        if (CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr)) cameras->ActivateCinematicCamera(0);
-    };
-    cinematicHooks.endCameraStream = [] {
-        CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
-        if (cameras != nullptr && cameras->IsCinematicActive()) cameras->DeactivateCinematicCamera();
-    };
+    cinematicHooks.requestCameraStream = [] { CAMERA_Request(kCameraRequestCinematicStream, nullptr); };
+    cinematicHooks.endCameraStream = [] { CAMERA_EndCinematicStream(nullptr); };
     cinematicHooks.endCinematicEffects = [] {
         FX_KillInstanceEffects(nullptr, 0x8000);
         FX_ReleaseFlaggedEffects(0x8000);
