@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "net/combat_packets.h"
+#include "net/cinematic_skip_packet.h"
 #include "net/controller_announce_packets.h"
 #include "net/creation_packets.h"
 #include "net/grapple_packets.h"
@@ -133,7 +134,7 @@ using AddToInventoryPacket = TLeastKind<91, Packet, AddToInventoryPacketData>;
 // ---- objects, cinematics and voice -----------------------------------------------------
 using ObjectEngagePacket = TLeastKind<77, Packet, ObjectEngagePacketData>;
 using ObjectDetachPacket = TLeastKind<79, Packet, ObjectDetachPacketData>;
-using CinematicSkipPacket = TLeastKind<83, Packet, CinematicSkipPacketData>;
+// CinematicSkipPacket (83): net/cinematic_skip_packet.h.
 
 // A frame of compressed voice (unreliable, without the unreliable header):
 // {the voice bytes, of which the first count are used; count}.

@@ -173,7 +173,7 @@ const ScriptEventCache& NsUnitType::Events() { return s_unitEvents; }
 
 bool NsGameGlobalsBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
-    s_globalsEvents.Cache(type, {0});
+    s_globalsEvents.Cache(type, {0, 1});
     return true;
 }
 

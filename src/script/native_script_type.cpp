@@ -88,6 +88,10 @@ void ScriptNativeEqualsNonNull(ScriptObject* self, int32_t argc, const uint32_t*
     *static_cast<uint8_t*>(result.Get()) = word != 0 && other != nullptr && word == *other ? 1 : 0;
 }
 
+void ScriptNativeReturnFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+    if (!result.IsNull()) *static_cast<uint8_t*>(result.Get()) = 0;
+}
+
 NativeScriptType::NativeScriptType(const char* packagePath, const char* name, uint32_t valueSize, uint32_t alignment,
                                    bool startFlag)
     : m_packagePath(packagePath),

@@ -49,6 +49,8 @@ void ScriptNativeEquals(ScriptObject* self, int32_t argc, const uint32_t* args, 
 // The same, false (written) unless the receiver's first word is set: values
 // that hold a reference are equal only when both refer to one thing.
 void ScriptNativeEqualsNonNull(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+// The shared native that answers false whatever it is asked.
+void ScriptNativeReturnFalse(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 
 class NativeScriptType : public RCObject {
 public:

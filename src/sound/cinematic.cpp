@@ -19,7 +19,9 @@
 #include "net/network_manager.h"
 #include "net/packet_kinds.h"
 #include "script/native_args.h"
+#include "script/core_base.h"
 #include "script/native_classes.h"
+#include "script/script_manager.h"
 #include "sound/cinematic_handler.h"
 #include "sound/multiplex_stream.h"
 #include "sound/music.h"
@@ -182,8 +184,7 @@ void CINE_Skip(CinematicRecord* record) {
     MultiplexStreamImpl* stream = CINE_RecordStream(record);
     NetworkManagerPC* network = GetNetworkManager();
     if (network != nullptr && network->IsInOnlineSession()) {
-        CinematicSkipPacket packet;
-        std::strncpy(packet.Record().name, stream->Name(), sizeof packet.Record().name - 1);
+        CinematicSkipPacket packet(stream->Name());
         network->BroadcastPacket(packet);
     }
     CINE_CloseStreamSlot(record->slotId);
@@ -208,6 +209,13 @@ int32_t CINE_FindSlotByName(const char* name) {
         if (s.stream != nullptr && qel::MultiplexStream_Exists(s.stream) && std::strcmp(s.stream->Name(), name) == 0)
             return s.slotId;
     return -1;
+}
+
+void CINE_ReceiveSkip(const char* streamName) {
+    const int32_t slotId = CINE_FindSlotByName(streamName);
+    if (slotId == -1) return;
+    CINE_CloseStreamSlot(slotId);
+    SubtitleDisplay::Get().Clear();
 }
 
 const CinematicStreamSlot* CINE_GetSlot(int32_t index) {
@@ -310,7 +318,6 @@ void SkipNative(qel::ScriptObject* self, int32_t, const uint32_t*, qel::Ref32<vo
 void KeepEndPositionsNative(qel::ScriptObject* self, int32_t, const uint32_t*, qel::Ref32<void>) {
     CINE_KeepEndPositions(RecordOf(self));
 }
-void CineReturnFalse(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void> result) { qel::ResultB(result, false); }
 qel::ScriptSequence* WaitForStart(qel::ScriptObject* self, int32_t, const uint32_t*) {
     return new NtCineSequence(RecordOf(self), 0.0f);
 }
@@ -320,6 +327,23 @@ qel::ScriptSequence* WaitForTime(qel::ScriptObject* self, int32_t argc, const ui
 qel::ScriptSequence* WaitForEnd(qel::ScriptObject* self, int32_t, const uint32_t*) {
     return new NtCineSequence(RecordOf(self), std::numeric_limits<float>::max());
 }
+
+}  // namespace
+
+void qel::CINE_RaiseScriptEvent(int32_t eventId, void*) {
+    qel::ScriptManager* manager = GetScriptManager();
+    qel::ScriptObject* globals = manager != nullptr ? manager->GetGameGlobalsObject() : nullptr;
+    if (globals == nullptr) return;
+    // The argument: a temporary value the event's function reads while it runs.
+    auto* temp = static_cast<NtCinematicEvent*>(
+        qel::GetDefaultAllocator()->Alloc(sizeof(NtCinematicEvent), qel::kMemTagMisc));
+    new (temp) NtCinematicEvent{eventId, {}};
+    const uint32_t args[1] = {qel::ArenaOffsetOf(temp)};
+    qel::RaiseScriptEvent(globals, qel::NsGameGlobalsBaseType::Events(), 1, 1, args);
+    qel::GetDefaultAllocator()->Free(temp);
+}
+
+namespace {
 
 void IsEventNative(qel::ScriptObject* self, int32_t argc, const uint32_t* args, qel::Ref32<void> result) {
     const auto* value = reinterpret_cast<const NtCinematicEvent*>(self);
@@ -375,14 +399,14 @@ qel::NativeScriptType* MakeCineType(const qel::NativeTypeRow& row) {
 
 const qel::NativeRows& CINE_CinematicRows() {
     static const qel::NativeRows rows = qel::MakeNativeRows({
-        {0, LoadNative},
-        {1, PlayNative},
-        {2, IsLoadedNative},
-        {3, IsPlayingNative},
-        {4, EqualsNative},
-        {5, SkipNative},
-        {6, KeepEndPositionsNative},
-        {7, CineReturnFalse},
+        {0, LoadNative},              // Load
+        {1, PlayNative},              // Play
+        {2, IsLoadedNative},          // IsLoaded
+        {3, IsPlayingNative},         // IsPlaying
+        {4, EqualsNative},            // Equals
+        {5, SkipNative},              // Skip
+        {6, KeepEndPositionsNative},  // KeepEndPositions
+        {7, qel::ScriptNativeReturnFalse},
         {8, WaitForStart},
         {9, WaitForTime},
         {10, WaitForEnd},
@@ -391,7 +415,7 @@ const qel::NativeRows& CINE_CinematicRows() {
 }
 
 const qel::NativeRows& CINE_CinematicEventRows() {
-    static const qel::NativeRows rows = qel::MakeNativeRows({{0, IsEventNative}});
+    static const qel::NativeRows rows = qel::MakeNativeRows({{0, IsEventNative}});  // IsEvent
     return rows;
 }
 

@@ -69,6 +69,9 @@ qel::MultiplexStreamImpl* CINE_RecordStream(const CinematicRecord* record);
 void CINE_CloseStreamSlot(int32_t slotId);
 // The slot id of the slot whose stream has this name; -1 none.
 int32_t CINE_FindSlotByName(const char* name);
+// The partner skipped the cinematic of that stream name: its slot closes and
+// the subtitles clear; an unknown name changes nothing.
+void CINE_ReceiveSkip(const char* streamName);
 const CinematicStreamSlot* CINE_GetSlot(int32_t index);
 // The slot id of the cinematic last started by Play; 0 none.
 int32_t CINE_CurrentCinematicId();

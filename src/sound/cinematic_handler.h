@@ -109,6 +109,11 @@ inline constexpr int32_t kCinematicEventReceivers = 32;
 // False when the table is full; a key registered again takes the new receiver.
 bool CINE_RegisterEventReceiver(int32_t key, CinematicEventReceiver receiver, void* context);
 void CINE_UnregisterEventReceiver(int32_t key);
+// Registers the receiver under the key only when no receiver has it yet.
+void CINE_EnsureEventReceiver(int32_t key, CinematicEventReceiver receiver, void* context);
+// Scripts hear a cinematic's events through the game-globals object: its
+// event 1, with a cinematic event value holding the id.
+void CINE_RaiseScriptEvent(int32_t eventId, void* context);
 
 // Per driven bone, from the actor's channel base c: a block of 14 channels at
 // c + 3 + 14 i (scale, Euler angles, translation, flags, render vector).
@@ -212,7 +217,9 @@ public:
     CinematicFrameDecoder decoder;
     CinematicTimeSmoother smoother;
     Matrix4 cameraTransform;             // from the origin of the stream's unit; identity when none
-    int32_t animInfo = 0;                // the global anim info value at Init
+    // "globalaniminfo" as it stood at Init: its loaded data, null when the
+    // game holds none.
+    const void* animInfo = nullptr;
 
     // The data: a ring (the shared full-cinematic one, or its own) or a
     // whole cinematic in memory.

@@ -11,6 +11,7 @@
 #include "core/debug/trace.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
@@ -147,6 +148,12 @@ bool CINE_RegisterEventReceiver(int32_t key, CinematicEventReceiver receiver, vo
     return true;
 }
 
+void CINE_EnsureEventReceiver(int32_t key, CinematicEventReceiver receiver, void* context) {
+    for (const EventReceiverEntry& e : s_receivers)
+        if (e.kind == 2 && e.key == key) return;
+    CINE_RegisterEventReceiver(key, receiver, context);
+}
+
 void CINE_UnregisterEventReceiver(int32_t key) {
     for (EventReceiverEntry& e : s_receivers)
         if (e.kind == 2 && e.key == key) e = EventReceiverEntry{};
@@ -176,6 +183,7 @@ void CinematicHandlerImpl::Init(MultiplexStreamImpl* from, const Config& given, 
     }
     readPosition = writePosition = 0;
     memory = nullptr;
+    animInfo = OBJECT_GetGlobalAnimInfo();
     initialised = 1;
 }
 
@@ -267,6 +275,9 @@ bool CinematicHandlerImpl::ParseHeader() {
         a.drivenBoneCount = static_cast<int32_t>(e.bones.size());
         a.boneOffsets = e.bones;
     }
+    // A key no game code claimed goes to the scripts, so a level's scripts
+    // hear the events of every cinematic they play.
+    CINE_EnsureEventReceiver(header.eventReceiverKey, &CINE_RaiseScriptEvent, nullptr);
     headerRead = 1;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "datagen/res_writer.h"
 #include "datagen/sample_bank_writer.h"
 #include "datagen/stream_file_writer.h"
+#include "net/cinematic_skip_packet.h"
 #include "net/content_packs.h"
 #include "platform/os/clock.h"
 #include "sound/cinematic.h"
@@ -206,6 +207,33 @@ TEST_F(CinematicNatives, TheWaitsEndAtTheStartAtTheirTimeAndWhenTheCinematicStop
     EXPECT_FALSE(time.IsRunning());
     EXPECT_LT(frames, 60);
     CINE_ReleaseRecord(a);
+}
+
+TEST_F(CinematicNatives, ThePartnersSkipClosesTheNamedStreamOnly) {
+    CinematicSkipPacket::s_hooks.skipCinematic = &CINE_ReceiveSkip;
+    CinematicRecord* a = CINE_AcquireRecord(kUnit, 0);
+    CinematicRecord* b = CINE_AcquireRecord(kUnit, 1);
+    ASSERT_TRUE(CINE_Load(a));
+    ASSERT_TRUE(CINE_Play(b, true));
+    EXPECT_TRUE(CinematicSkipPacket("cine_c").Receive(nullptr)) << "consumed";
+    EXPECT_TRUE(CINE_IsLoaded(a) && CINE_IsLoaded(b)) << "an unknown name closes nothing";
+    const int32_t current = CINE_CurrentCinematicId();
+    EXPECT_EQ(current, b->slotId);
+    EXPECT_TRUE(CinematicSkipPacket("cine_b").Receive(nullptr));
+    EXPECT_FALSE(CINE_IsLoaded(b));
+    EXPECT_TRUE(CINE_IsLoaded(a));
+    EXPECT_EQ(CINE_CurrentCinematicId(), 0) << "the skipped one was current";
+    // A peer's name that fills the record without an end is cut at 127.
+    CinematicSkipPacket full;
+    std::memset(full.Record().name, 'c', sizeof full.Record().name);
+    char name[sizeof(CinematicSkipPacketData::name)];
+    full.Name(name);
+    EXPECT_EQ(std::strlen(name), sizeof name - 1);
+    EXPECT_TRUE(full.Receive(nullptr));
+    EXPECT_TRUE(CINE_IsLoaded(a));
+    CinematicSkipPacket::s_hooks = {};
+    CINE_ReleaseRecord(a);
+    CINE_ReleaseRecord(b);
 }
 
 TEST_F(CinematicNatives, ThePackVariantIsTakenWhenItsFileIsThere) {

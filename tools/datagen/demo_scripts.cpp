@@ -216,6 +216,15 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     clock.Function(NativeRow({}));
     const std::string clockN = "@" + std::to_string(kClockId);
     ScriptTypeBuilder globalsBase = Stub(kGlobalsBaseId, 2, 2, "gameglobalsbase", kGamePath, kGameBaseId);
+    // Its events: 0 (no arguments, on slot 120) and 1, a cinematic's event
+    // (the event value, on slot 121).
+    for (uint16_t e = 0; e < 2; ++e) {
+        ScriptFunctionSpec f;
+        if (!ScriptRow(&f, "ret", 16, 1, &why)) return fail();
+        f.slot = static_cast<uint16_t>(kDemoGlobalsEventSlot + e);
+        if (e == 1) f.params = {ScriptMember{ScriptSpec::Kind(I), 4, {}}};
+        globalsBase.Function(f);
+    }
     ScriptTypeBuilder unit = Stub(kUnitId, 2, 3, "unit", kGamePath, kGameBaseId);
     ScriptTypeBuilder instance = Stub(kInstanceId, 2, 4, "instance", kGamePath, kGameBaseId);
     // Row 4's anchor result: the anchor type comes before this one in the
@@ -695,6 +704,22 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kCinematicValueId);
     globals.Member(ScriptMember{ScriptSpec::Native(kCinematicValueId), 640,
                                 ScriptInitial::Record({ScriptInitial::Word(1), ScriptInitial::Word(0)})});
+    // cinematicevent (native 0 IsEvent): the globals' event 1 (its value in
+    // the frame at 4, IsEvent's result at 28) prints its line when the
+    // cinematic's event is 7.
+    ScriptTypeBuilder cinematicEventType(kDemoCinematicEventValueId, 2, 526);
+    cinematicEventType.Name("cinematicevent").PackagePath(kGamePath).ValueType().States({0}).DataSize(20);
+    cinematicEventType.Function(NativeRow({I}, ScriptSpec::Kind(B)));  // 0 IsEvent
+    globals.Dependency(kDemoCinematicEventValueId);
+    globals.Member(ScriptMember{ScriptSpec::Kind(S), 720, ScriptInitial::Text("demo: cine event 7")});
+    ScriptFunctionSpec cineEvent;
+    if (!ScriptRow(&cineEvent,
+                   "lda.f 28\npushi 7\nlda.f 4\ncallm entry:0@" + std::to_string(kDemoCinematicEventValueId) + "\n"
+                   "ldf.b 28\njf @other\nlds.w 720\npushi 0\ncall " + core7 + "\nother:\nret",
+                   32, 4, &why))
+        return fail();
+    cineEvent.params = {ScriptMember{ScriptSpec::Native(kDemoCinematicEventValueId), 4, {}}};
+    globals.Slot(kDemoGlobalsEventSlot + 1, {static_cast<int32_t>(globals.Function(cineEvent))});
     const std::string cinematicLines =
         "lda.f 36\npushi 1\nlda.s 640\ncallm entry:1@" + std::to_string(kCinematicValueId) + "\n";
 
@@ -1605,7 +1630,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &boolProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &rangeSensor, &demoUnit, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-        &demoScenarios, &mpData, &demoPlayers, &playerRef, &character, &playerStats, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &globals, &spinner, &probe, &*event,
+        &demoScenarios, &mpData, &demoPlayers, &playerRef, &character, &playerStats, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &cinematicEventType, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
         &guardEnemy};

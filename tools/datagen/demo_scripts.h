@@ -30,6 +30,9 @@ namespace datagen {
 // Resource ids of the demo's script types (script sections).
 constexpr uint32_t kDemoCoreBaseScriptId = 9001;
 constexpr uint32_t kDemoGlobalsScriptId = 9020;
+// The cinematic event value type, and the first event slot of the globals base.
+constexpr uint32_t kDemoCinematicEventValueId = 12260;
+constexpr uint16_t kDemoGlobalsEventSlot = 120;
 // The demo globals' loop switches the enemy AI off (the game-base native
 // behind message 12) at its pass kDemoEnemyAiOffPass and on again at
 // kDemoEnemyAiOnPass, once the level's enemies are born and after the

@@ -146,6 +146,8 @@
 #include "net/arbitration.h"
 #include "objects/uber/uber_object.h"
 #include "net/session_packets.h"
+#include "net/cinematic_skip_packet.h"
+#include "camera/camera_cinematic_stream.h"
 #include "frame/death_reset.h"
 #include "data/save/progress_table.h"
 #include "data/save/save_buffer.h"
@@ -552,18 +554,17 @@ void GameInitServices::InitGameClock() {
         const Player* player = PlayerManager::GetPlayer(index);
         return player != nullptr ? player->m_instance : nullptr;
     };
-    cinematicHooks.requestCameraStream = [] {
-        if (CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr)) cameras->ActivateCinematicCamera(0);
+    cinematicHooks.requestCameraStream = [] { CAMERA_Request(kCameraRequestCinematicStream, nullptr); };
+    cinematicHooks.endCameraStream = [] { CAMERA_EndCinematicStream(nullptr); };
+    cinematicHooks.endCinematicEffects = [] {
+        FX_KillInstanceEffects(nullptr, 0x8000);
+        FX_ReleaseFlaggedEffects(0x8000);
     };
-    cinematicHooks.endCameraStream = [] {
-        CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
-        if (cameras != nullptr && cameras->IsCinematicActive()) cameras->DeactivateCinematicCamera();
-    };
-    cinematicHooks.endCinematicEffects = [] { FX_KillInstanceEffects(nullptr, 0x8000); };
     qel::CINE_SetHooks(cinematicHooks);
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
+    CinematicSkipPacket::s_hooks.skipCinematic = &CINE_ReceiveSkip;
     WarpPacket::s_hooks.playerWarp = &PLAYER_ReceiveWarp;
     WarpPacket::s_hooks.screenTransition = [] {
         if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetScreenTransition(1.0f, 0.0f, 45.0f, 120.0f);

@@ -253,6 +253,11 @@ ObjectRuntime* OBJECT_GetRuntime(int32_t index) {
 
 ObjectModelHeader* OBJECT_GetDefaultModel() { return &s_defaultModel; }
 int32_t OBJECT_GetMaxAnimRuns() { return s_maxRuns; }
+const void* OBJECT_GetGlobalAnimInfo() {
+    return s_globalAnimInfo != nullptr && s_globalAnimInfo->state == kObjectStateLoaded ? s_globalAnimInfo->objectData
+                                                                                        : nullptr;
+}
+
 const std::vector<int32_t>& OBJECT_GetGlobalAnimIdMap() { return s_animIdMap; }
 
 void OBJECT_Loaded(int32_t index) {

@@ -80,6 +80,8 @@ int32_t OBJECT_GetMaxAnimRuns();
 // The global animation-id map (from "globalaniminfo"'s animation table), filled
 // the first time an object with remap lists loads after it.
 const std::vector<int32_t>& OBJECT_GetGlobalAnimIdMap();
+// The data of the held "globalaniminfo" entry once it is loaded; null before.
+const void* OBJECT_GetGlobalAnimInfo();
 
 // The animation of entry `entry` of the object's animation list; null when the
 // entry is out of range or not loaded.

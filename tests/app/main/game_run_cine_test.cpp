@@ -25,8 +25,11 @@ TEST_F(GameRunTest, TheDemoCinematicPlaysItsSixtyFramesInStepWithItsStreamAndFir
     EXPECT_EQ(expected, 60);
     ASSERT_GE(playingPass, 0) << errors;
     EXPECT_GE(firstPass, playingPass);
-    // Event 7 rises on frame 10 and stays up: it fires once.
-    size_t events = 0;
-    for (size_t at = errors.find(" event 7\n"); at != std::string::npos; at = errors.find(" event 7\n", at + 1)) ++events;
-    EXPECT_EQ(events, 1u) << errors;
+    // Event 7 rises on frame 10 and stays up: it fires once, and the demo
+    // globals' event receiver hears it once.
+    const auto count = [&](const std::regex& line) {
+        return std::distance(std::sregex_iterator(errors.begin(), errors.end(), line), std::sregex_iterator());
+    };
+    EXPECT_EQ(count(std::regex("trace cine [0-9]+ event 7\n")), 1) << errors;
+    EXPECT_EQ(count(std::regex("demo: cine event 7\n")), 1) << errors;
 }
