@@ -256,7 +256,7 @@ void NetworkErrorManager::OperationAnswered(bool keepWaiting) {
     NetworkErrorManager* watch = Watch();
     if (network == nullptr || watch == nullptr) return;
     if (keepWaiting && network->SessionOperation() != NetworkManager::kOperationNone) {
-        watch->m_operationTimerMs = kOperationWaitMs;
+        watch->m_operationTimerMs = network->OperationWaitMs();
         watch->m_state = kStateNone;
         return;
     }

@@ -150,20 +150,20 @@ int32_t NetworkManager::JoinGame() {
     m_sessionOperation = kOperationJoining;
     // A join that never answers ends in the operation question, not in a
     // wait for ever.
-    m_errorManager.StartOperationTimer(NetworkErrorManager::kOperationWaitMs);
+    m_errorManager.StartOperationTimer(OperationWaitMs());
     return 0;
 }
 
 int32_t NetworkManager::CreateGame() {
     m_sessionOperation = kOperationCreating;
     m_rejoin = false;
-    m_errorManager.StartOperationTimer(NetworkErrorManager::kOperationWaitMs);
+    m_errorManager.StartOperationTimer(OperationWaitMs());
     return 0;
 }
 
 int32_t NetworkManager::FindGames() {
     m_sessionOperation = kOperationFinding;
-    m_errorManager.StartOperationTimer(NetworkErrorManager::kOperationWaitMs);
+    m_errorManager.StartOperationTimer(OperationWaitMs());
     return 0;
 }
 

@@ -202,6 +202,8 @@ public:
     // The session clock: milliseconds of the engine clock since the game
     // started.
     static uint64_t SessionClock();
+    // How long a create, join or find runs before the operation question.
+    virtual int32_t OperationWaitMs() const { return NetworkErrorManager::kOperationWaitMs; }
     // The host's clock: on the host the session clock; on a client the session
     // clock plus the one-way latency and the host clock's offset (both 0 until
     // the host's first ServerTimePacket). Events sent to the host carry it.
@@ -862,6 +864,12 @@ public:
     // player-death reset once.
     bool ForcedDeathReset() const { return m_forcedDeathReset; }
     uint32_t NetworkTimeoutMs() const { return m_networkTimeoutMs; }
+    // A machine told to wait longer for its partners (a longer
+    // "NetworkTimeout") gives its own operations as long before it asks.
+    int32_t OperationWaitMs() const override {
+        return static_cast<int32_t>(std::max<uint32_t>(NetworkErrorManager::kOperationWaitMs,
+                                                       std::min<uint32_t>(m_networkTimeoutMs, 0x7FFFFFFF)));
+    }
     uint32_t PingIntervalMs() const { return m_pingIntervalMs; }
     uint32_t LastPingTick() const { return m_lastPingTick; }
     bool OverlayActive() const { return m_overlayActive != 0; }

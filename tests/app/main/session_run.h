@@ -28,11 +28,26 @@ inline bool WaitFor(const fs::path& log, const std::string& text, int seconds, s
     return false;
 }
 
+// Gives a machine a network timeout of a minute (and the default ping
+// interval, which the game reads with it): three sanitizer-built machines on
+// a shared processor can stay away from the network, and take longer to
+// join, than the default three and ten seconds allow.
+inline void LongNetworkTimeout(const fs::path& root, const char* name) {
+    fs::create_directories(root / name / "config");
+    qel::SettingsStore store;
+    store.Load((root / name / "config" / "settings.txt").string());   // none yet: a new store
+    store.WriteDword(qel::kGameSettingsKey, "NetworkTimeout", 60000);
+    store.WriteDword(qel::kGameSettingsKey, "PingInterval", 16);
+    EXPECT_TRUE(store.Save());
+}
+
 // The environment of one of two machines on this computer: its own user,
-// settings and runtime folders, one online folder for both, the traces named.
+// settings (with the long network timeout) and runtime folders, one online
+// folder for both, the traces named.
 inline std::map<std::string, std::string> Machine(const fs::path& root, const char* user, const char* name,
                                                   const char* traces) {
     fs::create_directories(root / name / "runtime");
+    LongNetworkTimeout(root, name);
     return {{"USER", user},
             {"XDG_DATA_HOME", (root / "online").string()},
             {"VEMRA_CONFIG_DIR", (root / name / "config").string()},
