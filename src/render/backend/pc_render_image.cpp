@@ -6,6 +6,16 @@
 
 namespace qel {
 
+PCRenderImage::PCRenderImage(PCRenderDevice* device)
+    : PCExternalResource(device ? device->ExternalResourceList() : nullptr), m_device(device) {}
+
+void PCRenderImage::Release() {
+    if (m_device)
+        m_device->DeferRelease(this);
+    else
+        delete this;
+}
+
 void PCRenderImage::ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset) {
     if (offset == 0) {
         m_texture.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/backend/formats/render_image_format.h"
+#include "render/backend/pc_internal_resource.h"
 #include "render/backend/pc_texture.h"
 
 namespace qel {
@@ -20,15 +21,18 @@ public:
                       float alpha, bool mode) = 0;
 };
 
-class PCRenderImage final : public IRenderImage, private RenderImageReceiver::ITarget {
+class PCRenderImage final : public IRenderImage, public PCExternalResource, private RenderImageReceiver::ITarget {
 public:
-    explicit PCRenderImage(PCRenderDevice* device = nullptr) : m_device(device) {}
+    explicit PCRenderImage(PCRenderDevice* device = nullptr);
     ~PCRenderImage() override = default;
 
     // Consecutive chunks; offset 0 starts the image. See RenderImageReceiver.
     void ReceiveData(const uint8_t* data, uint32_t size, uint32_t offset) override;
-    // Releases the texture and deletes the image at once.
-    void Release() override { delete this; }
+    // With a device the image goes on its deferred-release list: a quad drawn
+    // this frame still samples the texture when the frame is submitted (a
+    // menu closed in the same frame lets its picture go). Without one it is
+    // deleted at once.
+    void Release() override;
     void GetSize(uint32_t* width, uint32_t* height) const override {
         *width = m_width;
         *height = m_height;

@@ -327,9 +327,24 @@ TEST_F(RenderSurfaces, RenderImagesDrawOneQuadThroughThePrimitivePath) {
     image->Draw(0, 0, 1, 1, 0, 0, 0, 0, 0, false);
     EXPECT_EQ(scene->m_lists[0].Count(), 1);
     EXPECT_EQ(scene->m_lists[2].Count(), 1);
+    // Let go while its quads wait for the frame (a menu closing in the frame
+    // that drew it): the image and its texture stay until no frame can
+    // sample them, two frames on.
+    image->Release();
+    auto listed = [&] {
+        for (const PCExternalResource* r = *device.ExternalResourceList(); r != nullptr; r = r->Next())
+            if (r == static_cast<const PCExternalResource*>(image)) return true;
+        return false;
+    };
+    EXPECT_TRUE(listed());
     device.EndScene();
     device.EndFrame();
-    image->Release();
+    EXPECT_TRUE(listed()) << "kept through the frame that drew it";
+    for (int frame = 0; frame < 2; ++frame) {
+        device.BeginFrame(0.0f);
+        device.EndFrame();
+    }
+    EXPECT_FALSE(listed()) << "gone two frames on";
 }
 
 TEST_F(RenderSurfaces, TheDeviceKeepsBuiltinLayoutsAndOnePoolSetPerFrameInFlight) {
