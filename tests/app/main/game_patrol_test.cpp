@@ -125,6 +125,12 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksToItsFirstWaypoint) {
 // each walk that ended well, and a lap each time the path came round. The
 // waypoint animation holds the enemy where it began.
 TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
+#if defined(VEMRA_SANITIZE)
+    // A long run (about half a minute under the sanitizers on two cores)
+    // whose paths the whole walkthrough and the shorter enemy runs take there
+    // too: the optimised build runs it, and keeps the cold run in its budget.
+    GTEST_SKIP() << "runs in the optimised build";
+#endif
     const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
     const std::string errors = RunGame(dir, 900, "enemy", "VEMRA_LOG=1");
     ASSERT_NE(errors.find("vemra: passes 900"), std::string::npos) << errors;

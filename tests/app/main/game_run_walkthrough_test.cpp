@@ -401,6 +401,12 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
 // neither moves on, and the block stays its length and the hero's stand-off
 // from the face.
 TEST_F(GameRunTest, APullStopsWhereTheHeroBacksIntoThePlatform) {
+#if defined(VEMRA_SANITIZE)
+    // A long run (about half a minute under the sanitizers on two cores)
+    // whose paths the whole walkthrough and the shorter enemy runs take there
+    // too: the optimised build runs it, and keeps the cold run in its budget.
+    GTEST_SKIP() << "runs in the optimised build";
+#endif
     const fs::path walkthrough = data / "walkthrough.txt";
     ASSERT_TRUE(fs::exists(walkthrough));
     std::string lines;
