@@ -69,6 +69,14 @@ TEST(DemoData, ProgramWritesAnArchiveTheGameReadsItsShellTextsFrom) {
 TEST(DemoData, ProgramWithoutAFolderPrintsUsageAndFails) {
     EXPECT_EQ(RunDatagen(""), 2);
     TempDir dir;
+    // Options print the usage and write nothing, in the current folder or elsewhere.
+    const std::string in = "cd '" + dir.Path().string() + "' && ";
+    for (const char* option : {"--help", "-h", "-x", "''"}) {
+        const int status = std::system((in + "'" + VEMRA_DATAGEN_EXE + "' " + option + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), std::string(option) == "--help" || std::string(option) == "-h" ? 0 : 2) << option;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "an option was taken for a folder";
     datagen::WriteFileBytes(dir / "file", {1});
     EXPECT_EQ(RunDatagen("'" + (dir / "file").string() + "'"), 1) << "a file where the folder should be";
 }

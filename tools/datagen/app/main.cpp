@@ -5,9 +5,12 @@
 #include "datagen/demo_data.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\nwrites the demo data set into DIR\n", argv[0]);
-        return 2;
+    // An option is never a folder: "--help" once wrote a whole data set into a
+    // folder of that name. A folder whose name starts with '-' is given as ./-name.
+    const bool help = argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    if (argc != 2 || help || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fprintf(help ? stdout : stderr, "usage: %s DIR\nwrites the demo data set into DIR\n", argv[0]);
+        return help ? 0 : 2;
     }
     std::string error;
     if (!datagen::WriteDemoData(argv[1], &error)) {
