@@ -16,17 +16,17 @@
 
 namespace {
 
-struct Engaged {
+struct EngageSeen {
     Instance* player = nullptr;
     Instance* object = nullptr;
     Instance* second = nullptr;
 };
-std::vector<Engaged> g_engaged;
-bool g_wait = false;
+std::vector<EngageSeen> g_engageSeen;
+bool g_engageWaits = false;
 
-bool Capture(const ObjectEngagePacket&, Instance* player, Instance* object, Instance* second) {
-    if (g_wait) return false;
-    g_engaged.push_back({player, object, second});
+bool CaptureEngagement(const ObjectEngagePacket&, Instance* player, Instance* object, Instance* second) {
+    if (g_engageWaits) return false;
+    g_engageSeen.push_back({player, object, second});
     return true;
 }
 
@@ -37,9 +37,9 @@ protected:
         network->SetSession(true, false, 1);
         network->RegisterInstance(kPlayer, &player);
         network->RegisterInstance(kObject, &object);
-        ObjectEngagePacket::s_receiveHandler = &Capture;
-        g_engaged.clear();
-        g_wait = false;
+        ObjectEngagePacket::s_receiveHandler = &CaptureEngagement;
+        g_engageSeen.clear();
+        g_engageWaits = false;
     }
     void TearDown() override {
         ObjectEngagePacket::s_receiveHandler = nullptr;
@@ -61,20 +61,20 @@ TEST_F(ObjectPackets, AnEngagementWithIdZeroLetsGoAndOnlyTheHandlerMakesItWait) 
     NET_Deliver(ObjectEngagePacket(kPlayer, 0, 255, kObject, 255, 0, at));
     NET_Deliver(ObjectEngagePacket(kPlayer, 99, 255, 0, 255, 0, at));
     NET_Deliver(ObjectEngagePacket(98, kObject, 255, 0, 255, 0, at));
-    ASSERT_EQ(g_engaged.size(), 3u);
-    EXPECT_EQ(g_engaged[0].object, &object);
-    EXPECT_EQ(g_engaged[0].player, &player);
-    EXPECT_EQ(g_engaged[1].object, nullptr) << "id 0: none";
-    EXPECT_EQ(g_engaged[1].second, &object);
-    EXPECT_EQ(g_engaged[2].object, nullptr) << "no controller: none";
+    ASSERT_EQ(g_engageSeen.size(), 3u);
+    EXPECT_EQ(g_engageSeen[0].object, &object);
+    EXPECT_EQ(g_engageSeen[0].player, &player);
+    EXPECT_EQ(g_engageSeen[1].object, nullptr) << "id 0: none";
+    EXPECT_EQ(g_engageSeen[1].second, &object);
+    EXPECT_EQ(g_engageSeen[2].object, nullptr) << "no controller: none";
     EXPECT_EQ(network->RetryCount(), 0);
-    g_wait = true;
+    g_engageWaits = true;
     NET_Deliver(ObjectEngagePacket(kPlayer, kObject, 255, 0, 255, 0, at));
     EXPECT_EQ(network->RetryCount(), 1);
-    g_wait = false;
+    g_engageWaits = false;
     network->Update();
     EXPECT_EQ(network->RetryCount(), 0);
-    EXPECT_EQ(g_engaged.size(), 4u);
+    EXPECT_EQ(g_engageSeen.size(), 4u);
 }
 
 // Of impulse, force and torque one travels; all zero sends the (zero)

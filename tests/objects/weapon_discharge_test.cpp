@@ -295,7 +295,7 @@ TEST_F(WeaponDischarge, ARemotePartnersSpearIsNotBornLocally) {
 // thrower's spear switches silently on the partner's word.
 TEST_F(WeaponDischarge, APartnersSpearFliesHereUnderItsIdAndOnlyItsOwnSwitchesAreTold) {
     NetworkManagerPC* network = CreateNetworkManager();
-    network->SetSession(true, false, 1);
+    network->SetSession(true, true, 1);
     PROJECTILE_InstallSpearPacketHandlers();
     Instance* w = Weapon({datagen::DemoShot(kSpearShotId, 1, 0, 0.0f)});
     Instance* owner = BirthObject(datagen::DemoWeaponDefinition(39), Vector3(10, 0, 0, 0), "owner", 93);

@@ -18,7 +18,7 @@ using namespace mptest;
 
 namespace {
 
-constexpr uint16_t kPartner = 12;
+constexpr uint16_t kGearPartner = 12;
 
 class EquipmentPackets : public ItemRows {
 protected:
@@ -27,7 +27,7 @@ protected:
         PLAYER_InstallGearPacketHandlers();
         network = GetNetworkManager();
         network->SetSession(true, true, 1);
-        network->RegisterInstance(kPartner, P0().m_instance);
+        network->RegisterInstance(kGearPartner, P0().m_instance);
     }
     void TearDown() override {
         InvWeaponChangePacket::s_receiveHandler = nullptr;
@@ -115,11 +115,11 @@ TEST_F(EquipmentPackets, TheResendSkipsSlotZeroAndAlwaysSendsTheTreasureSlotsAnd
 TEST_F(EquipmentPackets, AWeaponRemovalEmptiesTheSlotWhateverTheItemField) {
     for (int32_t item : {-1, 0, 7}) {
         FillWeaponSlots({0, 0, 0});
-        NET_Deliver(InvWeaponChangePacket(kPartner, 1, item, false));
+        NET_Deliver(InvWeaponChangePacket(kGearPartner, 1, item, false));
         EXPECT_EQ(Inv().GetItemInstance(1, 1), nullptr) << item;
         EXPECT_NE(Inv().GetItemInstance(1, 2), nullptr) << item;
     }
-    NET_Deliver(InvWeaponChangePacket(kPartner, 1, kBow, true));
+    NET_Deliver(InvWeaponChangePacket(kGearPartner, 1, kBow, true));
     EXPECT_TRUE(Requested(50)) << "the bow's item";
 }
 
@@ -132,7 +132,7 @@ TEST_F(EquipmentPackets, ThePartnersCounterIsTakenClampedToItsMaximum) {
     } cases[] = {{40, 40, 40}, {40, 70, 70}, {40, 500, 100}, {40, -5, 0}, {40, INT_MIN, 0}, {90, INT_MAX, 100}};
     for (const Case& c : cases) {
         Inv().counterValue[0] = c.held;
-        NET_Deliver(AmmoUpdatePacket(kPartner, c.sent));
+        NET_Deliver(AmmoUpdatePacket(kGearPartner, c.sent));
         EXPECT_EQ(Inv().counterValue[0], c.expected) << c.held << " <- " << c.sent;
     }
 }
@@ -148,20 +148,20 @@ TEST_F(EquipmentPackets, SlotsItemsAndKindsOutsideTheInventoryDoNothing) {
     Inv().AddRelic(1);
     Inv().EquipRelic(1);
     const std::unique_ptr<Packet> bad[] = {
-        std::make_unique<InvWeaponChangePacket>(kPartner, 5, kBow, true),
-        std::make_unique<InvWeaponChangePacket>(kPartner, -1, kBow, true),
-        std::make_unique<InvWeaponChangePacket>(kPartner, 2, 0, false),
-        std::make_unique<InvArtifactChangePacket>(kPartner, 1, 2),
-        std::make_unique<InvArtifactChangePacket>(kPartner, 64, 0),
-        std::make_unique<InvRelicChangePacket>(kPartner, 200),
-        std::make_unique<SetCurWeaponFromSlotPacket>(kPartner, 2),
-        std::make_unique<SetCurWeaponFromSlotPacket>(kPartner, -3),
-        std::make_unique<AddToInventoryPacket>(kPartner, 2, 64),
-        std::make_unique<AddToInventoryPacket>(kPartner, 1, 50),
-        std::make_unique<AddToInventoryPacket>(kPartner, 3, 0),
-        std::make_unique<AddToInventoryPacket>(kPartner, 0, -1),
+        std::make_unique<InvWeaponChangePacket>(kGearPartner, 5, kBow, true),
+        std::make_unique<InvWeaponChangePacket>(kGearPartner, -1, kBow, true),
+        std::make_unique<InvWeaponChangePacket>(kGearPartner, 2, 0, false),
+        std::make_unique<InvArtifactChangePacket>(kGearPartner, 1, 2),
+        std::make_unique<InvArtifactChangePacket>(kGearPartner, 64, 0),
+        std::make_unique<InvRelicChangePacket>(kGearPartner, 200),
+        std::make_unique<SetCurWeaponFromSlotPacket>(kGearPartner, 2),
+        std::make_unique<SetCurWeaponFromSlotPacket>(kGearPartner, -3),
+        std::make_unique<AddToInventoryPacket>(kGearPartner, 2, 64),
+        std::make_unique<AddToInventoryPacket>(kGearPartner, 1, 50),
+        std::make_unique<AddToInventoryPacket>(kGearPartner, 3, 0),
+        std::make_unique<AddToInventoryPacket>(kGearPartner, 0, -1),
     };
-    InvRelicChangePacket relicSlot1(kPartner, -1);
+    InvRelicChangePacket relicSlot1(kGearPartner, -1);
     relicSlot1.Record().slot.Set(1);
     Inv().lists[1].current = 1;
     for (const auto& packet : bad) NET_Deliver(*packet);
@@ -176,9 +176,9 @@ TEST_F(EquipmentPackets, SlotsItemsAndKindsOutsideTheInventoryDoNothing) {
     EXPECT_EQ(network->RetryCount(), 0) << "all consumed";
 
     // The same kinds in range reach the inventory.
-    NET_Deliver(AddToInventoryPacket(kPartner, 1, 1));
-    NET_Deliver(InvRelicChangePacket(kPartner, -1));
-    NET_Deliver(SetCurWeaponFromSlotPacket(kPartner, 0));
+    NET_Deliver(AddToInventoryPacket(kGearPartner, 1, 1));
+    NET_Deliver(InvRelicChangePacket(kGearPartner, -1));
+    NET_Deliver(SetCurWeaponFromSlotPacket(kGearPartner, 0));
     EXPECT_TRUE(Inv().HasWeaponIndex(1));
     EXPECT_EQ(Inv().relicSlot.id, -1);
     EXPECT_EQ(Inv().lists[1].current, 0);
