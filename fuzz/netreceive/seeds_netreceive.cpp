@@ -9,6 +9,7 @@
 #include "net/combat_packets.h"
 #include "net/controller_announce_packets.h"
 #include "net/creation_packets.h"
+#include "net/gear_packets.h"
 #include "net/level_load_packets.h"
 #include "net/network_save_manager.h"
 #include "net/value_packets.h"
@@ -71,6 +72,21 @@ VEMRA_FUZZ_SEEDS(netreceive) {
     const LandMinePacket mine(47, 1, 2, 3);
     seeds.Input("creation-removal", Message({&character, &intro, &remote, &removal}));
     seeds.Input("combat", Message({&response, &death, &health, &heal, &target, &mine}));
+    // Gear, spears and shared objects for players and ids nobody here has.
+    const SpearPacket spear(48, 49, 7, 0, qel::Vector4(), qel::Vector4(1, 2, 3, 0), qel::Vector4(0, -40, 0, 0), 1.0f);
+    const SpearAttachPacket stuck(48, 0xFFFF, qel::Vector4(1, 2, 3, 0));
+    const SpearExplodePacket explode(48);
+    const InvWeaponChangePacket put(49, 1, 7, true);
+    const InvArtifactChangePacket artifact(49, 2, 1);
+    const AddToInventoryPacket owned(49, 1, 64);
+    const AmmoUpdatePacket pool(49, -5);
+    const RequestEquipDataPacket request;
+    seeds.Input("gear", Message({&spear, &stuck, &explode, &put, &artifact, &owned, &pool, &request}));
+    const ObjectEngagePacket engage(49, 50, 255, 0, 255, 3, qel::Vector3(1, 2, 3));
+    const CinematicSkipPacket skip("cine_a");
+    const AchievementPacket achievement(49, 6);
+    const PlayerFXPacket effect(49, 4, 3);
+    seeds.Input("objects", Message({&engage, &skip, &achievement, &effect}));
     fuzzseeds::Bytes cut = Message({&ready, &level});
     cut.resize(cut.size() - 20);
     seeds.Input("cut-short", cut);

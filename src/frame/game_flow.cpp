@@ -19,6 +19,7 @@
 #include "data/stream/stream_unit.h"
 #include "frame/gameplay_frame.h"
 #include "game/player/inventory.h"
+#include "game/player/inventory_packets.h"
 #include "game/player/player_manager.h"
 #include "frame/level_load.h"
 #include "frame/level_load_net.h"
@@ -137,9 +138,7 @@ public:
         if (session && network->HasPartner() && (network->IsHost() || !network->StartReceivedForLevel()))
             network->SetGameplayTimerWait();
         // The partner sees what each local player holds.
-        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
-            if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->m_inventory != nullptr)
-                player->m_inventory->SendEquipData();
+        PLAYER_SendAllEquipment();
         Gameloop::GameStep(&Tracker());
         m_byte = 0;
         // "Already waiting for a partner" is a countdown still running: the

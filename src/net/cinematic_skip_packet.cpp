@@ -9,14 +9,13 @@ CinematicSkipPacket::CinematicSkipPacket(const char* streamName) : TPacket(kWire
     if (streamName != nullptr) std::strncpy(Record().name, streamName, sizeof Record().name - 1);
 }
 
-void CinematicSkipPacket::Name(char (&out)[sizeof(CinematicSkipPacketData::name)]) const {
-    // A peer's 128 bytes need not hold an end: the last one becomes it.
-    std::memcpy(out, Record().name, sizeof out);
-    out[sizeof out - 1] = '\0';
+void CinematicSkipPacket::Name(char (&out)[kNameSize + 1]) const {
+    std::memcpy(out, Record().name, kNameSize);
+    out[kNameSize] = '\0';
 }
 
 bool CinematicSkipPacket::Receive(NetworkPlayer*) {
-    char name[sizeof(CinematicSkipPacketData::name)];
+    char name[kNameSize + 1];
     Name(name);
     if (s_hooks.skipCinematic != nullptr) s_hooks.skipCinematic(name);
     return true;

@@ -14,8 +14,10 @@ public:
     CinematicSkipPacket() : TPacket(kWireId) {}
     // The name, cut to 127 characters and zero-filled to the end.
     explicit CinematicSkipPacket(const char* streamName);
-    // The received name, ended within the record whatever the bytes say.
-    void Name(char (&out)[sizeof(CinematicSkipPacketData::name)]) const;
+    static constexpr int32_t kNameSize = sizeof(CinematicSkipPacketData::name);
+    // The received name with an end after it: a peer's 128 bytes need not
+    // hold one, and the name is all 128 of them then.
+    void Name(char (&out)[kNameSize + 1]) const;
     // Hands the name to the hook; consumed, with no answer.
     bool Receive(NetworkPlayer* player) override;
     struct Hooks {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/gear_packets.h"
 #include "net/packets.h"
 
 // Any other instance's controller: {network id, intro unique id}.
@@ -91,33 +92,6 @@ public:
     // Installed by the uber object code.
     using ReceiveHandler = void (*)(const InstanceUberSpawnPacket& packet);
     static ReceiveHandler s_receiveHandler;
-};
-
-// A spear-kind projectile a launcher fired: {the aim point as the launch
-// vector, thrower's and spear's network ids, inventory list 1, projectile
-// object id, the origin bone as the birth parameter, the speed as the launch
-// factor}.
-class SpearPacket : public TPacket<Packet, SpearPacketData> {
-public:
-    static constexpr uint8_t kWireId = 72;
-    static constexpr int32_t kSize = kRecordSize;
-    static constexpr const char* kName = "SpearPacket";
-    SpearPacket() : TPacket(kWireId) {}
-    SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone, const float aim[3],
-                float speed);
-    // A weapon's throw: the request's origin and damage scale as the first
-    // vector, the launch point, the aim point, the weapon's identifier as the
-    // birth parameter.
-    SpearPacket(uint16_t projectileId, uint16_t ownerId, uint16_t objectId, uint32_t weaponId, const float request[4],
-                const float launch[3], const float aim[3]);
-    uint16_t ProjectileId() const { return Record().spearId.Get(); }
-    uint16_t HolderId() const { return Record().throwerId.Get(); }
-    uint16_t ObjectId() const { return static_cast<uint16_t>(Record().objectId.Get()); }
-    int32_t OriginBone() const { return static_cast<int32_t>(Record().birthParameter.Get()); }
-    float Aim(int32_t axis) const;
-    float Speed() const { return Record().factor.Get(); }
-    // The partner's projectile follows from its own controller: nothing here.
-    bool Receive(NetworkPlayer*) override { return true; }
 };
 
 // An animated section's position: {network id, section index (0xFF = the

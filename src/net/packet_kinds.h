@@ -11,8 +11,10 @@
 #include "net/cinematic_skip_packet.h"
 #include "net/controller_announce_packets.h"
 #include "net/creation_packets.h"
+#include "net/gear_packets.h"
 #include "net/grapple_packets.h"
 #include "net/jump_packets.h"
+#include "net/object_packets.h"
 #include "net/packets.h"
 #include "net/position_packets.h"
 #include "net/screen_packets.h"
@@ -125,15 +127,10 @@ public:
 // ---- combat, health and sensors: net/combat_packets.h ----------------------------------
 
 // ---- spears and inventory --------------------------------------------------------------
-using SpearAttachPacket = TLeastKind<73, Packet, SpearAttachPacketData>;
-using SpearExplodePacket = TLeastKind<74, Packet, SpearExplodePacketData>;
-using SpearFadePacket = TLeastKind<75, Packet, SpearFadePacketData>;
-using RequestEquipDataPacket = TLeastKind<89, Packet, RequestEquipDataPacketData>;
-using AddToInventoryPacket = TLeastKind<91, Packet, AddToInventoryPacketData>;
+// Kinds 72-75, 89 and 91: net/gear_packets.h.
 
 // ---- objects, cinematics and voice -----------------------------------------------------
-using ObjectEngagePacket = TLeastKind<77, Packet, ObjectEngagePacketData>;
-using ObjectDetachPacket = TLeastKind<79, Packet, ObjectDetachPacketData>;
+// ObjectEngagePacket (77) and ObjectDetachPacket (79): net/object_packets.h.
 // CinematicSkipPacket (83): net/cinematic_skip_packet.h.
 
 // A frame of compressed voice (unreliable, without the unreliable header):

@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "data/stream/stream_unit.h"
 #include "instance/messages/instance_attach.h"
+#include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
@@ -252,10 +253,18 @@ void ACHIEVEMENT_GiveAchievement(Instance* /*player*/, int32_t id) {
     if (id >= 0 && id < 64) ++s_achievements[id];
 }
 
-// The achievement is the local user's whichever player it names, so the
-// network identifier only says whose deed it was.
 bool AchievementPacket::Receive(NetworkPlayer*) {
-    ACHIEVEMENT_GiveAchievement(nullptr, Achievement());
+    const NetworkManagerPC* net = GetNetworkManager();
+    Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
+    if (instance != nullptr && INSTANCE_GetPlayer(instance) != nullptr) ACHIEVEMENT_GiveAchievement(instance, Achievement());
+    return true;
+}
+
+bool PlayerFXPacket::Receive(NetworkPlayer*) {
+    const NetworkManagerPC* net = GetNetworkManager();
+    Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
+    if (instance != nullptr && INSTANCE_GetPlayer(instance) != nullptr && s_receiveHandler != nullptr)
+        s_receiveHandler(instance, Event(), EffectId());
     return true;
 }
 

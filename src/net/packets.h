@@ -344,7 +344,12 @@ public:
     }
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     int32_t Value() const { return static_cast<int32_t>(Record().value.Get()); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // Handed to the inventory code (net/gear_packets.h tells the family).
+    bool Receive(NetworkPlayer*) override {
+        if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+        return true;
+    }
+    static inline void (*s_receiveHandler)(const AmmoUpdatePacket& packet) = nullptr;
 };
 
 // ---- creation ----------------------------------------------------------------------
@@ -467,7 +472,12 @@ public:
     int32_t First() const { return static_cast<int32_t>(this->Record().slot.Get()); }
     int32_t Second() const { return static_cast<int32_t>(this->Record().item.Get()); }
     uint8_t Flag() const { return this->Record().flag; }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // Handed to the inventory code, which checks the slot and item.
+    bool Receive(NetworkPlayer*) override {
+        if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+        return true;
+    }
+    static inline void (*s_receiveHandler)(const InventoryChangePacket& packet) = nullptr;
 };
 
 // {network id, artifact slot, artifact id, slot >= 0}.
@@ -507,7 +517,11 @@ public:
     }
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     int32_t Entry() const { return static_cast<int32_t>(Record().value.Get()); }
-    bool Receive(NetworkPlayer*) override { return true; }
+    bool Receive(NetworkPlayer*) override {
+        if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+        return true;
+    }
+    static inline void (*s_receiveHandler)(const SetCurWeaponFromSlotPacket& packet) = nullptr;
 };
 
 // {network id, limbo type byte}: a player sent to limbo by the machine that
@@ -556,7 +570,10 @@ public:
     uint16_t NetworkId() const { return Record().networkId.Get(); }
     uint16_t EffectId() const { return Record().flags.Get(); }
     uint8_t Event() const { return Record().key; }
-    bool Receive(NetworkPlayer*) override { return true; }
+    // The player under the id shows the effect through the hook; any other
+    // id changes nothing.
+    bool Receive(NetworkPlayer* player) override;
+    static inline void (*s_receiveHandler)(Instance* player, uint8_t event, uint16_t flags) = nullptr;
 };
 
 // {network id, event id}: an event of a player that the partner's copy of it
@@ -581,7 +598,8 @@ public:
 };
 
 // Has the partner award an achievement: {network id of the player concerned,
-// achievement id}. On receipt the achievement is given on that machine.
+// achievement id}. On receipt the achievement is given on that machine to
+// the player the id names; an id naming no player gives nothing.
 class AchievementPacket : public TPacket<Packet, AchievementPacketData> {
 public:
     static constexpr uint8_t kWireId = 97;

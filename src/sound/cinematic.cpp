@@ -206,7 +206,8 @@ void CINE_CloseStreamSlot(int32_t slotId) {
 int32_t CINE_FindSlotByName(const char* name) {
     if (name == nullptr) return -1;
     for (const CinematicStreamSlot& s : s_slots)
-        if (s.stream != nullptr && qel::MultiplexStream_Exists(s.stream) && std::strcmp(s.stream->Name(), name) == 0)
+        if (s.stream != nullptr && qel::MultiplexStream_Exists(s.stream) &&
+            std::strncmp(s.stream->Name(), name, kCinematicNameCompared) == 0)
             return s.slotId;
     return -1;
 }

@@ -6,6 +6,7 @@
 // sequence `NtCineSequence` a script waits on. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 
 #include "core/memory/ref32.h"
 #include "script/script_sequence.h"
@@ -67,7 +68,10 @@ qel::MultiplexStreamImpl* CINE_RecordStream(const CinematicRecord* record);
 // Clears the current cinematic id when it is this slot's, closes the slot's
 // stream and empties the slot.
 void CINE_CloseStreamSlot(int32_t slotId);
-// The slot id of the slot whose stream has this name; -1 none.
+// The slot id of the first slot whose stream's name equals this one over the
+// first kCinematicNameCompared characters (the length a skip packet
+// carries); -1 none.
+inline constexpr size_t kCinematicNameCompared = 128;
 int32_t CINE_FindSlotByName(const char* name);
 // The partner skipped the cinematic of that stream name: its slot closes and
 // the subtitles clear; an unknown name changes nothing.

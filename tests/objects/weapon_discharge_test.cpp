@@ -22,6 +22,12 @@
 #include "objects/family/projectile_data.h"
 #include "physics/geometry.h"
 #include "objects/small/weapon_fire.h"
+#include "game/player/inventory.h"
+#include "net/gear_packets.h"
+#include "net/network_manager.h"
+#include "objects/family/projectile_family.h"
+#include "support/net_delivery.h"
+#include "support/test_players.h"
 #include "objects/small/weapon_object.h"
 #include "objects/small/weapon_record.h"
 #include "physical_birth_fixture.h"
@@ -281,6 +287,93 @@ TEST_F(WeaponDischarge, ARemotePartnersSpearIsNotBornLocally) {
     WEAPON_Fire(w, &r);
     EXPECT_EQ(Projectiles(), 1);
     w->attachment.parentInstance = nullptr;
+}
+
+// A spear its thrower's machine announces flies here as one copy under the
+// packet's id, from the packet's position along its direction, and nothing
+// goes back. That copy's own explosion is told under the same id; the
+// thrower's spear switches silently on the partner's word.
+TEST_F(WeaponDischarge, APartnersSpearFliesHereUnderItsIdAndOnlyItsOwnSwitchesAreTold) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    PROJECTILE_InstallSpearPacketHandlers();
+    Instance* w = Weapon({datagen::DemoShot(kSpearShotId, 1, 0, 0.0f)});
+    Instance* owner = BirthObject(datagen::DemoWeaponDefinition(39), Vector3(10, 0, 0, 0), "owner", 93);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(owner, nullptr);
+    w->attachment.parentInstance = owner;
+    test_players::SetPlayers(1);
+    Player* thrower = test_players::Place(0, owner);
+    ItemEntry held;
+    held.first.Set(w);
+    thrower->m_inventory->lists[1].entries.Append(held);
+    thrower->m_inventory->lists[1].current = thrower->m_inventory->lists[1].entries.Count() - 1;
+    ASSERT_NE(network->CreatePlayerRemoteController(owner, 300), nullptr);
+    const auto sentIds = [&] {
+        std::vector<int32_t> ids;
+        for (const auto& packet : network->TakeSentPackets()) ids.push_back(packet->Id());
+        return ids;
+    };
+
+    NET_Deliver(SpearPacket(301, 999, kSpearShotId, 0, qel::Vector4(), qel::Vector4(5, 6, 7, 0),
+                            qel::Vector4(0, -40, 0, 0), 1.0f));
+    EXPECT_EQ(Projectiles(), 0) << "a thrower nobody has here";
+    NET_Deliver(SpearPacket(301, 300, kSpearShotId, 0, qel::Vector4(1, 2, 3, 1), qel::Vector4(5, 6, 7, 0),
+                            qel::Vector4(0, -40, 0, 0), 1.0f));
+    ASSERT_EQ(Projectiles(), 1);
+    Instance* copy = nullptr;
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next)
+        if (INSTANCE_HasFamily(i, kFamilyProjectile)) copy = i;
+    ASSERT_NE(copy->netController, nullptr);
+    EXPECT_EQ(copy->netController->networkId, 301);
+    EXPECT_EQ(copy->localController, nullptr);
+    EXPECT_FLOAT_EQ(copy->position.x, 5.0f);
+    EXPECT_FLOAT_EQ(copy->position.z, 7.0f);
+    EXPECT_EQ(sentIds(), std::vector<int32_t>{}) << "no spear of its own";
+    EXPECT_TRUE(PROJECTILE_Explode(copy, false));
+    const auto sent = network->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->Id(), SpearExplodePacket::kWireId);
+    EXPECT_EQ(static_cast<const SpearExplodePacket*>(sent[0].get())->SpearId(), 301);
+
+    // This machine's own throw: a local controller, and the packet with it.
+    network->DropController(owner->netController);
+    owner->netController = nullptr;
+    owner->localController = network->CreateLocalControllerForInstance(owner, false);
+    ASSERT_NE(owner->localController, nullptr);
+    gGT.gameTimeMs += 1000;
+    FireRequest r = Request(w, owner);
+    const int32_t before = Projectiles();
+    WEAPON_Fire(w, &r);
+    ASSERT_EQ(Projectiles(), before + 1);
+    std::unique_ptr<Packet> announced;
+    for (auto& packet : network->TakeSentPackets())
+        if (packet->Id() == SpearPacket::kWireId) announced = std::move(packet);
+    ASSERT_NE(announced, nullptr);
+    const auto* spear = static_cast<const SpearPacket*>(announced.get());
+    EXPECT_EQ(spear->ThrowerId(), owner->localController->networkId);
+    EXPECT_EQ(spear->InventoryList(), 1);
+    EXPECT_EQ(spear->ObjectId(), kSpearShotId);
+    EXPECT_FLOAT_EQ(spear->Factor(), 1.0f);
+    Instance* own = nullptr;
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next)
+        if (i->localController != nullptr && i->localController->networkId == spear->SpearId()) own = i;
+    ASSERT_NE(own, nullptr);
+    const qel::Vector4 d = spear->Direction();
+    EXPECT_GT(d.x * d.x + d.y * d.y + d.z * d.z, 0.0f) << "the speed rides on the direction";
+    NET_Deliver(SpearExplodePacket(spear->SpearId()));
+    EXPECT_STREQ(PROJECTILE_StateName(own), "exploded");
+    EXPECT_EQ(sentIds(), std::vector<int32_t>{}) << "the partner's word is not sent back";
+
+    w->attachment.parentInstance = nullptr;
+    thrower->m_inventory->lists[1].entries.Clear();
+    test_players::Place(0, nullptr);
+    SpearPacket::s_receiveHandler = nullptr;
+    SpearExplodePacket::s_receiveHandler = nullptr;
+    SpearFadePacket::s_receiveHandler = nullptr;
+    SpearAttachPacket::s_receiveHandler = nullptr;
+    DestroyNetworkManager();
+    PlayerManager::Destroy();
 }
 
 // A hitscan round hits what stands on its way and hurts it, never its own

@@ -223,12 +223,13 @@ TEST_F(CinematicNatives, ThePartnersSkipClosesTheNamedStreamOnly) {
     EXPECT_FALSE(CINE_IsLoaded(b));
     EXPECT_TRUE(CINE_IsLoaded(a));
     EXPECT_EQ(CINE_CurrentCinematicId(), 0) << "the skipped one was current";
-    // A peer's name that fills the record without an end is cut at 127.
+    // A peer's name that fills the record without an end is read whole, all
+    // 128 characters, and read no further.
     CinematicSkipPacket full;
     std::memset(full.Record().name, 'c', sizeof full.Record().name);
-    char name[sizeof(CinematicSkipPacketData::name)];
+    char name[CinematicSkipPacket::kNameSize + 1];
     full.Name(name);
-    EXPECT_EQ(std::strlen(name), sizeof name - 1);
+    EXPECT_EQ(std::strlen(name), sizeof full.Record().name);
     EXPECT_TRUE(full.Receive(nullptr));
     EXPECT_TRUE(CINE_IsLoaded(a));
     CinematicSkipPacket::s_hooks = {};

@@ -69,6 +69,7 @@
 #include "data/stream/unit_scene.h"
 #include "objects/family/object_physics.h"
 #include "objects/small/spawner.h"
+#include "objects/small/weapon_fire.h"
 #include "objects/small/checkpoint_family.h"
 #include "objects/family/object_family.h"
 #include "instance/values/instance_natives.h"
@@ -86,6 +87,8 @@
 #include "frame/session_screen_handlers.h"
 #include "frame/pause.h"
 #include "game/player/score_packets.h"
+#include "game/player/inventory_packets.h"
+#include "game/player/player_object_packets.h"
 #include "game/player/player_post_physics.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
@@ -672,6 +675,10 @@ void GameInitServices::InitGameClock() {
     // partner's score changes; the host's checkpoint save confirmations wait
     // for their checkpoint.
     PLAYER_InstallScorePacketHandlers();
+    // The partner's gear changes, its equipment resend and its requests for ours.
+    PLAYER_InstallGearPacketHandlers();
+    // The partner player's engagements and the effects it shows.
+    PLAYER_InstallObjectPacketHandlers();
     // The partner's damage responses and the health of controllers that got
     // their ids late.
     qel::RegisterDamageResponseHandler();
@@ -703,6 +710,7 @@ void GameInitServices::InitGameClock() {
     ENEMY_InstallTargetPacketHandler();
     ENEMY_InstallChildPacketHandler();
     SPAWNER_InstallNetworkHandler();
+    PROJECTILE_InstallSpearPacketHandlers();
     PLAYER_InstallAttachPackets();
     GrappleGear::InstallPacketHandlers();
     // Their navigation obstacles go to the navigation adapter.

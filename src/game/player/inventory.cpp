@@ -325,6 +325,12 @@ void Inventory::RemoveSlot(int32_t list, int32_t slot) {
     entry->second = qel::InstanceHandle{};
 }
 
+bool Inventory::RemoveWeapon(int32_t slot) {
+    const bool held = slot >= 0 && GetItemInstance(kWeaponList, slot) != nullptr;
+    RemoveSlot(kWeaponList, slot);
+    return held;
+}
+
 // ---- Default gear ----
 
 const PlayerDefaultGear* Inventory::CurrentDefaultGear() const {

@@ -107,6 +107,8 @@ public:
     // Takes both item instances of entry `slot` of the list out of play and
     // empties the entry (the entry stays, so later slots keep their index).
     void RemoveSlot(int32_t list, int32_t slot);
+    // RemoveSlot on the weapon list; true when the slot held a live weapon.
+    bool RemoveWeapon(int32_t slot);
     // Membership in default-gear list 1 / list 2 of the current record.
     bool IsDefaultItem(int32_t objectId) const;
     bool IsNotCarriedItem(int32_t objectId) const;
@@ -129,11 +131,13 @@ public:
     void EquipArtifact(int32_t id, int32_t slot);
     // The same for the relic slot (only slot 0), then the relic power check.
     void EquipRelic(int32_t id, int32_t slot = 0);
-    // Tells the partner what the owner's local player holds (after a level
-    // load): each weapon slot's weapon (list 1), both artifact slots, the
-    // relic and the current weapon slot. Nothing without a local controller
-    // on the owner.
+    // Tells the partner what the owner's local player holds, in this order:
+    // the owned artifacts, weapons and relics among items 0-49, each weapon
+    // slot from 1 on (an empty one as a removal), the current weapon slot,
+    // both artifact slots, the relic slot and pool counter 0. Nothing outside
+    // an online session or without a local controller on the owner.
     void SendEquipData() const;
+    static constexpr int32_t kResentItems = 50;
     bool HasArtifact(int32_t id) const { return id >= 0 && id < kTreasureBits && (artifactsOwned >> id & 1u) != 0; }
     bool HasRelic(int32_t id) const { return id >= 0 && id < kTreasureBits && (relicsOwned >> id & 1u) != 0; }
     bool HasWeaponIndex(int32_t index) const {
@@ -259,6 +263,8 @@ public:
     // current weapon hears message 345 while list 1's mode word is 1) and,
     // when the player's instance has a local controller, tells the partner.
     static void SetCurrentWeaponFromSlot(Player* player, int32_t entry);
+    // The same choice without telling the partner (the partner's own choice).
+    void SelectWeaponSlot(int32_t entry);
     // The item-name list: item instances in menu order and the selected one.
     qel::DynArray<qel::InstanceHandle> itemNames;
     int32_t itemNameSelected = -1;

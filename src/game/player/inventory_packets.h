@@ -26,3 +26,9 @@ void InvWeaponChangePacket_SendRemove(int32_t player, int32_t slot);
 // Whether a put of player i would change anything now (a player, not paused
 // unless forced, a known weapon).
 bool InvWeaponChangePacket_PutApplies(int32_t player, int32_t weapon, bool forced);
+
+// Every player whose instance has a local controller resends its equipment
+// (Inventory::SendEquipData): after a level load, and when the partner asks.
+void PLAYER_SendAllEquipment();
+// The receive handlers of the inventory kinds and the equipment request.
+void PLAYER_InstallGearPacketHandlers();

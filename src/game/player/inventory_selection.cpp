@@ -43,14 +43,17 @@ int32_t Inventory::SelectItem(int32_t list, int32_t entry, bool equip) {
 
 void Inventory::SetCurrentWeaponFromSlot(Player* player, int32_t entry) {
     if (player == nullptr || player->m_inventory == nullptr) return;
-    Inventory& inventory = *player->m_inventory;
-    if (inventory.weaponListMode == 1)
-        if (Instance* current = inventory.GetItemInstance(kWeaponList)) INSTANCE_PostMessage(current, kMessageWeaponDeselected, 0);
-    inventory.SelectItem(kWeaponList, entry, true);
+    player->m_inventory->SelectWeaponSlot(entry);
     uint16_t networkId = 0;
     if (!PLAYER_GetLocalNetworkId(player, &networkId)) return;
     if (NetworkManagerPC* net = GetNetworkManager())
         net->BroadcastPacket(SetCurWeaponFromSlotPacket(networkId, entry));
+}
+
+void Inventory::SelectWeaponSlot(int32_t entry) {
+    if (weaponListMode == 1)
+        if (Instance* current = GetItemInstance(kWeaponList)) INSTANCE_PostMessage(current, kMessageWeaponDeselected, 0);
+    SelectItem(kWeaponList, entry, true);
 }
 
 bool Inventory::SelectedItemIsType3(int32_t list) const {

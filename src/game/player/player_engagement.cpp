@@ -52,18 +52,9 @@ NetworkController* Controller(const Instance* instance, uint32_t bit) {
 void BroadcastEngagePacket(const PlayerEngagement::EngagePacketFields& f) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return;
-    ObjectEngagePacket packet;
-    ObjectEngagePacketData& r = packet.Record();
-    r.playerId.Set(static_cast<uint16_t>(f.owner));
-    r.objectId.Set(static_cast<uint16_t>(f.engaged));
-    r.section = static_cast<uint8_t>(f.engagedSection);
-    r.secondId.Set(static_cast<uint16_t>(f.item));
-    r.secondSection = static_cast<uint8_t>(f.itemSection);
-    r.point.Set(static_cast<uint16_t>(f.index));
-    r.position.v[0].Set(f.point.x);
-    r.position.v[1].Set(f.point.y);
-    r.position.v[2].Set(f.point.z);
-    net->BroadcastPacket(packet);
+    net->BroadcastPacket(ObjectEngagePacket(static_cast<uint16_t>(f.owner), static_cast<uint16_t>(f.engaged),
+                                            static_cast<uint8_t>(f.engagedSection), static_cast<uint16_t>(f.item),
+                                            static_cast<uint8_t>(f.itemSection), static_cast<uint16_t>(f.index), f.point));
 }
 
 PlayerEngagement::PacketSender g_packetSender = &BroadcastEngagePacket;

@@ -304,8 +304,11 @@ void PLAYER_ReceiveObjectAttach(Instance* attacher, Instance* object) {
         return;
     }
     PushPull_Attached(attacher, engaged, kind, PushPull_EngagementValue(engaged));
-    if (NetworkController* remote = PLAYER_ActiveController(attacher, NetworkController::kStateRemoteControlled))
+    if (NetworkController* remote = PLAYER_ActiveController(attacher, NetworkController::kStateRemoteControlled)) {
         remote->holdFlag = 0;
+        // The replica follows the partner's turns from here, not at once.
+        if (auto* replica = dynamic_cast<PlayerRemoteController*>(remote)) replica->turnAtOnce = 0;
+    }
     if (NetworkController* own = object->localController)
         if (NetworkManagerPC* net = GetNetworkManager()) net->TransferInstanceControl(own);
 }

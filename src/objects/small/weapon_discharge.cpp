@@ -76,21 +76,6 @@ bool HasRemoteController(const Instance* instance) {
     return instance != nullptr && instance->netController != nullptr && instance->localController == nullptr;
 }
 
-// A loaded object of the projectile family whose section names a spear.
-bool IsSpearObject(int32_t objectId) {
-    uint32_t size = 0;
-    const uint8_t* data = WEAPON_LoadedObjectFamilyData(objectId, &size);
-    if (data == nullptr || size < sizeof(ProjectileFamilyHeader)) return false;
-    ProjectileFamilyHeader header;
-    std::memcpy(&header, data, sizeof header);
-    if (header.familyId != static_cast<uint16_t>(kFamilyProjectile)) return false;
-    const uint32_t at = (header.flags & kProjectileHeaderLongSection) ? kProjectileSectionLong : kProjectileSectionShort;
-    if (size < at + offsetof(ProjectileData, kind) + 4) return false;
-    int32_t kind = 0;
-    std::memcpy(&kind, data + at + offsetof(ProjectileData, kind), 4);
-    return kind == kProjectileKindSpear;
-}
-
 Vector3 FirstAxis(const Instance* weapon) {
     qel::Matrix4 m;
     if (weapon->boneMatrices != nullptr)
@@ -237,8 +222,7 @@ void FireHitscanPellet(Instance* w, FireRequest& r, const WeaponShotDefinition& 
     TraceShot(w, kShotFireHitscan, pellet, 0.0f, &q);
 }
 
-void FireProjectilePellet(Instance* w, WeaponRecord* record, FireRequest& r, const WeaponShotDefinition& shot,
-                          int32_t pellet) {
+void FireProjectilePellet(Instance* w, FireRequest& r, const WeaponShotDefinition& shot, int32_t pellet) {
     const WeaponShotExtras extras = Extras(shot);
     Vector4 launch;
     INSTANCE_GetLaunchPoint(&launch, w, extras.launchBone);
@@ -256,47 +240,7 @@ void FireProjectilePellet(Instance* w, WeaponRecord* record, FireRequest& r, con
     const float speed = WEAPON_ShotSpeed(shot);
     r.speed[0] = r.speed[1] = r.speed[2] = speed;
     TraceShot(w, kShotFireProjectile, pellet, angle, nullptr);
-    if (!INSTANCE_DelayElapsedSince(w, record->lastFireTime)) return;
-    Instance* owner = w->attachment.parentInstance;
-    const bool spear = IsSpearObject(shot.objectId);
-    // The partner throws its own spear; its packet builds the copy here.
-    if (spear && HasRemoteController(owner)) return;
-    Instance* projectile = PROJECTILE_BirthFromObject(w, shot.objectId, extras.launchBone);
-    if (projectile == nullptr) return;
-    record->lastFireTime = gGT.gameTimeMs;
-    r.launchPoint = launch;
-    r.launched = 1;
-    projectile->ownerIntroID = owner != nullptr ? owner->introUniqueID : 0;
-    INSTANCE_Detach(&projectile->attachment);
-    projectile->position = V3(launch);
-    projectile->lastPosition = V3(launch);
-    const Vector3 aim = ComputeAttackAimPoint(r, V3(launch));
-    NetworkManagerPC* network = GetNetworkManager();
-    if (spear && owner != nullptr && owner->localController != nullptr && network != nullptr) {
-        if (NetworkController* own = network->CreateLocalControllerForInstance(projectile, false)) {
-            INSTANCE_SetLocalController(projectile, own);
-            if (INSTANCE_Query(projectile, kQueryProjectileData) != 0) {
-                const float record4[4] = {r.origin.x, r.origin.y, r.origin.z, r.damageScale};
-                const float at[3] = {launch.x, launch.y, launch.z};
-                const float toward[3] = {aim.x, aim.y, aim.z};
-                network->BroadcastPacket(SpearPacket(own->networkId, owner->localController->networkId, shot.objectId,
-                                                     w->introUniqueID, record4, at, toward));
-            }
-        }
-    }
-    LaunchData data;
-    data.holder.Set(w);
-    data.thrower.Set(owner != nullptr ? owner : w);
-    data.factor = r.damageScale;
-    data.target = r.target;
-    data.targetPoint = aim;
-    data.hasTargetPoint = 1;
-    data.speed = speed;
-    Vector3 velocity = aim - V3(launch);
-    const float length = Length(velocity);
-    velocity = length > 0.0f ? velocity * (speed / length) : Vector3();
-    velocity.w = 0.0f;
-    PHYSOBJ_Launch(projectile, &data, velocity);
+    PROJECTILE_LaunchFromWeapon(w, &r, shot.objectId, extras.launchBone, launch, nullptr, nullptr);
 }
 
 void FireShapes(Instance* w, WeaponRecord* record, const uint8_t* descriptor, int32_t pellet) {
@@ -414,7 +358,7 @@ void WEAPON_FireHitscan(const WeaponShotDefinition& shot, const uint8_t* descrip
     }
     (void)descriptor;
     const Vector3 end = q.end;
-    const bool spear = record != nullptr && IsSpearObject(shot.objectId);
+    const bool spear = record != nullptr && PROJECTILE_IsSpearObject(shot.objectId);
     Probe(q, shooter, reach);
     HitscanQuery kept = q;
     if (q.hit && q.hitInstance != nullptr && INSTANCE_HasFamily(q.hitInstance, kFamilyWater)) {
@@ -478,7 +422,7 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
             WEAPON_BroadcastShotEvent(&r, 0);
             switch (type) {
             case kShotFireHitscan: FireHitscanPellet(w, r, shot, d, muzzle, j, pellets); break;
-            case kShotFireProjectile: FireProjectilePellet(w, record, r, shot, j); break;
+            case kShotFireProjectile: FireProjectilePellet(w, r, shot, j); break;
             case kShotFireShapes: FireShapes(w, record, d, j); break;
             default: continue;
             }
@@ -511,3 +455,80 @@ void WEAPON_UpdateFire(Instance* weapon) {
     if (const WeaponDescriptor* d = WEAPON_Descriptor(weapon)) r.maxRange = d->range;
     WEAPON_Fire(weapon, &r);
 }
+
+bool PROJECTILE_IsSpearObject(int32_t objectId) {
+    uint32_t size = 0;
+    const uint8_t* data = WEAPON_LoadedObjectFamilyData(objectId, &size);
+    if (data == nullptr || size < sizeof(ProjectileFamilyHeader)) return false;
+    ProjectileFamilyHeader header;
+    std::memcpy(&header, data, sizeof header);
+    if (header.familyId != static_cast<uint16_t>(kFamilyProjectile)) return false;
+    const uint32_t at = (header.flags & kProjectileHeaderLongSection) ? kProjectileSectionLong : kProjectileSectionShort;
+    if (size < at + offsetof(ProjectileData, kind) + 4) return false;
+    int32_t kind = 0;
+    std::memcpy(&kind, data + at + offsetof(ProjectileData, kind), 4);
+    return kind == kProjectileKindSpear;
+}
+
+Instance* PROJECTILE_LaunchFromWeapon(Instance* w, FireRequest* r, int32_t objectId, int32_t birthParameter,
+                                      const Vector4& launch, const SpearPacket* packet, NetworkPlayer* sender) {
+    WeaponRecord* record = WEAPON_GetRecord(w);
+    if (record == nullptr || r == nullptr || !INSTANCE_DelayElapsedSince(w, record->lastFireTime)) return nullptr;
+    Instance* owner = w->attachment.parentInstance;
+    const bool spear = PROJECTILE_IsSpearObject(objectId);
+    // The partner throws its own spear; its packet builds the copy here.
+    if (spear && packet == nullptr && HasRemoteController(owner)) return nullptr;
+    Instance* projectile = PROJECTILE_BirthFromObject(w, objectId, birthParameter);
+    if (projectile == nullptr) return nullptr;
+    record->lastFireTime = gGT.gameTimeMs;
+    r->launchPoint = launch;
+    r->launched = 1;
+    projectile->ownerIntroID = owner != nullptr ? owner->introUniqueID : 0;
+    INSTANCE_Detach(&projectile->attachment);
+    projectile->position = V3(launch);
+    projectile->lastPosition = V3(launch);
+    // The partner's spear flies as it left the thrower's hand there: its
+    // direction carries the speed too, so both copies fly alike.
+    Vector3 velocity;
+    Vector3 aim;
+    if (spear && packet != nullptr) {
+        const Vector4 d = packet->Direction();
+        velocity = Vector3(d.x, d.y, d.z);
+        aim = V3(launch) + velocity;
+    } else {
+        aim = ComputeAttackAimPoint(*r, V3(launch));
+        velocity = aim - V3(launch);
+        const float length = Length(velocity);
+        velocity = length > 0.0f ? velocity * (r->speed[0] / length) : Vector3();
+    }
+    velocity.w = 0.0f;
+    NetworkManagerPC* network = GetNetworkManager();
+    if (spear && packet != nullptr && network != nullptr) {
+        NetworkController* remote =
+            network->CreateRemoteController(projectile, packet->SpearId(), NetworkControllerKind::kPlain);
+        if (remote != nullptr && sender != nullptr) remote->owner = sender;
+        INSTANCE_SetRemoteController(projectile, remote);
+    } else if (spear && owner != nullptr && owner->localController != nullptr && network != nullptr) {
+        // No announcement of the controller: the spear packet is its
+        // creation, and the partner has no intro to attach an announcement to.
+        if (NetworkController* own = network->CreateLocalControllerForInstance(projectile, false)) {
+            INSTANCE_SetLocalController(projectile, own);
+            if (INSTANCE_Query(projectile, kQueryProjectileData) != 0) {
+                const Vector4 direction(velocity.x, velocity.y, velocity.z, 0.0f);
+                network->BroadcastPacket(SpearPacket(own->networkId, owner->localController->networkId, objectId,
+                                                     birthParameter, r->origin, launch, direction, r->damageScale));
+            }
+        }
+    }
+    LaunchData data;
+    data.holder.Set(w);
+    data.thrower.Set(owner != nullptr ? owner : w);
+    data.factor = r->damageScale;
+    data.target = r->target;
+    data.targetPoint = aim;
+    data.hasTargetPoint = 1;
+    data.speed = Length(velocity);
+    PHYSOBJ_Launch(projectile, &data, velocity);
+    return projectile;
+}
+

@@ -108,3 +108,20 @@ void WEAPON_CheckAmmunition(Instance* weapon);
 // The least fire step of a held weapon: one discharge from the holder's aim
 // origin toward its aim point when its fire action went down this frame.
 void WEAPON_UpdateFire(Instance* weapon);
+
+class NetworkPlayer;
+class SpearPacket;
+// A loaded object of the projectile family whose projectile kind is 4.
+bool PROJECTILE_IsSpearObject(int32_t objectId);
+// A projectile of object `objectId` launched from the weapon with the
+// request: born (with the birth parameter) unless the weapon's delay has not
+// passed, placed at `launch` and sent off, the request marked launched. A
+// spear of this machine's player gets a local controller and tells the
+// partner (SpearPacket); a spear whose owner the partner drives is the
+// partner's to throw (null) unless it comes with the partner's packet, whose
+// direction it flies along under a remote controller with the packet's id.
+// Null when nothing was launched.
+Instance* PROJECTILE_LaunchFromWeapon(Instance* weapon, FireRequest* request, int32_t objectId, int32_t birthParameter,
+                                      const qel::Vector4& launch, const SpearPacket* packet, NetworkPlayer* sender);
+// The spear packets' receive handlers.
+void PROJECTILE_InstallSpearPacketHandlers();

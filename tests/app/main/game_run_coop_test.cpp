@@ -23,6 +23,16 @@ bool Controllers(const std::string& log, int* local, int* remote) {
     return at != std::string::npos && std::sscanf(log.c_str() + at, ", controllers %d/%d", local, remote) == 2;
 }
 
+// Whether the log heard the partner's equipment resend in its order: owned
+// items (91), weapon slots from 1 (76), the current slot (88), both artifact
+// slots (86), the relic slot (87) and the pool counter (90).
+bool HeardEquipment(const std::string& log) {
+    static const std::regex gear(R"(trace net recv (76|86|87|88|90|91) \d+\n)");
+    std::string ids = " ";
+    for (std::sregex_iterator it(log.begin(), log.end(), gear), end; it != end; ++it) ids += (*it)[1].str() + " ";
+    return std::regex_search(ids, std::regex(R"( (91 )*(76 )*88 86 86 87 90 )"));
+}
+
 std::map<std::string, std::string> Machine(const fs::path& root, const char* user, const char* name) {
     return session_run::Machine(root, user, name, "net");
 }
@@ -97,4 +107,7 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     EXPECT_EQ(coop_run::Count(hostLog, "trace net send 95 5 r\n"), 1u) << hostLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net send 95 5 r\n"), 0u) << partnerLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net recv 95 5\n"), 1u) << partnerLog;
+    // After the post-load state each machine hears the partner's equipment.
+    EXPECT_TRUE(coop_run::HeardEquipment(hostLog)) << hostLog;
+    EXPECT_TRUE(coop_run::HeardEquipment(partnerLog)) << partnerLog;
 }

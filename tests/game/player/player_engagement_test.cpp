@@ -14,10 +14,12 @@
 #include "game/player/engage_interaction.h"
 #include "game/player/player_components.h"
 #include "game/player/player_message.h"
+#include "game/player/player_object_packets.h"
 #include "game/player/player_targeting.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_geometries.h"
+#include "net/object_packets.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
 #include "player_motion_fixture.h"
@@ -183,6 +185,29 @@ TEST_F(EngagementTest, TheCandidateIsChosenOnceAndItsLossSendsOnePacketWithIdZer
     EXPECT_EQ(g_packets[1].engagedSection, -1);
     EXPECT_EQ(g_packets[1].itemSection, -1);
     instance->localController = nullptr;
+}
+
+// The partner's engagement as its packet brings it: the engage point it
+// names, none past the object's list, a wait while the object has no points
+// yet, and letting go when it names no object.
+TEST_F(EngagementTest, ThePartnersEngagementTakesItsPointWaitsForPointsAndLetsGo) {
+    PointObject lever({Point(3, kEngageShapeCylinder, 20.0f, 40.0f)});
+    lever.instance.position = qel::Vector3(0.0f, -10.0f, 0.0f);
+    PointObject bare({});
+    const qel::Vector3 at(0.0f, -10.0f, 0.0f);
+    const ObjectEngagePacket first(1, 2, 255, 0, 255, 0, at);
+    const ObjectEngagePacket past(1, 2, 255, 0, 255, 1, at);
+    EXPECT_FALSE(PLAYER_ReceiveEngage(first, instance, &bare.instance, nullptr)) << "no engage points yet: waits";
+    EXPECT_TRUE(PLAYER_ReceiveEngage(past, instance, &lever.instance, nullptr));
+    EXPECT_EQ(engagement->record.engaged.Get(), nullptr) << "point 1 of a list of one";
+    EXPECT_TRUE(PLAYER_ReceiveEngage(first, instance, &lever.instance, nullptr));
+    EXPECT_EQ(engagement->record.engaged.Get(), &lever.instance);
+    EXPECT_EQ(engagement->record.pointIndex, 0);
+    EXPECT_TRUE(PLAYER_ReceiveEngage(past, instance, &lever.instance, nullptr));
+    EXPECT_EQ(engagement->record.engaged.Get(), &lever.instance) << "a bad index changes nothing";
+    EXPECT_TRUE(PLAYER_ReceiveEngage(ObjectEngagePacket(1, 0, 255, 0, 255, 0, at), instance, nullptr, nullptr));
+    EXPECT_EQ(engagement->record.engaged.Get(), nullptr) << "engaged id 0 lets go";
+    EXPECT_TRUE(g_packets.empty()) << "nothing goes back";
 }
 
 TEST_F(EngagementTest, APartnersPlayerSearchesNothingAndALinkInstanceFreezesTheRecord) {

@@ -839,7 +839,7 @@ TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver
     test_players::SetPlayers(2);
     Player* partner = PlayerManager::GetPlayer(1);
     Instance* partnerInstance = partner->m_instance;
-    NetworkController remote;
+    PlayerRemoteController remote;
     remote.stateBits = NetworkController::kStateRemoteControlled;
     remote.holdFlag = 1;
     partnerInstance->netController = &remote;
@@ -872,6 +872,7 @@ TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver
     EXPECT_NE(crate.flags & kObjectFlagHeldByPlayer, 0u);
     EXPECT_EQ(CountPosted(&crate, kMessageAttached), 1);
     EXPECT_EQ(remote.holdFlag, 0);
+    EXPECT_EQ(remote.turnAtOnce, 0) << "the partner player's replica turns as it is told";
     EXPECT_EQ(net->TransferCount(), transfers + 1);
     // Held already: a second packet changes nothing.
     PLAYER_ReceiveObjectAttach(partnerInstance, &crate);
