@@ -20,8 +20,9 @@ ListedClassCache s_screenshotCache;
 ListedClassCache s_dlcCache;
 ListedClassCache s_olCache;
 
-// The symbols of the type's first `count` functions (-1 past its table).
-std::vector<int32_t> FunctionSymbols(const ScriptType* type, uint32_t count) {
+}  // namespace
+
+std::vector<int32_t> ListedClassFunctionSymbols(const ScriptType* type, uint32_t count) {
     std::vector<int32_t> symbols(count, -1);
     const ScriptTypeImage* image = type ? type->GetImage() : nullptr;
     const uint32_t have = image ? CountedLength(image->functions) : 0;
@@ -32,34 +33,7 @@ std::vector<int32_t> FunctionSymbols(const ScriptType* type, uint32_t count) {
     return symbols;
 }
 
-// An object class of the listed kind: binds the rows added for its class
-// name, caches its first `events` events and `functions` function symbols.
-template <class Object>
-class ListedType final : public NsCoreBaseType {
-public:
-    ListedType(const NativeTypeRow& row, ListedClassCache* cache, uint32_t events, uint32_t functions)
-        : NsCoreBaseType(row.package, row.name), m_className(row.className), m_cache(cache), m_events(events),
-          m_functions(functions) {}
-    bool Bind(ScriptType* type) override {
-        NativeScriptType::Bind(type);
-        BindNatives(m_className);
-        std::vector<uint32_t> events;
-        for (uint32_t e = 0; e < m_events; ++e) events.push_back(e);
-        m_cache->events = ScriptEventCache{};
-        for (uint32_t e : events) m_cache->events.Cache(type, {e});
-        m_cache->functionSymbols = FunctionSymbols(type, m_functions);
-        return true;
-    }
-
-protected:
-    ScriptObject* MakeObject(ScriptType* type) override { return new Object(type); }
-
-private:
-    const char* m_className;
-    ListedClassCache* m_cache;
-    uint32_t m_events;
-    uint32_t m_functions;
-};
+namespace {
 
 // ---- shared fixed answers ----
 
@@ -73,7 +47,7 @@ void ReturnInvalid(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) 
 // string, value or object stays empty).
 void NoEffect(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 // The value's first word.
-void ReadFirstWord(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
+void ScriptNativeReadFirstWord(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> result) {
     uint32_t word = 0;
     if (self != nullptr) std::memcpy(&word, self, 4);
     ResultI(result, static_cast<int32_t>(word));
@@ -83,7 +57,7 @@ void FalseUnlessZero(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<vo
     if (argc > 0 && ArgI(argc, args, 0) != 0) ResultB(result, false);
 }
 // The argument, as it came, is the result.
-void ReturnArgument(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void ScriptNativeReturnArgument(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (argc > 0) ResultI(result, ArgI(argc, args, 0));
 }
 
@@ -111,23 +85,30 @@ void ShotsGetCount(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) 
     ResultI(result, Screenshots::GetCount());
 }
 void ShotsRaiseEvent(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { Screenshots::RaiseEvent(); }
-void ShotsReleaseString(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void ReleaseString(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     ScriptStringFree(ScriptStringCopy(ArgStr(argc, args, 0)));
     ResultB(result, true);
 }
 
 const NativeRowList& ScreenshotSystemNatives() {
     static const ImmediateNative natives[] = {ShotsRefreshList, ShotsIsBusy,      ShotsIsEnabled,
-                                              ShotsSetShowImages, ShotsGetCount,  ReturnArgument,
-                                              NoEffect,         ShotsRaiseEvent,  ShotsReleaseString};
+                                              ShotsSetShowImages, ShotsGetCount,  ScriptNativeReturnArgument,
+                                              NoEffect,         ShotsRaiseEvent,  ReleaseString};
     static const NativeRowList rows = RowsOf(natives);
     return rows;
 }
 
 // Without a current screenshot (there is none while the service is off) the
 // widgets, texts and files stay as they are.
+void LoadToWidgets(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+void LoadTextsToWidgets(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+void SetInfo(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+void ScriptNativeNoOpInt(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+void DeleteCurrent(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+
 const NativeRowList& ScreenshotNatives() {
-    static const ImmediateNative natives[] = {NoEffect, NoEffect, NoEffect, NoEffect, NoEffect};
+    static const ImmediateNative natives[] = {LoadToWidgets, LoadTextsToWidgets, SetInfo, ScriptNativeNoOpInt,
+                                              DeleteCurrent};
     static const NativeRowList rows = RowsOf(natives);
     return rows;
 }
@@ -136,7 +117,7 @@ const NativeRowList& ScreenshotNatives() {
 
 const std::string& (*s_dataFolder)() = nullptr;
 
-void PackIsMounted(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void IsPackMounted(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (argc <= 0) return;
     const int32_t layer = ArgI(argc, args, 0);
     // Scripts name the layer: one outside the table is no layer.
@@ -152,7 +133,7 @@ void PackFileExists(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<voi
 }
 
 const NativeRowList& DLCSystemNatives() {
-    static const ImmediateNative natives[] = {PackIsMounted, PackFileExists,          ReturnTrue, ScriptNativeReturnFalse,
+    static const ImmediateNative natives[] = {IsPackMounted, PackFileExists,          ReturnTrue, ScriptNativeReturnFalse,
                                               ScriptNativeReturnFalse, ScriptNativeReturnFalse, NoEffect, NoEffect,
                                               nullptr,       nullptr,                 nullptr,    ReturnOne};
     static const NativeRowList rows = RowsOf(natives);
@@ -189,14 +170,14 @@ const NativeRowList& OLBaseNatives() {
 }
 
 const NativeRowList& OLFeedNatives() {
-    static const ImmediateNative natives[] = {ScriptNativeEquals, ReadFirstWord, ScriptNativeReturnFalse,
+    static const ImmediateNative natives[] = {ScriptNativeEquals, ScriptNativeReadFirstWord, ScriptNativeReturnFalse,
                                               ReturnMinusOne,     ReturnZero,    NoEffect};
     static const NativeRowList rows = RowsOf(natives);
     return rows;
 }
 
 const NativeRowList& OLMsgNatives() {
-    static const ImmediateNative natives[] = {ScriptNativeEquals,      ReadFirstWord,  ReturnMinusSix,
+    static const ImmediateNative natives[] = {ScriptNativeEquals,      ScriptNativeReadFirstWord,  ReturnMinusSix,
                                               ScriptNativeReturnFalse, ReturnMinusOne, NoEffect};
     static const NativeRowList rows = RowsOf(natives);
     return rows;
@@ -214,9 +195,9 @@ const NativeRowList& OLFriendNatives() {
     return rows;
 }
 
-template <class Object, ListedClassCache* Cache, uint32_t Events, uint32_t Functions>
+template <class Type, ListedClassCache* Cache, uint32_t Events, uint32_t Functions>
 NativeScriptType* MakeListed(const NativeTypeRow& row) {
-    return new ListedType<Object>(row, Cache, Events, Functions);
+    return new Type(row, Cache, Events, Functions);
 }
 
 }  // namespace
@@ -231,11 +212,11 @@ void NET_SetPackDataFolder(const std::string& (*folder)()) { s_dataFolder = fold
 
 void NET_RegisterOnlineScriptTypes() {
     using namespace qel;
-    RegisterNativeClassFactory("NsScreenshotSystem", &MakeListed<NsScreenshotSystem, &s_screenshotCache, 8, 10>);
+    RegisterNativeClassFactory("NsScreenshotSystem", &MakeListed<NsScreenshotSystem_ScriptType, &s_screenshotCache, 8, 10>);
     AddNativeRows("NsScreenshotSystem", &ScreenshotSystemNatives);
-    RegisterNativeClassFactory("NsDLCSystem", &MakeListed<NsDLCSystem, &s_dlcCache, 7, 3>);
+    RegisterNativeClassFactory("NsDLCSystem", &MakeListed<NsDLCSystem_ScriptType, &s_dlcCache, 7, 3>);
     AddNativeRows("NsDLCSystem", &DLCSystemNatives);
-    RegisterNativeClassFactory("NsOLBase", &MakeListed<NsOLBase, &s_olCache, 15, 6>);
+    RegisterNativeClassFactory("NsOLBase", &MakeListed<NsOLBase_ScriptType, &s_olCache, 15, 6>);
     AddNativeRows("NsOLBase", &OLBaseNatives);
     RegisterWordValueClass("NtScreenshot", &ScreenshotNatives);
     RegisterWordValueClass("NtDLC2Data", &DLC2DataNatives);

@@ -50,6 +50,39 @@ struct ListedClassCache {
     ScriptEventCache events;
     std::vector<int32_t> functionSymbols;
 };
+// The symbols of the type's first `count` functions (-1 past its table).
+std::vector<int32_t> ListedClassFunctionSymbols(const ScriptType* type, uint32_t count);
+
+// The native type of a listed class: binds the rows added for its class name
+// and caches its first `events` events and `functions` function symbols.
+template <class Object>
+class NsListedCoreBaseType final : public NsCoreBaseType {
+public:
+    NsListedCoreBaseType(const NativeTypeRow& row, ListedClassCache* cache, uint32_t events, uint32_t functions)
+        : NsCoreBaseType(row.package, row.name), m_className(row.className), m_cache(cache), m_events(events),
+          m_functions(functions) {}
+    bool Bind(ScriptType* type) override {
+        NativeScriptType::Bind(type);
+        BindNatives(m_className);
+        m_cache->events = ScriptEventCache{};
+        for (uint32_t e = 0; e < m_events; ++e) m_cache->events.Cache(type, {e});
+        m_cache->functionSymbols = ListedClassFunctionSymbols(type, m_functions);
+        return true;
+    }
+
+protected:
+    ScriptObject* MakeObject(ScriptType* type) override { return new Object(type); }
+
+private:
+    const char* m_className;
+    ListedClassCache* m_cache;
+    uint32_t m_events;
+    uint32_t m_functions;
+};
+using NsScreenshotSystem_ScriptType = NsListedCoreBaseType<NsScreenshotSystem>;
+using NsDLCSystem_ScriptType = NsListedCoreBaseType<NsDLCSystem>;
+using NsOLBase_ScriptType = NsListedCoreBaseType<NsOLBase>;
+
 const ListedClassCache& NsScreenshotSystemCache();
 const ListedClassCache& NsDLCSystemCache();
 const ListedClassCache& NsOLBaseCache();
