@@ -284,23 +284,13 @@ void Leaderboards_Manager::CompleteJobs() {
 }
 
 void Leaderboards_Manager::CancelJobs(int32_t type, const void* data) {
-    auto matches = [&](const Leaderboards_Job* job) { return job->type == type && job->data == data; };
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (matches(*it)) {
-            delete *it;
-            it = m_queue.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_finished.begin(); it != m_finished.end();) {
-        if (matches(*it)) {
-            delete *it;
-            it = m_finished.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    auto cancel = [&](Leaderboards_Job* job) {
+        if (job->type != type || job->data != data) return false;
+        delete job;
+        return true;
+    };
+    std::erase_if(m_queue, cancel);
+    std::erase_if(m_finished, cancel);
 }
 
 Leaderboards_ManagerPC* GetLeaderboardsManager() {

@@ -61,14 +61,6 @@ void ScriptNativeReturnArgument(ScriptObject*, int32_t argc, const uint32_t* arg
     if (argc > 0) ResultI(result, ArgI(argc, args, 0));
 }
 
-template <size_t N>
-NativeRowList RowsOf(const ImmediateNative (&natives)[N]) {
-    NativeRowList rows;
-    for (size_t i = 0; i < N; ++i)
-        if (natives[i] != nullptr) rows.emplace_back(static_cast<uint32_t>(i), RegisterNativeFunction(natives[i]));
-    return rows;
-}
-
 // ---- the screenshot system (switched off) ----
 
 void ShotsRefreshList(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { Screenshots::RefreshList(); }
@@ -94,7 +86,7 @@ const NativeRowList& ScreenshotSystemNatives() {
     static const ImmediateNative natives[] = {ShotsRefreshList, ShotsIsBusy,      ShotsIsEnabled,
                                               ShotsSetShowImages, ShotsGetCount,  ScriptNativeReturnArgument,
                                               NoEffect,         ShotsRaiseEvent,  ReleaseString};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
@@ -109,7 +101,7 @@ void DeleteCurrent(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 const NativeRowList& ScreenshotNatives() {
     static const ImmediateNative natives[] = {LoadToWidgets, LoadTextsToWidgets, SetInfo, ScriptNativeNoOpInt,
                                               DeleteCurrent};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
@@ -136,13 +128,13 @@ const NativeRowList& DLCSystemNatives() {
     static const ImmediateNative natives[] = {IsPackMounted, PackFileExists,          ReturnTrue, ScriptNativeReturnFalse,
                                               ScriptNativeReturnFalse, ScriptNativeReturnFalse, NoEffect, NoEffect,
                                               nullptr,       nullptr,                 nullptr,    ReturnOne};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
 const NativeRowList& DLC2DataNatives() {
     static const ImmediateNative natives[] = {ScriptNativeReturnFalse, NoEffect};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
@@ -165,33 +157,33 @@ const NativeRowList& OLBaseNatives() {
                                               NoEffect, NoEffect, NoEffect,         NoEffect,   ReturnZero, NoEffect,
                                               NoEffect, NoEffect, f,                f,          nullptr,    nullptr,
                                               nullptr,  nullptr,  nullptr,          nullptr,    OpenStoreOverlay};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
 const NativeRowList& OLFeedNatives() {
     static const ImmediateNative natives[] = {ScriptNativeEquals, ScriptNativeReadFirstWord, ScriptNativeReturnFalse,
                                               ReturnMinusOne,     ReturnZero,    NoEffect};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
 const NativeRowList& OLMsgNatives() {
     static const ImmediateNative natives[] = {ScriptNativeEquals,      ScriptNativeReadFirstWord,  ReturnMinusSix,
                                               ScriptNativeReturnFalse, ReturnMinusOne, NoEffect};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
 const NativeRowList& OLFileEntryNatives() {
     static const ImmediateNative natives[] = {FalseUnlessZero, ReturnInvalid, ReturnInvalid, ReturnInvalid, NoEffect};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 
 const NativeRowList& OLFriendNatives() {
     static const ImmediateNative natives[] = {FalseUnlessZero, ReturnInvalid, ReturnInvalid};
-    static const NativeRowList rows = RowsOf(natives);
+    static const NativeRowList rows = NativeRowsOf(natives);
     return rows;
 }
 

@@ -4,6 +4,7 @@
 // (AddNativeRows). The UI's menu states, dialogs and game data and the
 // online services' fixed-answer values are of this kind. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "script/native_classes.h"
@@ -29,5 +30,15 @@ private:
 
 // Makes the class of `className` a word-valued type with these rows.
 void RegisterWordValueClass(const char* className, NativeRowSource rows);
+
+// (row, registered native) pairs of a table indexed by row; null entries
+// are rows without a native.
+template <size_t N>
+NativeRowList NativeRowsOf(const ImmediateNative (&natives)[N]) {
+    NativeRowList rows;
+    for (size_t i = 0; i < N; ++i)
+        if (natives[i] != nullptr) rows.emplace_back(static_cast<uint32_t>(i), RegisterNativeFunction(natives[i]));
+    return rows;
+}
 
 }  // namespace qel

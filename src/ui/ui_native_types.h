@@ -62,10 +62,7 @@ void UiIntToBool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> 
 // (row, registered native) pairs of a table indexed by row.
 template <size_t N>
 NativeRowList UiRowsOf(const ImmediateNative (&natives)[N]) {
-    NativeRowList rows;
-    for (size_t i = 0; i < N; ++i)
-        if (natives[i] != nullptr) rows.emplace_back(static_cast<uint32_t>(i), RegisterNativeFunction(natives[i]));
-    return rows;
+    return NativeRowsOf(natives);
 }
 
 // The native that answers the first word of whatever value it is called on,

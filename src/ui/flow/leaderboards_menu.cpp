@@ -283,9 +283,7 @@ const qel::NativeRowList& LeaderboardsNatives() {
         MenuIntNative<&UiMenuStateLeaderboards::ShowProfile>,
         MenuIntNative<&UiMenuStateLeaderboards::SetMode>,
     };
-    static qel::NativeRowList rows;
-    if (rows.empty())
-        for (uint32_t i = 0; i < std::size(natives); ++i) rows.emplace_back(i, qel::RegisterNativeFunction(natives[i]));
+    static const qel::NativeRowList rows = qel::NativeRowsOf(natives);
     return rows;
 }
 

@@ -470,11 +470,12 @@ TEST_F(Screens, LeavingTheOnlinePauseKeepsQueuedErrorsOnlyForTheSaveMenu) {
         errors->ShowError(0, 101, nullptr, 0);
         DialogScreen* yesNo = GetDialogYesNo();
         ASSERT_NE(yesNo, nullptr);
-        ASSERT_NE(yesNo->Screen(), nullptr);
-        yesNo->Open();
-        ASSERT_NE(yesNo->Root(), nullptr);
-        if (!yesNo->IsShown()) UI_PushFocus(yesNo->Root());
-        ASSERT_TRUE(yesNo->IsShown());
+        NsUIScreen* screen = yesNo->Screen();
+        ASSERT_NE(screen, nullptr);
+        screen->RaiseEvent(qel::kScreenEventOpen);
+        ASSERT_NE(screen->Root(), nullptr);
+        if (!UI_IsOnFocusStack(screen->Root())) UI_PushFocus(screen->Root());
+        ASSERT_TRUE(UI_IsOnFocusStack(screen->Root()));
         EXPECT_TRUE(pause.OnLeave(kUiMenuOnlinePause, target));
         EXPECT_EQ(errors->QueuedCount(), target == 23 ? 2 : 0) << target;
         errors->ClearQueue();
