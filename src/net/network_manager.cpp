@@ -19,7 +19,6 @@ namespace {
 std::unique_ptr<NetworkManagerPC> g_networkManager;
 UserManagerPC g_userManager;
 UserManagerPC* g_userManagerRef = &g_userManager;
-Leaderboards_ManagerPC g_leaderboards;
 bool g_waitingForPlayers = false;
 bool g_waitingToUnpause[2] = {false, false};   // this machine, the partner
 bool g_partnerPaused = false;
@@ -84,7 +83,6 @@ int32_t UserManagerPC::PlayerSlotForUser(int32_t index) const {
 
 UserManagerPC* GetUserManager() { return g_userManagerRef; }
 void ReleaseUserManager() { g_userManagerRef = nullptr; }
-Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }
 
 NetworkManager::~NetworkManager() {
     ClearRetryList();

@@ -1166,14 +1166,6 @@ bool IsNetworkHost();
 UserManagerPC* GetUserManager();
 void ReleaseUserManager();
 
-class Leaderboards_ManagerPC {
-public:
-    void Poll() {}
-    void ProcessResults() {}
-    void Send() {}
-};
-Leaderboards_ManagerPC* GetLeaderboardsManager();
-
 // Installs the network's entry of the streaming's unit hooks: the offset of a
 // unit placed by its neighbour is kept in the unit record the partner reads.
 void NET_InstallStreamUnitHooks();

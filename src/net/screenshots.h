@@ -29,6 +29,24 @@ using QueueCaptureAndSaveTask = void (*)();
 using QueueEnumerationTask = void (*)(EnumerationResult* result);
 void SetTaskQueueHooks(QueueCaptureAndSaveTask capture, QueueEnumerationTask enumeration);
 
+// Whether the task queue has a current or a queued task (false until the
+// application installs its query).
+using TaskQueueBusyQuery = bool (*)();
+void SetTaskQueueBusyQuery(TaskQueueBusyQuery busy);
+bool TaskQueueBusy();
+
+// The option that lets loaded screenshot texts and images reach their widgets.
+void SetShowImages(bool show);
+bool ShowImages();
+
+// The scripts' requests. Each is refused at once while the service is off:
+// RefreshList starts an enumeration when none is under way; GetCount answers
+// the count once an enumeration is done, else starts one and answers 0;
+// RaiseEvent queues nothing.
+void RefreshList();
+int32_t GetCount();
+void RaiseEvent();
+
 // A script's request: when the service is enabled, queues the capture, sets
 // the status word to 0 and queues the enumeration on it; returns whether it
 // did. Without installed hooks the status word still goes to 0.

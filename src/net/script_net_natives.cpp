@@ -4,6 +4,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "net/network_manager.h"
+#include "net/online_script_types.h"
 #include "net/packets.h"
 #include "net/screenshots.h"
 #include "script/core_base.h"
@@ -43,5 +44,6 @@ const NativeRowList& CoreNetNatives() {
 
 void NET_RegisterScriptNatives() {
     qel::AddNativeRows("NsCoreBase", &qel::CoreNetNatives);
+    NET_RegisterOnlineScriptTypes();
     RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
 }

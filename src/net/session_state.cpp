@@ -1,6 +1,7 @@
 #include "net/session_state.h"
 
 #include "core/tracker/game_tracker.h"
+#include "net/leaderboards.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -21,5 +22,6 @@ bool LeaderboardsInterfaceCreated() { return s_leaderboards; }
 bool ReleaseLeaderboardsInterface() {
     const bool existed = s_leaderboards;
     s_leaderboards = false;
+    LEADERBOARDS_ReleaseManager();
     return existed;
 }

@@ -183,10 +183,9 @@ bool GameData_IsPlayerFlagBitSet(int32_t bit) {
 }
 
 int32_t GameData_GameModeAvailability(int32_t mode) {
-    if (mode == 0) return kContentPackAvailable;
     // Modes come from scripts: only the file system's content-pack slots
     // can hold a layer.
-    return mode > 0 && mode < kLevelSetSlots && IsArchiveLayerMounted(mode) ? kContentPackAvailable : 0;
+    return mode >= 0 && mode < kLevelSetSlots ? ContentPack_GetState(mode) : 0;
 }
 
 int32_t GameData_SetGameMode(int32_t mode) {

@@ -1,42 +1,7 @@
 #include "ui/ui_native_types.h"
 
-#include <cstring>
-
-#include "script/script_type.h"
-
 namespace qel {
 
-UiWordValueScriptType::UiWordValueScriptType(const NativeTypeRow& row)
-    : NativeScriptType(row.package, row.name, row.size, row.alignment, row.startFlag != 0), m_className(row.className) {}
-
-bool UiWordValueScriptType::Bind(ScriptType* type) {
-    NativeScriptType::Bind(type);
-    const uint32_t count = CountedLength(type->GetImage()->functions);
-    for (NativeRowSource source : AddedNativeRows(m_className))
-        for (const auto& [row, function] : source())
-            if (row < count) SetNative(row, function);
-    return true;
-}
-
-void UiWordValueScriptType::ConstructValue(void* address, const void* source) {
-    if (address == nullptr) return;
-    std::memset(address, 0, m_valueSize);
-    if (source != nullptr && m_valueSize >= 4) std::memcpy(address, source, 4);
-}
-
-void UiWordValueScriptType::CopyValue(void* destination, const void* source) {
-    if (destination == nullptr || m_valueSize < 4) return;
-    const uint32_t zero = 0;
-    std::memcpy(destination, source != nullptr ? source : &zero, 4);
-}
-
-namespace {
-NativeScriptType* MakeWordType(const NativeTypeRow& row) { return new UiWordValueScriptType(row); }
-}  // namespace
-
-void UI_RegisterWordValueClass(const char* className, NativeRowSource rows) {
-    RegisterNativeClassFactory(className, &MakeWordType);
-    AddNativeRows(className, rows);
-}
+void UI_RegisterWordValueClass(const char* className, NativeRowSource rows) { RegisterWordValueClass(className, rows); }
 
 }  // namespace qel

@@ -8,25 +8,11 @@
 
 #include "script/native_args.h"
 #include "script/native_classes.h"
+#include "script/word_value_type.h"
 
 namespace qel {
 
-class UiWordValueScriptType : public NativeScriptType {
-public:
-    explicit UiWordValueScriptType(const NativeTypeRow& row);
-    const char* GetName() const override { return m_name; }
-    // Binds every row added for the class that the compiled type has.
-    bool Bind(ScriptType* type) override;
-    // The initial data's first word, 0 without; the rest of the value 0.
-    void ConstructValue(void* address, const void* source) override;
-    void DestructValue(void*) override {}
-    // The first word; a null source gives 0.
-    void CopyValue(void* destination, const void* source) override;
-    void StartMember(void*, ScriptObject*, ScriptFunctionEntry*) override {}
-
-private:
-    const char* m_className;
-};
+using UiWordValueScriptType = WordValueScriptType;
 
 // Makes the class of `className` a word-valued type with these rows.
 void UI_RegisterWordValueClass(const char* className, NativeRowSource rows);
@@ -76,10 +62,7 @@ void UiIntToBool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> 
 // (row, registered native) pairs of a table indexed by row.
 template <size_t N>
 NativeRowList UiRowsOf(const ImmediateNative (&natives)[N]) {
-    NativeRowList rows;
-    for (size_t i = 0; i < N; ++i)
-        if (natives[i] != nullptr) rows.emplace_back(static_cast<uint32_t>(i), RegisterNativeFunction(natives[i]));
-    return rows;
+    return NativeRowsOf(natives);
 }
 
 // The native that answers the first word of whatever value it is called on,

@@ -21,6 +21,7 @@
 #include "ui/display_mode_natives.h"
 #include "ui/gamepad_natives.h"
 #include "ui/save_name_natives.h"
+#include "ui/flow/leaderboards_menu.h"
 
 namespace qel {
 
@@ -117,6 +118,7 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterMenuClasses();
     UI_RegisterImageClasses();
     UI_RegisterGameDataClass();
+    UI_RegisterLeaderboardsClass();
     UI_RegisterGameValuesClass();
     UI_RegisterSaveMenuClasses();
     UI_RegisterDialogClasses();

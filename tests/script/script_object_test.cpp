@@ -9,6 +9,7 @@
 #include "data/save/unlockable_values.h"
 #include "data/stream/scenario_manager.h"
 #include "data/stream/unit_ref_values.h"
+#include "net/online_script_types.h"
 #include "script/native_classes.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
@@ -90,6 +91,7 @@ protected:
     void SetUp() override {
         // The classes built beside their owners join as in the running game.
         UI_RegisterScriptScreenClasses();
+        NET_RegisterOnlineScriptTypes();
         SAVE_RegisterUnlockableClasses();
         STREAM_RegisterUnitRefClass();
         STREAM_RegisterScenarioClasses();
@@ -145,7 +147,7 @@ TEST_F(Objects, RegistryHoldsTheTwoHundredNativeTypes) {
     EXPECT_EQ(perPackage["game/script/game/game"], 110);
     EXPECT_EQ(perPackage["game/script/ui/ui"], 75);
     EXPECT_EQ(objects, 28);
-    EXPECT_EQ(named, 117) << "core, game, globals, unit, instance, actor, dispatcher, ui screen, the HUD base, the online, profile and community info screens, the nine property values, the twelve widget values, the render image and model values, the four menu and item values, the widget reference, the two styles, the six timelines and four timeline styles, the animation, the signal, the string factory, the two identifiers, the menu state, the four dialogs, the game data, the game values, the save, load, profile and experience menus and the two fixed-answer types, the HUD and standard-screen managers, the popups, the six PC option screens, vector, rotation, position, channel, "
+    EXPECT_EQ(named, 128) << "core, game, globals, unit, instance, actor, dispatcher, ui screen, the HUD base, the online, profile and community info screens, the leaderboards, the screenshot system and screenshot, the pack system and pack data, the online base and its five values, the nine property values, the twelve widget values, the render image and model values, the four menu and item values, the widget reference, the two styles, the six timelines and four timeline styles, the animation, the signal, the string factory, the two identifiers, the menu state, the four dialogs, the game data, the game values, the save, load, profile and experience menus and the two fixed-answer types, the HUD and standard-screen managers, the popups, the six PC option screens, vector, rotation, position, channel, "
                             "three stickies, game value, limit, difficulty, symbol, level info, globals reference, "
                             "the twelve unlockable, reward and award values, objective, the instance model's "
                             "values, clock, scenario, scenario manager, unit and scenario references, input, input action";

@@ -684,6 +684,9 @@ bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {
     ArchiveWriter archive;
     AddDemoFiles(archive);
     if (!archive.WriteMultiPart(dir / kDemoMainArchive, error)) return false;
+    ArchiveWriter pack;
+    pack.AddText(kDemoPackFile, "demo content pack 1\n");
+    if (!pack.WriteSinglePart(dir / kDemoPackArchive, error)) return false;
     // The movies lie on disk beside the archive, where the movie player looks.
     {
         std::error_code made;

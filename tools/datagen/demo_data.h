@@ -59,6 +59,10 @@ std::vector<PlayerTreasureEntry> DemoPlayerTreasures();
 void AddDemoEffectObjects(ArchiveWriter& archive);
 
 // Writes the demo data set into `dir` (created when missing).
+// The demo's content pack: "PACK1.000" beside the main archive, holding one
+// file, so content pack 1 is available (GetGameModeAvailability(1) is 3).
+constexpr const char* kDemoPackArchive = "PACK1.000";
+constexpr const char* kDemoPackFile = "dlc\\pack1.txt";
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error = nullptr);
 
 }  // namespace datagen

@@ -1202,6 +1202,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     for (uint32_t row = 0; row < 192; ++row) {
         if (row == 22) gameData.Function(NativeRow({I}));
         else if (row == 23 || row == 60 || row == 163) gameData.Function(NativeRow({}, ScriptSpec::Kind(I)));
+        else if (row == 182) gameData.Function(NativeRow({I}, ScriptSpec::Kind(I)));
         else if (row == 158) gameData.Function(NativeRow({I, B}, ScriptSpec::Kind(S)));
         else if (row == 24) gameData.Function(NativeRow({I}, ScriptSpec::Kind(B)));
         else if (row == 39) gameData.Function(NativeRow({S, B}));
@@ -1222,6 +1223,44 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     popupScreen.Name("demopopup").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
     popupScreen.Dependency(kDemoUiScreenScriptId).States({0}).DataSize(4);
     const std::string gameDataN = "@" + std::to_string(kDemoGameDataId);
+    // The screenshot system of the UI package (rows 0-8) and the demo's
+    // online probe, held by demoglobals at 800: it prints "demo: pack
+    // <GetGameModeAvailability(1)>" and "demo: shots <GetCount>".
+    ScriptTypeBuilder shots = Stub(kDemoScreenshotSystemId, 2, 550, "screenshotsystem", "game/script/ui/ui",
+                                   kDemoCoreBaseScriptId);
+    {
+        const ScriptFunctionSpec shotRows[] = {
+            NativeRow({}),         NativeRow({}, ScriptSpec::Kind(B)),  NativeRow({}, ScriptSpec::Kind(B)),
+            NativeRow({B}),        NativeRow({}, ScriptSpec::Kind(I)),  NativeRow({I}, ScriptSpec::Kind(I)),
+            NativeRow({I, I}),     NativeRow({}),                       NativeRow({S}, ScriptSpec::Kind(B))};
+        for (const ScriptFunctionSpec& row : shotRows) shots.Function(row);
+    }
+    ScriptTypeBuilder onlineProbe(kDemoOnlineProbeScriptId, 3, 551);
+    onlineProbe.Name("demoonlineprobe").PackagePath(kDemoPath).Base(kDemoCoreBaseScriptId).States({0}).DataSize(32);
+    onlineProbe.Dependency(kDemoCoreBaseScriptId).Dependency(kDemoGameDataId).Dependency(kDemoScreenshotSystemId);
+    onlineProbe.Member(ScriptMember{ScriptSpec::Native(kDemoGameDataId), 4, ScriptInitial::Record({ScriptInitial::Word(0)})});
+    onlineProbe.NativeMember(kDemoGameDataId, 4);
+    onlineProbe.Member(ScriptMember{ScriptSpec::Object(kDemoScreenshotSystemId), 16,
+                                    ScriptInitial::Type(kDemoScreenshotSystemId)});
+    onlineProbe.Member(ScriptMember{ScriptSpec::Kind(S), 20, ScriptInitial::Text("demo: pack ")});
+    onlineProbe.Member(ScriptMember{ScriptSpec::Kind(S), 24, ScriptInitial::Text("demo: shots ")});
+    onlineProbe.Member(ScriptMember{ScriptSpec::Kind(S), 28, ScriptInitial::Text("")});
+    {
+        // Frame: the int result at 16.
+        const std::string lineEnd = "lds.w 28\npushi 0\ncall " + core7 + "\n";
+        ScriptFunctionSpec probeEntry;
+        probeEntry.kind = qel::kFunctionLatentTop;
+        if (!ScriptRow(&probeEntry,
+                       "lds.w 20\n" + printLine + "lda.f 16\npushi 1\nlda.s 4\ncallm entry:182" + gameDataN +
+                           "\nldf.w 16\n" + printTopInt + lineEnd + "lds.w 24\n" + printLine +
+                           "lda.f 16\nlds.r 16\ncallo entry:4@" + std::to_string(kDemoScreenshotSystemId) +
+                           "\nldf.w 16\n" + printTopInt + lineEnd + "ret",
+                       32, 6, &why))
+            return fail();
+        onlineProbe.StateEntry(0, onlineProbe.Function(probeEntry));
+    }
+    globals.Dependency(kDemoOnlineProbeScriptId);
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoOnlineProbeScriptId), 800, ScriptInitial::Type(kDemoOnlineProbeScriptId)});
     const std::string popupN = "@" + std::to_string(kDemoPopupMgrId);
     // The load menu's and the game values' value types, and the load menu's
     // class (kDemoLoadMenuTypeId and after).
@@ -1635,7 +1674,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
         &guardEnemy};
     for (const ScriptTypeBuilder* ui :
-         {&gameData, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &onlineScreen, &demoOnline})
+         {&gameData, &shots, &onlineProbe, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &onlineScreen, &demoOnline})
         types.push_back(ui);
     const std::vector<ScriptTypeBuilder> widgetTypes = DemoWidgetValueTypes();
     for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);

@@ -135,6 +135,11 @@ constexpr uint32_t kDemoHudProbeScriptId = 9034;
 // adds the popup "demo_hint", prints "demo: popup <HasPopup>", asks for menu
 // 2 and flow request 9 and prints "demo: flow request <GetFlowRequest>".
 constexpr uint32_t kDemoGameDataId = 9450;
+// "screenshotsystem" (the UI package's screenshot class) and
+// "demoonlineprobe", held by demoglobals: it prints "demo: pack
+// <GetGameModeAvailability(1)>" and "demo: shots <GetCount>".
+constexpr uint32_t kDemoScreenshotSystemId = 12340;
+constexpr uint32_t kDemoOnlineProbeScriptId = 12341;
 constexpr uint32_t kDemoPopupMgrId = 9451;
 constexpr uint32_t kDemoPopupScreenId = 9452;
 // The load menu and the game values: "uiloadmenu" (rows 0-14) and

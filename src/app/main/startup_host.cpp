@@ -29,7 +29,6 @@
 #include "data/fs/ms_file_system.h"
 #include "data/fs/multi_file_system.h"
 #include "input/input_devices.h"
-#include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "platform/online/online_platform.h"
 #include "platform/os/settings_store.h"
@@ -144,11 +143,6 @@ bool StartupHost::ReadRegistrySettings() {
 void StartupHost::ReadUserSettings() { ::ReadUserSettings(); }
 void StartupHost::InitTimer() { ::InitTimer(); }
 
-namespace {
-// The pack table the session's content-pack query reads (made with the file systems).
-const qel::ContentPackTable* g_mountedPacks = nullptr;
-}  // namespace
-
 void StartupHost::CreateFileSystems() {
     m_disk = std::make_unique<qel::MSFileSystem>(m_dataRoot.c_str());
     m_multi = std::make_unique<qel::MultiFileSystem>();
@@ -156,18 +150,9 @@ void StartupHost::CreateFileSystems() {
     qel::SetMultiFileSystem(m_multi.get());
     m_packs = std::make_unique<qel::ContentPackTable>(m_multi.get());
     qel::MountArchives(*m_packs, m_disk.get());
-    // The session asks after a partner's content pack: pack n is the archive
-    // of slot n, there when its archive opened.
-    g_mountedPacks = m_packs.get();
-    NET_SetContentPackQuery([](int32_t pack) {
-        return g_mountedPacks != nullptr && pack >= qel::kFirstPackSlot && pack <= qel::kLastPackSlot &&
-               g_mountedPacks->IsLayerMounted(pack);
-    });
 }
 
 void StartupHost::DestroyFileSystems() {
-    NET_SetContentPackQuery(nullptr);
-    g_mountedPacks = nullptr;
     DestroyDecompressingFileSystem();
     qel::SetMultiFileSystemWrapper(nullptr);
     m_packs.reset();

@@ -58,6 +58,7 @@
 #include "game/progress/objective_natives.h"
 #include "game/player/unit_object_natives.h"
 #include "instance/values/limit_natives.h"
+#include "net/online_script_types.h"
 #include "net/script_net_natives.h"
 #include "anim/anim_component.h"
 #include "ui/ui_screens.h"
@@ -422,6 +423,7 @@ void GameInitServices::CreateScriptManager() {
     // Natives that drive game things sit beside their owners and join the
     // native classes built in the script library the same way.
     NET_RegisterScriptNatives();
+    qel::NET_SetPackDataFolder(&GetDataFolderPrefix);
     UI_RegisterScriptScreenClasses();
     FRAME_RegisterGameDataNatives();
     CAMERA_RegisterScriptNatives();

@@ -54,6 +54,7 @@
 #include "game/markup/game_services.h"
 #include "instance/markup/markup_manager.h"
 #include "net/network_manager.h"
+#include "net/leaderboards.h"
 #include "net/session_state.h"
 #include "objects/family/projectile_family.h"
 #include "objects/family/family_scratch.h"
@@ -175,8 +176,8 @@ void FrameServices::MenuStateManagerUpdate() {
     if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->Update(gGT.frameStep * (1.0f / 30.0f), false);
 }
 void FrameServices::LeaderboardsPoll() { GetLeaderboardsManager()->Poll(); }
-void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->ProcessResults(); }
-void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->Send(); }
+void FrameServices::LeaderboardsProcessResults() { GetLeaderboardsManager()->ProcessQueue(); }
+void FrameServices::LeaderboardsSend() { GetLeaderboardsManager()->CompleteJobs(); }
 void FrameServices::PopupQueueUpdate(float seconds) { PopupQueue::Update(seconds); }
 void FrameServices::DispatchPlayerSensorEvents() { ::DispatchPlayerSensorEvents(); }
 void FrameServices::DispatchInputActionEvents() {

@@ -45,6 +45,7 @@ void InstallTaskQueueHooks() {
                       [](EnumerationResult* result) {
                           AsyncTaskManager::Get().QueueTask(std::make_unique<AsyncTaskManager::EnumerationTask>(result));
                       });
+    SetTaskQueueBusyQuery([] { return !AsyncTaskManager::Get().Idle(); });
 }
 
 }  // namespace Screenshots

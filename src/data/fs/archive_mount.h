@@ -45,12 +45,30 @@ public:
 
 private:
     friend void MountArchives(ContentPackTable& table, FileSystem* diskFileSystem);
-    void MountPack(FileSystem* diskFileSystem, int32_t slot, const char* fileName);
+    friend bool ContentPack_Mount(ContentPackTable& table, MultiFileSystem* multiFileSystem, const char* archiveName,
+                                  int32_t packIndex);
+    friend void ContentPack_MountAll(ContentPackTable& table, FileSystem* diskFileSystem);
+    FileSystem* m_diskFileSystem = nullptr;
 
     MultiFileSystem* m_multiFileSystem;
     std::unique_ptr<ArchiveFileSystem> m_mainArchive;
     std::unique_ptr<ContentPackRecord> m_records[kContentPackSlots];
 };
+
+// One step of the mounting: the archive's file name after its last '\\' or
+// '/' is looked up on the disk file system the table mounts from and, when
+// there, opened as the layer of slot `packIndex` + 1 (patches use pack index
+// number + 5). A name that is empty or ".." after the cut, or a slot outside
+// the table, is refused. False when nothing was mounted; a broken archive ends
+// the process through FatalError.
+bool ContentPack_Mount(ContentPackTable& table, MultiFileSystem* multiFileSystem, const char* archiveName,
+                       int32_t packIndex);
+// "PACK%i.000" for i = 1-5, pack index i - 1.
+void ContentPack_MountAll(ContentPackTable& table, FileSystem* diskFileSystem);
+// 3 (available) for the base game (0) and a pack 1-5 whose layer is mounted;
+// 0 otherwise.
+constexpr int32_t kContentPackStateAvailable = 3;
+int32_t ContentPack_GetState(int32_t pack);
 
 // Mounts "GAMEDATA.000" (multi-part, the last layer), then in front of it
 // "PATCH.000", "PACK1.000" to "PACK5.000" and "PATCH.001", each single-part and
@@ -76,6 +94,9 @@ bool IsArchiveLayerMounted(int32_t slot);
 
 }  // namespace qel
 
+using qel::ContentPack_GetState;
+using qel::ContentPack_Mount;
+using qel::ContentPack_MountAll;
 using qel::ContentPackTable;
 using qel::IsArchiveLayerMounted;
 using qel::MountArchives;

@@ -259,24 +259,50 @@ std::string FormatLobbyRecord(const LobbyRecord& record) {
     return text;
 }
 
-LobbyFileState ReadLobbyFile(uint64_t lobbyId, LobbyRecord* out) {
-    // A lobby file is a plain file of the folder, never a link out of it.
-    const int fd = ::open(LobbyFilePath(lobbyId).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LobbyFileState::kMissing : LobbyFileState::kBad;
-    std::string text;
+FolderFileState ReadFolderFile(const std::string& path, size_t maxBytes, std::string* text) {
+    // A file of the online folder is a plain file there, never a link out of it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FolderFileState::kMissing : FolderFileState::kBad;
+    text->clear();
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
-            return LobbyFileState::kBad;
+            return FolderFileState::kBad;
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kLobbyFileMax) break;
+        text->append(buffer, static_cast<size_t>(n));
+        if (text->size() > maxBytes) break;
     }
     ::close(fd);
+    return text->size() > maxBytes ? FolderFileState::kBad : FolderFileState::kGood;
+}
+
+bool WriteFolderFile(const std::string& folder, const std::string& path, const std::string& text) {
+    if (!MakeFolders(folder)) return false;
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    // A fresh file, never one a link left there points at.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, text);
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+LobbyFileState ReadLobbyFile(uint64_t lobbyId, LobbyRecord* out) {
+    std::string text;
+    // One byte past the limit tells a file that is too large.
+    switch (ReadFolderFile(LobbyFilePath(lobbyId), kLobbyFileMax + 1, &text)) {
+        case FolderFileState::kMissing: return LobbyFileState::kMissing;
+        case FolderFileState::kBad: return LobbyFileState::kBad;
+        case FolderFileState::kGood: break;
+    }
     LobbyRecord record;
     if (!ParseLobbyRecord(text, &record, nullptr) || record.id != lobbyId) return LobbyFileState::kBad;
     *out = std::move(record);
@@ -284,19 +310,7 @@ LobbyFileState ReadLobbyFile(uint64_t lobbyId, LobbyRecord* out) {
 }
 
 bool WriteLobbyFile(const LobbyRecord& record) {
-    if (!MakeFolders(LobbyFolder())) return false;
-    const std::string path = LobbyFilePath(record.id);
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    // A fresh file, never one a link left there points at.
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, FormatLobbyRecord(record));
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteFolderFile(LobbyFolder(), LobbyFilePath(record.id), FormatLobbyRecord(record));
 }
 
 bool CreateLobbyFile(LobbyRecord* record) {

@@ -66,6 +66,13 @@ std::string LobbyFolder();
 // The file of a lobby: its name is made from the id's digits alone.
 std::string LobbyFilePath(uint64_t lobbyId);
 
+// The files of the online folder (lobbies, leaderboards) are outside data:
+// read whole up to `maxBytes` (kBad past it, for a link or a read error);
+// replaced atomically, creating their folder (0700).
+enum class FolderFileState { kGood, kMissing, kBad };
+FolderFileState ReadFolderFile(const std::string& path, size_t maxBytes, std::string* text);
+bool WriteFolderFile(const std::string& folder, const std::string& path, const std::string& text);
+
 // False, with the reason, for text that is not a good lobby file.
 bool ParseLobbyRecord(std::string_view text, LobbyRecord* out, std::string* why);
 std::string FormatLobbyRecord(const LobbyRecord& record);

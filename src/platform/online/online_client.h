@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/online/leaderboard_files.h"
 #include "platform/online/lobby_directory.h"
 #include "platform/online/online_binders.h"
 #include "platform/online/online_records.h"
@@ -233,23 +234,45 @@ public:
     bool IsOverlayEnabled() const { return true; }
 };
 
-// Least forms: achievements are kept for the process only; leaderboards
-// are never found.
+// Achievements are kept for the process only; leaderboards are the online
+// folder's board files (leaderboard_files.h), read anew by every call. A
+// board handle is this client's: the board's place in its list of names.
 class ISteamUserStats {
 public:
+    explicit ISteamUserStats(OnlineClient& client) : m_client(client) {}
     bool GetAchievement(const char* name, bool* achieved) const;
     bool SetAchievement(const char* name);
     bool StoreStats() { return true; }
-    CallHandle FindLeaderboard(const char*) { return kInvalidCallHandle; }
-    CallHandle FindOrCreateLeaderboard(const char*, int32_t, int32_t) { return kInvalidCallHandle; }
-    int32_t GetLeaderboardEntryCount(uint64_t) const { return 0; }
-    CallHandle DownloadLeaderboardEntries(uint64_t, int32_t, int32_t, int32_t) { return kInvalidCallHandle; }
-    bool GetDownloadedLeaderboardEntry(uint64_t, int32_t, void*, int32_t*, int32_t) const { return false; }
-    // Keeps the best score; no details.
-    CallHandle UploadLeaderboardScore(uint64_t, int32_t) { return kInvalidCallHandle; }
+    // Answered by LeaderboardFindResult_t: found when the board's file is
+    // good. No handle for a name that is not a board name.
+    CallHandle FindLeaderboard(const char* name);
+    // Creates the board with this sort and display when it has no file (a
+    // bad file is not replaced: not found).
+    CallHandle FindOrCreateLeaderboard(const char* name, LeaderboardSort sort, LeaderboardDisplay display);
+    const char* GetLeaderboardName(LeaderboardHandle board) const;
+    int32_t GetLeaderboardEntryCount(LeaderboardHandle board) const;
+    // Global: ranks start..end (1 first); around the user: ranks from the
+    // user's own plus start to plus end (nothing when the user has no entry);
+    // friends: every user of the folder's board (start and end not used).
+    // Answered by LeaderboardScoresDownloaded_t.
+    CallHandle DownloadLeaderboardEntries(LeaderboardHandle board, LeaderboardRequest request, int32_t start,
+                                          int32_t end);
+    // Entry `index` of a download; no details are kept (*details untouched).
+    bool GetDownloadedLeaderboardEntry(LeaderboardEntriesHandle entries, int32_t index, LeaderboardEntry_t* entry,
+                                       int32_t* details, int32_t maxDetails) const;
+    // Answered by LeaderboardScoreUploaded_t (success 0 when the file could
+    // not be read or written).
+    CallHandle UploadLeaderboardScore(LeaderboardHandle board, LeaderboardUpload method, int32_t score,
+                                      const int32_t* details, int32_t detailCount);
 
 private:
+    const std::string* BoardName(LeaderboardHandle board) const;
+    LeaderboardHandle HandleOf(const std::string& name);
+    OnlineClient& m_client;
     std::set<std::string> m_achieved;
+    std::vector<std::string> m_boards;
+    std::map<LeaderboardEntriesHandle, std::vector<LeaderboardEntry_t>> m_downloads;
+    LeaderboardEntriesHandle m_lastDownload = 0;
 };
 
 // Least form: nothing is stored remotely yet.
@@ -352,7 +375,7 @@ private:
     ISteamUser m_user{*this};
     ISteamFriends m_friends{*this};
     ISteamUtils m_utils;
-    ISteamUserStats m_stats;
+    ISteamUserStats m_stats{*this};
     ISteamRemoteStorage m_storage;
     std::vector<CCallbackBase*> m_binders;
     std::vector<Waiting> m_waiting;

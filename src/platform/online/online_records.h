@@ -116,6 +116,40 @@ struct LobbyCreated_t {
     uint64_t lobbyId;
 };
 
+// A board's handle (0: none) and a download's entries' handle.
+using LeaderboardHandle = uint64_t;
+using LeaderboardEntriesHandle = uint64_t;
+
+struct LeaderboardFindResult_t {
+    static constexpr int32_t kCallbackId = 1104;
+    LeaderboardHandle board;
+    uint8_t found;
+};
+
+struct LeaderboardScoresDownloaded_t {
+    static constexpr int32_t kCallbackId = 1105;
+    LeaderboardHandle board;
+    LeaderboardEntriesHandle entries;
+    int32_t count;
+};
+
+struct LeaderboardScoreUploaded_t {
+    static constexpr int32_t kCallbackId = 1106;
+    uint8_t success;
+    LeaderboardHandle board;
+    int32_t score;
+    uint8_t changed;
+    int32_t globalRankNew;
+    int32_t globalRankPrevious;
+};
+
+struct LeaderboardEntry_t {
+    uint64_t user;
+    int32_t globalRank;
+    int32_t score;
+    int32_t details;
+};
+
 struct DlcInstalled_t {
     static constexpr int32_t kCallbackId = 1005;
     uint32_t appId;

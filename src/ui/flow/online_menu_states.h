@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "net/network_manager.h"
+#include "ui/flow/leaderboards_menu.h"
 #include "ui/flow/menu_states.h"
 
 // The script side installs how an online screen event reaches the screen
@@ -102,13 +103,6 @@ public:
     bool OnEnter(int32_t oldId, int32_t newId) override;
     bool OnLeave(int32_t oldId, int32_t newId) override;
     int32_t word = 0;
-};
-
-// The leaderboards' menu. Its boards come from the online service's
-// leaderboard jobs, which are not here yet: the menu is the generic one.
-class UiMenuStateLeaderboards : public UiMenuStateGeneric {
-public:
-    using UiMenuStateGeneric::UiMenuStateGeneric;
 };
 
 // The dismissal of an in-game online state's error: leave play, then walk

@@ -98,7 +98,8 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
                             "[ScriptLog] demo: progress (0/3)\n",
                             "[ScriptLog] demo: flag 1\n", "[ScriptLog] demo: next -1\n",
                             "[ScriptLog] demo: byte 4\n", "[ScriptLog] demo: clock fired 10 times\n",
-                            "[ScriptLog] ScenarioManager: 7\n", "[ScriptLog] demo: scenario activated\n"};
+                            "[ScriptLog] ScenarioManager: 7\n", "[ScriptLog] demo: scenario activated\n",
+                            "[ScriptLog] demo: pack 3\n", "[ScriptLog] demo: shots 0\n"};
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
     for (const char* line : kLines) {
@@ -123,6 +124,11 @@ TEST_F(GameRunTest, GameGlobalsScriptRunsEveryFrame) {
     const long more = suspensions("40");
     EXPECT_GT(few, 0);
     EXPECT_EQ(more - few, 30) << "one suspension per frame";
+
+    // Without its archive content pack 1 is not available.
+    ASSERT_TRUE(std::filesystem::remove(data / "PACK1.000"));
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("[ScriptLog] demo: pack 0\n"), std::string::npos) << errors;
 }
 
 // The game-globals script holds an effect (it is no instance script, so the

@@ -131,3 +131,40 @@ TEST(MountExtraArchive, NamesItsLayerWithTheTextNotAFormatAndCutsIt) {
     fs.multi->RemoveLayer(archive);
     delete archive;
 }
+
+TEST(ContentPackMount, ANameIsLookedUpByItsFileNameAndPathsAreNeverFollowed) {
+    TempDir dir;
+    WriteTaggedArchive(dir, "GAMEDATA.000", true);
+    WriteTaggedArchive(dir, "PACK3.000", false);
+    FileSystems fs(dir.Path());
+    ContentPackTable table(fs.multi.get());
+    MountArchives(table, fs.disk.get());
+    const struct {
+        const char* name;
+        int32_t index;
+        bool mounted;
+    } cases[] = {{"some\\folder\\PACK3.000", 0, true}, {"/elsewhere/PACK3.000", 3, true},
+                 {"dlc\\..", 1, false},                 {"PACK3.000\\", 1, false},
+                 {"MISSING.000", 1, false},             {"PACK3.000", -1, false},
+                 {"PACK3.000", qel::kContentPackSlots - 1, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContentPack_Mount(table, fs.multi.get(), c.name, c.index), c.mounted) << c.name << " " << c.index;
+        if (c.mounted) EXPECT_TRUE(table.IsLayerMounted(c.index + 1)) << c.name;
+    }
+    std::string read;
+    ASSERT_TRUE(ReadWhole(fs.multi.get(), "\\only-in-PACK3.000", &read));
+}
+
+TEST(ContentPackMount, TheBaseGameIsAvailableWithoutAnyPack) {
+    TempDir dir;
+    WriteTaggedArchive(dir, "GAMEDATA.000", true);
+    FileSystems fs(dir.Path());
+    ContentPackTable table(fs.multi.get());
+    MountArchives(table, fs.disk.get());
+    EXPECT_EQ(ContentPack_GetState(0), qel::kContentPackStateAvailable);
+    EXPECT_TRUE(IsArchiveLayerMounted(0));
+    for (int32_t pack : {1, 5, 6, -1, 99}) EXPECT_EQ(ContentPack_GetState(pack), 0) << pack;
+    WriteTaggedArchive(dir, "PACK5.000", false);
+    ContentPack_MountAll(table, fs.disk.get());
+    EXPECT_EQ(ContentPack_GetState(5), qel::kContentPackStateAvailable);
+}

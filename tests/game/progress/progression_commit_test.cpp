@@ -14,7 +14,9 @@
 #include "datagen/level_info_writer.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
+#include "game/progress/leaderboard_results.h"
 #include "game/progress/progression_commit.h"
+#include "net/leaderboards.h"
 #include "support/test_players.h"
 
 namespace {
@@ -152,6 +154,31 @@ TEST_F(CommitResults, AloneTheSingleSlotsAreUsedAndALevelOutsideTheOrderKeepsIts
     PROGRESSION_CommitResults(true);
     EXPECT_EQ(Record(0, 2).BestScore(0), 70u);
     EXPECT_EQ(ProfileLoadU32(Profile(0), profile::kFlags), kBoth);
+}
+
+// A level's results post the six session jobs and a write job for the
+// player's score, except with content pack 1, 2 or 3 selected.
+TEST_F(CommitResults, LevelResultsArePostedUnlessAnEarlyPackIsSelected) {
+    test_players::SetPlayers(1);
+    SetScores(40, 0);
+    PROGRESSION_CommitResults(true);
+    const struct {
+        int32_t pack;
+        size_t jobs;
+    } cases[] = {{2, 0}, {1, 0}, {3, 0}, {0, 7}};
+    for (const auto& c : cases) {
+        LEADERBOARDS_ReleaseManager();
+        ContentPack_SetCurrent(c.pack);
+        LEADERBOARDS_PostLevelResults();
+        EXPECT_EQ(GetLeaderboardsManager()->QueuedCount(), c.jobs) << "pack " << c.pack;
+    }
+    ContentPack_SetCurrent(0);
+    // No score: the session jobs alone.
+    LEADERBOARDS_ReleaseManager();
+    SetGameOption(35, 0.0f, false);
+    LEADERBOARDS_PostLevelResults();
+    EXPECT_EQ(GetLeaderboardsManager()->QueuedCount(), 6u) << "level 0 has no score";
+    LEADERBOARDS_ReleaseManager();
 }
 
 TEST_F(CommitResults, TheMarkerIsClearedOnlyForOneOrTwoPlayers) {

@@ -28,6 +28,9 @@
 #include "ui/ui_screens.h"
 #include "ui/widgets/ui_animation.h"
 #include "ui/text/menu_items.h"
+#include "ui/error_display.h"
+#include "ui/flow/online_menu_states.h"
+#include "ui/front_end_screens.h"
 #include "ui/widgets/ui_menu.h"
 #include "ui/widgets/ui_menu_entry.h"
 #include "ui/widgets/widget_tree.h"
@@ -455,6 +458,30 @@ TEST_F(Screens, ThePauseScreenOpensModalAndTheHudMenuHoldsTheManagersHudObject) 
 }
 
 // ---- screen handles ----
+
+// Leaving the online pause while its yes/no dialog is shown closes the
+// dialog; the queued errors stay only on the way to the online save menu.
+TEST_F(Screens, LeavingTheOnlinePauseKeepsQueuedErrorsOnlyForTheSaveMenu) {
+    m_bank->dialogYesNoClassId = static_cast<int32_t>(kTestId);
+    ErrorDisplayManager* errors = CreateErrorDisplayManager(0);
+    UiMenuStateOnlinePause pause(kUiMenuOnlinePause);
+    for (const int32_t target : {23, 5, 2}) {
+        errors->ShowError(0, 100, nullptr, 0);
+        errors->ShowError(0, 101, nullptr, 0);
+        DialogScreen* yesNo = GetDialogYesNo();
+        ASSERT_NE(yesNo, nullptr);
+        NsUIScreen* screen = yesNo->Screen();
+        ASSERT_NE(screen, nullptr);
+        screen->RaiseEvent(qel::kScreenEventOpen);
+        ASSERT_NE(screen->Root(), nullptr);
+        if (!UI_IsOnFocusStack(screen->Root())) UI_PushFocus(screen->Root());
+        ASSERT_TRUE(UI_IsOnFocusStack(screen->Root()));
+        EXPECT_TRUE(pause.OnLeave(kUiMenuOnlinePause, target));
+        EXPECT_EQ(errors->QueuedCount(), target == 23 ? 2 : 0) << target;
+        errors->ClearQueue();
+    }
+    DestroyErrorDisplayManager();
+}
 
 TEST_F(Screens, ClosingADialogAnswersTheModalDialogOnlyWithTheFocus) {
     m_bank->dialogConfirmClassId = static_cast<int32_t>(kTestId);
