@@ -21,6 +21,7 @@
 #include "ui/display_mode_natives.h"
 #include "ui/gamepad_natives.h"
 #include "ui/save_name_natives.h"
+#include "ui/ui_networking_natives.h"
 
 namespace qel {
 
@@ -130,6 +131,7 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterGamepadClass();
     UI_RegisterButtonConfigClass();
     UI_RegisterSaveNameClasses();
+    UI_RegisterNetworkingClass();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;
