@@ -302,7 +302,7 @@ std::string GetGameplayStartText() {
 
 bool SendLobbyChatMessage(const char* text) {
     NetworkManagerPC* network = Network();
-    if (text == nullptr || text[0] == '\0' || network == nullptr || !network->IsInLobby()) return false;
+    if (text == nullptr || text[0] == '\0' || network == nullptr || !network->IsInSession()) return false;
     const std::string censored = ChatFilter_Censor(text, ChatFilter_Words());
     return network->SendLobbyChatMessage(censored.c_str());
 }

@@ -11,6 +11,7 @@
 
 #include "core/memory/arena.h"
 #include "core/shell/shell_services.h"
+#include "datagen/demo_lobby.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "platform/online/lobby_directory.h"
@@ -156,6 +157,11 @@ TEST(UiNetworkingChat, TheWordListTakesOnlyWholePrintableWords) {
         ChatFilter_ParseWords(reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint32_t>(item.size()), &skipped);
     EXPECT_EQ(words, (std::vector<std::string>{"darn", "heck", "ok"}));
     EXPECT_EQ(skipped, 2) << "the word with a space and the overlong one";
+    // The data tools' item reads back as the words it was written from.
+    const datagen::ResSectionSpec demo = datagen::BuildChatFilterSection(kChatFilterItemId, datagen::DemoChatFilterWords());
+    EXPECT_EQ(demo.subType, kChatFilterItemSubType);
+    EXPECT_EQ(ChatFilter_ParseWords(demo.data.data(), static_cast<uint32_t>(demo.data.size())),
+              datagen::DemoChatFilterWords());
     const uint8_t unterminated[] = {'d', 'r', 'a', 't'};
     EXPECT_EQ(ChatFilter_ParseWords(unterminated, 4), (std::vector<std::string>{"drat"}));
     EXPECT_TRUE(ChatFilter_ParseWords(nullptr, 10).empty());
