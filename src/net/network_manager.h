@@ -6,6 +6,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/containers/sorted_record_map.h"
@@ -840,6 +841,12 @@ public:
     // Found lobby `index`'s id; 0 outside the list.
     uint64_t FoundLobbyId(int32_t index) const {
         return index >= 0 && index < GetLobbyCount() ? m_foundLobbies[static_cast<size_t>(index)].lobby : 0;
+    }
+    // Two found lobbies change places (the menus' sorts); nothing when either
+    // index is outside the list.
+    void SwapFoundLobbies(int32_t a, int32_t b) {
+        if (a >= 0 && b >= 0 && a < GetLobbyCount() && b < GetLobbyCount())
+            std::swap(m_foundLobbies[static_cast<size_t>(a)], m_foundLobbies[static_cast<size_t>(b)]);
     }
     // A session set up by hand runs its clock, ping and timeout watch only
     // when its test turns them on.

@@ -22,6 +22,7 @@
 #include "ui/gamepad_natives.h"
 #include "ui/save_name_natives.h"
 #include "ui/flow/leaderboards_menu.h"
+#include "ui/ui_networking_natives.h"
 
 namespace qel {
 
@@ -132,6 +133,7 @@ void UI_RegisterScriptScreenClasses() {
     UI_RegisterGamepadClass();
     UI_RegisterButtonConfigClass();
     UI_RegisterSaveNameClasses();
+    UI_RegisterNetworkingClass();
     qel::UIScreenHooks hooks;
     hooks.callFunction = &qel::CallScreenFunction;
     hooks.raiseEvent = &qel::RaiseScreenEvent;

@@ -42,6 +42,8 @@
 #include "datagen/hero_writer.h"
 #include "datagen/point_crate.h"
 #include "datagen/demo_enemy.h"
+#include "datagen/demo_lobby.h"
+#include "ui/lobby_chat_filter.h"
 #include "datagen/weapon_objects.h"
 
 namespace datagen {
@@ -72,6 +74,10 @@ const std::map<int32_t, std::string>& ShellTexts() {
                "display settings again."},
         // The lobby chat's word between a sender and the message.
         {5200, "says"},
+        // The gameplay start's countdown (whole seconds left) and its wait
+        // for the partner.
+        {5201, "Starting in %d"},
+        {5202, "Waiting for the other player"},
         // The option screens: the display mode's countdown, antialiasing
         // off, the quality levels 1, 2, 3, 4, 6, 10, 18 and any other, the
         // default controller and the default save name.
@@ -625,6 +631,9 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& script : BuildDemoScriptSections(1)) file.sections.push_back(std::move(script));
         if (std::string(name) == "generalbank") file.sections.push_back(DemoUnlockablesSection());
+        // The lobby chat's word list.
+        if (std::string(name) == "generalbank")
+            file.sections.push_back(BuildChatFilterSection(kChatFilterItemId, DemoChatFilterWords()));
         // The cameras' settings records travel in the general bank's file.
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& camera : DemoCameraSettingsSections()) file.sections.push_back(std::move(camera));

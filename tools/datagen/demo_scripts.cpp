@@ -1,5 +1,6 @@
 #include "datagen/demo_scripts.h"
 
+#include "datagen/demo_lobby.h"
 #include "datagen/demo_ui_images.h"
 #include "datagen/demo_ui_options.h"
 #include "datagen/demo_ui_pictures.h"
@@ -1303,6 +1304,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         joined.slot = 1;
         demoOnline.Slot(1, {static_cast<int32_t>(demoOnline.Function(joined))});
     }
+    // Its lobby search: the networking value at 8 (demo_lobby.h).
+    ScriptTypeBuilder networking = DemoNetworkingValueType();
+    if (!AddDemoLobbySearch(demoOnline, kDemoCoreBaseScriptId, 8, &why)) return fail();
     ScriptTypeBuilder loadMenuScreen(kDemoLoadMenuScreenId, 3, 402);
     loadMenuScreen.Name("demoloadmenu").PackagePath(kDemoPath).Base(kDemoUiScreenScriptId);
     loadMenuScreen.Dependency(kDemoUiScreenScriptId).Dependency(kDemoCoreBaseScriptId).Dependency(kDemoLoadMenuTypeId);
@@ -1674,7 +1678,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
         &guardEnemy};
     for (const ScriptTypeBuilder* ui :
-         {&gameData, &shots, &onlineProbe, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &onlineScreen, &demoOnline})
+         {&gameData, &shots, &onlineProbe, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &networking, &onlineScreen, &demoOnline})
         types.push_back(ui);
     const std::vector<ScriptTypeBuilder> widgetTypes = DemoWidgetValueTypes();
     for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);
@@ -1701,6 +1705,7 @@ std::vector<std::pair<int32_t, int32_t>> DemoMenuList() {
             {2, static_cast<int32_t>(DemoScreenId("menu2"))},
             {25, static_cast<int32_t>(DemoScreenId("menu25"))},
             {5, static_cast<int32_t>(kDemoOnlineScreenId)},
+            {22, static_cast<int32_t>(kDemoOnlineScreenId)},
             {2, static_cast<int32_t>(DemoScreenId("menu2b"))}};
 }
 

@@ -151,7 +151,8 @@ constexpr uint32_t kDemoPopupScreenId = 9452;
 // the music volume to 64.9 and prints "demo: music <GetMusicVolume>", prints
 // "demo: time <FormatTime(3725, false)>" and opens the load menu.
 constexpr uint32_t kDemoLoadMenuTypeId = 11000;
-// The UI package's online screen and the demo's, bound to menu 5.
+// The UI package's online screen and the demo's, bound to menus 5 and 22
+// (its lobby search: datagen/demo_lobby.h).
 constexpr uint32_t kDemoOnlineScreenTypeId = 11700;
 constexpr uint32_t kDemoOnlineScreenId = 11701;
 constexpr uint32_t kDemoGameValuesId = 11001;

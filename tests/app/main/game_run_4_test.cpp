@@ -583,7 +583,8 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     const bool met = waitFor(host.errorLog, "[OnlineMP] player joinuser joined") &&
                      waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined") &&
                      waitFor(host.errorLog, "GameFlow: state 0 -> ") && waitFor(joiner.errorLog, "GameFlow: state 0 -> ") &&
-                     waitFor(joiner.errorLog, "[ScriptLog] demo: online event 1\n");
+                     waitFor(joiner.errorLog, "[ScriptLog] demo: online event 1\n") &&
+                     waitFor(joiner.errorLog, "[ScriptLog] demo: lobby ");
     // The host ends first and alone: ended together, either machine's last
     // pass could hear the other's link close before its exit line. The
     // joiner then hears the host leave, and still ends cleanly.
@@ -603,6 +604,10 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     EXPECT_GT(joinerLog.find("[ScriptLog] demo: online event 1\n", toJoin), toJoin) << joinerLog;
     EXPECT_NE(joinerLog.find("[ScriptLog] demo: online event 1\n", toJoin), std::string::npos) << joinerLog;
     EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog << joinerLog;
+    // The join screen's open event searched the lobbies before the join
+    // went out (the menus run before the frame's network step): the host's
+    // one, on one page.
+    EXPECT_NE(joinerLog.find("[ScriptLog] demo: lobby hostuser pages 1\n"), std::string::npos) << joinerLog;
 }
 
 // The front enemy, facing the player start 800 away, detects the player in
