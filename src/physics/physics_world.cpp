@@ -51,6 +51,12 @@ void RunStep(MultibodySystemImpl& world, float dt, int32_t firstHalf) {
 
 void PHYSICS_SetWorldGameHooks(const PhysicsWorldGameHooks& hooks) { s_gameHooks = hooks; }
 
+namespace {
+PhysicsStepCallback s_stepCallback = nullptr;
+}  // namespace
+
+void PHYSICS_SetStepCallback(PhysicsStepCallback callback) { s_stepCallback = callback; }
+
 const PhysicsWorldGameHooks& PHYSICS_GetWorldGameHooks() { return s_gameHooks; }
 
 PhysicsWorld* InitPhysicsWorld() {
@@ -103,6 +109,7 @@ void UpdatePhysicsWorld(float frameTime) {
     }
     const float dt = frameTime < kPhysicsMaxStep ? frameTime : kPhysicsMaxStep;
     if (world != nullptr) {
+        if (s_stepCallback != nullptr) s_stepCallback();
         if (gGT.featureFlagsA & kGameFlagPhysicsSlowMotion) {
             RunStep(*world, dt * kPhysicsSlowMotion, 0);
         } else if (s_step.split) {

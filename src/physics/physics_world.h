@@ -60,6 +60,12 @@ inline constexpr float kPhysicsSlowMotion = 0.05f;
 inline constexpr uint32_t kGameFlagPhysicsSlowMotion = 0x100;
 inline constexpr uint32_t kGameFlagDrawRays = 0x800000;
 
+// Game work that runs with the world's step: once a frame, before the world
+// steps (the grapple ropes' update). One slot, the game's, set at start-up;
+// null runs nothing.
+using PhysicsStepCallback = void (*)();
+void PHYSICS_SetStepCallback(PhysicsStepCallback callback);
+
 // The frame's step of the world by `frameTime` (in frames): one step of at
 // most 2.0 frames, two half steps while splitting, or one step of 0.05 of it
 // in slow motion; then the breakable joints the steps overloaded break

@@ -76,7 +76,7 @@ TEST_F(GrappleRopeTest, BirthMakesTheNodeChainAndTheRopeItem) {
     EXPECT_EQ(rope->nodes[2].prev, &rope->nodes[1]);
     EXPECT_EQ(rope->nodes[2].next, nullptr);
 
-    MarkupItem* item = rope->markup;
+    MarkupItem* item = rope->m_markupItem;
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(manager->UsedCount(), 1) << "the query box became the rope's item";
     EXPECT_EQ(item->flags, kGrappleRopeMarkupFlags);
@@ -84,7 +84,7 @@ TEST_F(GrappleRopeTest, BirthMakesTheNodeChainAndTheRopeItem) {
     EXPECT_EQ(item->segmentCount, 1);
     EXPECT_EQ(item->owner, nullptr);
     EXPECT_EQ(item->parent, hook->attachment.parentInstance);
-    EXPECT_EQ(item->holder, &rope->markup);
+    EXPECT_EQ(item->holder, &rope->m_markupItem);
     EXPECT_NE(item->firstBox, nullptr) << "bounds inserted";
     EXPECT_EQ(rope->record.type, 14);
     EXPECT_EQ(rope->record.flags, kGrappleRopeMarkupFlags);
@@ -113,7 +113,7 @@ TEST_F(GrappleRopeTest, AnItemReleasedElsewhereIsNotReleasedAgain) {
     GrappleRope* rope = GRAPPLE_GetRope(hook);
     ASSERT_NE(rope, nullptr);
     EXPECT_EQ(manager->RemoveMarkupRecords(&rope->record, 1, nullptr), 1);
-    EXPECT_EQ(rope->markup, nullptr) << "the holder was cleared";
+    EXPECT_EQ(rope->m_markupItem, nullptr) << "the holder was cleared";
     MarkupItem* other = manager->CreateQueryBox(Vector3(), Vector3(1, 1, 1));
     ASSERT_NE(other, nullptr);
     TearDownRope();
@@ -141,7 +141,7 @@ TEST_F(GrappleRopeTest, NodeCountsOutsideTheLimitGiveARopeWithoutNodes) {
         GrappleRope* rope = GRAPPLE_GetRope(hook);
         ASSERT_NE(rope, nullptr) << c.count;
         EXPECT_EQ(rope->nodeCount, c.nodes) << c.count;
-        EXPECT_NE(rope->markup, nullptr) << "the item does not depend on the nodes";
+        EXPECT_NE(rope->m_markupItem, nullptr) << "the item does not depend on the nodes";
         EXPECT_EQ(!g_lines.empty() && g_lines[0].find("node count") != std::string::npos, c.line) << c.count;
         TearDownRope();
     }
@@ -152,6 +152,6 @@ TEST_F(GrappleRopeTest, WithoutAManagerTheRopeHasNoItem) {
     SetMarkupManager(nullptr);
     GRAPPLE_RopeBirthAndTeardown(hook);
     ASSERT_NE(GRAPPLE_GetRope(hook), nullptr);
-    EXPECT_EQ(GRAPPLE_GetRope(hook)->markup, nullptr);
+    EXPECT_EQ(GRAPPLE_GetRope(hook)->m_markupItem, nullptr);
     EXPECT_EQ(GRAPPLE_GetRope(hook)->nodeCount, 3);
 }

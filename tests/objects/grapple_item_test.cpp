@@ -35,6 +35,9 @@
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_world.h"
+#include "instance/markup/markup_item.h"
+#include "instance/markup/markup_manager.h"
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
 #include "ui/hud_elements.h"
@@ -90,9 +93,9 @@ TEST_F(GrappleItemTest, AGrappleBornToAPlayerAnswersForItsRopeAndWhatItHolds) {
     ASSERT_NE(device, nullptr);
     GrappleRope* rope = device->rope;
     ASSERT_NE(rope, nullptr);
-    EXPECT_EQ(rope->item.Get(), grapple);
+    EXPECT_EQ(rope->m_item.Get(), grapple);
     EXPECT_EQ(rope->user, self);
-    EXPECT_EQ(rope->wrapNodes, nullptr);
+    EXPECT_EQ(rope->m_wrapNodes, nullptr);
 
     EXPECT_EQ(INSTANCE_Query(grapple, 383), reinterpret_cast<uintptr_t>(rope));
     EXPECT_EQ(INSTANCE_Query(grapple, 381), 1u);
@@ -118,7 +121,7 @@ TEST_F(GrappleItemTest, AGrappleBornToAPlayerAnswersForItsRopeAndWhatItHolds) {
     EXPECT_EQ(INSTANCE_Query(grapple, 386), 0u) << "no body";
     Body user;
     user.Init(nullptr);
-    rope->userBody = &user;
+    rope->m_userBody = &user;
     struct Case {
         float z;
         uintptr_t above;
@@ -129,7 +132,7 @@ TEST_F(GrappleItemTest, AGrappleBornToAPlayerAnswersForItsRopeAndWhatItHolds) {
     }
     rope->anchor.Set(nullptr);
     EXPECT_EQ(INSTANCE_Query(grapple, 386), 0u) << "holding nothing";
-    rope->userBody = nullptr;
+    rope->m_userBody = nullptr;
 
     // Queries of no rope go to the gear item's own answers.
     EXPECT_EQ(INSTANCE_Query(grapple, 51), GEAR_BaseQuery(grapple, 51));
@@ -139,26 +142,46 @@ TEST_F(GrappleItemTest, AGrappleBornToAPlayerAnswersForItsRopeAndWhatItHolds) {
 // hold: the anchor stands off what was caught, the root becomes the target;
 // the same hit again changes nothing.
 TEST_F(GrappleItemTest, TheHooksHitGivesTheRopeItsHold) {
+    auto markup = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(markup.get());
     Instance* grapple =
         INSTANCE_BirthChildObject(self, &Track(datagen::DemoGrappleDefinition(), "demo_grapple", 3506), 0, true, 0, 0);
     ASSERT_NE(grapple, nullptr);
-    GrappleRope* rope = Device(grapple) != nullptr ? Device(grapple)->rope : nullptr;
+    GrappleDevice* device = Device(grapple);
+    GrappleRope* rope = device != nullptr ? device->rope : nullptr;
     ASSERT_NE(rope, nullptr);
     EXPECT_EQ(rope->nodeCount, datagen::kDemoGrappleRopeNodes) << "the pool from the rope tuning";
+    ASSERT_NE(rope->m_markupItem, nullptr) << "the item's birth gives the rope the markup players hang on";
+    EXPECT_NE(rope->m_markupItem->flags & 0x80000000u, 0u) << "disabled until the rope holds";
     Instance* hook = Holder();
     Instance* held = Holder();
     held->position = Vector3(0, 0, 400);
     rope->hook.Set(hook);
+    device->state = kGrappleTravelling;
     GrappleHitEvent hit{hook, held, qel::Vector4(0, 0, 400, 0), 0, qel::Vector4(0, 0, -1, 0)};
     INSTANCE_PostMessage(grapple, kGrappleHitMessage, reinterpret_cast<uintptr_t>(&hit));
     EXPECT_EQ(rope->anchor.Get(), held);
     EXPECT_EQ(rope->target.Get(), held);
+    EXPECT_EQ(device->state, kGrappleAttached);
+    EXPECT_EQ(rope->m_markupItem->flags & 0x80000000u, 0u) << "a non-player held: players may hang on it";
     ASSERT_NE(rope->anchorBody, nullptr);
     EXPECT_NEAR(rope->anchorBody->GetPosition().z, 400.0f - 4.74075f, 1e-3f) << "off the ceiling, along its normal";
     EXPECT_EQ(INSTANCE_Query(grapple, 389), reinterpret_cast<uintptr_t>(held));
     Body* anchor = rope->anchorBody;
     INSTANCE_PostMessage(grapple, kGrappleHitMessage, reinterpret_cast<uintptr_t>(&hit));
     EXPECT_EQ(rope->anchorBody, anchor);
+    EXPECT_EQ(device->state, kGrappleAttached);
+
+    // The rope's frame runs with the physics step, before the world moves:
+    // its polyline then runs down from where the anchor stood.
+    const float anchorZ = rope->anchorBody->GetPosition().z;
+    EXPECT_NE(rope->points[0][2], anchorZ);
+    PHYSICS_SetStepCallback(&GRAPPLE_UpdateRopes);
+    UpdatePhysicsWorld(1.0f);
+    PHYSICS_SetStepCallback(nullptr);
+    EXPECT_FLOAT_EQ(rope->points[0][2], anchorZ);
+    INSTANCE_Destroy(grapple, false);   // the rope gives its item back while the manager is there
+    SetMarkupManager(nullptr);
 }
 
 TEST_F(GrappleItemTest, UseNeedsAReadyDeviceAndTheHookIn) {
@@ -213,20 +236,21 @@ TEST_F(GrappleItemTest, TheRopesBodiesGoWithTheGrapple) {
     ASSERT_NE(device, nullptr);
     MultibodySystemImpl& world = GetMultibodySystem();
     GrappleRope& rope = *device->rope;
-    rope.userBody = world.CreateBody();
+    rope.m_userBody = world.CreateBody();
     rope.anchorBody = world.CreateBody();
     rope.anchorGeometry = world.CreateGeometry();
-    ASSERT_NE(rope.userBody, nullptr);
+    ASSERT_NE(rope.m_userBody, nullptr);
     ASSERT_NE(rope.anchorGeometry, nullptr);
     rope.anchorGeometry->InitSphere(4.74075f, Vector3());
     rope.anchorBody->AddGeometry(rope.anchorGeometry);
-    const Body* user = rope.userBody;
+    const Body* user = rope.m_userBody;
     const Body* anchor = rope.anchorBody;
     const int32_t geometries = world.GetGeometryCount();
     INSTANCE_Destroy(grapple, false);
     EXPECT_FALSE(world.IsLiveBody(user));
     EXPECT_FALSE(world.IsLiveBody(anchor));
     EXPECT_EQ(world.GetGeometryCount(), geometries - 1);
+    GRAPPLE_UpdateRopes();   // the rope that went is no longer updated
 }
 
 // The grapple item's aim-target word is the first word of its gear record.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/player/item_record.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "instance/values/instance_values.h"
@@ -45,6 +46,11 @@ protected:
         return message == 412 ? 5 : 0;
     }
     static uintptr_t Answer(Instance*, int32_t query) { return query == 55 && s_hasItem ? 1 : 0; }
+    // The target's requirement rows (query 55 of the target).
+    static uintptr_t TargetAnswer(Instance*, int32_t query) {
+        return query == 55 && s_targetUse != nullptr ? reinterpret_cast<uintptr_t>(s_targetUse) : 0;
+    }
+    static inline const ItemUseData* s_targetUse = nullptr;
     qel::NsWeaponBase* Make() {
         qel::ScriptType* t = Type(kMyWeapon);
         auto* object = dynamic_cast<qel::NsWeaponBase*>(
@@ -58,7 +64,7 @@ protected:
     WeaponRecord record;
 };
 
-TEST_F(WeaponScript, FireAtLaunchesAtALiveTargetOnlyForAWeaponWithAnItemRecord) {
+TEST_F(WeaponScript, FireAtLaunchesOnlyForAWeaponWithAnItemRecordAtALiveTargetWithRequirementRows) {
     qel::NsWeaponBase* self = Make();
     ASSERT_NE(self, nullptr);
     EXPECT_NE(self->GetNativePart(), nullptr) << "made with its instance proxy";
@@ -68,14 +74,28 @@ TEST_F(WeaponScript, FireAtLaunchesAtALiveTargetOnlyForAWeaponWithAnItemRecord) 
     target->introUniqueID = 4242;
     INSTANCE_RegisterUniqueID(target, 4242);
     target->position = qel::Vector3(1.0f, 2.0f, 3.0f);
+    target->queryHandler = &TargetAnswer;
+    const AmmoRequirementRow rows[1] = {AmmoRequirementRow{}};
+    ItemUseData targetUse;
+    targetUse.upgrades = AmmoRequirementTable{1, rows};
+    ItemUseData noRows;
     const uint32_t id = 4242, unknown = 999;
     EXPECT_EQ(self->FireAt(nullptr), 0u);
     EXPECT_EQ(self->FireAt(&unknown), 0u);
     s_hasItem = false;
+    s_targetUse = &targetUse;
     EXPECT_EQ(self->FireAt(&id), 0u);
+    s_hasItem = true;
+    // A target whose requirements give no row (none, or a table without
+    // rows) is not fired at either.
+    const ItemUseData* const withoutRows[] = {nullptr, &noRows};
+    for (const ItemUseData* use : withoutRows) {
+        s_targetUse = use;
+        EXPECT_EQ(self->FireAt(&id), 0u);
+    }
     EXPECT_TRUE(s_launches.empty());
     EXPECT_EQ(record.launchCounter, 0);
-    s_hasItem = true;
+    s_targetUse = &targetUse;
     EXPECT_EQ(self->FireAt(&id), 5u);
     ASSERT_EQ(s_launches.size(), 1u);
     EXPECT_EQ(record.launchCounter, 1);
@@ -86,6 +106,7 @@ TEST_F(WeaponScript, FireAtLaunchesAtALiveTargetOnlyForAWeaponWithAnItemRecord) 
     EXPECT_EQ(launch.hasTargetPoint, 1);
     EXPECT_EQ(launch.targetBone, -1);
     EXPECT_FLOAT_EQ(launch.targetPoint.z, 3.0f);
+    s_targetUse = nullptr;
     INSTANCE_UnregisterUniqueID(target);
     INSTANCE_InitPool();
 }

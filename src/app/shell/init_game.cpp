@@ -191,6 +191,7 @@
 #include "game/player/player_setup.h"
 #include "game/gear/grapple_gear.h"
 #include "game/gear/grapple_rope_draw.h"
+#include "game/gear/grapple_rope.h"
 #include "game/statecontrol/sc_install.h"
 #include "game/traversal/markup_attach_entry.h"
 #include "game/traversal/traversal_hooks.h"
@@ -715,6 +716,8 @@ void GameInitServices::InitGameClock() {
     PROJECTILE_InstallSpearPacketHandlers();
     PLAYER_InstallAttachPackets();
     GrappleGear::InstallPacketHandlers();
+    // Grapple ropes update with the physics step.
+    PHYSICS_SetStepCallback(&GRAPPLE_UpdateRopes);
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
     // What stands on a rideable geometry rides its platform's bone.

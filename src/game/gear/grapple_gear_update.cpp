@@ -296,8 +296,6 @@ void GrappleGear::Update(Instance* gear) {
             !ActionHeld(player, kGrappleHoldAction))
             Notice(owner, kGrappleNoticeButton);
     }
-    // The rope's own frame while what its hook caught lives.
-    if (device->rope != nullptr) device->rope->Update();
     ReleaseUnwillingPlayer(*device, owner);
     // The target's own update: a target that died is dropped.
     if (TargetDied(device->target)) ClearTarget(device->target);
@@ -443,11 +441,18 @@ bool GRAPPLE_AttachRopeOnHit(Instance* gear, const GrappleHitEvent& event) {
     GrappleDevice* device = DeviceOf(gear);
     GrappleRope* rope = device != nullptr ? device->rope : nullptr;
     if (rope == nullptr || event.instance == nullptr) return false;
-    if (rope->anchorBody != nullptr && rope->anchor.Get() == event.instance) return false;
-    if (event.hook != nullptr && rope->hook.Get() == nullptr) rope->hook.Set(event.hook);
-    // The event's normal faces out of what was caught; the rope is given the
-    // way into it.
-    Vector3 into(-event.normal.x, -event.normal.y, -event.normal.z);
-    qel::Vector3SafeNormalize(into);
-    return ROPE_Attach(rope, event.instance, Vector3(event.point.x, event.point.y, event.point.z), into);
+    bool attached = false;
+    if (rope->anchorBody == nullptr || rope->anchor.Get() != event.instance) {
+        if (event.hook != nullptr && rope->hook.Get() == nullptr) rope->hook.Set(event.hook);
+        // The event's normal faces out of what was caught; the rope is given
+        // the way into it.
+        Vector3 into(-event.normal.x, -event.normal.y, -event.normal.z);
+        qel::Vector3SafeNormalize(into);
+        attached = ROPE_Attach(rope, event.instance, Vector3(event.point.x, event.point.y, event.point.z), into);
+    }
+    // The hook that arrived holds by its rope from now on (a partner's
+    // attach may have linked the rope already): the grapple is attached.
+    if (device->state == kGrappleTravelling && rope->anchorBody != nullptr && rope->anchor.Get() == event.instance)
+        device->state = kGrappleAttached;
+    return attached;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
@@ -30,8 +31,8 @@ void FreeNodes(GrappleRope* rope) {
     delete[] rope->nodes;
     rope->nodes = nullptr;
     rope->nodeCount = 0;
-    rope->wrapNodes = nullptr;
-    rope->freeNodes = nullptr;
+    rope->m_wrapNodes = nullptr;
+    rope->m_freeNodes = nullptr;
 }
 
 // A pool of `count` wrap nodes, each linked to its neighbours; a count
@@ -52,7 +53,7 @@ void MakeNodes(GrappleRope* rope, const Instance* instance, int32_t count) {
         rope->nodes[i].owner = rope;
     }
     // Every node starts in the pool; wrapping takes them from there.
-    rope->freeNodes = rope->nodes;
+    rope->m_freeNodes = rope->nodes;
 }
 
 // The rope's item: a query box taken at the instance, then made into a
@@ -90,14 +91,14 @@ void MakeMarkup(GrappleRope* rope, Instance* instance) {
     item->streamUnit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     manager->ClearItemOverlaps(item);
     manager->UpdateItemBounds(item);
-    rope->markup = item;
-    item->holder = &rope->markup;
+    rope->m_markupItem = item;
+    item->holder = &rope->m_markupItem;
 }
 
 }  // namespace
 
 qel::Vector3 GrappleRope::UserPoint(const Instance* player) const {
-    if (userBody != nullptr) return userBody->GetPosition();
+    if (m_userBody != nullptr) return m_userBody->GetPosition();
     return player != nullptr ? player->position : qel::Vector3();
 }
 
@@ -114,7 +115,7 @@ constexpr uintptr_t kRefusedWallRappel = 15;
 
 MultibodySystemImpl* RopeWorld(const GrappleRope& rope) {
     if (rope.anchorBody != nullptr && rope.anchorBody->world != nullptr) return rope.anchorBody->world;
-    if (rope.userBody != nullptr && rope.userBody->world != nullptr) return rope.userBody->world;
+    if (rope.m_userBody != nullptr && rope.m_userBody->world != nullptr) return rope.m_userBody->world;
     return PeekMultibodySystem();
 }
 
@@ -128,18 +129,18 @@ qel::Vector3 Direction(const qel::Vector3& from, const qel::Vector3& to) {
 }  // namespace
 
 bool GrappleRope::PullTarget(float force, Body* ridden) {
-    if (userBody == nullptr || anchorBody == nullptr) return false;
-    const qel::Vector3 user = userBody->GetPosition();
+    if (m_userBody == nullptr || anchorBody == nullptr) return false;
+    const qel::Vector3 user = m_userBody->GetPosition();
     const qel::Vector3 toUser = Direction(anchorBody->GetPosition(), user);
     if (qel::Vector3IsZero(toUser)) return false;
     bool pulled = anchorBody->AddForce(qel::Vector3ScaledXYZ(toUser, force));
-    if (ridden != nullptr && ridden != userBody && ridden != anchorBody)
+    if (ridden != nullptr && ridden != m_userBody && ridden != anchorBody)
         pulled = ridden->AddForce(qel::Vector3ScaledXYZ(toUser, -force)) || pulled;
     return pulled;
 }
 
 bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* refusedTo) {
-    if (wallRappelGeometry != nullptr) {
+    if (m_rappelGeometry != nullptr) {
         if (refusedTo != nullptr) INSTANCE_PostMessage(refusedTo, kMessageGrappleRefused, kRefusedWallRappel);
         return false;
     }
@@ -152,7 +153,7 @@ bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vecto
 }
 
 void GrappleRope::PlaceWallRappelBody(const qel::Vector3& position, const qel::Vector3& direction) {
-    if (wallRappelBody == nullptr) return;
+    if (m_rappelBody == nullptr) return;
     const qel::Vector3 up(0.0f, 0.0f, 1.0f);
     qel::Vector3 z = direction;
     z.w = 0.0f;
@@ -167,10 +168,10 @@ void GrappleRope::PlaceWallRappelBody(const qel::Vector3& position, const qel::V
         for (int c = 0; c < 3; ++c) m.m[r][c] = rows[r][c];
     qel::Quat q;
     qel::QuatFromMatrix4(q, m);
-    wallRappelBody->SetOrientation(q);
-    wallRappelBody->SetPosition(position);
-    wallRappelBody->SetLinearVelocity(qel::Vector3());
-    wallRappelBody->SetAngularVelocity(qel::Vector3());
+    m_rappelBody->SetOrientation(q);
+    m_rappelBody->SetPosition(position);
+    m_rappelBody->SetLinearVelocity(qel::Vector3());
+    m_rappelBody->SetAngularVelocity(qel::Vector3());
 }
 
 namespace {
@@ -203,17 +204,79 @@ void FreeRopePhysics(GrappleRope& rope) {
     for (int32_t i = 0; i < 2; ++i)
         if (GrappleRope_UserRecord(i)->data == &rope) GrappleRope_UserRecord(i)->data = nullptr;
     MultibodySystemImpl* world = RopeWorld(rope);
-    FreeJoint(world, rope.supportJoint);
-    FreeJoint(world, rope.ropeJoint);
+    FreeJoint(world, rope.m_supportJoint);
+    FreeJoint(world, rope.m_ropeJoint);
     FreeJoint(world, rope.anchorJoint);
     rope.DestroyRappelBody();
-    for (WrapNode* node = rope.wrapNodes; node != nullptr; node = node->next) {
+    for (WrapNode* node = rope.m_wrapNodes; node != nullptr; node = node->next) {
         FreeJoint(world, node->joint);
         FreeBody(world, node->body, node->geometry);
     }
-    rope.wrapNodes = nullptr;
-    FreeBody(world, rope.userBody, rope.userGeometry);
+    rope.m_wrapNodes = nullptr;
+    FreeBody(world, rope.m_userBody, rope.m_userGeometry);
     FreeBody(world, rope.anchorBody, rope.anchorGeometry);
+}
+
+// Every rope record alive, for the physics step's rope update.
+std::vector<GrappleRope*>& LiveRopes() {
+    static std::vector<GrappleRope*> s_ropes;
+    return s_ropes;
+}
+
+// A rope record in the engine arena (its polyline reference is an arena
+// offset) with a pool of `nodeCount` wrap nodes and, with `markup`, its markup
+// item; null when memory runs out.
+GrappleRope* NewRope(Instance* instance, int32_t nodeCount, bool markup) {
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
+    if (block == nullptr) return nullptr;
+    auto* rope = new (block) GrappleRope;
+    MakeNodes(rope, instance, nodeCount);
+    if (markup) MakeMarkup(rope, instance);
+    LiveRopes().push_back(rope);
+    return rope;
+}
+
+// The rope goes with whatever it still holds: its bodies and joints, its
+// nodes and its markup item.
+void FreeRope(GrappleRope* rope) {
+    if (rope == nullptr) return;
+    std::vector<GrappleRope*>& live = LiveRopes();
+    live.erase(std::remove(live.begin(), live.end(), rope), live.end());
+    FreeRopePhysics(*rope);
+    FreeNodes(rope);
+    if (MarkupItem* item = rope->m_markupItem) {
+        item->holder = nullptr;
+        rope->m_markupItem = nullptr;
+        if (VQMarkupManager* manager = GetMarkupManager()) manager->ReleaseItem(item);
+    }
+    rope->~GrappleRope();
+    qel::GetDefaultAllocator()->Free(rope);
+}
+
+// Where an instance keeps its rope: a grapple item's device (an item
+// without one has none), else its family data.
+struct RopeHome {
+    GrappleDevice* device = nullptr;
+    Instance* family = nullptr;
+    explicit operator bool() const { return device != nullptr || family != nullptr; }
+    GrappleRope* Get() const {
+        if (device != nullptr) return device->rope;
+        return family != nullptr ? static_cast<GrappleRope*>(family->familyData) : nullptr;
+    }
+    void Set(GrappleRope* rope) const {
+        if (device != nullptr) device->rope = rope;
+        else if (family != nullptr) family->familyData = rope;
+    }
+};
+RopeHome HomeOf(const Instance* instance) {
+    RopeHome home;
+    if (instance == nullptr) return home;
+    if (GearData* gear = GEAR_Get(instance)) {
+        home.device = gear->grappleAssist;
+        return home;
+    }
+    home.family = const_cast<Instance*>(instance);
+    return home;
 }
 
 }  // namespace
@@ -261,20 +324,14 @@ void MakeAimPoseModels(GrappleDevice& device, const Instance* item) {
 }  // namespace
 
 GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
-    qel::Allocator* allocator = qel::GetDefaultAllocator();
-    void* ropeBlock = allocator->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
-    void* deviceBlock = allocator->Alloc(sizeof(GrappleDevice), qel::kMemTagMisc);
-    if (ropeBlock == nullptr || deviceBlock == nullptr) {
-        if (ropeBlock != nullptr) allocator->Free(ropeBlock);
-        if (deviceBlock != nullptr) allocator->Free(deviceBlock);
-        return nullptr;
-    }
-    auto* rope = new (ropeBlock) GrappleRope;
-    rope->item.Set(item);
-    rope->user = user;
-    MakeNodes(rope, item, ItemObjectWord(item, kGearRopeNodeCountOffset, 0));
+    void* deviceBlock = qel::GetDefaultAllocator()->Alloc(sizeof(GrappleDevice), qel::kMemTagMisc);
+    if (deviceBlock == nullptr) return nullptr;
     auto* device = new (deviceBlock) GrappleDevice;
-    device->rope = rope;
+    device->rope = NewRope(item, ItemObjectWord(item, kGearRopeNodeCountOffset, 0), false);
+    if (device->rope != nullptr) {
+        device->rope->m_item.Set(item);
+        device->rope->user = user;
+    }
     MakeAimPoseModels(*device, item);
     return device;
 }
@@ -290,12 +347,8 @@ void GRAPPLE_FreeDevice(GrappleDevice* device) {
         if (world != nullptr) FreeJoint(world, device->hook.joint);
         device->hook.joint = nullptr;
     }
-    if (GrappleRope* rope = device->rope) {
-        FreeRopePhysics(*rope);
-        FreeNodes(rope);
-        rope->~GrappleRope();
-        allocator->Free(rope);
-    }
+    FreeRope(device->rope);
+    device->rope = nullptr;
     if (device->aimPoseBlock != nullptr) allocator->Free(device->aimPoseBlock);
     device->~GrappleDevice();
     allocator->Free(device);
@@ -325,21 +378,21 @@ void GrappleRope::StopClimb() { climbRate = 0.0f; }
 void GrappleRope::SetUserEnd(const Instance* player, int32_t bone, float distance) {
     if (player == nullptr) return;
     const qel::Vector3& at = player->position;
-    handPoint = qel::Vector4(at.x, at.y, at.z, 1.0f);
+    m_handPoint = qel::Vector4(at.x, at.y, at.z, 1.0f);
     if (player->boneMatrices != nullptr && bone >= 0 && bone < INSTANCE_GetBoneCount(player)) {
         const qel::Matrix4& m = player->boneMatrices[bone];
-        handPoint = qel::Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+        m_handPoint = qel::Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
     }
     userEndDistance = distance;
 }
 
 float GrappleRope::GetSwingAngle(const GrappleSwingPlane& plane) const {
-    if (userBody == nullptr || anchorBody == nullptr) return 0.0f;
+    if (m_userBody == nullptr || anchorBody == nullptr) return 0.0f;
     qel::Vector3 n(plane.normal.x, plane.normal.y, plane.normal.z);
     if (qel::Vector3CanNormalize(n)) qel::Vector3Normalize(n);
     n.w = 0.0f;
     const qel::Vector3 down(0.0f, 0.0f, -1.0f);
-    qel::Vector3 d = qel::Vector3DiffXYZ(userBody->GetPosition(), anchorBody->GetPosition());
+    qel::Vector3 d = qel::Vector3DiffXYZ(m_userBody->GetPosition(), anchorBody->GetPosition());
     d = qel::Vector3DiffXYZ(d, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(d, n)));
     if (!qel::Vector3CanNormalize(d)) return 0.0f;
     qel::Vector3 side;
@@ -364,52 +417,52 @@ float GRAPPLE_GetAimVerticalLimit(const Instance* item) {
     return record != nullptr ? record->aimVerticalLimit : 0.0f;
 }
 
-GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
-    return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;
-}
+GrappleRope* GRAPPLE_GetRope(const Instance* instance) { return HomeOf(instance).Get(); }
 
 void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
-    if (instance == nullptr) return;
+    const RopeHome home = HomeOf(instance);
+    if (!home) return;
     if ((instance->flags & kInstanceFlagTearingDown) != 0) {
-        GrappleRope* rope = GRAPPLE_GetRope(instance);
-        if (rope == nullptr) return;
-        for (int32_t i = 0; i < 2; ++i)
-            if (GrappleRope_UserRecord(i)->data == rope) GrappleRope_UserRecord(i)->data = nullptr;
-        FreeNodes(rope);
-        if (MarkupItem* item = rope->markup) {
-            item->holder = nullptr;
-            rope->markup = nullptr;
-            if (VQMarkupManager* manager = GetMarkupManager()) manager->ReleaseItem(item);
-        }
-        rope->~GrappleRope();
-        qel::GetDefaultAllocator()->Free(rope);
-        instance->familyData = nullptr;
+        FreeRope(home.Get());
+        home.Set(nullptr);
         return;
     }
-    if (instance->familyData != nullptr) return;   // set up once
-    // In the engine arena: the record's polyline reference is an arena offset.
-    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
-    if (block == nullptr) return;
-    auto* rope = new (block) GrappleRope;
-    instance->familyData = rope;
-    MakeNodes(rope, instance, ItemObjectWord(instance, kGrappleDataNodeCount, -1));
-    MakeMarkup(rope, instance);
+    // A held grapple's rope is its device's, made with it; the item's birth
+    // gives it the markup item players hang on.
+    if (GrappleRope* rope = home.Get()) {
+        if (rope->m_markupItem == nullptr) MakeMarkup(rope, instance);
+        return;
+    }
+    home.Set(NewRope(instance, ItemObjectWord(instance, kGrappleDataNodeCount, -1), true));
+}
+
+void GRAPPLE_UpdateRopes() {
+    // An update can free a rope (what it tells its user may tear down the
+    // item): each rope still live when its turn comes is updated once.
+    const std::vector<GrappleRope*> ropes = LiveRopes();
+    for (GrappleRope* rope : ropes) {
+        const std::vector<GrappleRope*>& live = LiveRopes();
+        if (std::find(live.begin(), live.end(), rope) != live.end()) rope->Update();
+    }
 }
 
 void GRAPPLE_DetachRope(GrappleRope* rope) {
     if (rope == nullptr) return;
+    // A rope let go of while rappelling ends the rappel first: its bodies go
+    // and a user and target swapped for it swap back.
+    if ((rope->flags & kGrappleRopeFlagRappelling) != 0) rope->EndRappel();
     MultibodySystemImpl* world = RopeWorld(*rope);
     FreeJoint(world, rope->anchorJoint);
-    while (WrapNode* node = rope->wrapNodes) {
+    while (WrapNode* node = rope->m_wrapNodes) {
         FreeJoint(world, node->joint);
         FreeBody(world, node->body, node->geometry);
-        rope->wrapNodes = node->next;
-        if (rope->wrapNodes != nullptr) rope->wrapNodes->prev = nullptr;
+        rope->m_wrapNodes = node->next;
+        if (rope->m_wrapNodes != nullptr) rope->m_wrapNodes->prev = nullptr;
         node->flags = 0;
         node->prev = nullptr;
-        node->next = rope->freeNodes;
-        if (rope->freeNodes != nullptr) rope->freeNodes->prev = node;
-        rope->freeNodes = node;
+        node->next = rope->m_freeNodes;
+        if (rope->m_freeNodes != nullptr) rope->m_freeNodes->prev = node;
+        rope->m_freeNodes = node;
     }
     // The anchor has nothing left to stand for.
     FreeBody(world, rope->anchorBody, rope->anchorGeometry);
@@ -418,8 +471,8 @@ void GRAPPLE_DetachRope(GrappleRope* rope) {
 }
 
 bool GrappleDevice::RopeFallLimit(float* userBodyHeight, float* maxLength) const {
-    if (rope == nullptr || rope->userBody == nullptr || !(rope->maxLength > 0.0f)) return false;
-    *userBodyHeight = rope->userBody->position.z;
+    if (rope == nullptr || rope->m_userBody == nullptr || !(rope->maxLength > 0.0f)) return false;
+    *userBodyHeight = rope->m_userBody->position.z;
     *maxLength = rope->maxLength;
     return true;
 }

@@ -119,7 +119,7 @@ inline constexpr GrappleRibbonDefinition kGrappleDefaultRibbon{8.0f, 100.0f, 0u,
 struct GrappleRope {
     WrapNode* nodes = nullptr;   // nodeCount nodes, each linked to its neighbours
     int32_t nodeCount = 0;
-    MarkupItem* markup = nullptr;       // the rope is the item's back-reference holder
+    MarkupItem* m_markupItem = nullptr;       // the rope is the item's back-reference holder
     // The item's record and its polyline: the points (x, y, z, w) follow the
     // header directly, as the polyline layout reads them. Two at birth; the
     // markup update writes the anchor, up to kGrappleRopeMarkupBodies segment
@@ -135,36 +135,36 @@ struct GrappleRope {
     // paid out and the most it may pay out, when reeling started (game ms),
     // and the kind and flag word of what the anchor holds (kind 6: a swinging
     // anchor; flag 8: the anchor takes the second length threshold).
-    Body* userBody = nullptr;
+    Body* m_userBody = nullptr;
     Body* anchorBody = nullptr;
     Instance* user = nullptr;
-    float totalLength = 0.0f;
+    float m_totalLength = 0.0f;
     float maxLength = 0.0f;
-    uint32_t reelStartTick = 0;
+    uint32_t m_reelStartTick = 0;
     int32_t anchorKind = 0;
     uint32_t anchorFlags = 0;
     // Length change per unit of frame time while reeling (negative pulls
     // in), the turn rate, the user's yaw, the joint that holds the rope,
     // and the body set a wall rappel runs on (a geometry, a body and its
     // joint), made by BeginWallRappel and freed by ReleaseWallRappelBody.
-    float reelSpeed = 0.0f;
-    float turnRate = 0.0f;
-    float userYaw = 0.0f;
-    Joint* ropeJoint = nullptr;
-    Geometry* wallRappelGeometry = nullptr;
-    Body* wallRappelBody = nullptr;
-    Joint* wallRappelJoint = nullptr;
+    float m_reelSpeed = 0.0f;
+    float m_turnRate = 0.0f;
+    float m_userYaw = 0.0f;
+    Joint* m_ropeJoint = nullptr;
+    Geometry* m_rappelGeometry = nullptr;
+    Body* m_rappelBody = nullptr;
+    Joint* m_rappelJoint = nullptr;
 
     // The rest of what the rope keeps between attaching and letting go. The
     // grapple item (its object data holds the tuning), the hook it fired and
     // the root of what the hook holds.
-    qel::InstanceHandle item;
+    qel::InstanceHandle m_item;
     qel::InstanceHandle hook;
     qel::InstanceHandle target;
     // The user body's sphere, and the fixed joint from the rigid body the
     // player stands on to the user body (null without one).
-    Geometry* userGeometry = nullptr;
-    Joint* supportJoint = nullptr;
+    Geometry* m_userGeometry = nullptr;
+    Joint* m_supportJoint = nullptr;
     // The anchor's sphere, the ball joint that ties it to what it holds, the
     // anchor point and the hook's direction in the held body's frame (with
     // anchorBody and anchor they make the rope's anchor link).
@@ -174,17 +174,17 @@ struct GrappleRope {
     qel::Vector4 anchorDirection;
     // The first active wrap node (nearest the user; the list runs toward
     // the anchor) and the pool of free ones; both lists are made of `nodes`.
-    WrapNode* wrapNodes = nullptr;
-    WrapNode* freeNodes = nullptr;
+    WrapNode* m_wrapNodes = nullptr;
+    WrapNode* m_freeNodes = nullptr;
     // Where the rope leaves the user, last frame's total length, the length
     // from the anchor through the wrap nodes to the first node, the game
     // tick of the attach, and whether user and target were swapped when a
     // rappel began on the instance the anchor holds.
-    qel::Vector4 handPoint;
-    float prevTotalLength = 0.0f;
-    float fixedLength = 0.0f;
-    uint32_t attachTick = 0;
-    uint8_t swapped = 0;
+    qel::Vector4 m_handPoint;
+    float m_prevTotalLength = 0.0f;
+    float m_fixedLength = 0.0f;
+    uint32_t m_attachTick = 0;
+    uint8_t m_swapped = 0;
     // The hook's holder (its parent when it was caught; else the user) and
     // where the anchor end of the rope stood at the last wrap test.
     qel::InstanceHandle hookHolder;
@@ -204,7 +204,7 @@ struct GrappleRope {
     // was, when the world is out of space.
     Body* CreateUserBody(const qel::Vector3& position, const qel::Quat& rotation, const UserBodyParams& params);
     // The rappel body (sphere 3.950625, mass 55) at `position` and a disabled
-    // ball joint from the world holding it there (wallRappelGeometry, -Body,
+    // ball joint from the world holding it there (m_rappelGeometry, -Body,
     // -Joint). False when the world is out of space.
     bool CreateRappelBody(const qel::Vector3& position, const qel::Quat& orientation);
     // Frees the rappel body set (the rope joint goes with it): the destroy
@@ -361,7 +361,8 @@ inline constexpr uint32_t kGrappleRopeFlagRappelling = 0x4;
 inline constexpr uint32_t kGrappleRopeFlagHoldsPlayer = 0x200;
 
 // The grapple item's own record (the gear record's grapple assist): its
-// state word (7 once the rope let go), its rope, its flags (kGrappleDevice...)
+// state word (6 once its rope holds what the hook caught, 7 once the rope let
+// go), its rope, its flags (kGrappleDevice...)
 // and the word a pending shot or recall keeps (0: none).
 struct GrappleDevice final : IPlayerGrapple {
     uint32_t state = 0;
@@ -462,12 +463,18 @@ float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallb
 // The grapple family's birth-and-teardown handler. At birth (no tear-down flag)
 // it gives the instance its rope record (its family data) with the object
 // data's count of nodes and the rope's markup item around the instance's
-// position. With kInstanceFlagTearingDown it frees the nodes, releases the item
-// and frees the record. A node count outside 0..kGrappleMaxNodes (or object
-// data too short to hold it) gives a rope without nodes, with a line.
+// position; a grapple item held by a player keeps its rope in its device
+// (made with the device, from the count in its rope tuning), which the birth
+// gives its markup item. With kInstanceFlagTearingDown it frees the rope with
+// what it still holds: bodies, joints, nodes and the item. A node count
+// outside 0..kGrappleMaxNodes (or object data too short to hold it) gives a
+// rope without nodes, with a line.
 void GRAPPLE_RopeBirthAndTeardown(Instance* instance);
-// The instance's rope, or null.
+// The instance's rope (a grapple item's: its device's), or null.
 GrappleRope* GRAPPLE_GetRope(const Instance* instance);
+// The physics step's rope work: every live rope's frame (GrappleRope::Update),
+// once a frame before the world steps.
+void GRAPPLE_UpdateRopes();
 // The aim-pose models the grapple item's object carries for the upper
 // body's aim (GearObjectRecord::aimPoseModels); null for an item without a
 // device or whose data names none.

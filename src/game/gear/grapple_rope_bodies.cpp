@@ -57,7 +57,7 @@ GeometryOwner s_userSlot;
 
 MultibodySystemImpl* World(const GrappleRope& rope) {
     if (rope.anchorBody != nullptr && rope.anchorBody->world != nullptr) return rope.anchorBody->world;
-    if (rope.userBody != nullptr && rope.userBody->world != nullptr) return rope.userBody->world;
+    if (rope.m_userBody != nullptr && rope.m_userBody->world != nullptr) return rope.m_userBody->world;
     return PeekMultibodySystem();
 }
 
@@ -139,7 +139,7 @@ void GrappleRope_JointDestroyed(void* userData, Joint* joint) {
     if (rope == nullptr && record != nullptr && record->owner != nullptr && record->owner->serial != 0)
         rope = PLAYER_GetGrappleHold(record->owner).rope;
     if (rope == nullptr) return;
-    for (WrapNode* node = rope->wrapNodes; node != nullptr; node = node->next)
+    for (WrapNode* node = rope->m_wrapNodes; node != nullptr; node = node->next)
         if (node->joint == joint) node->joint = nullptr;
 }
 
@@ -220,31 +220,31 @@ Body* GrappleRope::CreateUserBody(const Vector3& position, const qel::Quat& rota
     b->SetUserData(user);
     b->SetName("[GrappleRope] User Body");
     b->SetSleepParameters(kNeverSleeps);
-    userGeometry = g;
-    userBody = b;
+    m_userGeometry = g;
+    m_userBody = b;
     // The yaw of the rotation's y axis flattened: atan2(-y, -x) - pi/2.
     qel::Matrix4 m;
     qel::Matrix4FromQuat(m, rotation);
     Vector3 axis(m.m[1][0], m.m[1][1], 0.0f);
     qel::Vector3SafeNormalize(axis);
-    userYaw = qel::AngleWrapTwoPi(std::atan2(-axis.y, -axis.x) - static_cast<float>(qel::kPi) * 0.5f);
+    m_userYaw = qel::AngleWrapTwoPi(std::atan2(-axis.y, -axis.x) - static_cast<float>(qel::kPi) * 0.5f);
     return b;
 }
 
 void GrappleRope::SpawnUserBody(Instance* player, const UserBodyParams& params) {
-    if (userBody != nullptr || player == nullptr || anchor.Get() == nullptr) return;
+    if (m_userBody != nullptr || player == nullptr || anchor.Get() == nullptr) return;
     qel::Quat rotation = qel::kQuatIdentity;
     if (const Body* own = CarryingBody(player)) rotation = own->GetOrientation();
     if (user == nullptr) user = player;
     if (CreateUserBody(BoneTranslation(player, kUpperBodyBone), rotation, params) == nullptr) return;
     const Player* p = INSTANCE_GetPlayer(player);
-    if (item.Get() == nullptr || p == nullptr || (p->m_flags & kPlayerSupportJointFlag) == 0) return;
+    if (m_item.Get() == nullptr || p == nullptr || (p->m_flags & kPlayerSupportJointFlag) == 0) return;
     MultibodySystemImpl* world = WorldOrGame(*this);
     Joint* j = world->CreateJoint();
     if (j == nullptr) return;
     Body* support = static_cast<Body*>(p->ridden.Get() != nullptr ? p->ridden.Get()->rigidBody : nullptr);
-    j->InitFixed(support, userBody, userBody->GetPosition());
-    supportJoint = j;
+    j->InitFixed(support, m_userBody, m_userBody->GetPosition());
+    m_supportJoint = j;
 }
 
 bool GrappleRope::CreateRappelBody(const Vector3& position, const qel::Quat& orientation) {
@@ -264,34 +264,34 @@ bool GrappleRope::CreateRappelBody(const Vector3& position, const qel::Quat& ori
     b->SetOrientation(orientation);
     b->SetLinearDamping(kLinkDamping);
     b->SetAngularDamping(kLinkDamping);
-    b->SetUserData(item.Get());
+    b->SetUserData(m_item.Get());
     b->SetName("[GrappleRope] Rappel Body");
     b->SetSleepParameters(kNeverSleeps);
     j->InitBall(nullptr, b, position);
     j->SetEnabled(false);
     j->SetSolverIterations(kRopeSolverIterations);
     j->SetUserData(GrappleRope_UserRecord(1));
-    wallRappelGeometry = g;
-    wallRappelBody = b;
-    wallRappelJoint = j;
+    m_rappelGeometry = g;
+    m_rappelBody = b;
+    m_rappelJoint = j;
     return true;
 }
 
 bool GrappleRope::DestroyRappelBody() {
-    MultibodySystemImpl* world = wallRappelBody != nullptr && wallRappelBody->world != nullptr ? wallRappelBody->world
+    MultibodySystemImpl* world = m_rappelBody != nullptr && m_rappelBody->world != nullptr ? m_rappelBody->world
                                                                                                 : World(*this);
     if (world != nullptr) {
-        if (ropeJoint != nullptr && world->IsLiveJoint(ropeJoint)) ropeJoint->SetDestroyCallback(nullptr);
-        if (wallRappelJoint != nullptr && world->IsLiveJoint(wallRappelJoint)) {
-            wallRappelJoint->SetDestroyCallback(nullptr);
+        if (m_ropeJoint != nullptr && world->IsLiveJoint(m_ropeJoint)) m_ropeJoint->SetDestroyCallback(nullptr);
+        if (m_rappelJoint != nullptr && world->IsLiveJoint(m_rappelJoint)) {
+            m_rappelJoint->SetDestroyCallback(nullptr);
             // A set made without a body of its own still frees its joint.
-            if (wallRappelBody == nullptr) world->DestroyJoint(wallRappelJoint);
+            if (m_rappelBody == nullptr) world->DestroyJoint(m_rappelJoint);
         }
     }
-    const bool freed = wallRappelBody != nullptr;
-    FreeGeometryAndBody(world, wallRappelGeometry, wallRappelBody);
-    wallRappelJoint = nullptr;
-    ropeJoint = nullptr;
+    const bool freed = m_rappelBody != nullptr;
+    FreeGeometryAndBody(world, m_rappelGeometry, m_rappelBody);
+    m_rappelJoint = nullptr;
+    m_ropeJoint = nullptr;
     return freed;
 }
 
@@ -305,7 +305,7 @@ bool GrappleRope::CreateRopeJoint(Body* rappelBody, Body* userBodyIn, const Vect
     j->SetSolverIterations(kRopeSolverIterations);
     j->SetUserData(GrappleRope_UserRecord(0));
     j->SetDestroyCallback(&GrappleRope_JointDestroyed);
-    ropeJoint = j;
+    m_ropeJoint = j;
     return true;
 }
 
@@ -322,7 +322,7 @@ bool GrappleRope::CreateAnchor(Instance* held, const Vector3& point, const Vecto
     g->SetUserData(GrappleRope_UserRecord(0));
     b->SetLinearDamping(kLinkDamping);
     b->SetAngularDamping(kLinkDamping);
-    b->SetUserData(item.Get());
+    b->SetUserData(m_item.Get());
     b->SetName("Anchor Body");
     anchorGeometry = g;
     anchorBody = b;
@@ -359,12 +359,12 @@ void DestroyAnchor(GrappleRope& rope) {
 }
 
 void SetMarkupEnabled(GrappleRope& rope, bool enabled) {
-    if (rope.markup == nullptr) return;
+    if (rope.m_markupItem == nullptr) return;
     if (enabled) {
-        rope.markup->flags &= ~0x80000000u;
+        rope.m_markupItem->flags &= ~0x80000000u;
         rope.record.flags &= ~0x80000000u;
     } else {
-        rope.markup->flags |= 0x80000000u;
+        rope.m_markupItem->flags |= 0x80000000u;
         rope.record.flags |= 0x80000000u;
     }
 }
@@ -388,7 +388,7 @@ void GrappleRope::ReanchorOnUser() {
         CreateAnchor(holder, BoneTranslation(holder, kReanchorBone), d);
     }
     // The list reversed in place: each node's links swapped.
-    WrapNode* node = wrapNodes;
+    WrapNode* node = m_wrapNodes;
     WrapNode* last = nullptr;
     for (int32_t guard = nodeCount; node != nullptr && guard-- >= 0;) {
         WrapNode* next = node->next;
@@ -397,24 +397,24 @@ void GrappleRope::ReanchorOnUser() {
         last = node;
         node = next;
     }
-    if (last != nullptr) wrapNodes = last;
-    fixedLength = GetFixedLength();
+    if (last != nullptr) m_wrapNodes = last;
+    m_fixedLength = GetFixedLength();
 }
 
 void GrappleRope::BeginRappel(Instance* rappeller, const Vector3& position, const UserBodyParams& params) {
     if (rappeller == nullptr) return;
-    if (wallRappelGeometry != nullptr || wallRappelBody != nullptr || wallRappelJoint != nullptr || ropeJoint != nullptr) {
+    if (m_rappelGeometry != nullptr || m_rappelBody != nullptr || m_rappelJoint != nullptr || m_ropeJoint != nullptr) {
         INSTANCE_PostMessage(rappeller, kMessageRopeNotice, kNoticeRappelExists);
         return;
     }
-    swapped = 0;
+    m_swapped = 0;
     if (rappeller == anchor.Get()) {
         ReanchorOnUser();
-        swapped = 1;
+        m_swapped = 1;
         Instance* formerUser = user;
         user = target.Get();
         target.Set(formerUser);
-        if (user != nullptr) handPoint = HandPointOf(user);
+        if (user != nullptr) m_handPoint = HandPointOf(user);
     }
     const NetworkManagerPC* net = GetNetworkManager();
     const bool online = net != nullptr && net->IsInOnlineSession();
@@ -423,33 +423,33 @@ void GrappleRope::BeginRappel(Instance* rappeller, const Vector3& position, cons
         if (const Body* own = CarryingBody(rappeller)) rotation = own->GetOrientation();
         if (CreateUserBody(position, rotation, params) != nullptr) {
             Vector3 end;
-            if (!GetEndPoint(item.Get(), end)) end = position;
+            if (!GetEndPoint(m_item.Get(), end)) end = position;
             if (CreateRappelBody(end, qel::kQuatIdentity))
-                CreateRopeJoint(wallRappelBody, userBody, BoneTranslation(rappeller, kUpperBodyBone));
+                CreateRopeJoint(m_rappelBody, m_userBody, BoneTranslation(rappeller, kUpperBodyBone));
         }
     }
     flags |= kGrappleRopeFlagRappelling;
-    turnRate = 0.0f;
-    reelStartTick = 0;
-    reelSpeed = 0.0f;
+    m_turnRate = 0.0f;
+    m_reelStartTick = 0;
+    m_reelSpeed = 0.0f;
     SetMarkupEnabled(*this, false);
 }
 
 void GrappleRope::EndRappel() {
     MultibodySystemImpl* world = World(*this);
-    if (supportJoint != nullptr && world != nullptr && world->IsLiveJoint(supportJoint)) world->DestroyJoint(supportJoint);
-    supportJoint = nullptr;
+    if (m_supportJoint != nullptr && world != nullptr && world->IsLiveJoint(m_supportJoint)) world->DestroyJoint(m_supportJoint);
+    m_supportJoint = nullptr;
     DestroyRappelBody();
-    FreeGeometryAndBody(world, userGeometry, userBody);
+    FreeGeometryAndBody(world, m_userGeometry, m_userBody);
     s_userSlot.owner = nullptr;
     flags &= ~kGrappleRopeFlagRappelling;
-    if (swapped != 0) {
+    if (m_swapped != 0) {
         ReanchorOnUser();
         Instance* formerUser = user;
         user = target.Get();
         target.Set(formerUser);
-        swapped = 0;
-        if (user != nullptr) handPoint = HandPointOf(user);
+        m_swapped = 0;
+        if (user != nullptr) m_handPoint = HandPointOf(user);
     }
     const Instance* held = anchor.Get();
     if (held != nullptr && !IsPlayer(held)) SetMarkupEnabled(*this, true);
@@ -457,7 +457,7 @@ void GrappleRope::EndRappel() {
 
 float GrappleRope::GetFixedLength() const {
     if (anchorBody == nullptr) return 0.0f;
-    const WrapNode* last = wrapNodes;
+    const WrapNode* last = m_wrapNodes;
     for (int32_t guard = nodeCount; last != nullptr && last->next != nullptr && guard-- > 0;) last = last->next;
     float length = 0.0f;
     Vector3 at = anchorBody->GetPosition();
@@ -473,16 +473,16 @@ float GrappleRope::GetFixedLength() const {
 bool GrappleRope::GetEndPoint(const Instance* who, Vector3& out) const {
     const Instance* held = anchor.Get();
     if (who != nullptr && who == held) {
-        const WrapNode* last = wrapNodes;
+        const WrapNode* last = m_wrapNodes;
         for (int32_t guard = nodeCount; last != nullptr && last->next != nullptr && guard-- > 0;) last = last->next;
         if (last != nullptr && last->body != nullptr) out = last->body->GetPosition();
-        else if (userBody != nullptr) out = userBody->GetPosition();
+        else if (m_userBody != nullptr) out = m_userBody->GetPosition();
         else if (user != nullptr) out = user->position;
         else return false;
         return true;
     }
-    if (wrapNodes != nullptr && wrapNodes->body != nullptr) {
-        out = wrapNodes->body->GetPosition();
+    if (m_wrapNodes != nullptr && m_wrapNodes->body != nullptr) {
+        out = m_wrapNodes->body->GetPosition();
         return true;
     }
     if (anchorBody != nullptr) {
@@ -502,69 +502,69 @@ bool GrappleRope::GetEndPoint(const Instance* who, Vector3& out) const {
 }
 
 void GrappleRope::MoveRappelBody(const Vector3& to) {
-    if (wallRappelBody == nullptr) return;
-    const Vector3 d = Flat3(to - wallRappelBody->GetPosition());
+    if (m_rappelBody == nullptr) return;
+    const Vector3 d = Flat3(to - m_rappelBody->GetPosition());
     if (qel::Vector3LengthSquared(d) < kMoveRappelMinSquared) return;
-    wallRappelBody->SetPosition(to);
-    wallRappelBody->SetOrientation(qel::kQuatIdentity);
-    wallRappelBody->SetLinearVelocity(d);
+    m_rappelBody->SetPosition(to);
+    m_rappelBody->SetOrientation(qel::kQuatIdentity);
+    m_rappelBody->SetLinearVelocity(d);
 }
 
 namespace {
 
 // The rappel body and the rope joint start again at `at`.
 void MoveRappelSet(GrappleRope& rope, const Vector3& at) {
-    if (rope.wallRappelBody == nullptr) return;
+    if (rope.m_rappelBody == nullptr) return;
     rope.DestroyRappelBody();
-    if (rope.CreateRappelBody(at, qel::kQuatIdentity) && rope.userBody != nullptr)
-        rope.CreateRopeJoint(rope.wallRappelBody, rope.userBody, at);
+    if (rope.CreateRappelBody(at, qel::kQuatIdentity) && rope.m_userBody != nullptr)
+        rope.CreateRopeJoint(rope.m_rappelBody, rope.m_userBody, at);
 }
 
 }  // namespace
 
 bool GrappleRope::AddWrapNode(const Vector3& at, const Vector3& bendDirection, Instance* touched, WrapNode* after) {
-    WrapNode* node = freeNodes;
+    WrapNode* node = m_freeNodes;
     if (node == nullptr) return false;
-    WrapNode::Unlink(freeNodes, node);
+    WrapNode::Unlink(m_freeNodes, node);
     if (!node->Init(at, bendDirection, touched, this)) {
-        node->next = freeNodes;
-        if (freeNodes != nullptr) freeNodes->prev = node;
-        freeNodes = node;
+        node->next = m_freeNodes;
+        if (m_freeNodes != nullptr) m_freeNodes->prev = node;
+        m_freeNodes = node;
         return false;
     }
     if (after == nullptr) {
         MoveRappelSet(*this, at);
-        node->next = wrapNodes;
-        if (wrapNodes != nullptr) wrapNodes->prev = node;
-        wrapNodes = node;
+        node->next = m_wrapNodes;
+        if (m_wrapNodes != nullptr) m_wrapNodes->prev = node;
+        m_wrapNodes = node;
     } else {
         node->prev = after;
         node->next = after->next;
         if (after->next != nullptr) after->next->prev = node;
         after->next = node;
     }
-    fixedLength = GetFixedLength();
+    m_fixedLength = GetFixedLength();
     return true;
 }
 
 void GrappleRope::RemoveWrapNode(WrapNode* node) {
     if (node == nullptr) return;
-    if (node == wrapNodes && wallRappelBody != nullptr) {
+    if (node == m_wrapNodes && m_rappelBody != nullptr) {
         const Body* next = node->next != nullptr ? node->next->body : anchorBody;
         if (next != nullptr) MoveRappelSet(*this, next->GetPosition());
     }
     node->Destroy();
-    WrapNode::Unlink(wrapNodes, node);
+    WrapNode::Unlink(m_wrapNodes, node);
     // To the end of the pool.
-    WrapNode* tail = freeNodes;
+    WrapNode* tail = m_freeNodes;
     for (int32_t guard = nodeCount; tail != nullptr && tail->next != nullptr && guard-- > 0;) tail = tail->next;
     if (tail == nullptr) {
-        freeNodes = node;
+        m_freeNodes = node;
     } else {
         tail->next = node;
         node->prev = tail;
     }
-    fixedLength = GetFixedLength();
+    m_fixedLength = GetFixedLength();
 }
 
 float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallback) {

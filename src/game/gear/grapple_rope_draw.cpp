@@ -100,11 +100,11 @@ bool PLAYER_GetRopeDrawInput(const Player* player, RopeDrawInput& out) {
     // traded user and target) turns the chain round: the nodes in their
     // own order, ending at the target.
     const Instance* ends[2] = {rope->user, rope->target.Get()};
-    const bool swapped = rope->swapped != 0;
+    const bool swapped = rope->m_swapped != 0;
     std::vector<qel::Vector3>& anchors = out.anchors;
     anchors.clear();
     int32_t guard = rope->nodeCount;
-    for (const WrapNode* n = rope->wrapNodes; n != nullptr && guard-- > 0; n = n->next)
+    for (const WrapNode* n = rope->m_wrapNodes; n != nullptr && guard-- > 0; n = n->next)
         anchors.emplace_back(n->point.x, n->point.y, n->point.z);
     if (!swapped)
         for (size_t i = 0, j = anchors.size(); i + 1 < j; ++i, --j) std::swap(anchors[i], anchors[j - 1]);

@@ -36,7 +36,7 @@ qel::Vector3 HandPoint(const Instance* instance) {
 }  // namespace
 
 void GrappleRope::UpdateMarkup(float frameMultiplier) {
-    MarkupItem* item = markup;
+    MarkupItem* item = m_markupItem;
     if (item == nullptr) return;
     int32_t count = 0;
     // The anchor end: the anchor body, else what the rope hangs from.
@@ -46,7 +46,7 @@ void GrappleRope::UpdateMarkup(float frameMultiplier) {
     StorePoint(points[count++], end);
     // The wrap list runs from the user toward the anchor: the polyline walks
     // it back from its anchor end. The guard stops a list that loops.
-    const WrapNode* last = wrapNodes;
+    const WrapNode* last = m_wrapNodes;
     for (int32_t guard = nodeCount; last != nullptr && last->next != nullptr && guard-- > 0;) last = last->next;
     int32_t bodies = 0;
     for (const WrapNode* node = last; node != nullptr && node->body != nullptr && bodies < kGrappleRopeMarkupBodies;

@@ -33,7 +33,7 @@ Vector3 Toward(const Vector3& from, const Vector3& to) {
 // The user's upper body, else the user body, else `fallback`.
 Vector3 UserUpperPoint(const GrappleRope& rope, const Vector3& fallback) {
     if (rope.user != nullptr) return GrappleUpperBodyPoint(rope.user);
-    return rope.userBody != nullptr ? rope.userBody->GetPosition() : fallback;
+    return rope.m_userBody != nullptr ? rope.m_userBody->GetPosition() : fallback;
 }
 
 // Where the rope leaves the user: its marker 5, else as UserUpperPoint.
@@ -57,7 +57,7 @@ int32_t HeldNodeBodies(const GrappleRope& rope, std::array<Body*, kGrappleMaxNod
     const WrapNode* first = rope.nodes;
     const WrapNode* end = rope.nodes + count;
     int32_t n = 0;
-    const WrapNode* node = rope.wrapNodes;
+    const WrapNode* node = rope.m_wrapNodes;
     for (int32_t steps = 0; steps < count && node != nullptr && node >= first && node < end; ++steps) {
         if (node->body != nullptr) out[static_cast<size_t>(n++)] = node->body;
         node = node->next;

@@ -12,6 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/gear/grapple_rope.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_script_events.h"
 #include "instance/messages/instance_message.h"
 #include "instance/markup/markup_item.h"
 #include "instance/record/instance.h"
@@ -59,7 +60,7 @@ bool IsPlayer(const Instance* instance) {
 // Where the rope leaves the user this frame: its upper body, else its body.
 Vector3 UserHand(const GrappleRope& rope) {
     if (rope.user != nullptr) return BoneTranslation(rope.user, kUpperBodyBone);
-    return rope.userBody != nullptr ? rope.userBody->GetPosition() : Xyz(rope.handPoint);
+    return rope.m_userBody != nullptr ? rope.m_userBody->GetPosition() : Xyz(rope.m_handPoint);
 }
 
 void Notice(const GrappleRope& rope, int32_t message, uintptr_t data) {
@@ -68,7 +69,7 @@ void Notice(const GrappleRope& rope, int32_t message, uintptr_t data) {
 
 // The node last in the list (nearest the anchor); the guard stops a loop.
 WrapNode* LastNode(const GrappleRope& rope) {
-    WrapNode* last = rope.wrapNodes;
+    WrapNode* last = rope.m_wrapNodes;
     for (int32_t guard = rope.nodeCount; last != nullptr && last->next != nullptr && guard-- > 0;) last = last->next;
     return last;
 }
@@ -113,7 +114,7 @@ int32_t WrapNode::Sweep(const RopeCorner& corner, RopeContact& out, Instance* ig
 
 bool GrappleRope::IsClearOfNodes(const Vector3& at) const {
     int32_t guard = nodeCount;
-    for (const WrapNode* node = wrapNodes; node != nullptr && guard-- >= 0; node = node->next) {
+    for (const WrapNode* node = m_wrapNodes; node != nullptr && guard-- >= 0; node = node->next) {
         if (node->body == nullptr) continue;
         if (qel::Vector3LengthSquared(Flat(node->body->GetPosition() - at)) < kRopeNodeSpacingSquared) return false;
     }
@@ -133,7 +134,7 @@ bool GrappleRope::Attach(Instance* caught, const Vector3& at, const Vector3& dir
     const Vector3 hand = INSTANCE_GetMarkerMatrixByFirstId(holder, kHandMarker, m, false)
                              ? Vector3(m.m[3][0], m.m[3][1], m.m[3][2])
                              : BoneTranslation(holder, kUpperBodyBone);
-    handPoint = Point4(hand);
+    m_handPoint = Point4(hand);
     // A rope caught again lets go of what it held first.
     if (anchorBody != nullptr) GRAPPLE_DetachRope(this);
     Vector3 outward;
@@ -141,19 +142,22 @@ bool GrappleRope::Attach(Instance* caught, const Vector3& at, const Vector3& dir
     outward.w = 0.0f;
     CreateAnchor(caught, at, outward);
     if (anchorBody == nullptr) return false;
-    totalLength = qel::Vector3Distance(at, hand);
-    prevTotalLength = totalLength;
-    fixedLength = GetFixedLength();
+    m_totalLength = qel::Vector3Distance(at, hand);
+    m_prevTotalLength = m_totalLength;
+    m_fixedLength = GetFixedLength();
     Instance* root = Root(caught);
     INSTANCE_PostMessage(root, kMessageGrappled, reinterpret_cast<uintptr_t>(holder));
+    // What was caught hears it in its script too (its current state's
+    // grapple function, when it has one).
+    if (root->scriptObject != nullptr) qel::ScriptEvent_Instance0(root->scriptObject, qel::kInstanceEventGrappled);
     target.Set(root);
     if ((root->flags & kInstanceFlagPlayer) != 0) {
         flags |= kGrappleRopeFlagHoldsPlayer;
-    } else if (markup != nullptr) {
-        markup->flags &= ~kMarkupDisabled;
+    } else if (m_markupItem != nullptr) {
+        m_markupItem->flags &= ~kMarkupDisabled;
         record.flags &= ~kMarkupDisabled;
     }
-    attachTick = gGT.gameTimeMs;
+    m_attachTick = gGT.gameTimeMs;
     if (const Player* player = INSTANCE_GetPlayer(holder))
         if (CameraManager* cameras = Player_GetCameraManager(player)) cameras->SetExplicitRequest(hookInstance, nullptr);
     return true;
@@ -166,10 +170,10 @@ int32_t GrappleRope::Update() {
     UpdateWrapping();
     g_ropeSweepExcluded = excluded;
     UpdateLength();
-    const Body* end = wrapNodes != nullptr && wrapNodes->body != nullptr ? wrapNodes->body : anchorBody;
+    const Body* end = m_wrapNodes != nullptr && m_wrapNodes->body != nullptr ? m_wrapNodes->body : anchorBody;
     if (end != nullptr) MoveRappelBody(end->GetPosition());
-    if (turnRate != 0.0f) userYaw = qel::AngleWrapTwoPi(userYaw - gGT.frameTime * turnRate);
-    for (WrapNode* node = wrapNodes; node != nullptr;) {
+    if (m_turnRate != 0.0f) m_userYaw = qel::AngleWrapTwoPi(m_userYaw - gGT.frameTime * m_turnRate);
+    for (WrapNode* node = m_wrapNodes; node != nullptr;) {
         WrapNode* next = node->next;
         if ((node->flags & kGrappleNodeRemove) != 0) RemoveWrapNode(node);
         node = next;
@@ -180,17 +184,17 @@ int32_t GrappleRope::Update() {
 
 void GrappleRope::UpdateLength() {
     const float fixed = GetFixedLength();
-    const float delta = fixedLength - fixed;
-    fixedLength = fixed;
+    const float delta = m_fixedLength - fixed;
+    m_fixedLength = fixed;
     Instance* held = anchor.Get();
-    const float max = PLAYER_GetGrappleMaxLength(item.Get(), held);
+    const float max = PLAYER_GetGrappleMaxLength(m_item.Get(), held);
     maxLength = max;
     float free = 0.0f;
-    if (ropeJoint != nullptr) {
-        free = ropeJoint->GetRopeLength() + delta;
-        if (reelStartTick < gGT.gameTimeMs) free -= reelSpeed * gGT.frameTime;
+    if (m_ropeJoint != nullptr) {
+        free = m_ropeJoint->GetRopeLength() + delta;
+        if (m_reelStartTick < gGT.gameTimeMs) free -= m_reelSpeed * gGT.frameTime;
         const uint32_t at = kGrappleRopeTuningOffset + (IsPlayer(held) ? kGrappleTuningMinFreeHeldPlayer : kGrappleTuningMinFree);
-        const float min = std::max(PLAYER_GrappleItemFloat(item.Get(), at, 0.0f), 0.0f);
+        const float min = std::max(PLAYER_GrappleItemFloat(m_item.Get(), at, 0.0f), 0.0f);
         if (fixed + free > max) {
             free = max - fixed;
             Notice(*this, kMessageRopeAtMaximum, 0);
@@ -200,15 +204,15 @@ void GrappleRope::UpdateLength() {
         // A fixed part already past the limit leaves no free rope, never a
         // negative length.
         free = std::max(free, 0.0f);
-        ropeJoint->SetRopeLength(std::max(free, kJointMinRopeLength));
+        m_ropeJoint->SetRopeLength(std::max(free, kJointMinRopeLength));
     } else {
-        const Body* end = wrapNodes != nullptr && wrapNodes->body != nullptr ? wrapNodes->body : anchorBody;
+        const Body* end = m_wrapNodes != nullptr && m_wrapNodes->body != nullptr ? m_wrapNodes->body : anchorBody;
         if (end != nullptr && user != nullptr &&
             max < qel::Vector3Distance(end->GetPosition(), BoneTranslation(user, kUpperBodyBone)) + fixed)
             Notice(*this, kMessageRopeAtMaximum, 0);
     }
-    prevTotalLength = totalLength;
-    totalLength = free + fixed;
+    m_prevTotalLength = m_totalLength;
+    m_totalLength = free + fixed;
 }
 
 bool GrappleRope::UpdateWrapNode(WrapNode* node, const Vector3& from, const Vector3& to) {
@@ -267,7 +271,7 @@ void GrappleRope::UpdateWrapping() {
     const Vector3 hand = UserHand(*this);
     // 1. Each bend against its neighbours.
     int32_t guard = nodeCount;
-    for (WrapNode* node = wrapNodes; node != nullptr && guard-- >= 0; node = node->next) {
+    for (WrapNode* node = m_wrapNodes; node != nullptr && guard-- >= 0; node = node->next) {
         const Vector3 from = node->prev != nullptr && node->prev->body != nullptr ? node->prev->body->GetPosition() : hand;
         const Vector3 to = node->next != nullptr && node->next->body != nullptr ? node->next->body->GetPosition()
                                                                                 : anchorBody->GetPosition();
@@ -285,7 +289,7 @@ void GrappleRope::UpdateWrapping() {
     for (int32_t k = 0; k <= count; ++k) {
         WrapNode* userSide = k < count ? chain[k] : nullptr;
         const Vector3 nowEnd = userSide != nullptr ? userSide->body->GetPosition() : hand;
-        const Vector3 prevEnd = userSide != nullptr ? Xyz(userSide->point) : Xyz(handPoint);
+        const Vector3 prevEnd = userSide != nullptr ? Xyz(userSide->point) : Xyz(m_handPoint);
         RopeContact contacts[kRopeSweepContacts];
         const int32_t found = SweepSegment(RopeQuad{prevStart, prevEnd, nowStart, nowEnd}, user, contacts, true);
         if (g_debugGrappleRopeEdgeCol)
@@ -303,7 +307,7 @@ void GrappleRope::UpdateWrapping() {
             // nothing.
             if (qel::Vector3LengthSquared(Flat(contacts[i].point - anchorBody->GetPosition())) < kRopeNodeSpacingSquared)
                 continue;
-            const bool poolEmpty = freeNodes == nullptr;
+            const bool poolEmpty = m_freeNodes == nullptr;
             added = AddWrapNode(contacts[i].point, contacts[i].normal, contacts[i].instance, userSide);
             if (!added && poolEmpty) Notice(*this, kMessageRopeNotice, kNoticeNoNode);
             break;
@@ -314,7 +318,7 @@ void GrappleRope::UpdateWrapping() {
     }
     // 3. Where the two ends stand for the next frame's pieces.
     segmentStart = Point4(anchorBody->GetPosition());
-    handPoint = Point4(hand);
+    m_handPoint = Point4(hand);
 }
 
 Vector3 ROPE_ClosestPointOnPath(Vector3& out, const qel::Vector4* points, int32_t count, const Vector3& at,

@@ -101,9 +101,18 @@ int32_t MarkupScriptListeners::NotifyAttach(const MarkupScriptEvent& event) {
         const MarkupScriptListener listener(value);
         if (!listener.Hears(event)) continue;
         ++served;
-        listener.Dispatch(event);
+        if (event.attach != 0)
+            listener.Dispatch(event);
+        else
+            MarkupWatcher_NotifyRelease(listener, event);
     }
     return served;
+}
+
+void MarkupWatcher_NotifyRelease(const MarkupScriptListener& watcher, const MarkupScriptEvent& event) {
+    MarkupScriptEvent release = event;
+    release.attach = 0;
+    watcher.Dispatch(release);
 }
 
 int32_t PLAYER_MarkupAttached(MarkupItem* item, Instance* character) {

@@ -52,6 +52,11 @@ public:
     int32_t NotifyAttach(const MarkupScriptEvent& event);
 };
 
+// A watcher's release notification: the detach events of its owner (an
+// instance's script or a unit's, each hearing its own) and then the
+// dispatchers, as Dispatch tells them.
+void MarkupWatcher_NotifyRelease(const MarkupScriptListener& watcher, const MarkupScriptEvent& event);
+
 // The same through the global list. Return how many values named the item.
 int32_t PLAYER_MarkupAttached(MarkupItem* item, Instance* character);
 int32_t PLAYER_MarkupDetached(MarkupItem* item, Instance* character);

@@ -11,6 +11,10 @@
 namespace qel {
 
 class ScriptObject;
+
+// The instance event a grapple rope raises (without arguments) on what its
+// hook caught.
+inline constexpr uint32_t kInstanceEventGrappled = 46;
 class ScriptDispatcherManager;
 
 void ScriptEvent_Instance0(ScriptObject* object, uint32_t event);

@@ -191,12 +191,12 @@ void PSCAF_P_Grapple_Hang(Agent* agent) {
     Hold h;
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr || h.grapple.hooked == nullptr) return;
     GrappleRope& rope = *h.grapple.rope;
-    if (rope.userBody == nullptr) return;
+    if (rope.m_userBody == nullptr) return;
     Player* p = h.player;
-    const float mass = rope.userBody->GetMass();
+    const float mass = rope.m_userBody->GetMass();
     const float lift = Property(p, kPropertyCancelGravity) ? kHangForce * mass
                                                            : (kHangForce - h.tuning->hangGravityFactor) * mass;
-    rope.userBody->AddForce(Vector3(0.0f, 0.0f, lift));
+    rope.m_userBody->AddForce(Vector3(0.0f, 0.0f, lift));
     rope.PullTarget(mass, nullptr);
 
     Vector3 d;
@@ -225,9 +225,9 @@ void PSCAF_P_Grapple_Hang(Agent* agent) {
 void PLAYER_GrappleAlignHang(Instance* instance, Player* player) {
     if (instance == nullptr || player == nullptr) return;
     const GrappleHold hold = PLAYER_GetGrappleHold(instance);
-    if (hold.rope == nullptr || hold.rope->userBody == nullptr || hold.rope->anchorBody == nullptr) return;
+    if (hold.rope == nullptr || hold.rope->m_userBody == nullptr || hold.rope->anchorBody == nullptr) return;
     GrappleRope& rope = *hold.rope;
-    const Vector3 user = rope.userBody->GetPosition();
+    const Vector3 user = rope.m_userBody->GetPosition();
     instance->position = Vector3(user.x, user.y, user.z);
 
     Vector3 target;
@@ -248,7 +248,7 @@ void PLAYER_GrappleAlignHang(Instance* instance, Player* player) {
     } else {
         const Vector3 r = GrappleNormalised(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user));
         Vector3 heading;
-        qel::Vector3FromHeading(heading, rope.userYaw);
+        qel::Vector3FromHeading(heading, rope.m_userYaw);
         heading.w = 0.0f;
         // y and z as the rope hangs; x completes them to a rotation (heading
         // x up would mirror it).
@@ -267,7 +267,7 @@ void PLAYER_GrappleAlignHang(Instance* instance, Player* player) {
     qel::AngleApproach(instance->rotation.x, target.x, tiltRate * dt);
     qel::AngleApproach(instance->rotation.y, target.y, tiltRate * dt);
     qel::AngleApproach(instance->rotation.z, target.z, yawRate * dt);
-    if (wall) rope.userYaw = qel::AngleWrapTwoPi(instance->rotation.z + static_cast<float>(qel::kPi));
+    if (wall) rope.m_userYaw = qel::AngleWrapTwoPi(instance->rotation.z + static_cast<float>(qel::kPi));
 }
 
 void PSCAF_A_Grapple_WallRappelStart(Agent* agent) {
@@ -275,18 +275,18 @@ void PSCAF_A_Grapple_WallRappelStart(Agent* agent) {
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr) return;
     GrappleRope& rope = *h.grapple.rope;
     Player* p = h.player;
-    rope.reelSpeed = 0.0f;
-    rope.reelStartTick = 0;
-    if (rope.userBody != nullptr && rope.anchorBody != nullptr) {
+    rope.m_reelSpeed = 0.0f;
+    rope.m_reelStartTick = 0;
+    if (rope.m_userBody != nullptr && rope.anchorBody != nullptr) {
         Vector3 n(1.0f, 0.0f, 0.0f);
         if (p->m_grappleContact.found != 0)
             n = NormalOf(p->m_grappleContact);
         else if (p->m_grappleContactAlt.found != 0)
             n = NormalOf(p->m_grappleContactAlt);
-        const Vector3 user = rope.userBody->GetPosition();
+        const Vector3 user = rope.m_userBody->GetPosition();
         rope.BeginWallRappel(user, n, h.grapple.item);
         const Vector3 v = Capped(GrappleInPlane(GrappleXyz(p->m_swingVelocity), n), h.tuning->wallRappelSpeedCap);
-        rope.userBody->SetLinearVelocity(v);
+        rope.m_userBody->SetLinearVelocity(v);
         const Vector3 r =
             GrappleNormalised(GrappleInPlane(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user), n));
         Vector3 away;
@@ -372,7 +372,7 @@ void PSCAF_A_Grapple_WallRunStart(Agent* agent) {
 
 void PSCAF_X_Grapple_Reel(Agent* agent) {
     Hold h;
-    if (LocalHoldOf(agent, h) && h.grapple.rope != nullptr) h.grapple.rope->reelSpeed = 0.0f;
+    if (LocalHoldOf(agent, h) && h.grapple.rope != nullptr) h.grapple.rope->m_reelSpeed = 0.0f;
 }
 
 void PSCAF_P_Grapple_Reel(Agent* agent) {
@@ -380,7 +380,7 @@ void PSCAF_P_Grapple_Reel(Agent* agent) {
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr) return;
     const int32_t old = h.player->m_reelFrames++;
     const int32_t frames = static_cast<int32_t>(h.tuning->reelFrames);
-    h.grapple.rope->reelSpeed = old < frames ? -h.tuning->reelSpeed : 0.0f;
+    h.grapple.rope->m_reelSpeed = old < frames ? -h.tuning->reelSpeed : 0.0f;
     // The rope is pulled taut with the tension eased from the reel's start
     // to its end over the reel's frames (none: the end tension at once).
     const PlayerSwingTuning& t = PLAYER_SwingTuningOf(PLAYER_GetObjectData(h.instance));
@@ -396,8 +396,8 @@ void PSCAF_X_Grapple_Damp(Agent* agent) {
 
 void PSCAF_P_Grapple_Damp(Agent* agent) {
     Hold h;
-    if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr || h.grapple.rope->userBody == nullptr) return;
-    h.grapple.rope->userBody->AddForce(
+    if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr || h.grapple.rope->m_userBody == nullptr) return;
+    h.grapple.rope->m_userBody->AddForce(
         qel::Vector3ScaledXYZ(GrappleXyz(h.player->m_swingVelocity), -h.tuning->dampingFactor));
 }
 
@@ -406,7 +406,7 @@ void PSCAF_A_Grapple_Swing(Agent* agent) {
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr) return;
     GrappleRope& rope = *h.grapple.rope;
     Player* p = h.player;
-    rope.reelSpeed = 0.0f;
+    rope.m_reelSpeed = 0.0f;
     for (GrappleContact* c : {&p->m_grappleContact, &p->m_grappleContactAlt}) {
         c->found = 0;
         c->count = 0;
@@ -415,27 +415,27 @@ void PSCAF_A_Grapple_Swing(Agent* agent) {
     p->m_swingScratch = 0;
     p->m_swingForwardStart = p->m_swingBackStart = p->m_swingForwardEnd = p->m_swingBackEnd = 0;
     p->m_swingInputState = 0;
-    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    if (rope.m_userBody == nullptr || rope.anchorBody == nullptr) return;
     p->m_swingHorizDist =
-        qel::Vector3Length(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.userBody->GetPosition()));
-    rope.userBody->SetLinearVelocity(Capped(GrappleXyz(p->m_swingVelocity), h.tuning->swingEntrySpeedCap));
+        qel::Vector3Length(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.m_userBody->GetPosition()));
+    rope.m_userBody->SetLinearVelocity(Capped(GrappleXyz(p->m_swingVelocity), h.tuning->swingEntrySpeedCap));
 }
 
 void PSCAF_X_Grapple_Swing(Agent* agent) {
     Hold h;
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr) return;
-    h.grapple.rope->reelSpeed = 0.0f;
-    h.grapple.rope->turnRate = 0.0f;
+    h.grapple.rope->m_reelSpeed = 0.0f;
+    h.grapple.rope->m_turnRate = 0.0f;
 }
 
 void PSCAF_P_Grapple_Swing(Agent* agent) {
     Hold h;
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr || h.grapple.hooked == nullptr) return;
     GrappleRope& rope = *h.grapple.rope;
-    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    if (rope.m_userBody == nullptr || rope.anchorBody == nullptr) return;
     Player* p = h.player;
     const PlayerRopeTuning& t = *h.tuning;
-    const Vector3 user = rope.userBody->GetPosition(), anchor = rope.anchorBody->GetPosition();
+    const Vector3 user = rope.m_userBody->GetPosition(), anchor = rope.anchorBody->GetPosition();
     const Vector3 toAnchor = qel::Vector3DiffXYZ(anchor, user);
     const Vector3 v = GrappleXyz(p->m_swingVelocity);
     const float s = qel::Vector3Length(v);
@@ -453,16 +453,16 @@ void PSCAF_P_Grapple_Swing(Agent* agent) {
     const float length = qel::Vector3Length(toAnchor);
     const float a = length > 0.0f ? std::acos(std::clamp(toAnchor.z / length, -1.0f, 1.0f)) : 0.0f;
     if (a > static_cast<float>(t.reelDelayAngle) * kDegrees)
-        rope.reelStartTick = gGT.gameTimeMs + static_cast<uint32_t>(t.reelDelaySeconds * 1000.0f);
+        rope.m_reelStartTick = gGT.gameTimeMs + static_cast<uint32_t>(t.reelDelaySeconds * 1000.0f);
     if (a > static_cast<float>(t.outerAngle) * kDegrees && !closing) {
         if (qel::Vector3Dot(GrappleFlat(toAnchor), GrappleFlat(v)) > 0.0f)
-            rope.userBody->AddForce(qel::Vector3ScaledXYZ(v, -t.outwardDamping));
+            rope.m_userBody->AddForce(qel::Vector3ScaledXYZ(v, -t.outwardDamping));
         p->m_grappleFlags |= kFlagOutward;
     } else {
         p->m_grappleFlags &= ~kFlagOutward;
     }
     if (t.swingSpeedCap > 0.0f && s > t.swingSpeedCap)
-        rope.userBody->SetLinearVelocity(qel::Vector3ScaledXYZ(vHat, t.swingSpeedCap));
+        rope.m_userBody->SetLinearVelocity(qel::Vector3ScaledXYZ(vHat, t.swingSpeedCap));
     p->m_grappleFlags &= ~kFlagWithFacing;
     if (qel::Vector3Dot(vHat, PLAYER_Forward(h.instance)) > 0.0f) p->m_grappleFlags |= kFlagWithFacing;
 
@@ -486,17 +486,17 @@ void PSCAF_P_Grapple_Swing(Agent* agent) {
     p->m_grappleFlags &= ~kFlagReelBits;
     if (Property(p, kPropertyRappelAllowed) && std::fabs(axial) > rappelCone && m > 0.0f) {
         if (z > 0.0f) {
-            rope.reelSpeed = z * t.rappelSpeedIn;
+            rope.m_reelSpeed = z * t.rappelSpeedIn;
             p->m_grappleFlags |= kFlagReelIn;
         } else {
-            rope.reelSpeed = z * t.rappelSpeedOut;
+            rope.m_reelSpeed = z * t.rappelSpeedOut;
             p->m_grappleFlags |= kFlagReelOut;
         }
     } else {
-        rope.reelSpeed = 0.0f;
+        rope.m_reelSpeed = 0.0f;
     }
     p->m_grappleFlags &= ~(kFlagStickHeld | kFlagClearedEachFrame);
-    rope.turnRate = 0.0f;
+    rope.m_turnRate = 0.0f;
     p->m_swingScratch = 0;
     if (qel::Vector3Length(GrappleXyz(p->m_prevSwingVelocity)) > s)
         p->m_grappleFlags |= kFlagSlowing;

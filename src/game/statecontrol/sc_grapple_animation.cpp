@@ -275,9 +275,9 @@ void PSCAF_P_Grapple_WallRunBlend(Agent* agent) {
     const GrappleHold hold = PLAYER_GetGrappleHold(instance);
     if (hold.item == nullptr || hold.hooked == nullptr || hold.rope == nullptr) return;
     const GrappleRope& rope = *hold.rope;
-    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    if (rope.m_userBody == nullptr || rope.anchorBody == nullptr) return;
     const Vector3 n = WallRunNormal(p);
-    const Vector3 d = qel::Vector3DiffXYZ(rope.userBody->GetPosition(), rope.anchorBody->GetPosition());
+    const Vector3 d = qel::Vector3DiffXYZ(rope.m_userBody->GetPosition(), rope.anchorBody->GetPosition());
     const Vector3 w = Xyz(p->m_swingVelocity);
     processor->blendParams[0] = PLAYER_GrappleSideBlend(n, d, w, processor->blendParams[0], t.blendRateLimit);
     processor->SetPlaybackRate(speed(qel::Vector3Length(Without(w, n))));
@@ -301,9 +301,9 @@ void PSCAF_P_Grapple_WallRunUpper(Agent* agent) {
     const GrappleHold hold = PLAYER_GetGrappleHold(instance);
     if (hold.item == nullptr || hold.hooked == nullptr || hold.rope == nullptr) return;
     const GrappleRope& rope = *hold.rope;
-    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    if (rope.m_userBody == nullptr || rope.anchorBody == nullptr) return;
     const Vector3 n = NormalOf(p->m_grappleContact);
-    const Vector3 d = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.userBody->GetPosition());
+    const Vector3 d = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.m_userBody->GetPosition());
     qel::Quat q;
     qel::QuatFromEuler(q, instance->rotation);
     const Vector3 facing = qel::QuatRotated(q, Vector3(0.0f, -1.0f, 0.0f));
@@ -318,12 +318,12 @@ namespace {
 // wall or the rope's user body.
 float LateralValue(Instance* instance, const Player* p) {
     const GrappleHold hold = PLAYER_GetGrappleHold(instance);
-    if (hold.item == nullptr || hold.rope == nullptr || hold.rope->userBody == nullptr) return 0.0f;
+    if (hold.item == nullptr || hold.rope == nullptr || hold.rope->m_userBody == nullptr) return 0.0f;
     if (p->m_grappleBelowWall.found == 0) return 0.0f;
     const Vector3 n = NormalOf(p->m_grappleBelowWall);
     Vector3 end;
     if (!hold.rope->GetEndPoint(instance, end)) return 0.0f;
-    const Vector3 d = Without(qel::Vector3DiffXYZ(end, hold.rope->userBody->GetPosition()), n);
+    const Vector3 d = Without(qel::Vector3DiffXYZ(end, hold.rope->m_userBody->GetPosition()), n);
     const Vector3 w = Without(Xyz(p->m_swingVelocity), n);
     const float value = qel::Vector3Length(w);
     Vector3 away, side;

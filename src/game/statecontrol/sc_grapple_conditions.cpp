@@ -106,7 +106,7 @@ int32_t MeasureStepOn(Agent* agent) { return PLAYER_GrappleStepOnTest(agent, nul
 bool Slide(Agent* agent, Vector3& from, Vector3& normal, Vector3& side) {
     const GrappleHold hold = GrappleHoldOf(agent);
     const Player* player = GrapplePlayer(agent);
-    if (player == nullptr || hold.item == nullptr || hold.rope == nullptr || hold.rope->userBody == nullptr) return false;
+    if (player == nullptr || hold.item == nullptr || hold.rope == nullptr || hold.rope->m_userBody == nullptr) return false;
     const GrappleContact& contact = ChosenContact(player);
     if (contact.found == 0) return false;
     normal = GrappleNormalOf(contact);
@@ -120,7 +120,7 @@ bool Slide(Agent* agent, Vector3& from, Vector3& normal, Vector3& side) {
     qel::Vector3GetNormalized(v, dir);
     if (qel::Vector3Dot(side, dir) < 0.0f) qel::Vector3Negate(side, side);
     side.w = 0.0f;
-    from = hold.rope->userBody->GetPosition();
+    from = hold.rope->m_userBody->GetPosition();
     return true;
 }
 
@@ -238,7 +238,7 @@ bool PlayerSC_Grapple::TugAllowed(Agent* agent, ConditionScratch*, const SCCondi
         if ((info == nullptr || info->pullable != 0) && (player->m_grappleFlags & kFlagTugFailed) == 0) {
             const PlayerObjectData* data = GrappleData(agent);
             const float minimum = data != nullptr ? data->grapple.tugMinimumLength : 0.0f;
-            v = minimum < hold.rope->totalLength;
+            v = minimum < hold.rope->m_totalLength;
         }
     }
     return GrappleYesNo(item, v, nullptr);
@@ -249,7 +249,7 @@ bool PlayerSC_Grapple::ReelTimeReached(Agent* agent, ConditionScratch*, const SC
     const GrappleHold hold = GrappleHoldOf(agent);
     bool v = false;
     if (player != nullptr && hold.item != nullptr && hold.rope != nullptr) {
-        v = hold.rope->reelStartTick < gGT.gameTimeMs;
+        v = hold.rope->m_reelStartTick < gGT.gameTimeMs;
         bool gate = true;
         if (v && player->GetSCPropertyBool(kPropertyReelGate, &gate, kEitherAgent)) v = gate;
     }

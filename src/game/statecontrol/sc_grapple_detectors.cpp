@@ -96,7 +96,7 @@ int32_t MeasureLateralWall(Agent* agent) {
     const PlayerObjectData* data = GrappleData(agent);
     Instance* owner = agent->owner;
     // Without a user body no wall can be found touching it.
-    if (player == nullptr || owner == nullptr || hold.rope == nullptr || hold.rope->userBody == nullptr ||
+    if (player == nullptr || owner == nullptr || hold.rope == nullptr || hold.rope->m_userBody == nullptr ||
         data == nullptr)
         return 0;
     const float lateral = data->grappleLateralReach;
@@ -121,7 +121,7 @@ int32_t MeasureLateralWall(Agent* agent) {
         // The rope's user body must touch the wall: behind its plane pushed
         // out a little.
         const Vector3 plane = hit.position + qel::Vector3ScaledXYZ(n, kWallPushOut);
-        if (!(qel::Vector3Dot(qel::Vector3DiffXYZ(hold.rope->userBody->GetPosition(), plane), n) < 0.0f)) continue;
+        if (!(qel::Vector3Dot(qel::Vector3DiffXYZ(hold.rope->m_userBody->GetPosition(), plane), n) < 0.0f)) continue;
         if (!(qel::Vector3Dot(qel::Vector3DiffXYZ(start, hit.position), n) < lateral)) continue;
         Store(player->m_grappleLateralWall, hit.position, flat);
         return 1;
@@ -169,8 +169,8 @@ int32_t OverhangAround(Agent* agent, Player& player, const PlayerObjectData& dat
         if (CollisionRayCast(kGrappleProbeRayFlags, Vector3(p.x, p.y, p.z - kOverhangDrop),
                              Vector3(p.x, p.y, p.z + kOverhangRise), top, owner))
             h = top.position.z;
-        if (rope.userBody == nullptr) return 0;
-        if (!(h < rope.userBody->GetPosition().z - kOverhangBodyClearance)) continue;
+        if (rope.m_userBody == nullptr) return 0;
+        if (!(h < rope.m_userBody->GetPosition().z - kOverhangBodyClearance)) continue;
         Store(player.m_grappleResult, Vector3(wall.position.x, wall.position.y, h), n);
         return 1;
     }
@@ -191,10 +191,10 @@ int32_t MeasureOverhang(Agent* agent) {
 int32_t MeasureNearOverhang(Agent* agent) {
     const Player* player = DetectorPlayer(agent);
     const GrappleHold hold = GrappleHoldOf(agent);
-    if (player == nullptr || hold.rope == nullptr || hold.rope->userBody == nullptr) return 0;
+    if (player == nullptr || hold.rope == nullptr || hold.rope->m_userBody == nullptr) return 0;
     const GrappleContact& slot = player->m_grappleOverhang;
     if (slot.found == 0) return 0;
-    const Vector3 offset = qel::Vector3DiffXYZ(hold.rope->userBody->GetPosition(), GrapplePointOf(slot));
+    const Vector3 offset = qel::Vector3DiffXYZ(hold.rope->m_userBody->GetPosition(), GrapplePointOf(slot));
     return std::fabs(qel::Vector3Dot(offset, GrappleNormalOf(slot))) < kGrappleCatchDistance ? 1 : 0;
 }
 
@@ -221,7 +221,7 @@ const GrappleContact* WallOrLateral(const Player& player) {
 int32_t MeasureWallPlaneSpeed(Agent* agent) {
     const Player* player = DetectorPlayer(agent);
     const GrappleHold hold = GrappleHoldOf(agent);
-    if (player == nullptr || hold.rope == nullptr || hold.rope->userBody == nullptr) return 0;
+    if (player == nullptr || hold.rope == nullptr || hold.rope->m_userBody == nullptr) return 0;
     const GrappleContact* slot = WallOrLateral(*player);
     if (slot == nullptr) return 0;
     Vector3 inPlane;
@@ -455,7 +455,7 @@ bool PSCCF_Rope_WallSlotValid(Agent* agent, ConditionScratch*, const SCCondition
 
 bool PSCCF_Rope_NotFullLength(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const GrappleHold hold = GrappleHoldOf(agent);
-    return GrappleYesNo(item, hold.rope != nullptr && hold.rope->totalLength < hold.rope->maxLength, nullptr);
+    return GrappleYesNo(item, hold.rope != nullptr && hold.rope->m_totalLength < hold.rope->maxLength, nullptr);
 }
 
 bool PSCCF_Rope_PastEdge(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

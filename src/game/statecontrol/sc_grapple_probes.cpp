@@ -189,7 +189,7 @@ bool PLAYER_GrappleProbeGround(Agent* agent, ConditionScratch*, const SCConditio
         return GrappleAngleFromUp(hit.normal) < kGroundAngle;
     Player* player = agent->player;
     const GrappleHold hold = PLAYER_GetGrappleHold(owner);
-    if (player != nullptr && hold.item != nullptr && hold.rope != nullptr && hold.rope->userBody != nullptr)
+    if (player != nullptr && hold.item != nullptr && hold.rope != nullptr && hold.rope->m_userBody != nullptr)
         player->m_localSwingVelocity = qel::Vector4(player->RotateToLocal(Vector3(player->m_swingVelocity)));
     return false;
 }
@@ -243,8 +243,8 @@ Vector3& PLAYER_GetSwingVelocity(Instance* player, Vector3& out) {
     out = Vector3();
     if (player == nullptr) return out;
     const GrappleHold hold = PLAYER_GetGrappleHold(player);
-    if (hold.rope != nullptr && hold.rope->userBody != nullptr) {
-        out = hold.rope->userBody->GetLinearVelocity();
+    if (hold.rope != nullptr && hold.rope->m_userBody != nullptr) {
+        out = hold.rope->m_userBody->GetLinearVelocity();
         return out;
     }
     const Player* p = INSTANCE_GetPlayer(player);

@@ -155,22 +155,22 @@ void PSCAF_Rope_EndReel(Agent* agent) {
     Rope r;
     if (!LocalRopeOf(agent, r) || r.hold.rope == nullptr) return;
     GrappleRope& rope = *r.hold.rope;
-    MultibodySystemImpl* world = rope.userBody != nullptr ? rope.userBody->world : nullptr;
-    if (world == nullptr && (rope.ropeJoint != nullptr || rope.userGeometry != nullptr)) world = PeekMultibodySystem();
+    MultibodySystemImpl* world = rope.m_userBody != nullptr ? rope.m_userBody->world : nullptr;
+    if (world == nullptr && (rope.m_ropeJoint != nullptr || rope.m_userGeometry != nullptr)) world = PeekMultibodySystem();
     if (world != nullptr) {
-        if (rope.ropeJoint != nullptr) {
-            rope.ropeJoint->SetDestroyCallback(nullptr);
-            world->DestroyJoint(rope.ropeJoint);
+        if (rope.m_ropeJoint != nullptr) {
+            rope.m_ropeJoint->SetDestroyCallback(nullptr);
+            world->DestroyJoint(rope.m_ropeJoint);
         }
-        if (rope.userGeometry != nullptr) {
-            if (rope.userBody != nullptr) rope.userBody->RemoveGeometry(rope.userGeometry);
-            world->DestroyGeometry(rope.userGeometry);
+        if (rope.m_userGeometry != nullptr) {
+            if (rope.m_userBody != nullptr) rope.m_userBody->RemoveGeometry(rope.m_userGeometry);
+            world->DestroyGeometry(rope.m_userGeometry);
         }
-        if (rope.userBody != nullptr) world->DestroyBody(rope.userBody);
+        if (rope.m_userBody != nullptr) world->DestroyBody(rope.m_userBody);
     }
-    rope.ropeJoint = nullptr;
-    rope.userGeometry = nullptr;
-    rope.userBody = nullptr;
+    rope.m_ropeJoint = nullptr;
+    rope.m_userGeometry = nullptr;
+    rope.m_userBody = nullptr;
     INSTANCE_PostMessage(r.instance, kMessageReelEnded, 0);
 }
 
@@ -234,8 +234,8 @@ void PSCAF_Rope_SetPartnerAnchor(Agent* agent) {
 
 void PSCAF_Rope_PushOff(Agent* agent) {
     Rope r;
-    if (!LocalRopeOf(agent, r) || r.hold.rope == nullptr || r.hold.rope->userBody == nullptr) return;
-    Body* body = r.hold.rope->userBody;
+    if (!LocalRopeOf(agent, r) || r.hold.rope == nullptr || r.hold.rope->m_userBody == nullptr) return;
+    Body* body = r.hold.rope->m_userBody;
     const Vector3 impulse = qel::Vector3ScaledXYZ(PLAYER_Forward(r.instance), -DataOf(r.instance).ropePushOffImpulse);
     body->ApplyImpulseAtPoint(impulse, body->GetPosition());
 }
@@ -314,9 +314,9 @@ void PSCAF_Rope_SwingAnim(Agent* agent) {
     Rope r;
     if (!RopeOf(agent, r) || r.hold.rope == nullptr) return;
     const GrappleRope& rope = *r.hold.rope;
-    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    if (rope.m_userBody == nullptr || rope.anchorBody == nullptr) return;
     const Vector3 n = GrappleNormalised(GrappleXyz(p->m_swingPlane.normal));
-    const Vector3 ropeDir = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.userBody->GetPosition());
+    const Vector3 ropeDir = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.m_userBody->GetPosition());
     const Vector3 stick = GrappleInPlane(GrappleXyz(p->m_ropeStick), n);
     const Vector3 a = GrappleNormalised(GrappleInPlane(ropeDir, n)), s = GrappleNormalised(stick);
     // With no stick (or no rope) in the plane there is no swing to show.
@@ -344,7 +344,7 @@ void PSCAF_Rope_HangBlend(Agent* agent) {
         return;
     }
     Rope r;
-    if (!RopeOf(agent, r) || r.hold.rope == nullptr || r.hold.rope->userBody == nullptr) return;
+    if (!RopeOf(agent, r) || r.hold.rope == nullptr || r.hold.rope->m_userBody == nullptr) return;
     const Vector4& raw = r.player->m_ropeStick;
     const Vector3 flat(raw.x, raw.y, 0.0f);
     const Vector3 facing = PLAYER_Forward(r.instance);

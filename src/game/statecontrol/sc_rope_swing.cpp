@@ -93,12 +93,12 @@ void PSCAF_Rope_Swing(Agent* agent) {
     const GrappleHold hold = PLAYER_GetGrappleHold(instance);
     if (hold.item == nullptr || hold.rope == nullptr || p->m_swingPlane.valid == 0) return;
     GrappleRope& rope = *hold.rope;
-    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    if (rope.m_userBody == nullptr || rope.anchorBody == nullptr) return;
     const PlayerObjectData* dataPtr = PLAYER_GetObjectData(instance);
     if (dataPtr == nullptr) return;
     const PlayerObjectData& data = *dataPtr;
     const PlayerSwingTuning& t = PLAYER_SwingTuningOf(&data);
-    Body* user = rope.userBody;
+    Body* user = rope.m_userBody;
 
     // 1-3: the swing, the rope and the stick in the swing plane.
     const float swing = rope.GetSwingAngle(p->m_swingPlane);
@@ -170,7 +170,7 @@ void PSCAF_Rope_Swing(Agent* agent) {
         const bool latchedAgainst = (pump < 0.0f && (p->m_grappleFlags & kLatchNegative) != 0) ||
                                     (pump > 0.0f && (p->m_grappleFlags & kLatchPositive) != 0);
         if (Property(p, kPropertyPump) && pump != 0.0f && m > 0.0f && !latchedAgainst) {
-            const float r = PumpFactor(data, t, length, rope.totalLength);
+            const float r = PumpFactor(data, t, length, rope.m_totalLength);
             const Vector3 along = GrappleNormalised(GrappleCross(ropeDir, PLAYER_Forward(instance)));
             user->AddForce(qel::Vector3ScaledXYZ(along, user->GetMass() * r * pump));
         }

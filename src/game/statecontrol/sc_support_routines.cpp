@@ -260,7 +260,7 @@ float PlayerSC_RopeSwingAngleBetween(const Vector3& anchor, const Vector3& end, 
 
 Body* PlayerSC_RopeBody(const GrappleRope* rope) {
     if (rope == nullptr) return nullptr;
-    return rope->anchorBody != nullptr ? rope->anchorBody : rope->userBody;
+    return rope->anchorBody != nullptr ? rope->anchorBody : rope->m_userBody;
 }
 
 float PlayerSC_RopeSwingAngle(const GrappleRope* rope, const Vector3& planeNormal, const Instance* player) {
@@ -268,7 +268,7 @@ float PlayerSC_RopeSwingAngle(const GrappleRope* rope, const Vector3& planeNorma
     const Instance* owner = player != nullptr ? player : rope->user;
     const Instance* anchor = rope->anchor.Get();
     Vector3 from;
-    if (rope->anchorBody != nullptr && rope->userBody != nullptr)
+    if (rope->anchorBody != nullptr && rope->m_userBody != nullptr)
         from = rope->anchorBody->GetPosition();
     else if (anchor != nullptr)
         from = anchor->position;

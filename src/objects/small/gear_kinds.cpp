@@ -7,6 +7,7 @@
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "game/gear/grapple_gear.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "instance/record/instance.h"
@@ -107,7 +108,9 @@ uintptr_t GEAR_HealthpackHandleMessage(Instance* instance, ObjStateMessage* mess
 
 namespace {
 
-void GrappleInit(Instance*, GameTracker*) {}
+// The grapple's birth and tear-down give its rope its markup item and free
+// the rope.
+void GrappleInit(Instance* instance, GameTracker*) { GRAPPLE_RopeBirthAndTeardown(instance); }
 void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
 // The hook's hit (259, forwarded by its owner) gives the rope its hold.
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {

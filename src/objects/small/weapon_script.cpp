@@ -1,5 +1,6 @@
 #include "objects/small/weapon_script.h"
 
+#include "game/player/item_record.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
@@ -56,6 +57,14 @@ uintptr_t NsWeaponBase::FireAt(const uint32_t* targetIntroUniqueId) {
     if (targetIntroUniqueId == nullptr || weapon == nullptr || INSTANCE_Query(weapon, kQueryItemUseData) == 0) return 0;
     Instance* target = LiveIntro(*targetIntroUniqueId);
     if (target == nullptr) return 0;
+    // The target's own ammunition requirements must give a row (any table
+    // with rows does: the best met, else the first); a target without a
+    // table gives none and is not fired at. Which row it is changes nothing
+    // of the launch.
+    const auto* use = reinterpret_cast<const ItemUseData*>(INSTANCE_Query(target, kQueryItemUseData));
+    const AmmoRequirementTable* table = use != nullptr ? &use->upgrades : nullptr;
+    if (table == nullptr || table->rows == nullptr || table->rowCount <= 0) return 0;
+    static_cast<void>(AmmoRequirementTable::Select(target, table));
     LaunchData launch;
     launch.factor = 1.0f;
     launch.hasTargetPoint = 1;

@@ -20,7 +20,9 @@ class NsWeaponBase : public NsInstance {
 public:
     using NsInstance::NsInstance;
     // Native 0 (target reference, the value's intro unique id; null: nothing):
-    // for a weapon that answers query 55 and a target that lives, a launch
+    // for a weapon that answers query 55 and a target that lives and whose
+    // own answer to query 55 holds ammunition requirement rows (the rows
+    // choose, AmmoRequirementTable::Select), a launch
     // (factor 1, aimed at the target's position, the weapon launching for its
     // parent) goes to the weapon as message 412 and its launch counter grows
     // by one; the answer is the message's. 0 otherwise.

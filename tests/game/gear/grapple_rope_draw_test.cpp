@@ -41,14 +41,14 @@ protected:
         nodes[0].point = qel::Vector4(0.0f, 0.0f, 100.0f, 1.0f);
         nodes[1].point = qel::Vector4(0.0f, 0.0f, 300.0f, 1.0f);
         nodes[0].next = &nodes[1];
-        rope.wrapNodes = &nodes[0];
+        rope.m_wrapNodes = &nodes[0];
         rope.nodeCount = 2;
         g_quads = 0;
         RENDER_SetRopeQuadHook(&CountQuad);
     }
     void TearDown() override {
         RENDER_SetRopeQuadHook(nullptr);
-        rope.wrapNodes = nullptr;
+        rope.m_wrapNodes = nullptr;
         rope.hook.Set(nullptr);
         instance->queryHandler = m_savedQuery;
         g_grappleAnswers = GrappleTestAnswers{};
@@ -143,7 +143,7 @@ TEST_F(GrappleRopeDraw, TheRibbonsLookComesFromTheItemsRopeTuning) {
 // way: the wrap nodes in their own order.
 TEST_F(GrappleRopeDraw, TheSwapByteTurnsTheWalkOfTheWrapNodes) {
     for (const uint8_t swapped : {uint8_t{0}, uint8_t{1}}) {
-        rope.swapped = swapped;
+        rope.m_swapped = swapped;
         RopeDrawInput in;
         ASSERT_TRUE(PLAYER_GetRopeDrawInput(player, in));
         ASSERT_EQ(in.anchors.size(), 2u);
@@ -151,5 +151,5 @@ TEST_F(GrappleRopeDraw, TheSwapByteTurnsTheWalkOfTheWrapNodes) {
         EXPECT_FLOAT_EQ(in.anchors[1].z, swapped ? 300.0f : 100.0f) << int{swapped};
         EXPECT_FALSE(in.hasLastHand) << "the target is no player with rope hands";
     }
-    rope.swapped = 0;
+    rope.m_swapped = 0;
 }

@@ -36,13 +36,13 @@ protected:
         anchorBody.position = qel::Vector3(0.0f, 0.0f, 2000.0f);
         userBody.position = qel::Vector3(0.0f, 0.0f, 0.0f);
         rope->anchorBody = &anchorBody;
-        rope->userBody = &userBody;
+        rope->m_userBody = &userBody;
         rope->user = instance;
     }
     void TearDown() override {
-        rope->wrapNodes = nullptr;
+        rope->m_wrapNodes = nullptr;
         rope->anchorBody = nullptr;
-        rope->userBody = nullptr;
+        rope->m_userBody = nullptr;
         hook.flags |= kInstanceFlagTearingDown;
         GRAPPLE_RopeBirthAndTeardown(&hook);
         SetMarkupManager(nullptr);
@@ -58,7 +58,7 @@ protected:
             node.prev = i > 0 ? &rope->nodes[i - 1] : nullptr;
             node.next = i + 1 < n ? &rope->nodes[i + 1] : nullptr;
         }
-        rope->wrapNodes = n > 0 ? &rope->nodes[0] : nullptr;
+        rope->m_wrapNodes = n > 0 ? &rope->nodes[0] : nullptr;
     }
     void TearDownBodies() {
         for (int32_t i = 0; i < rope->nodeCount; ++i) rope->nodes[i].body = nullptr;
@@ -80,13 +80,13 @@ TEST_F(GrappleRopeMarkup, ARopeOfSixteenBodiesKeepsTheFourteenNearestTheAnchorBe
     Wrap(16);
     rope->UpdateMarkup(1.0f);
     EXPECT_EQ(rope->polyline.count, 16);
-    EXPECT_EQ(rope->markup->segmentCount, 15);
+    EXPECT_EQ(rope->m_markupItem->segmentCount, 15);
     EXPECT_EQ(Z(0), 2000.0f) << "the anchor";
     EXPECT_EQ(Z(1), 1600.0f) << "the node nearest the anchor comes first";
     EXPECT_EQ(Z(14), 300.0f) << "fourteen bodies: the two nearest the user are left out";
     EXPECT_EQ(Z(15), 0.0f) << "the user end";
     qel::Vector3 a, b;
-    ASSERT_TRUE(MarkupItem::GetSegment(rope->markup, 14, a, b));
+    ASSERT_TRUE(MarkupItem::GetSegment(rope->m_markupItem, 14, a, b));
     EXPECT_EQ(a.z, 300.0f);
     EXPECT_EQ(b.z, 0.0f);
     TearDownBodies();
@@ -100,19 +100,19 @@ TEST_F(GrappleRopeMarkup, TheWalkStopsAtANodeWithoutABodyAndANewCountRebuildsThe
     EXPECT_EQ(Z(1), 300.0f);
     EXPECT_EQ(Z(2), 0.0f);
     int32_t boxes = 0;
-    for (SweepAndPruneBox* box = rope->markup->firstBox; box != nullptr; box = box->nextFree) ++boxes;
+    for (SweepAndPruneBox* box = rope->m_markupItem->firstBox; box != nullptr; box = box->nextFree) ++boxes;
     EXPECT_GE(boxes, 2) << "the item's boxes were made again for its two segments";
 
-    rope->wrapNodes = nullptr;
+    rope->m_wrapNodes = nullptr;
     rope->UpdateMarkup(1.0f);
     EXPECT_EQ(rope->polyline.count, 2) << "anchor and user alone";
-    EXPECT_EQ(rope->markup->segmentCount, 1);
+    EXPECT_EQ(rope->m_markupItem->segmentCount, 1);
     TearDownBodies();
 }
 
 TEST_F(GrappleRopeMarkup, APlayerHangingOnTheRopeTakesTheNearestPointOfTheNewLine) {
     Wrap(16);
-    player->m_support = rope->markup;
+    player->m_support = rope->m_markupItem;
     instance->position = qel::Vector3(10.0f, 0.0f, 150.0f);   // no bones: its place is its hand
     rope->UpdateMarkup(1.0f);
     EXPECT_FLOAT_EQ(player->supportPosition, 14.5f) << "halfway down the last segment, 300 to 0";

@@ -90,7 +90,7 @@ protected:
         }
         rope.nodes = nodes;
         rope.nodeCount = kNodes;
-        rope.freeNodes = nodes;
+        rope.m_freeNodes = nodes;
         rope.user = &user;
         m_savedOverride = g_grappleLengthOverride;
         owners.reserve(16);   // the geometries keep pointers into it
@@ -110,7 +110,7 @@ protected:
     }
     int32_t ActiveNodes() const {
         int32_t n = 0;
-        for (const WrapNode* node = rope.wrapNodes; node != nullptr && n <= kNodes; node = node->next) ++n;
+        for (const WrapNode* node = rope.m_wrapNodes; node != nullptr && n <= kNodes; node = node->next) ++n;
         return n;
     }
     // A geometry of `type` on a heavy body at `at`, owned by `owner`.
@@ -151,29 +151,29 @@ TEST_F(GrappleRopeTest, RappellingTwiceIsRefusedAndFromOneselfSwapsUntilItEnds) 
 
     const GrappleRope::UserBodyParams params{60.0f, 0.1f, 0.2f};
     rope.BeginRappel(&user, user.position, params);
-    ASSERT_NE(rope.userBody, nullptr);
-    ASSERT_NE(rope.wallRappelBody, nullptr);
-    ASSERT_NE(rope.ropeJoint, nullptr);
-    EXPECT_STREQ(rope.userBody->GetName(), "[GrappleRope] User Body");
-    EXPECT_STREQ(rope.wallRappelBody->GetName(), "[GrappleRope] Rappel Body");
-    EXPECT_EQ(rope.userBody->GetSleepParameters().w, 0.0f) << "never asleep";
-    EXPECT_EQ(rope.userGeometry->GetRadius(), 30.0f);
-    EXPECT_EQ(rope.wallRappelGeometry->GetRadius(), 3.950625f);
+    ASSERT_NE(rope.m_userBody, nullptr);
+    ASSERT_NE(rope.m_rappelBody, nullptr);
+    ASSERT_NE(rope.m_ropeJoint, nullptr);
+    EXPECT_STREQ(rope.m_userBody->GetName(), "[GrappleRope] User Body");
+    EXPECT_STREQ(rope.m_rappelBody->GetName(), "[GrappleRope] Rappel Body");
+    EXPECT_EQ(rope.m_userBody->GetSleepParameters().w, 0.0f) << "never asleep";
+    EXPECT_EQ(rope.m_userGeometry->GetRadius(), 30.0f);
+    EXPECT_EQ(rope.m_rappelGeometry->GetRadius(), 3.950625f);
     EXPECT_NE(rope.flags & kGrappleRopeFlagRappelling, 0u);
     EXPECT_EQ(GrappleRope_UserSlot()->owner, &user);
     // The second start changes nothing and says why.
-    Body* userBody = rope.userBody;
-    Body* rappelBody = rope.wallRappelBody;
+    Body* userBody = rope.m_userBody;
+    Body* rappelBody = rope.m_rappelBody;
     const int32_t bodies = world->GetBodyCount();
     rope.BeginRappel(&user, user.position, params);
     EXPECT_EQ(Count(269, 15), 1);
-    EXPECT_EQ(rope.userBody, userBody);
-    EXPECT_EQ(rope.wallRappelBody, rappelBody);
+    EXPECT_EQ(rope.m_userBody, userBody);
+    EXPECT_EQ(rope.m_rappelBody, rappelBody);
     EXPECT_EQ(world->GetBodyCount(), bodies);
     rope.EndRappel();
-    EXPECT_EQ(rope.userBody, nullptr);
-    EXPECT_EQ(rope.wallRappelBody, nullptr);
-    EXPECT_EQ(rope.ropeJoint, nullptr);
+    EXPECT_EQ(rope.m_userBody, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
+    EXPECT_EQ(rope.m_ropeJoint, nullptr);
     EXPECT_EQ(rope.flags & kGrappleRopeFlagRappelling, 0u);
     EXPECT_EQ(GrappleRope_UserSlot()->owner, nullptr);
 
@@ -181,12 +181,12 @@ TEST_F(GrappleRopeTest, RappellingTwiceIsRefusedAndFromOneselfSwapsUntilItEnds) 
     // while it rappels, and goes back when it ends.
     rope.target.Set(&held);
     rope.BeginRappel(&held, held.position, params);
-    EXPECT_EQ(rope.swapped, 1);
+    EXPECT_EQ(rope.m_swapped, 1);
     EXPECT_EQ(rope.user, &held);
     EXPECT_EQ(rope.target.Get(), &user);
     EXPECT_EQ(rope.anchor.Get(), &user) << "re-anchored on the thrower";
     rope.EndRappel();
-    EXPECT_EQ(rope.swapped, 0);
+    EXPECT_EQ(rope.m_swapped, 0);
     EXPECT_EQ(rope.user, &user);
     EXPECT_EQ(rope.target.Get(), &held);
     EXPECT_EQ(rope.anchor.Get(), &held);
@@ -199,26 +199,26 @@ TEST_F(GrappleRopeTest, ReelingStopsAtTheMaximumAndTheFreeLengthNeverGoesNegativ
     EXPECT_EQ(rope.GetFixedLength(), 0.0f);
     ASSERT_NE(rope.CreateUserBody(Vector3(0.0f, 0.0f, 0.0f), qel::kQuatIdentity, {}), nullptr);
     ASSERT_TRUE(rope.CreateRappelBody(rope.anchorBody->GetPosition(), qel::kQuatIdentity));
-    ASSERT_TRUE(rope.CreateRopeJoint(rope.wallRappelBody, rope.userBody, rope.anchorBody->GetPosition()));
-    EXPECT_NEAR(rope.ropeJoint->GetRopeLength(), 250.0f, 1e-3f);
-    rope.reelSpeed = -50.0f;   // paying out 50 a frame
+    ASSERT_TRUE(rope.CreateRopeJoint(rope.m_rappelBody, rope.m_userBody, rope.anchorBody->GetPosition()));
+    EXPECT_NEAR(rope.m_ropeJoint->GetRopeLength(), 250.0f, 1e-3f);
+    rope.m_reelSpeed = -50.0f;   // paying out 50 a frame
     rope.UpdateLength();
-    EXPECT_NEAR(rope.ropeJoint->GetRopeLength(), 300.0f, 1e-3f);
+    EXPECT_NEAR(rope.m_ropeJoint->GetRopeLength(), 300.0f, 1e-3f);
     EXPECT_EQ(Count(264, 0), 0) << "exactly at the maximum";
     for (int32_t frame = 1; frame <= 3; ++frame) {
         rope.UpdateLength();
-        EXPECT_NEAR(rope.ropeJoint->GetRopeLength(), 300.0f, 1e-3f);
+        EXPECT_NEAR(rope.m_ropeJoint->GetRopeLength(), 300.0f, 1e-3f);
         EXPECT_EQ(Count(264, 0), frame) << "once each frame it is pulled past";
     }
-    EXPECT_NEAR(rope.totalLength, 300.0f, 1e-3f);
-    EXPECT_NEAR(rope.prevTotalLength, 300.0f, 1e-3f);
+    EXPECT_NEAR(rope.m_totalLength, 300.0f, 1e-3f);
+    EXPECT_NEAR(rope.m_prevTotalLength, 300.0f, 1e-3f);
 
     // A wrap node 400 along: the fixed part alone is past the maximum.
     ASSERT_TRUE(rope.AddWrapNode(Vector3(0.0f, 400.0f, rope.anchorBody->GetPosition().z), Vector3(), nullptr, nullptr));
     EXPECT_NEAR(rope.GetFixedLength(), 400.0f, 1e-3f);
     rope.UpdateLength();
-    EXPECT_EQ(rope.ropeJoint->GetRopeLength(), kJointMinRopeLength);
-    EXPECT_NEAR(rope.totalLength, 400.0f, 1e-3f) << "no free rope, never a negative length";
+    EXPECT_EQ(rope.m_ropeJoint->GetRopeLength(), kJointMinRopeLength);
+    EXPECT_NEAR(rope.m_totalLength, 400.0f, 1e-3f) << "no free rope, never a negative length";
     EXPECT_EQ(Count(264, 0), 4);
 }
 
@@ -242,16 +242,16 @@ TEST_F(GrappleRopeTest, TheLeastFreeLengthComesFromTheItemAndANegativeOneCountsA
         item.serial = 5003;
         item.object = &entry;
         item.objectData = &data;
-        rope.item.Set(&item);
+        rope.m_item.Set(&item);
         rope.CreateAnchor(&held, Vector3(0.0f, 0.0f, 30.0f), Vector3());
         rope.CreateUserBody(Vector3(), qel::kQuatIdentity, {});
         rope.CreateRappelBody(rope.anchorBody->GetPosition(), qel::kQuatIdentity);
-        ASSERT_TRUE(rope.CreateRopeJoint(rope.wallRappelBody, rope.userBody, rope.anchorBody->GetPosition()));
-        rope.reelSpeed = 100.0f;   // pulling in faster than the rope is long
+        ASSERT_TRUE(rope.CreateRopeJoint(rope.m_rappelBody, rope.m_userBody, rope.anchorBody->GetPosition()));
+        rope.m_reelSpeed = 100.0f;   // pulling in faster than the rope is long
         rope.UpdateLength();
-        EXPECT_NEAR(rope.totalLength, c.freeLength, 1e-3f) << c.minimum;
-        EXPECT_GT(rope.ropeJoint->GetRopeLength(), 0.0f) << c.minimum;
-        rope.item.Set(nullptr);
+        EXPECT_NEAR(rope.m_totalLength, c.freeLength, 1e-3f) << c.minimum;
+        EXPECT_GT(rope.m_ropeJoint->GetRopeLength(), 0.0f) << c.minimum;
+        rope.m_item.Set(nullptr);
     }
 }
 
@@ -260,11 +260,11 @@ TEST_F(GrappleRopeTest, AStraightenedNodeGoesWithinAFewFramesAndTheRappelBodyFol
     rope.CreateUserBody(Vector3(), qel::kQuatIdentity, {});
     rope.CreateRappelBody(rope.anchorBody->GetPosition(), qel::kQuatIdentity);
     ASSERT_TRUE(rope.AddWrapNode(Vector3(50.0f, 100.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), nullptr, nullptr));
-    WrapNode* node = rope.wrapNodes;
+    WrapNode* node = rope.m_wrapNodes;
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->body->GetName(), "Bend Body");
-    EXPECT_EQ(PositionOf(rope.wallRappelBody).y, 100.0f) << "the rappel body moved to the new first node";
-    EXPECT_EQ(rope.freeNodes, &nodes[1]);
+    EXPECT_EQ(PositionOf(rope.m_rappelBody).y, 100.0f) << "the rappel body moved to the new first node";
+    EXPECT_EQ(rope.m_freeNodes, &nodes[1]);
     // Nothing stops the rope: the node slides toward the line from (0, 0, 0)
     // to (100, 0, 0), 15 further each frame, after the frame it was held.
     const Vector3 from(0.0f, 0.0f, 0.0f), to(100.0f, 0.0f, 0.0f);
@@ -277,11 +277,11 @@ TEST_F(GrappleRopeTest, AStraightenedNodeGoesWithinAFewFramesAndTheRappelBodyFol
     EXPECT_TRUE(rope.UpdateWrapNode(node, from, to)) << "the step (60) reaches the line";
     EXPECT_TRUE(rope.UpdateWrapNode(node, to, to)) << "neighbours that meet";
     rope.RemoveWrapNode(node);
-    EXPECT_EQ(rope.wrapNodes, nullptr);
+    EXPECT_EQ(rope.m_wrapNodes, nullptr);
     EXPECT_EQ(rope.GetFixedLength(), 0.0f);
-    EXPECT_EQ(PositionOf(rope.wallRappelBody).x, 100.0f) << "back on the anchor";
+    EXPECT_EQ(PositionOf(rope.m_rappelBody).x, 100.0f) << "back on the anchor";
     // Back at the end of the pool.
-    const WrapNode* tail = rope.freeNodes;
+    const WrapNode* tail = rope.m_freeNodes;
     while (tail->next != nullptr) tail = tail->next;
     EXPECT_EQ(tail, node);
 }
@@ -289,10 +289,10 @@ TEST_F(GrappleRopeTest, AStraightenedNodeGoesWithinAFewFramesAndTheRappelBodyFol
 TEST_F(GrappleRopeTest, SmallMovesOfTheRappelBodyAndCloseNodesAreIgnored) {
     ASSERT_TRUE(rope.CreateRappelBody(Vector3(), qel::kQuatIdentity));
     rope.MoveRappelBody(Vector3(0.9f, 0.0f, 0.0f));
-    EXPECT_EQ(rope.wallRappelBody->GetPosition().x, 0.0f);
+    EXPECT_EQ(rope.m_rappelBody->GetPosition().x, 0.0f);
     rope.MoveRappelBody(Vector3(2.0f, 0.0f, 0.0f));
-    EXPECT_EQ(rope.wallRappelBody->GetPosition().x, 2.0f);
-    EXPECT_EQ(rope.wallRappelBody->GetLinearVelocity().x, 2.0f);
+    EXPECT_EQ(rope.m_rappelBody->GetPosition().x, 2.0f);
+    EXPECT_EQ(rope.m_rappelBody->GetLinearVelocity().x, 2.0f);
 
     EXPECT_TRUE(rope.IsClearOfNodes(Vector3())) << "no nodes";
     ASSERT_TRUE(rope.AddWrapNode(Vector3(), Vector3(), nullptr, nullptr));
@@ -306,10 +306,10 @@ TEST_F(GrappleRopeTest, TheSpinTurnsOnlyWithARateAndStaysInOneTurn) {
         float rate, start, expected;
     } cases[] = {{0.0f, 1.0f, 1.0f}, {0.5f, 0.25f, 6.0331855f}, {-1.0f, 6.0f, 0.7168145f}};
     for (const Case& c : cases) {
-        rope.turnRate = c.rate;
-        rope.userYaw = c.start;
+        rope.m_turnRate = c.rate;
+        rope.m_userYaw = c.start;
         EXPECT_EQ(ROPE_Update(&rope), 1);
-        EXPECT_NEAR(rope.userYaw, c.expected, 1e-5f) << c.rate;
+        EXPECT_NEAR(rope.m_userYaw, c.expected, 1e-5f) << c.rate;
     }
     rope.anchor.Set(nullptr);
     EXPECT_EQ(ROPE_Update(&rope), 0) << "nothing held";
@@ -319,14 +319,14 @@ TEST_F(GrappleRopeTest, WhenTheWorldIsFullNothingIsBuiltAndNoNodeNoticeIsSent) {
     GrappleRope_UserSlot()->owner = &held;
     world->m_lockFlags = kLockBodies;
     EXPECT_EQ(rope.CreateUserBody(Vector3(), qel::kQuatIdentity, {}), nullptr);
-    EXPECT_EQ(rope.userBody, nullptr);
-    EXPECT_EQ(rope.userGeometry, nullptr);
+    EXPECT_EQ(rope.m_userBody, nullptr);
+    EXPECT_EQ(rope.m_userGeometry, nullptr);
     EXPECT_EQ(GrappleRope_UserSlot()->owner, &held) << "the slot stays as it was";
     EXPECT_FALSE(rope.CreateRappelBody(Vector3(), qel::kQuatIdentity));
     EXPECT_FALSE(rope.CreateAnchor(&held, Vector3(), Vector3()));
     EXPECT_FALSE(rope.AddWrapNode(Vector3(), Vector3(), nullptr, nullptr));
-    EXPECT_EQ(rope.freeNodes, &nodes[0]) << "the node is back in the pool";
-    EXPECT_EQ(rope.wrapNodes, nullptr);
+    EXPECT_EQ(rope.m_freeNodes, &nodes[0]) << "the node is back in the pool";
+    EXPECT_EQ(rope.m_wrapNodes, nullptr);
     EXPECT_EQ(world->GetGeometryCount(), 0) << "no sphere left behind";
     GrappleRope_UserSlot()->owner = nullptr;
 }
@@ -451,7 +451,7 @@ TEST_F(GrappleRopeTest, ASwingRoundOneBoxEdgeMakesExactlyOneWrapNode) {
     // Hooked on the middle of the box's top, the user out to the side above it.
     ASSERT_TRUE(ROPE_Attach(&rope, &box.instance, Vector3(0, 0, 50), Vector3(0, 0, -1)));
     EXPECT_NEAR(rope.anchorBody->GetPosition().z, 54.74075f, 1e-3f);
-    EXPECT_NEAR(rope.totalLength, std::sqrt(200.0f * 200.0f + 50.0f * 50.0f), 1e-2f);
+    EXPECT_NEAR(rope.m_totalLength, std::sqrt(200.0f * 200.0f + 50.0f * 50.0f), 1e-2f);
     EXPECT_EQ(rope.target.Get(), &box.instance);
     EXPECT_EQ(Count(274, reinterpret_cast<uintptr_t>(&user)), 1) << "the root hears who holds the hook";
     rope.UpdateWrapping();
@@ -460,13 +460,13 @@ TEST_F(GrappleRopeTest, ASwingRoundOneBoxEdgeMakesExactlyOneWrapNode) {
     user.position = Vector3(200.0f, 0.0f, -150.0f);
     rope.UpdateWrapping();
     ASSERT_EQ(ActiveNodes(), 1);
-    const Vector3 node = rope.wrapNodes->body->GetPosition();
+    const Vector3 node = rope.m_wrapNodes->body->GetPosition();
     EXPECT_GT(node.x, 50.0f);
     EXPECT_GT(node.z, 50.0f);
     EXPECT_LT(node.x, 70.0f) << node.x << " " << node.z;
     EXPECT_LT(node.z, 70.0f) << node.x << " " << node.z;
-    EXPECT_EQ(rope.wrapNodes->instance.Get(), &box.instance);
-    EXPECT_GT(rope.fixedLength, 0.0f);
+    EXPECT_EQ(rope.m_wrapNodes->instance.Get(), &box.instance);
+    EXPECT_GT(rope.m_fixedLength, 0.0f);
     EXPECT_EQ(Count(269, 12), 0);
     EXPECT_EQ(Count(269, 3), 0);
     // Still below the edge: the bend holds and no second node is made.

@@ -828,7 +828,7 @@ TEST_F(PlayerHandlersTest, AFallOnTheRopeIsFatalPastItsLengthLimit) {
     Body body;
     body.Init(nullptr);
     GrappleRope rope;
-    rope.userBody = &body;
+    rope.m_userBody = &body;
     GrappleDevice device;
     player->m_grapple = &device;
     player->m_fallStartZ = 0.0f;

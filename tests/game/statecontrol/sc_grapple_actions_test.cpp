@@ -76,7 +76,7 @@ protected:
         world->Reset();
         userBody = MakeBody(Vector3(0.0f, 0.0f, 0.0f), 2.0f);
         anchorBody = MakeBody(Vector3(0.0f, 0.0f, 500.0f), 4.0f);
-        rope.userBody = userBody;
+        rope.m_userBody = userBody;
         rope.anchorBody = anchorBody;
         rope.user = instance;
         rope.anchor.Set(&hooked);
@@ -167,7 +167,7 @@ private:
 };
 
 TEST_F(RopeActions, TheTugEasesFromTheStartForceToTheEndForceAndKeepsIt) {
-    rope.userBody = nullptr;
+    rope.m_userBody = nullptr;
     tuning->tugForceStart = 100.0f;
     tuning->tugForceEnd = 20.0f;
     tuning->tugFrames = 4;
@@ -175,16 +175,16 @@ TEST_F(RopeActions, TheTugEasesFromTheStartForceToTheEndForceAndKeepsIt) {
     instance->position = Vector3(0.0f, 0.0f, 40.0f);
     player->m_tugFrames = player->m_tugFrames2 = 9;
     PSCAF_A_Grapple_TugStart(agent);
-    ASSERT_NE(rope.userBody, nullptr) << "the user body is made";
-    EXPECT_TRUE(world->IsLiveBody(rope.userBody));
-    EXPECT_FLOAT_EQ(rope.userBody->GetMass(), 5.0f);
-    EXPECT_FLOAT_EQ(rope.userBody->GetPosition().z, 40.0f);
+    ASSERT_NE(rope.m_userBody, nullptr) << "the user body is made";
+    EXPECT_TRUE(world->IsLiveBody(rope.m_userBody));
+    EXPECT_FLOAT_EQ(rope.m_userBody->GetMass(), 5.0f);
+    EXPECT_FLOAT_EQ(rope.m_userBody->GetPosition().z, 40.0f);
     EXPECT_EQ(player->m_tugFrames, 0);
     EXPECT_EQ(player->m_tugFrames2, 0);
     EXPECT_EQ(Count(265), 1);
-    const Body* made = rope.userBody;
+    const Body* made = rope.m_userBody;
     PSCAF_A_Grapple_TugStart(agent);
-    EXPECT_EQ(rope.userBody, made) << "a second start keeps the body";
+    EXPECT_EQ(rope.m_userBody, made) << "a second start keeps the body";
 
     // Frames 0..4 ease 100 -> 20; past the tug's frames the end force holds
     // and the counter goes on.
@@ -345,13 +345,13 @@ TEST_F(RopeActions, TheHangTurnsThePlayerAtMostItsRatePerFrame) {
     instance->rotation = Vector3(0.0f, 0.0f, 0.0f);
     PSCAF_P_Grapple_Hang(agent);
     EXPECT_NEAR(std::fabs(qel::AngleWrapPi(instance->rotation.z)), 0.41887903f, 1e-4f);
-    EXPECT_NEAR(rope.userYaw, qel::AngleWrapTwoPi(instance->rotation.z + 3.1415927f), 1e-4f);
+    EXPECT_NEAR(rope.m_userYaw, qel::AngleWrapTwoPi(instance->rotation.z + 3.1415927f), 1e-4f);
     // Free hang: 12 degrees a frame, pitch and roll stay within 50 degrees.
     player->m_grappleContact.found = 0;
     player->m_grappleBelowWall.found = 0;
     world->ClearMeshGroup(0);
     userBody->SetPosition(Vector3(400.0f, 0.0f, 0.0f));   // the rope leans 38.7 degrees
-    rope.userYaw = 0.0f;
+    rope.m_userYaw = 0.0f;
     instance->rotation = Vector3(0.0f, 0.0f, 1.0f);
     for (int i = 0; i < 40; ++i) PLAYER_GrappleAlignHang(instance, player);
     EXPECT_LE(std::fabs(instance->rotation.x), 0.87266463f + 1e-4f);
@@ -360,7 +360,7 @@ TEST_F(RopeActions, TheHangTurnsThePlayerAtMostItsRatePerFrame) {
     // turn, no tilt.
     userBody->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
     for (float yaw : {0.5f, 2.0f, 4.0f}) {
-        rope.userYaw = yaw;
+        rope.m_userYaw = yaw;
         instance->rotation = Vector3(0.0f, 0.0f, yaw);
         PLAYER_GrappleAlignHang(instance, player);
         EXPECT_NEAR(qel::AngleWrapPi(instance->rotation.z - yaw), 0.0f, 1e-4f) << yaw;
@@ -369,7 +369,7 @@ TEST_F(RopeActions, TheHangTurnsThePlayerAtMostItsRatePerFrame) {
     }
     instance->rotation = Vector3(0.0f, 0.0f, 1.0f);
     const float before = instance->rotation.z;
-    rope.userYaw = 3.0f;
+    rope.m_userYaw = 3.0f;
     PLAYER_GrappleAlignHang(instance, player);
     EXPECT_LE(std::fabs(qel::AngleWrapPi(instance->rotation.z - before)), 0.20943952f + 1e-4f);
 }
@@ -381,7 +381,7 @@ TEST_F(RopeActions, TheSwingStartsAtTheEntryCapAndLaterFramesCapAtTheSwingCap) {
     player->m_grappleContact.found = player->m_grappleContactAlt.found = 1;
     player->m_grappleContact.count = 3;
     player->m_swingInputState = 255;
-    rope.reelSpeed = 7.0f;
+    rope.m_reelSpeed = 7.0f;
     player->m_swingVelocity = qel::Vector4(0.0f, 200.0f, 0.0f, 0.0f);
     PSCAF_A_Grapple_Swing(agent);
     EXPECT_EQ(player->m_grappleFlags, 0x10800u);
@@ -389,7 +389,7 @@ TEST_F(RopeActions, TheSwingStartsAtTheEntryCapAndLaterFramesCapAtTheSwingCap) {
     EXPECT_EQ(player->m_grappleContact.count, 0);
     EXPECT_EQ(player->m_grappleContactAlt.found, 0);
     EXPECT_EQ(player->m_swingInputState, 0);
-    EXPECT_FLOAT_EQ(rope.reelSpeed, 0.0f);
+    EXPECT_FLOAT_EQ(rope.m_reelSpeed, 0.0f);
     EXPECT_NEAR(player->m_swingHorizDist, std::sqrt(300.0f * 300.0f + 400.0f * 400.0f), 1e-2f);
     EXPECT_NEAR(qel::Vector3Length(userBody->GetLinearVelocity()), 50.0f, 1e-3f);
     EXPECT_NEAR(userBody->GetLinearVelocity().y, 50.0f, 1e-3f);
@@ -409,9 +409,9 @@ TEST_F(RopeActions, TheSwingStartsAtTheEntryCapAndLaterFramesCapAtTheSwingCap) {
     // Not closing in: 0x10000 and 0x800 go.
     PSCAF_P_Grapple_Swing(agent);
     EXPECT_EQ(player->m_grappleFlags & (0x10000u | 0x800u), 0u);
-    EXPECT_FLOAT_EQ(rope.turnRate, 0.0f);
+    EXPECT_FLOAT_EQ(rope.m_turnRate, 0.0f);
     PSCAF_X_Grapple_Swing(agent);
-    EXPECT_FLOAT_EQ(rope.reelSpeed, 0.0f);
+    EXPECT_FLOAT_EQ(rope.m_reelSpeed, 0.0f);
 }
 
 TEST_F(RopeActions, PastTheOuterAngleTheSwingIsDampedOutwardAndTheReelWaits) {
@@ -423,15 +423,15 @@ TEST_F(RopeActions, PastTheOuterAngleTheSwingIsDampedOutwardAndTheReelWaits) {
     player->m_swingHorizDist = 100.0f;                          // moving away
     player->m_swingVelocity = qel::Vector4(10.0f, 0.0f, 0.0f, 0.0f);   // back toward the anchor's side
     PSCAF_P_Grapple_Swing(agent);
-    EXPECT_EQ(rope.reelStartTick, 1000u + 1500u);
+    EXPECT_EQ(rope.m_reelStartTick, 1000u + 1500u);
     EXPECT_EQ(player->m_grappleFlags & 0x2000u, 0x2000u);
     EXPECT_FLOAT_EQ(userBody->userForce.x, -5.0f);
     // Hanging nearly straight: no delay, no damping.
     ClearForces();
     userBody->SetPosition(Vector3(-10.0f, 0.0f, 0.0f));
-    rope.reelStartTick = 0;
+    rope.m_reelStartTick = 0;
     PSCAF_P_Grapple_Swing(agent);
-    EXPECT_EQ(rope.reelStartTick, 0u);
+    EXPECT_EQ(rope.m_reelStartTick, 0u);
     EXPECT_EQ(player->m_grappleFlags & 0x2000u, 0u);
     EXPECT_FLOAT_EQ(userBody->userForce.x, 0.0f);
 }
@@ -484,10 +484,10 @@ TEST_F(RopeActions, TheSwingReelsOnlyWithPropertyTwoZeroEightAndAStickPastTheDea
     for (const Case& k : cases) {
         Bool(208, k.property);
         player->m_grappleFlags = 0x3;
-        rope.reelSpeed = 9.0f;
+        rope.m_reelSpeed = 9.0f;
         Stick(0.0f, k.magnitude, k.screenY);   // along the facing
         PSCAF_P_Grapple_Swing(agent);
-        EXPECT_NEAR(rope.reelSpeed, k.reel, 1e-4f) << k.property << " " << k.magnitude << " " << k.screenY;
+        EXPECT_NEAR(rope.m_reelSpeed, k.reel, 1e-4f) << k.property << " " << k.magnitude << " " << k.screenY;
         EXPECT_EQ(player->m_grappleFlags & 0x3u, k.bits) << k.property << " " << k.magnitude;
     }
 }
@@ -499,12 +499,12 @@ TEST_F(RopeActions, TheTimedReelPullsInForItsFramesAndTheExitStopsIt) {
     const float expected[] = {-12.0f, -12.0f, 0.0f, 0.0f};
     for (float e : expected) {
         PSCAF_P_Grapple_Reel(agent);
-        EXPECT_FLOAT_EQ(rope.reelSpeed, e);
+        EXPECT_FLOAT_EQ(rope.m_reelSpeed, e);
     }
     EXPECT_EQ(player->m_reelFrames, 4);
-    rope.reelSpeed = 3.0f;
+    rope.m_reelSpeed = 3.0f;
     PSCAF_X_Grapple_Reel(agent);
-    EXPECT_FLOAT_EQ(rope.reelSpeed, 0.0f);
+    EXPECT_FLOAT_EQ(rope.m_reelSpeed, 0.0f);
     // The damping pushes against the swing; its exit clears the state bits.
     tuning->dampingFactor = 0.25f;
     player->m_swingVelocity = qel::Vector4(8.0f, 0.0f, -4.0f, 0.0f);
@@ -524,58 +524,58 @@ TEST_F(RopeActions, TheWallRappelStartsOncePerBodySetAlongTheWall) {
     player->m_swingVelocity = qel::Vector4(50.0f, 40.0f, 0.0f, 0.0f);
     player->m_grappleFlags = 0xFFu;
     player->m_grappleFlags2 = 7;
-    rope.reelSpeed = 5.0f;
-    rope.reelStartTick = 9;
+    rope.m_reelSpeed = 5.0f;
+    rope.m_reelStartTick = 9;
     PSCAF_A_Grapple_WallRappelStart(agent);
-    ASSERT_NE(rope.wallRappelBody, nullptr);
-    EXPECT_NE(rope.wallRappelGeometry, nullptr);
-    EXPECT_FLOAT_EQ(rope.wallRappelBody->GetPosition().y, -100.0f);
+    ASSERT_NE(rope.m_rappelBody, nullptr);
+    EXPECT_NE(rope.m_rappelGeometry, nullptr);
+    EXPECT_FLOAT_EQ(rope.m_rappelBody->GetPosition().y, -100.0f);
     // The velocity loses its part into the wall and is capped.
     EXPECT_NEAR(userBody->GetLinearVelocity().x, 0.0f, 1e-4f);
     EXPECT_NEAR(userBody->GetLinearVelocity().y, 30.0f, 1e-3f);
     EXPECT_EQ(player->m_grappleFlags, 0x1000u);
     EXPECT_EQ(player->m_grappleFlags2, 0u);
-    EXPECT_FLOAT_EQ(rope.reelSpeed, 0.0f);
-    EXPECT_EQ(rope.reelStartTick, 0u);
+    EXPECT_FLOAT_EQ(rope.m_reelSpeed, 0.0f);
+    EXPECT_EQ(rope.m_reelStartTick, 0u);
     // Anchor up, velocity +y, wall normal -x: (r x n') . v > 0 with n' = +x.
     // r = (0, 1, 5)/|.|, n' = (1, 0, 0): r x n' = (0, 5, -1)/|.|: side 2.
     EXPECT_EQ(player->m_swingSideCode, 2);
     player->m_swingVelocity = qel::Vector4(0.0f, -40.0f, 0.0f, 0.0f);
     // A second start while the set exists is refused with 269 / 15 to the item.
-    Body* first = rope.wallRappelBody;
+    Body* first = rope.m_rappelBody;
     PSCAF_A_Grapple_WallRappelStart(agent);
-    EXPECT_EQ(rope.wallRappelBody, first);
+    EXPECT_EQ(rope.m_rappelBody, first);
     ASSERT_EQ(Count(269), 1);
     EXPECT_EQ(g_posted.back().to, &item);
     EXPECT_EQ(g_posted.back().data, 15u);
     EXPECT_EQ(player->m_swingSideCode, 1);
 
     // Placing turns the body to face along the direction with y up and stills it.
-    rope.wallRappelBody->SetLinearVelocity(Vector3(5.0f, 5.0f, 5.0f));
+    rope.m_rappelBody->SetLinearVelocity(Vector3(5.0f, 5.0f, 5.0f));
     rope.PlaceWallRappelBody(Vector3(10.0f, 20.0f, 30.0f), Vector3(1.0f, 0.0f, 0.0f));
-    EXPECT_FLOAT_EQ(rope.wallRappelBody->GetPosition().x, 10.0f);
-    EXPECT_FLOAT_EQ(qel::Vector3Length(rope.wallRappelBody->GetLinearVelocity()), 0.0f);
-    const Vector3 z = rope.wallRappelBody->LocalToWorldVector(Vector3(0.0f, 0.0f, 1.0f));
-    const Vector3 y = rope.wallRappelBody->LocalToWorldVector(Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(rope.m_rappelBody->GetPosition().x, 10.0f);
+    EXPECT_FLOAT_EQ(qel::Vector3Length(rope.m_rappelBody->GetLinearVelocity()), 0.0f);
+    const Vector3 z = rope.m_rappelBody->LocalToWorldVector(Vector3(0.0f, 0.0f, 1.0f));
+    const Vector3 y = rope.m_rappelBody->LocalToWorldVector(Vector3(0.0f, 1.0f, 0.0f));
     EXPECT_NEAR(z.x, 1.0f, 1e-4f) << z.x << " " << z.y << " " << z.z;
     EXPECT_NEAR(y.z, 1.0f, 1e-4f) << y.x << " " << y.y << " " << y.z;
     // Released: the set is gone from the world and may start again.
     const int32_t bodies = world->GetBodyCount();
     rope.DestroyRappelBody();
-    EXPECT_EQ(rope.wallRappelBody, nullptr);
-    EXPECT_EQ(rope.wallRappelGeometry, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
+    EXPECT_EQ(rope.m_rappelGeometry, nullptr);
     EXPECT_EQ(world->GetBodyCount(), bodies - 1);
     rope.DestroyRappelBody();   // twice is harmless
     PSCAF_A_Grapple_WallRappelStart(agent);
-    EXPECT_NE(rope.wallRappelBody, nullptr);
+    EXPECT_NE(rope.m_rappelBody, nullptr);
     EXPECT_EQ(Count(269), 1);
 
     // Without bodies only the flags are set.
     rope.DestroyRappelBody();
-    rope.userBody = nullptr;
+    rope.m_userBody = nullptr;
     player->m_grappleFlags = 0x3u;
     PSCAF_A_Grapple_WallRappelStart(agent);
-    EXPECT_EQ(rope.wallRappelBody, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
     EXPECT_EQ(player->m_grappleFlags, 0x1000u);
 }
 
@@ -623,7 +623,7 @@ TEST_F(RopeActions, APartnerDrivenPlayerMovesNoRopeBodyAndOnlyMarksItsWallPlant)
     EXPECT_FLOAT_EQ(qel::Vector3Length(userBody->userForce), 0.0f);
     EXPECT_FLOAT_EQ(qel::Vector3Length(anchorBody->userForce), 0.0f);
     EXPECT_FLOAT_EQ(userBody->GetLinearVelocity().y, 9.0f);
-    EXPECT_EQ(rope.wallRappelBody, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
     EXPECT_EQ(player->m_grappleFlags, 0x7u);
     PSCAF_A_Grapple_WallPlant(agent);
     EXPECT_EQ(player->m_wallPlantRemote, 1);
@@ -643,7 +643,7 @@ TEST_F(RopeActions, WithoutAnItemOrItsBodiesNothingMoves) {
     tuning->tugForceStart = tuning->tugForceEnd = 50.0f;
     for (const Setup& s : setups) {
         Hold(s.item, s.hooked);
-        rope.userBody = s.userBody ? userBody : nullptr;
+        rope.m_userBody = s.userBody ? userBody : nullptr;
         rope.anchorBody = s.anchorBody ? anchorBody : nullptr;
         ClearForces();
         userBody->SetLinearVelocity(Vector3(0.0f, 9.0f, 0.0f));
@@ -932,12 +932,12 @@ protected:
             nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
         }
         rope.nodes = nodes;
-        rope.wrapNodes = nodes;
+        rope.m_wrapNodes = nodes;
         rope.nodeCount = 2;   // node 2 lies past what the record holds
         rope.endBody = endBody;
     }
     void TearDown() override {
-        rope.nodes = rope.wrapNodes = nullptr;
+        rope.nodes = rope.m_wrapNodes = nullptr;
         rope.nodeCount = 0;
         hooked.rigidBody = nullptr;
         RopeActions::TearDown();
@@ -1137,11 +1137,11 @@ TEST_F(RopeStates, TheWallRunBlendsMoveAtMostTheirLimitAndAPartnersPlayerTakesIt
     EXPECT_FLOAT_EQ(layer->GetPlaybackRate(), 3.0f);
 
     // Without the user body the blends stay.
-    rope.userBody = nullptr;
+    rope.m_userBody = nullptr;
     body->blendParams[0] = 0.6f;
     PSCAF_P_Grapple_WallRunBlend(agent);
     EXPECT_FLOAT_EQ(body->blendParams[0], 0.6f);
-    rope.userBody = userBody;
+    rope.m_userBody = userBody;
 
     Remote(0.7f, 0.1f);
     Velocity(Vector3(0.0f, 20.0f, 0.0f));
@@ -1257,7 +1257,7 @@ TEST_F(RopeStates, AReplicaMovesNoRopeBodyAndTakesItsBlendsFromItsController) {
                            &PSCAF_Rope_Unhang, &PSCAF_Rope_EndSwing})
         activity(agent);
     EXPECT_EQ(rope.user, nullptr);
-    EXPECT_EQ(rope.userBody, userBody);
+    EXPECT_EQ(rope.m_userBody, userBody);
     EXPECT_TRUE(world->IsLiveBody(userBody));
     EXPECT_TRUE(qel::Vector3IsZero(userBody->GetLinearVelocity()));
     EXPECT_TRUE(qel::Vector3IsZero(userBody->userForce));
@@ -1396,7 +1396,7 @@ TEST_F(RopeStates, PushingOffTurnsTheUserBodyAwayFromTheFacing) {
     EXPECT_NEAR(userBody->GetLinearVelocity().y, 30.0f / 2.0f, 1e-4f);
     // The end of the reel frees the user body.
     PSCAF_Rope_EndReel(agent);
-    EXPECT_EQ(rope.userBody, nullptr);
+    EXPECT_EQ(rope.m_userBody, nullptr);
     EXPECT_FALSE(world->IsLiveBody(userBody));
     EXPECT_EQ(Count(266), 1);
     PSCAF_Rope_Fire(upper);
@@ -1426,7 +1426,7 @@ TEST_F(RopeStates, ThePumpPushesAcrossTheRopeByItsLengthBandAndTheBrakeWaitsForI
     };
     for (const Case& c : cases) {
         anchorBody->SetPosition(Vector3(0.0f, 0.0f, c.length));
-        rope.totalLength = c.ropeLength;
+        rope.m_totalLength = c.ropeLength;
         userBody->userForce = Vector3();
         PSCAF_Rope_Swing(agent);
         // Along the rope x the facing (-y): -x for the negative pump.

@@ -56,7 +56,7 @@ protected:
         hooked.serial = 4101;
         userBody.Init(nullptr);
         anchorBody.Init(nullptr);
-        rope.userBody = &userBody;
+        rope.m_userBody = &userBody;
         rope.anchorBody = &anchorBody;
         rope.user = instance;
         rope.anchor.Set(&hooked);
@@ -171,7 +171,7 @@ TEST_F(Grapple, AHalfBuiltRopeWithoutBodiesAnswersFalseAndTouchesNothing) {
     WallFacingMinusX(20.0f);
     WallFacingPlusY(-60.0f, 2000.0f);
     Place();
-    rope.userBody = nullptr;
+    rope.m_userBody = nullptr;
     rope.anchorBody = nullptr;
     player->m_grappleContact.found = 1;
     player->m_grappleContact.normal = qel::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
@@ -457,7 +457,7 @@ TEST_F(Grapple, AnOverhangAroundThePlayerWithoutASwingPlane) {
     Place();
     ASSERT_TRUE(Test(213, 1));
     EXPECT_FLOAT_EQ(player->m_grappleResult.point.z, 150.0f);
-    rope.userBody = nullptr;
+    rope.m_userBody = nullptr;
     player->m_grappleResult.found = 0;
     EXPECT_FALSE(Test(213, 1)) << "without a user body the search stops";
     EXPECT_EQ(player->m_grappleResult.found, 0);
@@ -512,21 +512,21 @@ TEST_F(Grapple, BelowTheAttachPointAndTheSwingAngle) {
 
 TEST_F(Grapple, TugReelFreeHangAndStruggle) {
     data->grapple.tugMinimumLength = 300.0f;
-    rope.totalLength = 400.0f;
+    rope.m_totalLength = 400.0f;
     EXPECT_TRUE(Test(216, 1));
     player->m_grappleFlags = 0x400;
     EXPECT_FALSE(Test(216, 1)) << "a tug failed";
     player->m_grappleFlags = 0;
-    rope.totalLength = 300.0f;
+    rope.m_totalLength = 300.0f;
     EXPECT_FALSE(Test(216, 1));
 
     gGT.gameTimeMs = 5000;
     const uint32_t now = gGT.gameTimeMs;
-    rope.reelStartTick = now - 1;
+    rope.m_reelStartTick = now - 1;
     EXPECT_TRUE(Test(217, 1));
     Bool(208, false);
     EXPECT_FALSE(Test(217, 1)) << "property 208 holds it back";
-    rope.reelStartTick = now;
+    rope.m_reelStartTick = now;
     Bool(208, true);
     EXPECT_FALSE(Test(217, 1));
 
@@ -560,10 +560,10 @@ TEST_F(Grapple, TheRopeRowsReadTheRopeAndTheSwingState) {
     EXPECT_FALSE(Test(199, 1));
     player->m_grappleContact.found = 1;
     EXPECT_TRUE(Test(199, 1));
-    rope.totalLength = 100.0f;
+    rope.m_totalLength = 100.0f;
     rope.maxLength = 200.0f;
     EXPECT_TRUE(Test(202, 1));
-    rope.totalLength = 200.0f;
+    rope.m_totalLength = 200.0f;
     EXPECT_FALSE(Test(202, 1));
 
     // The climb directions: 16 with the way bit, 32 without, 0 without 0x10.
@@ -686,7 +686,7 @@ TEST_F(Grapple, SwingVelocityMaximumLengthAndGrappleRecord) {
 
     // The tug asks the hooked player's record whether it can be pulled.
     Hang(true, true, true);
-    rope.totalLength = 500.0f;
+    rope.m_totalLength = 500.0f;
     EXPECT_FALSE(Test(216, 1)) << "not pullable";
     info.pullable = 1;
     EXPECT_TRUE(Test(216, 1));
@@ -898,7 +898,7 @@ TEST_F(Grapple, TheRopeBodyAndSwingAngleReadTheRopeRecord) {
     EXPECT_EQ(PlayerSC_RopeBody(&rope), &anchorBody);
     rope.anchorBody = nullptr;
     EXPECT_EQ(PlayerSC_RopeBody(&rope), &userBody) << "no attached body: the user body";
-    rope.userBody = nullptr;
+    rope.m_userBody = nullptr;
     EXPECT_EQ(PlayerSC_RopeBody(&rope), nullptr);
     EXPECT_EQ(PlayerSC_RopeBody(nullptr), nullptr);
 
@@ -914,7 +914,7 @@ TEST_F(Grapple, TheRopeBodyAndSwingAngleReadTheRopeRecord) {
     instance->position = Vector3();
     rope.user = instance;
     rope.anchor.Set(&hooked);
-    rope.userBody = &userBody;
+    rope.m_userBody = &userBody;
     rope.anchorBody = &anchorBody;
 }
 
