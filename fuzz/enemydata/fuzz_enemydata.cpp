@@ -139,7 +139,7 @@ void ReadSet(const EnemyComponentSet* set) {
         }
         if (slot == kEnemySlotPosture) Touch(component, sizeof(EnemyPostureRecord));
         if (slot == kEnemySlotPatrol) {
-            const auto* patrol = static_cast<const EnemyPatrolTuning*>(component);
+            const auto* patrol = static_cast<const PatrolTuning*>(component);
             Touch(patrol, sizeof *patrol);
             ReadMoveDef(patrol->moveDef.Get());
             ReadAttackDef(patrol->attackKind2.Get());

@@ -131,7 +131,7 @@ void AttachPoint::SnapToSlotPlane(qel::Vector3& out, int32_t sector, int32_t slo
     const qel::Vector3& a = slotDirections[k];
     const qel::Vector3 reach = a * kSlotPlaneReach;
     qel::Vector3 hit = point;
-    if (SegmentPlaneIntersect(hit, point + reach, point - reach, a, qel::Vector3Dot(a, slotPoints[k])))
+    if (SegmentPlaneIntersection(hit, point + reach, point - reach, a, qel::Vector3Dot(a, slotPoints[k])))
         out = hit;
     else
         out = point;
@@ -226,7 +226,7 @@ bool AttackTargetInRange(const AttachPoint& attachPoint, const TargetSlotReserva
 }
 
 bool ReservedSlotPosition(const TargetSlotReservation& reservation, qel::Vector3& out) {
-    const TargetSlotManager* manager = TargetSlotManager_Of(reservation.target.Get());
+    const TargetSlotManager* manager = GetTargetSlotManager(reservation.target.Get());
     const Instance* holder = reservation.holder.Get();
     if (manager == nullptr || holder == nullptr) return false;
     const FamilyData* family = FamilyDataOf(holder);

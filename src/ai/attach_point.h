@@ -49,6 +49,10 @@ struct TargetSlotReservation : TargetSlotRequest {
     int32_t result = 0;
     SlotSectorRange sectorRange;
     uint8_t flag = 0;
+    // Set whenever the place held changes (granted, moved to another range
+    // or target, or lost), so a route laid to the old place is laid again;
+    // whoever acts on it clears it.
+    uint8_t changed = 0;
     // The behaviours' two words (starting 1 and 0) and two bytes (starting 1
     // and 1) of the reservation.
     int32_t words[2] = {1, 0};
@@ -67,6 +71,8 @@ struct TargetSlotReservation : TargetSlotRequest {
     void Grant(const TargetSlotRequest& request, const SlotSectorRange& range, int32_t grantedKind);
     // The reset of a pending reservation.
     void Reset();
+    bool IsAssigned() const { return state == 2; }
+    bool IsHolderValid() const { return holder.Get() != nullptr; }
     // Whether the holder may attack its target now: the reservation can be
     // made (CanReserveTargetSlot) and the target's slot manager finds the
     // holder within kTargetSlotReach of its slot; else the forced byte
@@ -91,6 +97,8 @@ struct TargetSlotReservation : TargetSlotRequest {
     // slot there.
     bool IsInSlot(float radius) const;
 };
+// The enemy's reservation as the movement states name it.
+using TargetSlot = TargetSlotReservation;
 inline constexpr float kTargetSlotReach = 31.605f;
 // The target exists, the holder is a live enemy whose data has attack
 // timing, and the target has a slot manager.

@@ -21,7 +21,7 @@ bool UsesSlots(const Instance* holder) {
 }
 
 CombatSlotManager* ManagerOf(const Instance* target) {
-    TargetSlotManager* manager = TargetSlotManager_Of(target);
+    TargetSlotManager* manager = GetTargetSlotManager(target);
     return manager != nullptr ? &manager->CombatSlots() : nullptr;
 }
 
@@ -50,7 +50,7 @@ CombatSlotReservation* ENEMY_GetCombatSlotReservation(const Instance* instance) 
 
 bool CombatSlotReservation::CanUse(const Instance* targetInstance) const {
     if (!UsesSlots(holder.Get())) return false;
-    return targetInstance != nullptr && TargetSlotManager_Of(targetInstance) != nullptr;
+    return targetInstance != nullptr && GetTargetSlotManager(targetInstance) != nullptr;
 }
 
 bool CombatSlotReservation::IsGranted() const { return UsesSlots(holder.Get()) && state == kGranted; }

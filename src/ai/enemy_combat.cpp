@@ -151,6 +151,11 @@ EnemyCombat* EnemyCombat::Of(const Instance* enemy) {
     return block != nullptr ? &block->combat : nullptr;
 }
 
+TargetSlot* ENEMY_GetTargetSlot(const Instance* enemy) {
+    EnemyCombat* combat = EnemyCombat::Of(enemy);
+    return combat != nullptr ? &combat->reservation : nullptr;
+}
+
 void EnemyCombat_InstallMeleeServices() {
     EnemyMeleeServices& services = GetEnemyMeleeServices();
     services.positionRecord = &PositionRecord;

@@ -182,6 +182,10 @@ public:
     ApproachSlot approachSlot;
 };
 
+// The enemy's reservation of a place around its combat target; null for an
+// instance that is no live enemy.
+TargetSlot* ENEMY_GetTargetSlot(const Instance* enemy);
+
 // The time before which the attack of `slot` may not start: the later of
 // the shared next-attack time and the slot's ready time for the current
 // stance; the shared time alone for a slot past the table. A zero stamp

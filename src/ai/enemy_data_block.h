@@ -39,7 +39,7 @@ struct Instance;
 struct MarkupItem;
 struct EnemyAttackDef;
 struct EnemyMoveAttackDef;
-class NavMover3D;
+class Mover3D;
 
 // Bits of the 64-bit enemy flag set.
 enum EnemyFlagBit : int32_t {
@@ -379,7 +379,7 @@ public:
     EnemyMessageCallback messageCallback = nullptr;
     EnemyQueryCallback queryCallback = nullptr;
     EnemyNavLayer navLayer;
-    EnemyRouteRequest routeRequest;
+    PathProbe routeRequest;
     EnemyRouting routing;
     EnemyDifficultyRecord difficulty;
     EnemyNapRecord napRecord;
@@ -403,7 +403,7 @@ public:
     uint32_t slowMotionStamp = 0;      // ms: when the time-scale exemption began
     float savedFrameTime = 0.0f;       // the frame time while the process handler runs
     qel::DynArray<EnemyAttachedShape> attachedShapes;
-    NavMover3D* mover = nullptr;       // the path-finding kit's 3D mover of a flying enemy, null when none
+    Mover3D* mover = nullptr;       // the path-finding kit's 3D mover of a flying enemy, null when none
     int32_t stateWord = 0;
     qel::InstanceHandle linkedInstance;   // a second instance that dies with the enemy
 

@@ -35,7 +35,7 @@ const qel::Matrix4& MoverFrame() {
 
 void ENEMY_UpdateMover3D(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
-    NavMover3D* mover = block != nullptr ? block->mover : nullptr;
+    Mover3D* mover = block != nullptr ? block->mover : nullptr;
     if (mover == nullptr) return;
     const qel::Matrix4& frame = MoverFrame();
     if (block->moverDrives != 0) {

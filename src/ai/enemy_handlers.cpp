@@ -129,7 +129,7 @@ void ENEMY_Process(Instance* instance) {
     }
     if (block->mover != nullptr) ENEMY_UpdateMover3D(instance);
     EnemyBehaviorTreeContext& context = block->behaviorContext;
-    context.ApplyPendingExit(instance);
+    context.CheckRequestWithoutBehavior(instance);
     block->stateMachine.ApplyPendingSwitches(instance, context);
     block->stateMachine.BeginUpdate(instance, context);
     block->animDriver.PrepareAlignment(instance);

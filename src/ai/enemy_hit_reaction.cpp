@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/enemy_components.h"
+#include "ai/enemy_script_types.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_requests.h"
 #include "ai/enemy_senses.h"
@@ -38,16 +39,6 @@ qel::Vector3 Facing(const Instance* enemy) {
 bool IsPlayer(const Instance* instance) { return instance != nullptr && (instance->flags & kInstanceFlagPlayer); }
 
 bool IsAlive(const Instance* enemy) { return enemy->health == nullptr || enemy->health->m_health > 0; }
-
-// The enemy's script object is of the enemy script type or derives from it.
-bool ScriptIsEnemy(const Instance* enemy) {
-    if (enemy->scriptObject == nullptr) return false;
-    for (const qel::ScriptType* type = enemy->scriptObject->GetType(); type != nullptr; type = type->GetBaseType()) {
-        const char* name = type->GetName();
-        if (name != nullptr && std::strcmp(name, "enemybase") == 0) return true;
-    }
-    return false;
-}
 
 bool PassesBandAndDamage(const EnemyHitReactionEntry& entry, const EnemyHitRecord& hit, float x) {
     if (entry.damageKind != 0 && entry.damageKind != hit.damageKind) return false;
@@ -341,7 +332,7 @@ bool ENEMY_HandleDamage(Instance* enemy, const qel::DamageCallbackData& damage, 
     block->combat.damageHistory.Record(EnemyGameTime(), record, &block->targeting);
     EnemyBehaviorTreeContext& context = block->behaviorContext;
     const auto message = reinterpret_cast<uintptr_t>(HitMessage(hit, damage));
-    context.SendMessageToAllBehaviors(enemy, source, kEnemyMessageHit, message);
+    context.BroadcastToBehaviors(enemy, source, kEnemyMessageHit, message);
     // 2
     const EnemyHitReactionDef* set = GetHitReactionSet(enemy);
     const bool ambush = AlertToSource(enemy, *block, set, source);
@@ -349,7 +340,7 @@ bool ENEMY_HandleDamage(Instance* enemy, const qel::DamageCallbackData& damage, 
     block->stateMachine.HandleMessage(enemy, context, EnemyMessage{source, kEnemyMessageHit, message});
     // 4, 5
     INSTANCE_PlaySoundSetSound(enemy, ENEMY_HitBarkName(hit.damageKind));
-    if (ScriptIsEnemy(enemy)) qel::ScriptObjectHandle(enemy->scriptObject).Call(0);
+    if (ENEMY_ScriptIsEnemyType(enemy)) qel::ScriptObjectHandle(enemy->scriptObject).Call(0);
     // 6
     const EnemyHitReactionEntry* entry = nullptr;
     ENEMY_SelectHitReactionEntry(entry, hit, set, enemy);

@@ -442,7 +442,7 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
     if (block == nullptr || (instance->flags & kInstanceFlagKilled)) return false;
     const uintptr_t data = message.data;
     EnemyBehaviorTreeContext& behaviors = block->behaviorContext;
-    auto toBehaviors = [&] { behaviors.SendMessageToAllBehaviors(instance, message.sender, message.id, data); };
+    auto toBehaviors = [&] { behaviors.BroadcastToBehaviors(instance, message.sender, message.id, data); };
     auto toChain = [&] { behaviors.SendMessageToActiveChain(instance, message.sender, message.id, data); };
     auto toType = [&](int32_t type) { behaviors.SendMessageToBehaviors(instance, message.sender, message.id, data, type); };
     switch (message.id) {

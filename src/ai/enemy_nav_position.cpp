@@ -77,7 +77,7 @@ qel::Vector3 NavClampToArea(const AreaHandle& area, const qel::Vector3& point, c
     const qel::Vector3 a = qel::Vector3DiffXYZ(point, qel::Vector3ScaledXYZ(up, halfHeight));
     const qel::Vector3 b = qel::Vector3SumXYZ(point, qel::Vector3ScaledXYZ(up, halfHeight));
     qel::Vector3 out = point;
-    if (!SegmentPlaneIntersect(out, a, b, up, qel::Vector3Dot(normal, ToVector(centre)))) return point;
+    if (!SegmentPlaneIntersection(out, a, b, up, qel::Vector3Dot(normal, ToVector(centre)))) return point;
     return out;
 }
 

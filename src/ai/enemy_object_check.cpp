@@ -34,7 +34,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotTargeting: return sizeof(EnemyTargetingParams);
     case kEnemySlotTactic: return sizeof(EnemyTacticComponent);
     case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
-    case kEnemySlotPatrol: return sizeof(EnemyPatrolTuning);
+    case kEnemySlotPatrol: return sizeof(PatrolTuning);
     case kEnemySlotLookAt: return sizeof(EnemyLookAtTuning);
     case kEnemySlotBehaviorMove: return sizeof(EnemyBehaviorMoveTuning);
     case kEnemySlotPlayerDeathReaction: return sizeof(EnemyPlayerDeathTuning);
@@ -262,7 +262,7 @@ private:
             if (!MoveDef(puppet->runMoveDef) || !MoveDef(puppet->walkMoveDef)) return false;
         }
         if (slot == kEnemySlotPatrol) {
-            const auto* patrol = static_cast<const EnemyPatrolTuning*>(component);
+            const auto* patrol = static_cast<const PatrolTuning*>(component);
             if (!MoveDef(qel::Ref32<void>::FromOffset(patrol->moveDef.Offset()))) return false;
             if (!patrol->animList.IsNull()) {
                 if (!Holds(patrol->animList, 1, sizeof(EnemyWeightedAnimList)))

@@ -897,7 +897,7 @@ struct EnemyPatrolMoveEntry {
 };
 static_assert(sizeof(EnemyPatrolMoveEntry) == 8);
 
-struct EnemyPatrolTuning {
+struct PatrolTuning {
     qel::Ref32<const void> moveDef;                     // 0: the default EnemyMoveDef
     qel::Ref32<const EnemyWeightedAnimList> animList;   // 4: count, then its entries
     EnemyLookLimits look;                               // 8
@@ -907,9 +907,9 @@ struct EnemyPatrolTuning {
     uint32_t moveEntryCount;                            // 32
     qel::Ref32<const EnemyPatrolMoveEntry> moveEntries; // 36: [moveEntryCount]
 };
-static_assert(sizeof(EnemyPatrolTuning) == 40);
-static_assert(offsetof(EnemyPatrolTuning, look) == 8 && offsetof(EnemyPatrolTuning, attackKind2) == 20);
-static_assert(offsetof(EnemyPatrolTuning, resumeDelay) == 28 && offsetof(EnemyPatrolTuning, moveEntries) == 36);
+static_assert(sizeof(PatrolTuning) == 40);
+static_assert(offsetof(PatrolTuning, look) == 8 && offsetof(PatrolTuning, attackKind2) == 20);
+static_assert(offsetof(PatrolTuning, resumeDelay) == 28 && offsetof(PatrolTuning, moveEntries) == 36);
 
 // +120: the look-at tuning: the head controller's look mode and the blend
 // time (units) in and out of looking.
@@ -1123,7 +1123,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotPosture = 104,         // EnemyPostureRecord
     kEnemySlotSenseData = 108,
     kEnemySlotCombatMove = 112,
-    kEnemySlotPatrol = 116,          // EnemyPatrolTuning
+    kEnemySlotPatrol = 116,          // PatrolTuning
     kEnemySlotLookAt = 120,          // EnemyLookAtTuning
     kEnemySlotBehaviorMove = 124,    // EnemyBehaviorMoveTuning
     kEnemySlotMeleeAttacks = 128,        // EnemyAttackList

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_script_types.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "instance/record/instance.h"
@@ -33,16 +34,6 @@ Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t p
 }
 
 namespace {
-
-// The enemy's script object is of the enemy script type or derives from it.
-bool ScriptIsEnemy(const Instance* enemy) {
-    if (enemy == nullptr || enemy->scriptObject == nullptr) return false;
-    for (const qel::ScriptType* type = enemy->scriptObject->GetType(); type != nullptr; type = type->GetBaseType()) {
-        const char* name = type->GetName();
-        if (name != nullptr && std::strcmp(name, "enemybase") == 0) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -206,7 +197,7 @@ void EnemyPatrolPath::Update() {
     const bool now = m_current >= 0 && m_current < m_count &&
                      !(kPatrolSuspendingBehavior >= 0 &&
                        block->behaviorContext.IsBehaviorActive(kPatrolSuspendingBehavior));
-    if (now != (patrolling != 0) && ScriptIsEnemy(enemy)) {
+    if (now != (patrolling != 0) && ENEMY_ScriptIsEnemyType(enemy)) {
         qel::ScriptObjectHandle handle(enemy->scriptObject);
         handle.Call(now ? kScriptPatrolStarted : kScriptPatrolStopped);
     }
@@ -214,17 +205,17 @@ void EnemyPatrolPath::Update() {
 }
 
 void EnemyPatrolPath::RaisePatrolEnded() const {
-    if (!ScriptIsEnemy(m_owner)) return;
+    if (!ENEMY_ScriptIsEnemyType(m_owner)) return;
     qel::ScriptObjectHandle(m_owner->scriptObject).Call(kScriptPatrolEnded, EndCode());
 }
 
 void EnemyPatrolPath::RaiseWaypointReached(uint32_t waypointKey) const {
-    if (!ScriptIsEnemy(m_owner)) return;
+    if (!ENEMY_ScriptIsEnemyType(m_owner)) return;
     qel::ScriptObjectHandle(m_owner->scriptObject)
         .Call(kScriptWaypointReached, static_cast<uint32_t>(m_pathKey), m_groupKey, waypointKey);
 }
 
-bool EnemyPatrolPath::GetWaypoint(int32_t index, EnemyWaypoint& out) const {
+bool EnemyPatrolPath::GetWaypoint(int32_t index, PatrolWaypoint& out) const {
     if (index < 0 || index >= m_count) return false;
     out.position = m_points[index];
     out.direction = directions[index];
@@ -238,7 +229,7 @@ bool EnemyPatrolPath::GetWaypoint(int32_t index, EnemyWaypoint& out) const {
     return true;
 }
 
-bool EnemyPatrolPath::AddWaypoint(const EnemyWaypoint& waypoint) {
+bool EnemyPatrolPath::AddWaypoint(const PatrolWaypoint& waypoint) {
     if (m_count >= kMaxPoints) return false;
     const int32_t i = m_count++;
     m_points[i] = waypoint.position;

@@ -32,7 +32,7 @@ Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t p
 int32_t PatrolPointClaimCount();
 
 // How one waypoint is handed in and out.
-struct EnemyWaypoint {
+struct PatrolWaypoint {
     qel::Vector3 position;
     qel::Vector3 direction;
     qel::Matrix4 frame;
@@ -107,10 +107,10 @@ public:
     int32_t PathKey() const { return m_pathKey; }
     // Waypoint i's record (position, direction, the three values, its point
     // key and flag bit); false for an index outside the waypoints.
-    bool GetWaypoint(int32_t index, EnemyWaypoint& out) const;
+    bool GetWaypoint(int32_t index, PatrolWaypoint& out) const;
     // Appends a waypoint while fewer than 16 exist (not visited yet); false
     // when full.
-    bool AddWaypoint(const EnemyWaypoint& waypoint);
+    bool AddWaypoint(const PatrolWaypoint& waypoint);
     // Modes 3 and 4 start on a random free point, the others on waypoint 0
     // (none without waypoints).
     void StartPatrol();

@@ -7,6 +7,7 @@
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_queries.h"
+#include "ai/enemy_route_follow.h"
 #include "ai/enemy_services.h"
 #include "ai/enemy_state_tests.h"
 #include "ai/sense.h"
@@ -28,6 +29,8 @@ using qel::Vector3;
 constexpr float kDegreesToRadians = 0.0174533f;
 // A vault with no upper angle needs a lower angle below this (degrees).
 constexpr float kVaultLowerLimit = 90.0f;
+// Turned further than this from upright, the enemy counts as upside down.
+constexpr float kUpsideDownDegrees = 130.0f;
 
 Vector3 TranslationOf(const Matrix4& m) { return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 
@@ -66,8 +69,13 @@ uintptr_t Answer(Instance* instance, EnemyDataBlock& block, int32_t query, bool&
     const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
     const qel::HealthComponent* health = instance->health;
     switch (query) {
-    case 0:
-        return ENEMY_IsDying(instance) ? 0x40000000u : 0u;
+    case 0: {
+        // 0x4000000: the state code's tilt test, the enemy turned more than
+        // 130 degrees from upright.
+        uint32_t flags = ENEMY_IsDying(instance) ? 0x40000000u : 0u;
+        if (!ENEMY_IsUpAxisWithin(instance, qel::kWorldUp, kUpsideDownDegrees)) flags |= 0x4000000u;
+        return flags;
+    }
     case 1:
         return 512;
     case kEnemyQueryAimBoneMatrix: {

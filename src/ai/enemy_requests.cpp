@@ -13,6 +13,14 @@ bool RequestOnLayer(Instance* enemy, int32_t layer, const char* state, const T& 
 }
 
 template <class T>
+bool RequestMainObject(Instance* enemy, const EnemyState* state, const T& payload, int32_t mode) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr) return false;
+    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
+    return block->stateMachine.RequestMainState(enemy, block->behaviorContext, state, &request, mode);
+}
+
+template <class T>
 bool RequestMain(Instance* enemy, const char* state, const T& payload, int32_t mode) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr) return false;
@@ -75,7 +83,7 @@ bool ENEMY_RequestSearchIdle(Instance* enemy, const EnemySearchIdleSwitchData& p
     return RequestMain(enemy, "SearchIdle", payload, mode);
 }
 
-bool ENEMY_RequestStateWithAttackPayload(Instance* enemy, const char* state, const EnemyAttackSwitchData& payload,
+bool ENEMY_RequestAttackByName(Instance* enemy, const char* state, const EnemyAttackSwitchData& payload,
                                          int32_t mode) {
     return RequestMain(enemy, state, payload, mode);
 }
@@ -100,4 +108,13 @@ bool ENEMY_RequestSplat(Instance* enemy, const qel::Vector3& normal, int32_t var
     payload.normal = qel::Vector3(normal.x, normal.y, normal.z, 0.0f);
     payload.variant = variant;
     return RequestMain(enemy, "Splat", payload, 0);
+}
+
+bool ENEMY_RequestAnimTurn(Instance* enemy, const EnemyState* state, const EnemyAnimTurnSwitchData& payload,
+                           int32_t mode) {
+    return RequestMainObject(enemy, state, payload, mode);
+}
+
+bool ENEMY_RequestNavMove(Instance* enemy, const EnemyState* state, const EnemyMoveSwitchData& payload, int32_t mode) {
+    return RequestMainObject(enemy, state, payload, mode);
 }

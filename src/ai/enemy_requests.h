@@ -11,6 +11,7 @@
 #include "ai/state/enemy_state_records.h"
 
 struct Instance;
+class EnemyState;
 
 bool ENEMY_RequestMoveHit(Instance* enemy, const EnemyMoveHitSwitchData& payload, int32_t mode);
 bool ENEMY_RequestLand(Instance* enemy, const char* state, uint8_t variant, int32_t mode);
@@ -32,7 +33,7 @@ bool ENEMY_RequestHostAnimation(Instance* enemy, const char* state, const EnemyH
 // The state an attack request of that kind asks for.
 const char* ENEMY_AttackStateName(int32_t attackKind, const char* state);
 // `state` by name with the attack payload.
-bool ENEMY_RequestStateWithAttackPayload(Instance* enemy, const char* state, const EnemyAttackSwitchData& payload,
+bool ENEMY_RequestAttackByName(Instance* enemy, const char* state, const EnemyAttackSwitchData& payload,
                                          int32_t mode);
 // An attack of the definition: "MeleeWindup" for kinds 1 and 3, "Attack"
 // for kind 2, else `state` (also for no definition), with the payload
@@ -41,3 +42,9 @@ bool ENEMY_RequestAttackState(Instance* enemy, const EnemyAttackDef* attack, int
                               int32_t attackSlot, int16_t marker, uint8_t snapToMarker);
 // "Splat" against the wall of contact normal `normal`, with the fall variant.
 bool ENEMY_RequestSplat(Instance* enemy, const qel::Vector3& normal, int32_t variant);
+// A turn (its payload) in `state` on the main layer; the by-name form is
+// ENEMY_RequestAnimTurnByName (ai/state/enemy_state_anim.h).
+bool ENEMY_RequestAnimTurn(Instance* enemy, const EnemyState* state, const EnemyAnimTurnSwitchData& payload,
+                           int32_t mode);
+// A move (its navigation payload) in `state` on the main layer.
+bool ENEMY_RequestNavMove(Instance* enemy, const EnemyState* state, const EnemyMoveSwitchData& payload, int32_t mode);

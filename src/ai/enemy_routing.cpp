@@ -45,7 +45,7 @@ NavSearchParams ParamsOf(const Instance* enemy, int32_t requestFlags) {
     if (movement->flags & kEnemyMoveClimbs) params.moverMask |= kMoverClimb;
     if (movement->flags & kEnemyMoveDrops) params.moverMask |= kMoverDrop;
     if (movement->flags & kEnemyMoveJumps) params.moverMask |= kMoverJump;
-    if ((requestFlags & EnemyRouteRequest::kFlagsAreaFilter) == EnemyRouteRequest::kFlagsAreaFilter)
+    if ((requestFlags & PathProbe::kFlagsAreaFilter) == PathProbe::kFlagsAreaFilter)
         for (int32_t i = 0; i < 16; ++i)
             if (movement->areaFilter[i] != 0) params.areaFilter = static_cast<uint16_t>(params.areaFilter | (1u << i));
     return params;
@@ -121,7 +121,7 @@ const char* NameOf(const Instance* enemy, char* out, size_t size) {
 
 // ---- the request ----
 
-void EnemyRouteRequest::Fill(const AreaHandle& startArea, const AreaHandle& goalArea, const qel::Vector3& startPosition,
+void PathProbe::Fill(const AreaHandle& startArea, const AreaHandle& goalArea, const qel::Vector3& startPosition,
                              const qel::Vector3& goalPosition, int32_t requestFlags, float requestTolerance,
                              uint32_t lifetime) {
     if (areas != nullptr) {
@@ -137,7 +137,7 @@ void EnemyRouteRequest::Fill(const AreaHandle& startArea, const AreaHandle& goal
     deadline = g_enemyTime.Plus(lifetime);
 }
 
-void EnemyRouteRequest::Start(const AreaHandle& startArea, const AreaHandle& goalArea,
+void PathProbe::Start(const AreaHandle& startArea, const AreaHandle& goalArea,
                               const qel::Vector3& startPosition, const qel::Vector3& goalPosition,
                               int32_t requestFlags, float requestTolerance) {
     if (state == kPending) return;
@@ -145,7 +145,7 @@ void EnemyRouteRequest::Start(const AreaHandle& startArea, const AreaHandle& goa
     GetRouteService().Enqueue(*this);
 }
 
-void ENEMY_SetRouteState(EnemyRouteRequest& request, int32_t state) {
+void ENEMY_SetRouteState(PathProbe& request, int32_t state) {
     const bool changed = request.state != state;
     request.state = state;
     if (!changed || !qel::TraceEnabled("route")) return;
@@ -154,7 +154,7 @@ void ENEMY_SetRouteState(EnemyRouteRequest& request, int32_t state) {
     char name[160];
     char points[EnemyPathRecord::kPoints * 64 + 1] = "";
     size_t at = 0;
-    const EnemyPathRecord* path = block != nullptr && state == EnemyRouteRequest::kDone ? &block->routing.path : nullptr;
+    const EnemyPathRecord* path = block != nullptr && state == PathProbe::kDone ? &block->routing.path : nullptr;
     const int32_t count = path != nullptr ? path->count : 0;
     for (int32_t i = 0; i < count && at < sizeof points; ++i) {
         const EnemyRoutePoint& p = path->points[i];
@@ -181,10 +181,10 @@ void EnemyPathRecord::Release() {
     refine = 0;
 }
 
-bool EnemyPathRecord::IsHeld() const {
-    const int32_t n = count < kPoints ? count : kPoints;
+bool NavHandleIsValid(const EnemyPathRecord& path) {
+    const int32_t n = path.count < EnemyPathRecord::kPoints ? path.count : EnemyPathRecord::kPoints;
     for (int32_t i = 0; i < n; ++i) {
-        if (links[i] != 0 ? !NAVKIT_LinkExists(links[i]) : !areas[i].IsValid()) return false;
+        if (path.links[i] != 0 ? !NAVKIT_LinkExists(path.links[i]) : !path.areas[i].IsValid()) return false;
     }
     return true;
 }
@@ -213,14 +213,14 @@ void RouteService::Clear() {
     m_routesThisFrame = 0;
 }
 
-void RouteService::Enqueue(EnemyRouteRequest& request) {
+void RouteService::Enqueue(PathProbe& request) {
     if (m_count >= static_cast<uint32_t>(kQueue)) {
-        ENEMY_SetRouteState(request, EnemyRouteRequest::kIdle);
+        ENEMY_SetRouteState(request, PathProbe::kIdle);
         return;
     }
     Instance* owner = request.owner.Get();
     if (owner == nullptr) return;
-    ENEMY_SetRouteState(request, EnemyRouteRequest::kPending);
+    ENEMY_SetRouteState(request, PathProbe::kPending);
     m_queue[m_count++].Set(owner);
 }
 
@@ -246,12 +246,12 @@ void RouteService::Run() {
         Instance* owner = m_queue[i].Get();
         EnemyDataBlock* block = ENEMY_GetData(owner);
         if (owner == nullptr || block == nullptr) continue;
-        EnemyRouteRequest& request = block->routeRequest;
-        if (request.state != EnemyRouteRequest::kPending) continue;
-        if (ComputeRoute(request) != EnemyRouteRequest::kFailed || request.deadline < g_enemyTime) continue;
+        PathProbe& request = block->routeRequest;
+        if (request.state != PathProbe::kPending) continue;
+        if (ComputeRoute(request) != PathProbe::kFailed || request.deadline < g_enemyTime) continue;
         // Failed before its deadline: again, behind the entries queued now.
         if (m_count < static_cast<uint32_t>(kQueue)) {
-            ENEMY_SetRouteState(request, EnemyRouteRequest::kPending);
+            ENEMY_SetRouteState(request, PathProbe::kPending);
             m_queue[m_count++].Set(owner);
         }
     }
@@ -262,11 +262,11 @@ void RouteService::Run() {
     m_count = kept;
 }
 
-int32_t RouteService::ComputeRoute(EnemyRouteRequest& request) {
+int32_t RouteService::ComputeRoute(PathProbe& request) {
     // 1
     ++m_routesThisFrame;
     ++m_computed;
-    int32_t result = EnemyRouteRequest::kFailed;
+    int32_t result = PathProbe::kFailed;
     Instance* enemy = request.owner.Get();
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (enemy != nullptr && block != nullptr) {
@@ -309,7 +309,7 @@ int32_t RouteService::ComputeRoute(EnemyRouteRequest& request) {
                 // Only an enemy that walks along its own up axis crosses
                 // surfaces of another orientation: its routes are refined.
                 path.refine = path.surfaceAligned;
-                result = EnemyRouteRequest::kDone;
+                result = PathProbe::kDone;
             }
         }
         // 8: the handles go back as they leave.

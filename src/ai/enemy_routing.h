@@ -17,9 +17,11 @@
 
 struct Instance;
 struct NavProbeResult;
+struct RouteCorner;
+struct RouteCornerDistances;
 
 // One enemy's request, in its data block next to its navigation layer.
-struct EnemyRouteRequest {
+struct PathProbe {
     static constexpr int32_t kIdle = 0;      // filled, or not queued
     static constexpr int32_t kPending = 1;   // queued
     static constexpr int32_t kDone = 2;      // a route is stored
@@ -71,10 +73,11 @@ struct EnemyPathRecord {
     uint8_t refine = 0;   // the route asks for corner and slope refinement
     // The route let go: every point the default one, every area empty.
     void Release();
-    // Our kit keeps no path of its own: a stored path stays good while the
-    // kit still holds every area and link it runs through.
-    bool IsHeld() const;
 };
+// Whether a stored path is still good. Our kit keeps no path object of its
+// own, so the record is its own handle: good while the kit still holds
+// every area and link it runs through.
+bool NavHandleIsValid(const EnemyPathRecord& path);
 
 // Registered in "Route" by its constructor (cost 1.0); its turn only resolves
 // its owner. `surfaceAligned`: the enemy routes along its own up axis.
@@ -164,6 +167,33 @@ public:
     // or more or has no transition, else `out`.
     static constexpr int32_t kRefinePoints = 40;
     const RoutePointBuffer& RefineSlopes(RoutePointBuffer& out, const RoutePointBuffer& in, int32_t maxPoints) const;
+    // The corners of a route: each point from the second on whose own and
+    // next kinds are no link kinds and not both passage kinds, where the
+    // surface normals before and after it differ by more than 50 degrees. At
+    // most `capacity` are written; the count.
+    static int32_t FindCorners(RouteCorner* corners, int32_t capacity, const RoutePointBuffer& in);
+    // Entry and exit points of every corner (PlaceCorner), chained corners
+    // (at consecutive points) placed with half-segment distances.
+    static void PlaceCornerPoints(RouteCorner* corners, int32_t count, const RoutePointBuffer& in,
+                                  const RouteCornerDistances& distances);
+    // One corner's entry and exit points within its window, `entry` and
+    // `exit` the distances from the corner point, halved toward a chained
+    // neighbour.
+    static void PlaceCorner(RouteCorner& corner, const RoutePointBuffer& in, float entry, float exit,
+                            bool chainedBefore, bool chainedAfter);
+    // The route rebuilt with each corner's entry (kind 3 when its plane test
+    // holds, else 4) and exit points in place of the points between them.
+    // False when the output refuses a point.
+    static bool RebuildWithCorners(RoutePointBuffer& out, const RoutePointBuffer& in, const RouteCorner* corners,
+                                   int32_t count);
+    // Corners found, placed and rebuilt into `out` (at most `maxPoints`);
+    // false when the route has no corner (out untouched).
+    static bool InsertSpecialPoints(RoutePointBuffer& out, const RoutePointBuffer& in, int32_t maxPoints,
+                                    const RouteCornerDistances& distances);
+    // From the last point back, each point pushed off its walls after taking
+    // the correction of the plain point after it (a link point passes none
+    // on); the segments computed again.
+    static void PushFromWalls(RoutePointBuffer& buffer, float clearance);
     // A route taken as it is (tests, and the route builder's final copy):
     // its segments computed and the cursor at its start; flags 1, or 3 for
     // an empty one.
@@ -204,7 +234,7 @@ public:
     // Full (32 queued): the request goes back to idle and nothing is queued.
     // Without a live owner nothing happens. Otherwise it is pending and its
     // owner joins the queue's end. Callers do not enqueue a pending request.
-    void Enqueue(EnemyRouteRequest& request);
+    void Enqueue(PathProbe& request);
     // Every entry of the enemy leaves the queue (its teardown).
     void Remove(const Instance* enemy);
     // Once a gameplay frame after enemy phases 0 and 1: the managed links
@@ -216,7 +246,7 @@ public:
     void Run();
     // One route for the request (it counts toward this frame's three): the
     // new state, which the request takes.
-    int32_t ComputeRoute(EnemyRouteRequest& request);
+    int32_t ComputeRoute(PathProbe& request);
     // Back to an empty queue (a level start, tests).
     void Clear();
 
@@ -236,4 +266,4 @@ RouteService& GetRouteService();
 // The request's state changes through here: each change is traced (trace
 // "route": the frame, the enemy, the state, start and goal, and the stored
 // route's points with their kinds).
-void ENEMY_SetRouteState(EnemyRouteRequest& request, int32_t state);
+void ENEMY_SetRouteState(PathProbe& request, int32_t state);

@@ -1,6 +1,9 @@
 #include "ai/enemy_script_controls.h"
 
+#include "ai/enemy_combat.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_patrol_path.h"
+#include "ai/enemy_script_types.h"
 #include "ai/enemy_state_tests.h"
 #include "instance/messages/instance_message.h"
 
@@ -40,4 +43,23 @@ void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index) {
     INSTANCE_PostMessage(enemy, kEnemyMessagePatrolPathChanged, 0);
 }
 
-bool ENEMY_MoveToNode(Instance*, const StreamUnit*, const NtWaypointNode*, int32_t) { return false; }
+bool ENEMY_MoveToNode(Instance* enemy, const StreamUnit* unit, const NtWaypointNode* node, int32_t value) {
+    EnemyDataBlock* data = ENEMY_GetData(enemy);
+    if (data == nullptr || unit == nullptr || node == nullptr) return false;
+    PatrolWaypoint waypoint{};
+    if (!GuardNodePosition(unit, node->firstKey, waypoint.position)) return false;
+    // The one waypoint: the template's values (no animation of its own, so
+    // the tuning's list is picked from), the node's second key as its key
+    // and the script's value as its first value.
+    waypoint.valueA = value;
+    waypoint.valueB = -1;
+    waypoint.pointKey = static_cast<uint32_t>(node->secondKey);
+    EnemyPatrolPath& path = data->patrolPath;
+    path.ResetPoints();
+    path.loadedPathIndex = -1;
+    if (!path.AddWaypoint(waypoint)) return false;
+    path.SetMode(EnemyPatrolPath::kModeOneWay);
+    path.StartPatrol();
+    INSTANCE_PostMessage(enemy, kEnemyMessagePatrolPathChanged, 0);
+    return true;
+}

@@ -28,6 +28,8 @@ bool ENEMY_ScriptIsRegenerating(Instance* enemy);
 // Selects patrol path `index` (0 the default, 1 to n the alternatives),
 // starts it and posts message 224.
 void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index);
-// A move of the enemy to the node in the unit; the route that carries it
-// there belongs to the behaviours, which do not take it yet: false.
+// The enemy's patrol becomes one waypoint at the node in the unit (the
+// node's first key the unit's marker, its second the waypoint's key, the
+// value its first value), walked one way, and message 224 is posted. False
+// (the patrol kept) without enemy data, unit, node or that marker.
 bool ENEMY_MoveToNode(Instance* enemy, const StreamUnit* unit, const NtWaypointNode* node, int32_t value);

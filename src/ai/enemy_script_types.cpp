@@ -72,9 +72,9 @@ const Instance* GroundPlatform(Instance* enemy) {
     return data != nullptr ? data->grounding.grounded.object : nullptr;
 }
 
-// The enemy component's test of an object: the instance model gives enemies
-// no such test yet, so nothing passes it.
-bool ComponentTestsObject(Instance*, Instance*) { return false; }
+// The enemy component's test of an object: whether it is an enemy itself
+// (carries the enemy component's data).
+bool ComponentTestsObject(Instance*, Instance* object) { return object != nullptr && ENEMY_GetData(object) != nullptr; }
 
 // ---- enemybase ----
 
@@ -322,7 +322,10 @@ public:
 
 protected:
     const qel::NativeRows& Natives() const override {
-        static const qel::NativeRows rows = qel::MakeNativeRows({{0, NodeEquals}});
+        // 1 and 2 are the shared value natives: first-word equality (the
+        // first key) and a plain false.
+        static const qel::NativeRows rows = qel::MakeNativeRows(
+            {{0, NodeEquals}, {1, qel::ScriptNativeEquals}, {2, qel::ScriptNativeReturnFalse}});
         return rows;
     }
 };
@@ -362,6 +365,15 @@ qel::NativeScriptType* MakeValueType(const qel::NativeTypeRow& row) {
 }
 
 }  // namespace
+
+bool ENEMY_ScriptIsEnemyType(const Instance* enemy) {
+    if (enemy == nullptr || enemy->scriptObject == nullptr) return false;
+    for (const qel::ScriptType* type = enemy->scriptObject->GetType(); type != nullptr; type = type->GetBaseType()) {
+        const char* name = type->GetName();
+        if (name != nullptr && std::strcmp(name, "enemybase") == 0) return true;
+    }
+    return false;
+}
 
 const qel::ScriptEventCache& ENEMY_ScriptEvents() { return s_enemyEvents; }
 const qel::ScriptEventCache& ENEMY_ThrallScriptEvents() { return s_thrallEvents; }

@@ -28,6 +28,12 @@ public:
 
 }  // namespace qel
 
+// The enemy's script object is of the type "enemybase" or derives from it:
+// only such a script hears the enemy's events.
+bool ENEMY_ScriptIsEnemyType(const Instance* enemy);
+// The hit event of "enemybase" (its function 1) with the hit kind.
+inline constexpr uint32_t kEnemyScriptHitEvent = 1;
+
 // The events "enemybase" cached (0-4, 7-11, 17, 20) and "enemythrallbase" (0).
 const qel::ScriptEventCache& ENEMY_ScriptEvents();
 const qel::ScriptEventCache& ENEMY_ThrallScriptEvents();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/enemy_channel.h"
+#include "ai/enemy_script_types.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_object_data.h"
@@ -98,16 +99,6 @@ const SenseCategoryEntry* FindCategory(const SenseCategoryEntry* entries, uint32
 float ShotLength(const SenseParams* params) {
     // A length of 0 or less would scale the peek rays by 1000 / 0.
     return params != nullptr && params->clearShotLength > 0.0f ? params->clearShotLength : kDefaultShotLength;
-}
-
-// The enemy's script object is of the enemy script type or derives from it.
-bool ScriptIsEnemy(const Instance* enemy) {
-    if (enemy == nullptr || enemy->scriptObject == nullptr) return false;
-    for (const qel::ScriptType* type = enemy->scriptObject->GetType(); type != nullptr; type = type->GetBaseType()) {
-        const char* name = type->GetName();
-        if (name != nullptr && std::strcmp(name, "enemybase") == 0) return true;
-    }
-    return false;
 }
 
 void FireScript(Instance* enemy, uint32_t function, const uint32_t* arg) {
@@ -570,7 +561,7 @@ void EnemySense::Update() {
     Vector3 reaction;
     if (visible) {
         // 4
-        if (!(flags & kSenseZoneVisible) && IsPlayer(t) && ScriptIsEnemy(enemy)) {
+        if (!(flags & kSenseZoneVisible) && IsPlayer(t) && ENEMY_ScriptIsEnemyType(enemy)) {
             FireScript(enemy, 3, nullptr);
             FireScript(enemy, 2, nullptr);
         }
@@ -773,7 +764,7 @@ void ENEMY_HandleSenseEvent(Instance* enemy, const InstanceEventData& event) {
     // 2
     if (event.type == 2) block->combat.NoticeSenseEvent(event.type);
     // 3
-    block->behaviorContext.SendMessageToAllBehaviors(enemy, event.source, kEnemyMessageSenseEvent,
+    block->behaviorContext.BroadcastToBehaviors(enemy, event.source, kEnemyMessageSenseEvent,
                                                      reinterpret_cast<uintptr_t>(&event));
     // 4
     if (event.type == 3 && IsPlayer(event.second)) {
@@ -784,7 +775,7 @@ void ENEMY_HandleSenseEvent(Instance* enemy, const InstanceEventData& event) {
     // 5
     const Instance* source = event.source;
     const bool fromPlayer = IsPlayer(source) || (source != nullptr && IsPlayer(source->attachment.parentInstance));
-    if (fromPlayer && ScriptIsEnemy(enemy)) {
+    if (fromPlayer && ENEMY_ScriptIsEnemyType(enemy)) {
         const uint32_t type = static_cast<uint32_t>(event.type);
         FireScript(enemy, 4, &type);
         FireScript(enemy, 2, nullptr);

@@ -11,6 +11,7 @@
 #include "ai/enemy_birth.h"
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_process.h"
+#include "ai/enemy_script_types.h"
 #include "net/network_manager.h"
 #include "data/objects/object_definition.h"
 
@@ -55,7 +56,7 @@ bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, co
     return !(withinHeight && h < distance);
 }
 
-bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
+bool SegmentPlaneIntersection(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
                            const qel::Vector3& n, float d) {
     const qel::Vector3 c = end - start;
     const float k = qel::Vector3Dot(n, c);
@@ -156,7 +157,10 @@ constexpr int32_t kImpactDamageType = 13;
 }  // namespace
 
 void ENEMY_CallPuppetEvent(Instance*) {}
-void ENEMY_CallScriptHitEvent(Instance*, int32_t) {}
+void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind) {
+    if (!ENEMY_ScriptIsEnemyType(enemy)) return;
+    qel::ScriptObjectHandle(enemy->scriptObject).Call(kEnemyScriptHitEvent, static_cast<uint32_t>(kind));
+}
 void ENEMY_CallContactEvents(Instance* self, Instance* other, uintptr_t selfAnswer, uintptr_t otherAnswer) {
     qel::ScriptObject* mine = self != nullptr ? self->scriptObject : nullptr;
     qel::ScriptObject* theirs = other != nullptr ? other->scriptObject : nullptr;

@@ -21,7 +21,7 @@ bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, co
 
 // Segment start..end against the plane {x : n . x = d}: false when parallel or
 // when the crossing lies outside the segment; else out = the crossing.
-bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
+bool SegmentPlaneIntersection(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
                            const qel::Vector3& n, float d);
 
 // EnemyDataBlock::AcceptsMarkup (the markup the enemies use) is the block's
@@ -42,6 +42,10 @@ bool ENEMY_Kill(Instance* enemy, const qel::Vector3* direction, uint8_t impulse,
 // there too (flag 13 cleared).
 void ENEMY_DisableProxy(Instance* enemy);
 void ENEMY_EnableProxy(Instance* enemy);
+// The same proxy hand-over as the puppet state names it: put aside once,
+// and back at the instance's position.
+inline void ENEMY_SuspendPhysicsProxy(Instance* enemy) { ENEMY_DisableProxy(enemy); }
+inline void ENEMY_RestorePhysicsProxy(Instance* enemy) { ENEMY_EnableProxy(enemy); }
 
 // The enemy's saved record (kind 6): what a restored level gives back to it.
 struct EnemySavedRecord {
@@ -73,9 +77,8 @@ void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord& record);
 // The enemy script's puppet event (an animation of a puppet ended). The
 // enemy script types are not bound yet: nothing is called.
 void ENEMY_CallPuppetEvent(Instance* enemy);
-// The enemy script's hit event with the hit kind (0 to 6): which function
-// of the enemy script type is the hit event is not settled, so nothing is
-// called yet.
+// The enemy script's hit event (function 1 of "enemybase") with the hit
+// kind (0 to 6), for an enemy-type script only.
 void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind);
 // When both have script objects: each side's instance event with the other,
 // the other side's query-249 answer as its event data and its own answer as

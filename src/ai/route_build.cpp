@@ -47,9 +47,9 @@ bool EnemyRouting::BuildFromRoute(const EnemyPathRecord& path) {
     if (built) {
         const RoutePointBuffer& refined = RefineSlopes(s_slopes, s_copy, kRefinePoints);
         route.ReleaseHandles();
-        if (!ROUTE_InsertSpecialPoints(route, refined, RoutePointBuffer::kCapacity, ENEMY_GetCornerDistances(Owner())))
+        if (!InsertSpecialPoints(route, refined, RoutePointBuffer::kCapacity, ENEMY_GetCornerDistances(Owner())))
             route.CopyFrom(refined);
-        ROUTE_PushFromWalls(route, ENEMY_GetWallClearance(Owner()));
+        PushFromWalls(route, ENEMY_GetWallClearance(Owner()));
     }
     s_copy.ReleaseHandles();
     s_copy.count = 0;

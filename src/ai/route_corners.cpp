@@ -99,7 +99,7 @@ RouteCornerDistances ENEMY_GetCornerDistances(const Instance* instance) {
 
 float ENEMY_GetWallClearance(const Instance* instance) { return ObjectFloat(instance, 96); }
 
-bool ROUTE_CornerPlaneTest(const AreaHandle& a, const AreaHandle& b) {
+bool CornerPlaneTest(const AreaHandle& a, const AreaHandle& b) {
     float ca[3], cb[3], nb[3];
     if (!a.IsValid() || !b.IsValid() || !NAVKIT_AreaCentre(a.Area(), ca) || !NAVKIT_AreaCentre(b.Area(), cb) ||
         !NAVKIT_AreaNormal(b.Area(), nb))
@@ -107,10 +107,10 @@ bool ROUTE_CornerPlaneTest(const AreaHandle& a, const AreaHandle& b) {
     const qel::Vector3 normal = V3(nb);
     const qel::Vector3 end = qel::Vector3SumXYZ(V3(cb), qel::Vector3ScaledXYZ(normal, kPlaneLift));
     qel::Vector3 crossing;
-    return !SegmentPlaneIntersect(crossing, V3(ca), end, normal, qel::Vector3Dot(normal, V3(cb)));
+    return !SegmentPlaneIntersection(crossing, V3(ca), end, normal, qel::Vector3Dot(normal, V3(cb)));
 }
 
-bool ROUTE_IsStraightContinuation(const RoutePointBuffer& in, int32_t j, int32_t k, const qel::Vector3& direction) {
+bool IsStraightContinuation(const RoutePointBuffer& in, int32_t j, int32_t k, const qel::Vector3& direction) {
     if (j < 0 || k < 0 || j >= in.count || k >= in.count) return false;
     if (qel::Vector3Dot(Unit(in.normals[j]), Unit(in.normals[k])) < kCos50) return false;
     const qel::Vector3 d = Unit(qel::Vector3DiffXYZ(in.points[j], in.points[k]));
@@ -118,7 +118,7 @@ bool ROUTE_IsStraightContinuation(const RoutePointBuffer& in, int32_t j, int32_t
     return qel::Vector3Dot(d, Unit(direction)) >= kCos30;
 }
 
-void ROUTE_SetupCorner(RouteCorner& corner, const RoutePointBuffer& in, int32_t i) {
+void SetupCorner(RouteCorner& corner, const RoutePointBuffer& in, int32_t i) {
     const int32_t last = in.count - 1;
     corner.cornerIndex = i;
     corner.entryIndex = std::max(i - 1, 0);
@@ -127,10 +127,10 @@ void ROUTE_SetupCorner(RouteCorner& corner, const RoutePointBuffer& in, int32_t 
     const qel::Vector3 outgoing = qel::Vector3DiffXYZ(in.points[corner.exitIndex], in.points[i]);
     corner.windowStart = corner.entryIndex;
     while (corner.windowStart > 0 &&
-           ROUTE_IsStraightContinuation(in, corner.windowStart, corner.windowStart - 1, incoming))
+           IsStraightContinuation(in, corner.windowStart, corner.windowStart - 1, incoming))
         --corner.windowStart;
     corner.windowEnd = corner.exitIndex;
-    while (corner.windowEnd < last && ROUTE_IsStraightContinuation(in, corner.windowEnd + 1, corner.windowEnd, outgoing))
+    while (corner.windowEnd < last && IsStraightContinuation(in, corner.windowEnd + 1, corner.windowEnd, outgoing))
         ++corner.windowEnd;
     corner.cornerPoint = in.points[i];
     corner.entryPoint = corner.exitPoint = in.points[i];
@@ -138,7 +138,7 @@ void ROUTE_SetupCorner(RouteCorner& corner, const RoutePointBuffer& in, int32_t 
     corner.areaAfter = in.areas[i];
 }
 
-int32_t ROUTE_FindCorners(RouteCorner* corners, int32_t capacity, const RoutePointBuffer& in) {
+int32_t EnemyRouting::FindCorners(RouteCorner* corners, int32_t capacity, const RoutePointBuffer& in) {
     int32_t found = 0;
     for (int32_t i = 1; i < in.count && found < capacity; ++i) {
         const uint8_t kind = in.kinds[i];
@@ -150,13 +150,13 @@ int32_t ROUTE_FindCorners(RouteCorner* corners, int32_t capacity, const RoutePoi
         if (!(std::fabs(qel::Vector3Dot(inNormal, outNormal)) < kCos50)) continue;
         RouteCorner& corner = corners[found++];
         corner = RouteCorner{};
-        corner.planeTest = ROUTE_CornerPlaneTest(in.areas[i - 1], in.areas[i]) ? 1 : 0;
-        ROUTE_SetupCorner(corner, in, i);
+        corner.planeTest = CornerPlaneTest(in.areas[i - 1], in.areas[i]) ? 1 : 0;
+        SetupCorner(corner, in, i);
     }
     return found;
 }
 
-qel::Vector3 ROUTE_ClampStep(const qel::Vector3& from, const qel::Vector3& to, float distance, bool halve,
+qel::Vector3 ClampStep(const qel::Vector3& from, const qel::Vector3& to, float distance, bool halve,
                              bool* reached) {
     const qel::Vector3 d = qel::Vector3DiffXYZ(to, from);
     float length = qel::Vector3Length(d);
@@ -168,9 +168,40 @@ qel::Vector3 ROUTE_ClampStep(const qel::Vector3& from, const qel::Vector3& to, f
     return qel::Vector3SumXYZ(from, qel::Vector3ScaledXYZ(d, moved / full));
 }
 
-void ROUTE_PlaceCornerPoints(RouteCorner* corners, int32_t count, const RoutePointBuffer& in,
-                             const RouteCornerDistances& distances) {
+void EnemyRouting::PlaceCorner(RouteCorner& c, const RoutePointBuffer& in, float entry, float exit,
+                               bool chainedBefore, bool chainedAfter) {
     const int32_t last = in.count - 1;
+    const qel::Vector3& p = c.cornerPoint;
+    // The entry side.
+    if (c.cornerIndex == 0) {
+        c.entryPoint = p;
+        c.entryReached = 1;
+    } else {
+        int32_t at = c.cornerIndex - 1;
+        if (!chainedBefore)
+            while (at > c.windowStart && qel::Vector3Distance(in.points[at], p) < entry) --at;
+        bool reached = false;
+        c.entryPoint = ClampStep(p, in.points[at], entry, chainedBefore, &reached);
+        if (qel::Vector3Equal(c.entryPoint, in.points[at]) && at > c.windowStart) --at;
+        c.entryIndex = at;
+        c.entryReached = reached ? 1 : 0;
+    }
+    // The exit side.
+    if (c.cornerIndex == last) {
+        c.exitPoint = p;
+        c.exitIndex = last + 1;
+    } else {
+        int32_t at = c.cornerIndex + 1;
+        if (!chainedAfter)
+            while (at < c.windowEnd && qel::Vector3Distance(in.points[at], p) < exit) ++at;
+        c.exitPoint = ClampStep(p, in.points[at], exit, chainedAfter, nullptr);
+        if (qel::Vector3Equal(c.exitPoint, in.points[at]) && at < c.windowEnd) ++at;
+        c.exitIndex = at;
+    }
+}
+
+void EnemyRouting::PlaceCornerPoints(RouteCorner* corners, int32_t count, const RoutePointBuffer& in,
+                                     const RouteCornerDistances& distances) {
     for (int32_t n = 0; n < count; ++n) {
         RouteCorner& c = corners[n];
         const bool before = n > 0 && c.cornerIndex == corners[n - 1].cornerIndex + 1;
@@ -178,37 +209,11 @@ void ROUTE_PlaceCornerPoints(RouteCorner* corners, int32_t count, const RoutePoi
         c.chained = after ? 1 : 0;
         const float entry = c.planeTest != 0 ? distances.planeEntry : distances.otherEntry;
         const float exit = c.planeTest != 0 ? distances.planeExit : distances.otherExit;
-        const qel::Vector3& p = c.cornerPoint;
-        // The entry side.
-        if (c.cornerIndex == 0) {
-            c.entryPoint = p;
-            c.entryReached = 1;
-        } else {
-            int32_t at = c.cornerIndex - 1;
-            if (!before)
-                while (at > c.windowStart && qel::Vector3Distance(in.points[at], p) < entry) --at;
-            bool reached = false;
-            c.entryPoint = ROUTE_ClampStep(p, in.points[at], entry, before, &reached);
-            if (qel::Vector3Equal(c.entryPoint, in.points[at]) && at > c.windowStart) --at;
-            c.entryIndex = at;
-            c.entryReached = reached ? 1 : 0;
-        }
-        // The exit side.
-        if (c.cornerIndex == last) {
-            c.exitPoint = p;
-            c.exitIndex = last + 1;
-        } else {
-            int32_t at = c.cornerIndex + 1;
-            if (!after)
-                while (at < c.windowEnd && qel::Vector3Distance(in.points[at], p) < exit) ++at;
-            c.exitPoint = ROUTE_ClampStep(p, in.points[at], exit, after, nullptr);
-            if (qel::Vector3Equal(c.exitPoint, in.points[at]) && at < c.windowEnd) ++at;
-            c.exitIndex = at;
-        }
+        PlaceCorner(c, in, entry, exit, before, after);
     }
 }
 
-bool ROUTE_RebuildWithCorners(RoutePointBuffer& out, const RoutePointBuffer& in, const RouteCorner* corners,
+bool EnemyRouting::RebuildWithCorners(RoutePointBuffer& out, const RoutePointBuffer& in, const RouteCorner* corners,
                               int32_t count) {
     out.ReleaseHandles();
     out.count = 0;
@@ -241,19 +246,19 @@ bool ROUTE_RebuildWithCorners(RoutePointBuffer& out, const RoutePointBuffer& in,
     return true;
 }
 
-bool ROUTE_InsertSpecialPoints(RoutePointBuffer& out, const RoutePointBuffer& in, int32_t maxPoints,
+bool EnemyRouting::InsertSpecialPoints(RoutePointBuffer& out, const RoutePointBuffer& in, int32_t maxPoints,
                                const RouteCornerDistances& distances) {
     static RouteCorner s_corners[RoutePointBuffer::kCapacity];
-    const int32_t count = ROUTE_FindCorners(s_corners, RoutePointBuffer::kCapacity, in);
+    const int32_t count = FindCorners(s_corners, RoutePointBuffer::kCapacity, in);
     if (count == 0) return false;
-    ROUTE_PlaceCornerPoints(s_corners, count, in, distances);
-    const bool built = ROUTE_RebuildWithCorners(out, in, s_corners, count);
+    PlaceCornerPoints(s_corners, count, in, distances);
+    const bool built = RebuildWithCorners(out, in, s_corners, count);
     if (out.count > maxPoints) out.count = maxPoints;
     for (int32_t n = 0; n < count; ++n) s_corners[n] = RouteCorner{};
     return built;
 }
 
-qel::Vector3 ROUTE_PushPointFromWalls(const AreaHandle& area, const qel::Vector3& point, float clearance) {
+qel::Vector3 PushPointFromWalls(const AreaHandle& area, const qel::Vector3& point, float clearance) {
     if (!area.IsValid()) return point;
     const NavAreaRef ref = area.Area();
     const int32_t edges = NAVKIT_AreaEdgeCount(ref);
@@ -319,12 +324,12 @@ qel::Vector3 ROUTE_PushPointFromWalls(const AreaHandle& area, const qel::Vector3
     return p;
 }
 
-void ROUTE_PushFromWalls(RoutePointBuffer& buffer, float clearance) {
+void EnemyRouting::PushFromWalls(RoutePointBuffer& buffer, float clearance) {
     qel::Vector3 correction;
     for (int32_t i = buffer.count - 1; i >= 0; --i) {
         const qel::Vector3 original = buffer.points[i];
         const qel::Vector3 moved = qel::Vector3SumXYZ(original, correction);
-        buffer.points[i] = ROUTE_PushPointFromWalls(buffer.areas[i], moved, clearance);
+        buffer.points[i] = PushPointFromWalls(buffer.areas[i], moved, clearance);
         buffer.points[i].w = 0.0f;
         correction = RoutePointIsLink(buffer.kinds[i]) ? qel::Vector3()
                                                        : qel::Vector3DiffXYZ(buffer.points[i], original);

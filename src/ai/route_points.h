@@ -45,6 +45,14 @@ struct RoutePointBuffer {
     // is 0 in all four, an inverse is 0 below a length of 1e-5, and the last
     // point's entries are 0.
     void ComputeSegments();
+    // One point per element `first`..`last` of a kit path of `nodeCount`
+    // nodes: element e is the start of edge e (node e to e + 1), kind 1 with
+    // its link for a link edge, else plain; an element whose edge has zero
+    // length is skipped, and the path's end (element nodeCount - 1) is taken
+    // only `withEnd` and when it differs from the point before. A buffer that
+    // fills cuts the rest. The segments are computed again; the count
+    // appended.
+    int32_t MergePolyline(const NavPathNode* nodes, int32_t nodeCount, int32_t first, int32_t last, bool withEnd);
 };
 
 // Where the enemy is on its route: the point nearest it, the point steered

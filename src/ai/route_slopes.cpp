@@ -57,6 +57,19 @@ bool FindBridgeArea(NavAreaRef a, NavAreaRef b, NavAreaRef& out) {
     return false;
 }
 
+// The point where a route crosses from `a` to `b` through a bridge area:
+// the bridge's closest point to `at`, moved toward the bridge's centre by
+// `distance`. False without a bridge.
+bool FindTransitionPoint(NavAreaRef a, NavAreaRef b, const qel::Vector3& at, float distance, qel::Vector3& out) {
+    NavAreaRef bridge;
+    if (!FindBridgeArea(a, b, bridge)) return false;
+    float closest[3], centre[3];
+    const float p[3] = {at.x, at.y, at.z};
+    if (!NAVKIT_ClosestPointInArea(bridge, p, closest) || !NAVKIT_AreaCentre(bridge, centre)) return false;
+    out = RouteCursor::StepToward(V3(closest), V3(centre), distance);
+    return true;
+}
+
 struct Transition {
     int32_t index = 0;
     qel::Vector3 point;
@@ -78,24 +91,33 @@ int32_t FindPolyline(int32_t layer, const qel::Vector3& from, const qel::Vector3
 
 }  // namespace
 
-// One route point per polyline node, from `first` to `last`: each with its
-// area's normal, kind 1 and the link for a link edge (a node where a link is
-// taken followed by its far end), else kind 0; the segments computed again.
-// The count appended.
-int32_t ROUTE_MergePolyline(RoutePointBuffer& out, const NavPathNode* nodes, int32_t first, int32_t last) {
+int32_t RoutePointBuffer::MergePolyline(const NavPathNode* nodes, int32_t nodeCount, int32_t first, int32_t last,
+                                        bool withEnd) {
     int32_t appended = 0;
+    first = std::max(first, 0);
+    last = std::min(last, nodeCount - 1);
     for (int32_t e = first; e <= last; ++e) {
         const NavPathNode& node = nodes[e];
-        const bool link = node.kind == kNavNodeLink && e + 1 <= last && nodes[e + 1].kind == kNavNodeLink;
+        const bool hasEdge = e + 1 < nodeCount;
+        if (hasEdge) {
+            const float* a = node.point;
+            const float* b = nodes[e + 1].point;
+            if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
+        } else if (!withEnd || (count > 0 && qel::Vector3Equal(points[count - 1], V3(node.point)))) {
+            continue;
+        }
+        const bool link = hasEdge && node.kind == kNavNodeLink && nodes[e + 1].kind == kNavNodeLink;
         const AreaHandle area(node.area);
         qel::Vector3 normal;
         area.GetNormal(normal);
-        const int32_t before = out.count;
-        if (out.Append(V3(node.point), normal, area, link ? 1 : kRoutePointPlain, link ? node.link : 0) &&
-            out.count > before)
-            ++appended;
+        const int32_t before = count;
+        if (!Append(V3(node.point), normal, area, link ? 1 : kRoutePointPlain, link ? node.link : 0)) {
+            if (count >= kCapacity) break;
+            continue;
+        }
+        if (count > before) ++appended;
     }
-    out.ComputeSegments();
+    ComputeSegments();
     return appended;
 }
 
@@ -117,14 +139,8 @@ const RoutePointBuffer& EnemyRouting::RefineSlopes(RoutePointBuffer& out, const 
         if (!in.areas[i - 1].IsValid() || !in.areas[i].IsValid()) continue;
         const NavAreaRef a = in.areas[i - 1].Area(), b = in.areas[i].Area();
         if (!AreasNeedTransition(a, b)) continue;
-        NavAreaRef bridge;
-        if (!FindBridgeArea(a, b, bridge)) continue;
-        float p[3], closest[3], centre[3];
-        const float at[3] = {in.points[i].x, in.points[i].y, in.points[i].z};
-        if (!NAVKIT_ClosestPointInArea(bridge, at, closest) || !NAVKIT_AreaCentre(bridge, centre)) continue;
-        std::memcpy(p, closest, sizeof p);
+        if (!FindTransitionPoint(a, b, in.points[i], transitionDistance, s_transitions[count].point)) continue;
         s_transitions[count].index = i;
-        s_transitions[count].point = RouteCursor::StepToward(V3(p), V3(centre), transitionDistance);
         ++count;
     }
     if (count == 0) return in;
@@ -179,8 +195,8 @@ const RoutePointBuffer& EnemyRouting::RefineSlopes(RoutePointBuffer& out, const 
             stopped = true;
             break;
         }
-        if (firstCount > 1) ROUTE_MergePolyline(out, s_first, 0, firstCount - 2);
-        ROUTE_MergePolyline(out, s_second, 0, secondCount - 1);
+        if (firstCount > 1) out.MergePolyline(s_first, firstCount, 0, firstCount - 2, false);
+        out.MergePolyline(s_second, secondCount, 0, secondCount - 1, true);
     }
     // 4: the tail.
     if (out.count > 0) out.normals[out.count - 1] = in.normals[windowEnd];

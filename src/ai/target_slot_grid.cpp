@@ -271,7 +271,7 @@ bool TargetSlotReservation::Reserve(Instance* t, int32_t requestedKind, const qe
     request.kind = requestedKind;
     request.point = from;
     request.fallback = allowFallback ? 1 : 0;
-    TargetSlotManager* manager = TargetSlotManager_Of(t);
+    TargetSlotManager* manager = GetTargetSlotManager(t);
     if (manager->TryAssignSlot(*this, request)) return true;
     if (!queueIfBusy) return false;
     manager->QueueRequest(request);
@@ -282,7 +282,7 @@ bool TargetSlotReservation::Reserve(Instance* t, int32_t requestedKind, const qe
 
 float TargetSlotReservation::FindSideOffset(const Instance* t, float distance, bool left) const {
     if (state != 2 || t == nullptr || target.Get() != t) return 0.0f;
-    const TargetSlotManager* manager = TargetSlotManager_Of(t);
+    const TargetSlotManager* manager = GetTargetSlotManager(t);
     const Instance* self = holder.Get();
     if (manager == nullptr || self == nullptr || !(distance > 0.0f)) return 0.0f;
     const qel::Vector3 d = qel::Vector3DiffXYZ(self->position, t->position);
@@ -302,19 +302,19 @@ float TargetSlotReservation::FindSideOffset(const Instance* t, float distance, b
 }
 
 bool TargetSlotReservation::IsInSlot(float radius) const {
-    const TargetSlotManager* manager = TargetSlotManager_Of(target.Get());
+    const TargetSlotManager* manager = GetTargetSlotManager(target.Get());
     return manager != nullptr && AttackTargetInRange(manager->GetAttachPoint(), *this, radius);
 }
 
 uint8_t TargetSlotLayerBlocked(const TargetSlotReservation& reservation, const Instance* target) {
-    const TargetSlotManager* manager = TargetSlotManager_Of(target);
+    const TargetSlotManager* manager = GetTargetSlotManager(target);
     if (manager == nullptr) return 0;
     const Instance* holder = reservation.holder.Get();
     return manager->Layer(holder != nullptr ? HolderLayer(holder) : 0).blocked;
 }
 
 CombatSlotManager* GetCombatSlotManager(const Instance* instance) {
-    TargetSlotManager* manager = TargetSlotManager_Of(instance);
+    TargetSlotManager* manager = GetTargetSlotManager(instance);
     return manager != nullptr ? &manager->CombatSlots() : nullptr;
 }
 

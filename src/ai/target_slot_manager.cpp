@@ -50,6 +50,7 @@ void TargetSlotManager::ClearHolderReservations() {
         EnemyCombat* combat = EnemyCombat::Of(handle.Get());
         if (combat == nullptr) continue;
         TargetSlotReservation& r = combat->reservation;
+        if (r.state == 2) r.changed = 1;
         r.target = qel::InstanceHandle{};
         r.state = 0;
         r.point = qel::Vector3();
@@ -125,13 +126,14 @@ void TargetSlotManager::Release(TargetSlotReservation& reservation) {
 
 void TargetSlotManager_SetLookup(TargetSlotManagerLookup lookup) { g_targetSlotLookup = lookup; }
 
-TargetSlotManager* TargetSlotManager_Of(const Instance* instance) {
+TargetSlotManager* GetTargetSlotManager(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     if (const EnemyCombat* combat = EnemyCombat::Of(instance)) return combat->slotManager;
     return g_targetSlotLookup != nullptr ? g_targetSlotLookup(instance) : nullptr;
 }
 
 void TargetSlotReservation::Reset() {
+    if (state == 2) changed = 1;
     kind = 0;
     target = qel::InstanceHandle{};
     sectorRange = SlotSectorRange{};
@@ -144,7 +146,7 @@ void TargetSlotReservation::Reset() {
 void TargetSlotReservation::Cancel() {
     if (state == 2) {
         if (ENEMY_GetAttackTiming(holder.Get()) == nullptr || kind == 0) return;
-        if (TargetSlotManager* manager = TargetSlotManager_Of(target.Get())) manager->Release(*this);
+        if (TargetSlotManager* manager = GetTargetSlotManager(target.Get())) manager->Release(*this);
         else Reset();
         return;
     }
@@ -153,12 +155,17 @@ void TargetSlotReservation::Cancel() {
 
 void TargetSlotReservation::Grant(const TargetSlotRequest& request, const SlotSectorRange& range,
                                   int32_t grantedKind) {
+    const bool same = state == 2 && target.Get() == request.target.Get() && sectorRange.lo == range.lo &&
+                      sectorRange.hi == range.hi && sectorRange.distanceClass == range.distanceClass &&
+                      sectorRange.lastRing == range.lastRing;
+    const uint8_t wasChanged = changed;
     result = 0;
     Cancel();
     static_cast<TargetSlotRequest&>(*this) = request;
     kind = grantedKind;
     sectorRange = range;
     state = 2;
+    changed = same ? wasChanged : 1;
 }
 
 bool CanReserveTargetSlot(const TargetSlotReservation& reservation, const Instance* target) {
@@ -167,7 +174,7 @@ bool CanReserveTargetSlot(const TargetSlotReservation& reservation, const Instan
     if (holder == nullptr || (INSTANCE_GetObjectClassFlags(holder) & kObjectClassEnemy) == 0) return false;
     if (ENEMY_GetData(holder) == nullptr || (holder->flags & kInstanceFlagDying) != 0) return false;
     if (ENEMY_GetAttackTiming(holder) == nullptr) return false;
-    return TargetSlotManager_Of(target) != nullptr;
+    return GetTargetSlotManager(target) != nullptr;
 }
 
 bool CanReserveTargetSlot(const TargetSlotReservation& reservation) {
@@ -175,7 +182,7 @@ bool CanReserveTargetSlot(const TargetSlotReservation& reservation) {
 }
 
 bool TargetSlotReservation::IsInReach() const {
-    if (CanReserveTargetSlot(*this) && TargetSlotManager_Of(target.Get())->IsAttackerInRange(*this, kTargetSlotReach))
+    if (CanReserveTargetSlot(*this) && GetTargetSlotManager(target.Get())->IsAttackerInRange(*this, kTargetSlotReach))
         return true;
     return flag != 0 || state != 0;
 }

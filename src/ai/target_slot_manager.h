@@ -332,4 +332,4 @@ const EnemyAttackTiming* ENEMY_GetAttackTiming(const Instance* enemy);
 // manager); without one no other instance has a manager.
 using TargetSlotManagerLookup = TargetSlotManager* (*)(const Instance* instance);
 void TargetSlotManager_SetLookup(TargetSlotManagerLookup lookup);
-TargetSlotManager* TargetSlotManager_Of(const Instance* instance);
+TargetSlotManager* GetTargetSlotManager(const Instance* instance);

@@ -246,10 +246,10 @@ bool ScriptManager::CreateUiScreenObject(uint32_t screenResourceId) {
     return true;
 }
 
-bool ScriptManager::DerivesFromClass(const ScriptObject* object, uint32_t classResourceId) {
-    const ScriptType* base = classResourceId ? ScriptSection::FindScriptType(classResourceId) : nullptr;
-    return object && base && object->GetType() && object->GetType()->DerivesFrom(base);
-}
+bool ScriptManager::IsUnitObject(const ScriptObject* object) const { return ScriptObject::IsA(object, m_unitBaseClass); }
+bool ScriptManager::IsInstanceObject(const ScriptObject* object) const { return ScriptObject::IsA(object, m_instanceClass); }
+bool ScriptManager::IsGameBaseObject(const ScriptObject* object) const { return ScriptObject::IsA(object, m_gameBaseClass); }
+bool ScriptManager::IsUiScreenObject(const ScriptObject* object) const { return ScriptObject::IsA(object, m_uiScreenClass); }
 
 ScriptObject* ScriptManager::GetUiScreenObject() const { return m_uiScreen.Get<ScriptObject>(); }
 

@@ -104,12 +104,12 @@ public:
     }
     // Whether the object's class derives from the unit, instance or game-base
     // class (false when that class is not loaded).
-    bool IsUnitObject(const ScriptObject* object) const { return DerivesFromClass(object, m_unitBaseClass); }
-    bool IsInstanceObject(const ScriptObject* object) const { return DerivesFromClass(object, m_instanceClass); }
-    bool IsGameBaseObject(const ScriptObject* object) const { return DerivesFromClass(object, m_gameBaseClass); }
+    bool IsUnitObject(const ScriptObject* object) const;
+    bool IsInstanceObject(const ScriptObject* object) const;
+    bool IsGameBaseObject(const ScriptObject* object) const;
     // The user-interface screen class (entry 133) screen tests compare with.
     void SetUiScreenClass(uint32_t screenResourceId) { m_uiScreenClass = screenResourceId; }
-    bool IsUiScreenObject(const ScriptObject* object) const { return DerivesFromClass(object, m_uiScreenClass); }
+    bool IsUiScreenObject(const ScriptObject* object) const;
     // A stream unit's script object, made when the unit has loaded: of the
     // unit's class (`unitResourceId`, which must derive from the unit class),
     // else of the default unit class; stored in `holder` (the unit's strong
@@ -148,7 +148,6 @@ private:
     uint32_t m_instanceClass = 0;
     uint32_t m_gameBaseClass = 0;
     uint32_t m_uiScreenClass = 0;
-    static bool DerivesFromClass(const ScriptObject* object, uint32_t classResourceId);
     uint16_t m_startupFunctionId = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "script/script_data.h"
 #include "script/script_exec.h"
 #include "script/script_manager.h"
+#include "script/script_section.h"
 #include "script/script_sequence.h"
 #include "script/script_type.h"
 #include "script/ui_screen.h"
@@ -289,6 +290,11 @@ bool ScriptObjectHandle::CallBool(uint32_t slot) const {
     const bool answer = result[0] != 0;
     GetDefaultAllocator()->Free(result);
     return answer;
+}
+
+bool ScriptObject::IsA(const ScriptObject* object, uint32_t typeId) {
+    const ScriptType* base = typeId != 0 ? ScriptSection::FindScriptType(typeId) : nullptr;
+    return object != nullptr && base != nullptr && object->GetType() != nullptr && object->GetType()->DerivesFrom(base);
 }
 
 }  // namespace qel

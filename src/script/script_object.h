@@ -37,6 +37,10 @@ public:
     virtual void ThreadFinished(class ObjectThread*) {}
 
     ScriptType* GetType() const { return m_type; }
+    // The object's script type, or one of its bases, is the type of that
+    // resource id (the script manager's well-known class ids); false for a
+    // null object or an id of no loaded type.
+    static bool IsA(const ScriptObject* object, uint32_t typeId);
     uint8_t* GetData() const { return m_data; }
     uint8_t GetState() const { return m_data ? m_data[0] : 0; }
 

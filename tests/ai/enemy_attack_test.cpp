@@ -56,7 +56,7 @@ class AttackTest : public BodyTest {
 protected:
     AttackTest() : attackObject(AttackDefinition()) {
         block().selector.current = attackObject.Set(0);
-        const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy.instance);
+        const PatrolTuning* tuning = FindPatrolTuning(enemy.instance);
         melee = static_cast<const EnemyAttackDef*>(tuning->attackKind3.Get());
         ranged = static_cast<const EnemyAttackDef*>(tuning->attackKind2.Get());
         target = NewVictim(qel::Vector3(0.0f, -200.0f, 0.0f));
@@ -347,7 +347,7 @@ TEST_F(AttackTest, AFinishedAttackChainsItsFollowUpOrFinishes) {
 }
 
 TEST_F(AttackTest, PatrolAttackStrikesFromAnAttackWaypointInRange) {
-    EnemyWaypoint point;
+    PatrolWaypoint point;
     point.position = qel::Vector3();
     block().patrolPath.AddWaypoint(point);
     block().patrolPath.SelectPoint(0);
@@ -471,7 +471,7 @@ TEST(AttackDataCheckTest, VolumeListsAndFollowUpsMustLieInsideTheObject) {
         datagen::ObjectDefinitionSpec spec = AttackDefinition();
         if (c.spoil != nullptr) c.spoil(spec.enemyData->attacks[0]);
         EnemyTestObject object(spec);
-        const auto* tuning = static_cast<const EnemyPatrolTuning*>(object.Set(0)->Slot(kEnemySlotPatrol));
+        const auto* tuning = static_cast<const PatrolTuning*>(object.Set(0)->Slot(kEnemySlotPatrol));
         auto* melee = const_cast<EnemyAttackDef*>(static_cast<const EnemyAttackDef*>(tuning->attackKind3.Get()));
         if (c.followUpFromEnd != 0) {
             const int64_t offset = int64_t{qel::ArenaOffsetOf(object.Bytes())} + object.Size() - c.followUpFromEnd;

@@ -92,7 +92,7 @@ protected:
     }
     // The enemy's frame as far as the chain goes.
     void Frame() {
-        Context().ApplyPendingExit(enemy.instance);
+        Context().CheckRequestWithoutBehavior(enemy.instance);
         Machine().ApplyPendingSwitches(enemy.instance, Context());
     }
 

@@ -286,7 +286,7 @@ TEST_F(EnemyBehaviorChain, MessageListMembersHearBroadcastsActiveOrNot) {
     EnemyBehaviorTreeContext& context = Context();
     context.messageList.Append(&idle);
     context.messageList.Append(&attack);
-    context.SendMessageToAllBehaviors(enemy.instance, nullptr, 21, 0);
+    context.BroadcastToBehaviors(enemy.instance, nullptr, 21, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"Idle hears 21", "Attack hears 21"})) << "no chain is active";
     log.clear();
     context.SendMessageToBehaviors(enemy.instance, nullptr, 189, 0, 7);

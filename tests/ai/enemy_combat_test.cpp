@@ -152,10 +152,10 @@ TEST_F(EnemyCombatBookkeeping, OnlyAnEnemyOfferingSlotsGetsAManager) {
     a.block->combat.Register();
     b.block->combat.Register();
     EXPECT_EQ(a.block->combat.slotManager, nullptr);
-    EXPECT_EQ(TargetSlotManager_Of(a.instance), nullptr);
+    EXPECT_EQ(GetTargetSlotManager(a.instance), nullptr);
     a.block->combat.Update();   // nothing to drive
     ASSERT_NE(b.block->combat.slotManager, nullptr);
-    EXPECT_EQ(TargetSlotManager_Of(b.instance), b.block->combat.slotManager);
+    EXPECT_EQ(GetTargetSlotManager(b.instance), b.block->combat.slotManager);
     EXPECT_EQ(b.block->combat.slotManager->Owner(), b.instance);
     EXPECT_EQ(b.block->combat.slotManager->NavLayer(), &b.block->navLayer);
     // Binding again clears the holders' reservations around it and resets

@@ -55,7 +55,7 @@ protected:
     explicit CornerTest(float gravity = -2.0f, float apex = 0.0f, int32_t jumped = 0)
         : cornerObject(CornerDefinition(gravity, apex, jumped)) {
         block().selector.current = cornerObject.Set(0);
-        const auto* patrol = ENEMY_FindComponentAs<EnemyPatrolTuning>(cornerObject.Set(0), kEnemySlotPatrol);
+        const auto* patrol = ENEMY_FindComponentAs<PatrolTuning>(cornerObject.Set(0), kEnemySlotPatrol);
         moveDef = patrol->moveDef.Get();
         // The enemy stands at the origin facing -y; the wall rises 200 ahead.
         enemy.instance->position = Vector3(0.0f, 0.0f, 0.0f);

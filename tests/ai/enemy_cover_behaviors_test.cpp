@@ -104,7 +104,7 @@ TEST_F(CoverBehaviorTest, ACoverPointWithinReachIsTakenAndClaimedWithoutAMove) {
     EXPECT_FALSE(cover.CanEnter(self()));
     EXPECT_EQ(block().combat.tactical.current.pointId, PointId(0));
     EXPECT_GE(map.FindOccupant(self()->serial + EnemyPositionTracker::kSecondKey), 0);
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kIdle) << "no path was asked for";
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kIdle) << "no path was asked for";
     // The sighting at the wrong distance asks for no cover at all.
     ReleaseClaims(self());
     block().combat.tactical.current = EnemyTacticalMemory::Current{};

@@ -95,7 +95,7 @@ TEST_F(EnemyFrameDrive, AFrameAppliesTheSwitchThenRunsBothPassesWithTheMarksSet)
 TEST(EnemyMover3D, ThePoseCrossesTheQuarterTurnBothWays) {
     EnemyTestObject object{datagen::DemoEnemyData()};
     EnemyTestInstance enemy{(INSTANCE_InitPool(), object)};
-    NavMover3D* mover = NAVKIT_CreateMover3D(nullptr, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    Mover3D* mover = NAVKIT_CreateMover3D(nullptr, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
     ASSERT_NE(mover, nullptr);
     enemy.block->mover = mover;
     enemy.instance->rotation = qel::Vector3(0.0f, 0.0f, 0.5f);

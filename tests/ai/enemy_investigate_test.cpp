@@ -166,18 +166,18 @@ TEST_F(InvestigateTest, MoveWalksToTheStoredPointOnceItsProbeFindsTheWay) {
     EXPECT_FALSE(move.CanEnter(enemy.instance)) << "no point";
     Stimulus(nullptr, qel::Vector3(0.0f, 20.0f, 0.0f));
     EXPECT_FALSE(move.CanEnter(enemy.instance)) << "within the stop distance";
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kIdle);
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kIdle);
     Stimulus(nullptr, qel::Vector3(0.0f, 2500.0f, 0.0f));
     EXPECT_TRUE(move.CanEnter(enemy.instance)) << "the probe starts: the walk holds its place";
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kPending);
     Context().currentBehavior = &move;
     move.Enter(enemy.instance);
     Context().currentBehavior = nullptr;
     EXPECT_EQ(Machine().pending[0], nullptr) << "no request while it waits";
-    block().routeRequest.state = EnemyRouteRequest::kFailed;
+    block().routeRequest.state = PathProbe::kFailed;
     EXPECT_FALSE(move.CanEnter(enemy.instance)) << "unreachable: let go";
     EXPECT_TRUE(move.CanEnter(enemy.instance)) << "asked again";
-    block().routeRequest.state = EnemyRouteRequest::kDone;
+    block().routeRequest.state = PathProbe::kDone;
     ASSERT_TRUE(move.CanEnter(enemy.instance));
     EXPECT_EQ(move.targetPoint.y, 2500.0f);
     Context().currentBehavior = &move;
@@ -281,7 +281,7 @@ TEST_F(InvestigateTreeTest, ANoiseIsTurnedTo_WalkedTo_AndLookedAtThenTheEnemyRet
     // Ahead of the enemy (it faces -y), so that no turn comes first.
     InstanceEventData event;
     event.pointA = qel::Vector3(0.0f, -2500.0f, 0.0f);
-    Context().SendMessageToAllBehaviors(enemy.instance, nullptr, kEnemyMessageSenseEvent,
+    Context().BroadcastToBehaviors(enemy.instance, nullptr, kEnemyMessageSenseEvent,
                                         reinterpret_cast<uintptr_t>(&event));
     Evaluate();
     EXPECT_STREQ(Current(), "Animation");
@@ -289,8 +289,8 @@ TEST_F(InvestigateTreeTest, ANoiseIsTurnedTo_WalkedTo_AndLookedAtThenTheEnemyRet
     FinishAnimation();
     Evaluate();
     EXPECT_STREQ(Current(), "Animation") << "the walk waits for its route";
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
-    block().routeRequest.state = EnemyRouteRequest::kDone;
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kPending);
+    block().routeRequest.state = PathProbe::kDone;
     Context().Evaluate(enemy.instance);
     Apply();
     EXPECT_STREQ(Current(), "MoveIdle");

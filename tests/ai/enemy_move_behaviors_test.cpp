@@ -138,10 +138,10 @@ protected:
         block().targeting.current.sense.Set(&sense);
     }
     void NoTarget() { block().targeting.current.Reset(); }
-    bool ProbeIssued() const { return enemy.block->routeRequest.state == EnemyRouteRequest::kPending; }
+    bool ProbeIssued() const { return enemy.block->routeRequest.state == PathProbe::kPending; }
     void ForgetProbe() {
         GetRouteService().Clear();
-        block().routeRequest.state = EnemyRouteRequest::kIdle;
+        block().routeRequest.state = PathProbe::kIdle;
     }
 
     navtest::Kit kit;

@@ -328,16 +328,16 @@ namespace {
 TEST_F(MoveStates, EnsureRoute_WaitsTakesAndFailsWithoutGround) {
     ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
     Apply();
-    EnemyRouteRequest& probe = block().routeRequest;
-    probe.state = EnemyRouteRequest::kPending;
+    PathProbe& probe = block().routeRequest;
+    probe.state = PathProbe::kPending;
     EXPECT_TRUE(ENEMY_EnsureRoute(enemy.instance, Data(), 0)) << "a pending probe waits";
-    EXPECT_EQ(probe.state, EnemyRouteRequest::kPending);
+    EXPECT_EQ(probe.state, PathProbe::kPending);
 
-    probe.state = EnemyRouteRequest::kDone;
+    probe.state = PathProbe::kDone;
     probe.start = Vector3(1.0f, 2.0f, 0.0f);
     probe.goal = Vector3(0.0f, -700.0f, 0.0f);
     EXPECT_TRUE(ENEMY_EnsureRoute(enemy.instance, Data(), 0));
-    EXPECT_EQ(probe.state, EnemyRouteRequest::kIdle);
+    EXPECT_EQ(probe.state, PathProbe::kIdle);
     EXPECT_FLOAT_EQ(Data().request.goalPoint.y, -700.0f);
     EXPECT_FLOAT_EQ(Data().request.startPoint.x, 1.0f);
 

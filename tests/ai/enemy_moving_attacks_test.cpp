@@ -146,7 +146,7 @@ TEST_F(MovingAttacks, TheFlyersStartRemakesAMoverLeftFarBehind) {
     for (const Case c : {Case{300.0f, true}, Case{500.0f, false}}) {
         const float at[3] = {enemy.instance->position.x + c.away, enemy.instance->position.y,
                              enemy.instance->position.z};
-        NavMover3D* mover = NAVKIT_CreateMover3D(at, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+        Mover3D* mover = NAVKIT_CreateMover3D(at, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
         ASSERT_NE(mover, nullptr);
         block().mover = mover;
         EnemyMoveData data{};

@@ -32,7 +32,7 @@ protected:
         anim.lastChildOrParent = &patrol;
         patrol.Init(enemy.instance);
         for (const float x : {0.0f, 500.0f, 1000.0f}) {
-            EnemyWaypoint w;
+            PatrolWaypoint w;
             w.position = qel::Vector3(x, 0.0f, 0.0f);
             w.valueB = -1;
             block().patrolPath.AddWaypoint(w);
@@ -233,7 +233,7 @@ TEST_F(PatrolTest, PatrolMoveProbesTheWayToTheNextWaypoint) {
     EXPECT_FALSE(move.CanEnter(enemy.instance)) << "the probe starts";
     EXPECT_EQ(move.targetPoint.x, 1000.0f);
     EXPECT_EQ(move.moveDef, FindPatrolMoveDef(block().patrolPath, FindPatrolTuning(enemy.instance)));
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kPending);
 }
 
 TEST_F(PatrolTest, AWaypointAnimationGoesThroughHostAnimation) {

@@ -322,7 +322,7 @@ TEST_F(PlacementTest, BothSidesBlockedKeepTheOldGoal) {
     data.request.goalInstance.Set(goal);
     data.request.sideOffset = 300.0f;
     data.request.goalPoint = Vector3(1, 2, 3);
-    NavMover3D* mover = NAVKIT_CreateMover3D(nullptr, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    Mover3D* mover = NAVKIT_CreateMover3D(nullptr, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
     EXPECT_FALSE(FLYER_RefreshGoal(mover, enemy.instance, data, 0));
     EXPECT_EQ(data.request.goalPoint.x, 1.0f);
     EXPECT_TRUE(mover->IsIdle()) << "the mover keeps its old goal";

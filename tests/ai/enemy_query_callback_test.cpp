@@ -101,6 +101,19 @@ TEST_F(EnemyQueries, EnemiesGloballyDisabledOrThisOneDisabledAnswerOne) {
     EXPECT_EQ(Ask(244), 1u);
 }
 
+TEST_F(EnemyQueries, TheFlagsQueryTellsAnEnemyTurnedPastUprightBy130Degrees) {
+    // Rolled about x by these radians: 2.0 is 115 degrees, 2.5 is 143.
+    const struct {
+        float roll;
+        uintptr_t flags;
+    } cases[] = {{0.0f, 0u}, {2.0f, 0u}, {2.5f, 0x4000000u}, {3.14159f, 0x4000000u}};
+    for (const auto& c : cases) {
+        instance->rotation = qel::Vector3(c.roll, 0.0f, 0.0f);
+        EXPECT_EQ(Ask(0), c.flags) << c.roll;
+    }
+    instance->rotation = qel::Vector3();
+}
+
 TEST_F(EnemyQueries, UnlistedIdsTakeTheDefaultAnswer) {
     for (int32_t query : {2, 42, 250, 500}) EXPECT_EQ(Ask(query), INSTANCE_DefaultQuery(instance, query)) << query;
 }

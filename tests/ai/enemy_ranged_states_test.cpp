@@ -236,7 +236,7 @@ TEST_F(RangedChainTest, AttackTurnWritesCooldownsOnlyWhenTheChainEnds) {
         StartAttack(&ranged);
         EnemyAnimTurnSwitchData turn;
         turn.Init(nullptr, &ranged.turnAnims, qel::Vector3(1.0f, 0.0f, 0.0f), 0, 1u, 0, nullptr);
-        ASSERT_TRUE(ENEMY_RequestTurnState(enemy.instance, "AttackTurn", turn, EnemyStateMachine::kReplace));
+        ASSERT_TRUE(ENEMY_RequestAnimTurnByName(enemy.instance, "AttackTurn", turn, EnemyStateMachine::kReplace));
         Apply();
         ASSERT_STREQ(Current(), "AttackTurn");
         EXPECT_NE(Data().flags & EnemyAttackData::kFlagTurnReturnsToFire, 0);
@@ -251,7 +251,7 @@ TEST_F(RangedChainTest, AttackTurnWritesCooldownsOnlyWhenTheChainEnds) {
     StartAttack(&ranged);
     EnemyAnimTurnSwitchData turn;
     turn.Init(nullptr, &ranged.turnAnims, qel::Vector3(1.0f, 0.0f, 0.0f), 0, 0u, 0, nullptr);
-    ENEMY_RequestTurnState(enemy.instance, "AttackTurn", turn, EnemyStateMachine::kReplace);
+    ENEMY_RequestAnimTurnByName(enemy.instance, "AttackTurn", turn, EnemyStateMachine::kReplace);
     Apply();
     EXPECT_TRUE(Message(24));
     EXPECT_STREQ(Pending(), "Attack");

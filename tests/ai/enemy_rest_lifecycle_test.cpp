@@ -258,12 +258,12 @@ TEST_F(PuppetTuningTest, WalkAndRunMessagesMoveThePuppet) {
     EXPECT_FLOAT_EQ(puppet.goalPoint.x, 10.0f);
     // The move that is accepted has used the path probe up: idle again, its
     // goal kept as the previous one.
-    EnemyRouteRequest& probe = block().routeRequest;
+    PathProbe& probe = block().routeRequest;
     probe.goal = qel::Vector3(10.0f, 0.0f, 0.0f);
-    probe.state = EnemyRouteRequest::kDone;
+    probe.state = PathProbe::kDone;
     puppet.Enter(enemy.instance);
     EXPECT_EQ(Machine().pending[0], EnemyStateRegistry::FindState("MoveIdle"));
-    EXPECT_EQ(probe.state, EnemyRouteRequest::kIdle);
+    EXPECT_EQ(probe.state, PathProbe::kIdle);
     EXPECT_FLOAT_EQ(probe.previousGoal.x, 10.0f);
     EXPECT_FLOAT_EQ(static_cast<const EnemyMoveSwitchData*>(Machine().payload[0].Data())->goalPoint.x, 10.0f);
     EXPECT_TRUE(puppet.Exit(enemy.instance, &puppet, false, false, nullptr, true));

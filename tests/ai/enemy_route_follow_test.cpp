@@ -465,14 +465,14 @@ TEST_F(RouteStart, RequestMove_StartsTheReadyRouteWithTheDefinitionsArrival) {
     MoveDefBytes def;
     def.def()->arrivalDistance = 75;
     Fill(block.routing.path, {50.0f, 250.0f, 450.0f});
-    block.routeRequest.state = EnemyRouteRequest::kDone;
+    block.routeRequest.state = PathProbe::kDone;
     EnemyMoveSwitchData payload;
     payload.goalPoint = Vector3(450.0f, 50.0f, 0.0f);
     payload.moveDef = def.bytes;
     ASSERT_TRUE(RequestMove(enemy.instance, payload));
     EXPECT_EQ(block.routing.routeFlags, EnemyRouting::kRoutePresent);
     EXPECT_FLOAT_EQ(block.routing.arrivalDistance, 75.0f);
-    EXPECT_EQ(block.routeRequest.state, EnemyRouteRequest::kIdle);
+    EXPECT_EQ(block.routeRequest.state, PathProbe::kIdle);
 
     // Without a ready route nothing is followed; an explicit arrival is kept.
     payload.arrivalDistance = 30.0f;

@@ -64,8 +64,8 @@ protected:
         return e;
     }
     // A request from `at` to `goal` queued for the enemy.
-    EnemyRouteRequest& Ask(EnemyTestInstance& e, const Vector3& goal, uint32_t lifetime = 30) {
-        EnemyRouteRequest& r = e.block->routeRequest;
+    PathProbe& Ask(EnemyTestInstance& e, const Vector3& goal, uint32_t lifetime = 30) {
+        PathProbe& r = e.block->routeRequest;
         r.Fill(AreaHandle(), AreaHandle(), e.instance->position, goal, 0, 100.0f, lifetime);
         GetRouteService().Enqueue(r);
         return r;
@@ -79,20 +79,20 @@ protected:
 }  // namespace
 
 TEST_F(Routes, ThreeRoutesAFrameTheRestNextFrameInOrder) {
-    std::vector<EnemyRouteRequest*> requests;
+    std::vector<PathProbe*> requests;
     for (int32_t i = 0; i < 5; ++i)
         requests.push_back(&Ask(Enemy(Vector3(50.0f + 100.0f * i, 50.0f, 0.0f)), Vector3(850.0f, 850.0f, 0.0f)));
-    for (EnemyRouteRequest* r : requests) EXPECT_EQ(r->state, EnemyRouteRequest::kPending);
+    for (PathProbe* r : requests) EXPECT_EQ(r->state, PathProbe::kPending);
     RouteService& service = GetRouteService();
     service.Run();
     EXPECT_EQ(service.RoutesThisFrame(), 3);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(requests[i]->state, EnemyRouteRequest::kDone) << i;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(requests[i]->state, PathProbe::kDone) << i;
     ASSERT_EQ(service.QueueCount(), 2);
     EXPECT_EQ(service.QueuedAt(0), enemies[3]->instance);
     EXPECT_EQ(service.QueuedAt(1), enemies[4]->instance);
     service.Run();
-    EXPECT_EQ(requests[3]->state, EnemyRouteRequest::kDone);
-    EXPECT_EQ(requests[4]->state, EnemyRouteRequest::kDone);
+    EXPECT_EQ(requests[3]->state, PathProbe::kDone);
+    EXPECT_EQ(requests[4]->state, PathProbe::kDone);
     EXPECT_EQ(service.QueueCount(), 0);
     const EnemyPathRecord& path = enemies[0]->block->routing.path;
     ASSERT_GT(path.count, 1);
@@ -101,11 +101,11 @@ TEST_F(Routes, ThreeRoutesAFrameTheRestNextFrameInOrder) {
 
 TEST_F(Routes, AFailureIsRetriedBehindTheQueueUntilItsDeadline) {
     // A goal far from any area: no goal area, no route.
-    EnemyRouteRequest& failing = Ask(Enemy(Vector3(50.0f, 50.0f, 0.0f)), Vector3(50000.0f, 0.0f, 0.0f), 2);
+    PathProbe& failing = Ask(Enemy(Vector3(50.0f, 50.0f, 0.0f)), Vector3(50000.0f, 0.0f, 0.0f), 2);
     for (int32_t i = 0; i < 4; ++i) Ask(Enemy(Vector3(150.0f + 100.0f * i, 50.0f, 0.0f)), Vector3(850.0f, 850.0f, 0.0f));
     RouteService& service = GetRouteService();
     service.Run();
-    EXPECT_EQ(failing.state, EnemyRouteRequest::kPending) << "again, its deadline not passed";
+    EXPECT_EQ(failing.state, PathProbe::kPending) << "again, its deadline not passed";
     ASSERT_EQ(service.QueueCount(), 3);
     EXPECT_EQ(service.QueuedAt(0), enemies[3]->instance);
     EXPECT_EQ(service.QueuedAt(1), enemies[4]->instance);
@@ -113,22 +113,22 @@ TEST_F(Routes, AFailureIsRetriedBehindTheQueueUntilItsDeadline) {
     // Past its deadline it stays failed.
     g_enemyTime.Add(3u);
     service.Run();
-    EXPECT_EQ(failing.state, EnemyRouteRequest::kFailed);
+    EXPECT_EQ(failing.state, PathProbe::kFailed);
     EXPECT_EQ(service.QueueCount(), 0);
 }
 
 TEST_F(Routes, AFullQueueLeavesTheRequestIdleAndADeadOwnerCostsNothing) {
     EnemyTestInstance& e = Enemy(Vector3(50.0f, 50.0f, 0.0f));
-    EnemyRouteRequest& r = e.block->routeRequest;
+    PathProbe& r = e.block->routeRequest;
     RouteService& service = GetRouteService();
     for (int32_t i = 0; i < RouteService::kQueue; ++i) {
-        r.state = EnemyRouteRequest::kIdle;
+        r.state = PathProbe::kIdle;
         service.Enqueue(r);
-        EXPECT_EQ(r.state, EnemyRouteRequest::kPending);
+        EXPECT_EQ(r.state, PathProbe::kPending);
     }
-    r.state = EnemyRouteRequest::kIdle;
+    r.state = PathProbe::kIdle;
     service.Enqueue(r);
-    EXPECT_EQ(r.state, EnemyRouteRequest::kIdle) << "the 33rd";
+    EXPECT_EQ(r.state, PathProbe::kIdle) << "the 33rd";
     EXPECT_EQ(service.QueueCount(), RouteService::kQueue);
     service.Clear();
     // Its owner gone, the entry goes without a computation.
@@ -151,53 +151,53 @@ TEST_F(Routes, AFullQueueLeavesTheRequestIdleAndADeadOwnerCostsNothing) {
 TEST_F(Routes, APathProbeAnswersOnlyWhatTheServiceFound) {
     RouteService& service = GetRouteService();
     EnemyTestInstance& e = Enemy(Vector3(50.0f, 50.0f, 0.0f));
-    EnemyRouteRequest& probe = e.block->routeRequest;
+    PathProbe& probe = e.block->routeRequest;
     const Vector3 goal(850.0f, 850.0f, 0.0f);
     EXPECT_FALSE(UpdatePathProbe(e.instance, nullptr, goal));
-    EXPECT_EQ(probe.state, EnemyRouteRequest::kPending);
+    EXPECT_EQ(probe.state, PathProbe::kPending);
     EXPECT_EQ(probe.goal.x, goal.x);
     EXPECT_EQ(probe.start.x, 50.0f) << "from the enemy";
     EXPECT_EQ(probe.tolerance, 0.0f) << "no navigation settings in the data";
-    EXPECT_EQ(probe.deadline, g_enemyTime.Plus(EnemyRouteRequest::kProbeLifetime));
+    EXPECT_EQ(probe.deadline, g_enemyTime.Plus(PathProbe::kProbeLifetime));
     EXPECT_FALSE(UpdatePathProbe(e.instance, nullptr, goal)) << "still pending";
     EXPECT_FALSE(IssuePathProbe(e.instance, nullptr, e.instance->position, goal, 100.0f));
     EXPECT_EQ(service.QueueCount(), 1) << "queued once";
 
     // A probe that can end near its goal.
     service.Clear();
-    probe.state = EnemyRouteRequest::kIdle;
+    probe.state = PathProbe::kIdle;
     EXPECT_TRUE(IssuePathProbe(e.instance, nullptr, e.instance->position, goal, 100.0f));
     EXPECT_EQ(probe.tolerance, 100.0f);
     service.Run();
-    EXPECT_EQ(probe.state, EnemyRouteRequest::kDone);
+    EXPECT_EQ(probe.state, PathProbe::kDone);
     EXPECT_TRUE(UpdatePathProbe(e.instance, nullptr, goal));
     EXPECT_TRUE(UpdatePathProbe(e.instance, nullptr, goal));
 
     // Unreachable: retried by the service until the deadline, then failed.
     EnemyTestInstance& lost = Enemy(Vector3(150.0f, 50.0f, 0.0f));
-    EnemyRouteRequest& far = lost.block->routeRequest;
+    PathProbe& far = lost.block->routeRequest;
     const Vector3 nowhere(50000.0f, 0.0f, 0.0f);
     EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere));
     service.Run();
     EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere)) << "pending again behind the queue";
-    g_enemyTime.Add(EnemyRouteRequest::kProbeLifetime + 1);
+    g_enemyTime.Add(PathProbe::kProbeLifetime + 1);
     service.Run();
-    ASSERT_EQ(far.state, EnemyRouteRequest::kFailed);
+    ASSERT_EQ(far.state, PathProbe::kFailed);
     EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere));
-    EXPECT_EQ(far.state, EnemyRouteRequest::kIdle) << "let go";
+    EXPECT_EQ(far.state, PathProbe::kIdle) << "let go";
     EXPECT_EQ(far.previousGoal.x, nowhere.x);
     EXPECT_FALSE(UpdatePathProbe(lost.instance, nullptr, nowhere));
-    EXPECT_EQ(far.state, EnemyRouteRequest::kPending) << "asked again";
+    EXPECT_EQ(far.state, PathProbe::kPending) << "asked again";
 
     // A full queue: the probe stays idle for the next evaluation.
     service.Clear();
     for (int32_t i = 0; i < RouteService::kQueue; ++i) {
-        probe.state = EnemyRouteRequest::kIdle;
+        probe.state = PathProbe::kIdle;
         service.Enqueue(probe);
     }
     EnemyTestInstance& late = Enemy(Vector3(250.0f, 50.0f, 0.0f));
     EXPECT_FALSE(UpdatePathProbe(late.instance, nullptr, goal));
-    EXPECT_EQ(late.block->routeRequest.state, EnemyRouteRequest::kIdle);
+    EXPECT_EQ(late.block->routeRequest.state, PathProbe::kIdle);
     EXPECT_EQ(service.QueueCount(), RouteService::kQueue);
 }
 
@@ -241,9 +241,9 @@ TEST_F(Routes, TheDemoRouteEndsAtThePlayerStartAroundThePlannerObstacle) {
 
     EnemyTestInstance& e = Enemy(Vector3(0.0f, -200.0f - datagen::kDemoEnemyFrontDistance, 0.0f));
     const Vector3 goal(start[0], start[1], start[2]);
-    EnemyRouteRequest& r = Ask(e, goal);
+    PathProbe& r = Ask(e, goal);
     GetRouteService().Run();
-    ASSERT_EQ(r.state, EnemyRouteRequest::kDone);
+    ASSERT_EQ(r.state, PathProbe::kDone);
     const EnemyPathRecord& path = e.block->routing.path;
     ASSERT_GE(path.count, 2);
     const Vector3 last = path.points[path.count - 1].point;
@@ -271,9 +271,9 @@ TEST_F(Routes, ARouteOfMoreThan32PointsEndsAtItsLastAndSaysSo) {
     strip.Add(graph);
     EnemyTestInstance& e = Enemy(Vector3(50.0f, 2050.0f, 0.0f));
     EnemyLineCapture lines;
-    EnemyRouteRequest& r = Ask(e, Vector3(3950.0f, 2050.0f, 0.0f));
+    PathProbe& r = Ask(e, Vector3(3950.0f, 2050.0f, 0.0f));
     GetRouteService().Run();
-    ASSERT_EQ(r.state, EnemyRouteRequest::kDone);
+    ASSERT_EQ(r.state, PathProbe::kDone);
     const EnemyPathRecord& path = e.block->routing.path;
     EXPECT_EQ(path.count, EnemyPathRecord::kPoints);
     EXPECT_EQ(path.points[1].kind, 5 + 2) << "an area of flag bit 2";

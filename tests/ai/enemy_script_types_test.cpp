@@ -12,6 +12,9 @@
 
 #include "../script/script_fixture.h"
 #include "../instance/script_class_support.h"
+#include "ai/enemy_data_block.h"
+#include "ai/enemy_patrol_path.h"
+#include "ai/enemy_script_controls.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_targeting.h"
 #include "data/stream/level_record.h"
@@ -138,6 +141,50 @@ TEST_F(EnemyScriptNatives, AWaypointSetNamesOnlyRecordsOfItsUnitsTable) {
     *unit = StreamUnit{};
     qel::GetDefaultAllocator()->Free(table);
     qel::GetDefaultAllocator()->Free(level);
+}
+
+TEST_F(EnemyScriptNatives, AMoveToANodeMakesItTheOneWaypointOfAOneWayPatrol) {
+    // One unit, marker 1 at (300, 400, 0); the unit's offset is zero.
+    struct Data {
+        LevelRecord level;
+        LevelMarkerBlock block;
+        LevelMarker markers[2];
+    };
+    auto* data = static_cast<Data*>(qel::GetDefaultAllocator()->Alloc(sizeof(Data), qel::kMemTagMisc));
+    std::memset(data, 0, sizeof(Data));
+    data->markers[1].position[0] = 300.0f;
+    data->markers[1].position[1] = 400.0f;
+    data->block.markerCount = 2;
+    data->block.markers = qel::Ref32<LevelMarker>(data->markers);
+    data->level.markerBlock = qel::Ref32<LevelMarkerBlock>(&data->block);
+    StreamUnit* unit = STREAM_GetUnitSlot(5);
+    unit->unitId = 77;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = &data->level;
+    unit->levelSize = sizeof(Data);
+
+    EnemyPatrolPath& path = enemy->block->patrolPath;
+    NtWaypointNode node;
+    node.firstKey = 1;
+    node.secondKey = 42;
+    ASSERT_TRUE(ENEMY_MoveToNode(enemy->instance, unit, &node, 5));
+    ASSERT_EQ(path.PointCount(), 1);
+    EXPECT_EQ(path.Mode(), EnemyPatrolPath::kModeOneWay);
+    EXPECT_EQ(path.CurrentPoint(), 0);
+    PatrolWaypoint waypoint;
+    ASSERT_TRUE(path.GetWaypoint(0, waypoint));
+    EXPECT_FLOAT_EQ(waypoint.position.x, 300.0f);
+    EXPECT_FLOAT_EQ(waypoint.position.y, 400.0f);
+    EXPECT_EQ(waypoint.valueA, 5);
+    EXPECT_EQ(waypoint.pointKey, 42u);
+
+    // A marker the unit does not have keeps the patrol as it was.
+    node.firstKey = 2;
+    EXPECT_FALSE(ENEMY_MoveToNode(enemy->instance, unit, &node, 5));
+    EXPECT_EQ(path.PointCount(), 1);
+    EXPECT_FALSE(ENEMY_MoveToNode(enemy->instance, nullptr, &node, 5));
+    *unit = StreamUnit{};
+    qel::GetDefaultAllocator()->Free(data);
 }
 
 namespace {

@@ -33,7 +33,7 @@ protected:
                                                            Entry(kOnce, 1, 50)})
         : stepObject(StepDefinition(plainTurns, search)) {
         block().selector.current = stepObject.Set(0);
-        const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy.instance);
+        const PatrolTuning* tuning = FindPatrolTuning(enemy.instance);
         record.moveDef = tuning->moveDef;
         record.animList = tuning->animList;
         record.anim = kOnce;

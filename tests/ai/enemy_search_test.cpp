@@ -105,12 +105,12 @@ TEST_F(SearchTest, ATargetNearerThanTheNearDistanceStartsNeitherStartNorTheWalk)
     TargetAt(499.0f);
     EXPECT_FALSE(start.CanEnter(enemy.instance));
     EXPECT_FALSE(lastKnown.CanEnter(enemy.instance));
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kIdle) << "no probe either";
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kIdle) << "no probe either";
     TargetAt(501.0f);
     EXPECT_TRUE(start.CanEnter(enemy.instance));
     EXPECT_FALSE(lastKnown.CanEnter(enemy.instance)) << "the probe starts";
     EXPECT_EQ(lastKnown.targetPoint.y, 501.0f);
-    EXPECT_EQ(block().routeRequest.state, EnemyRouteRequest::kPending);
+    EXPECT_EQ(block().routeRequest.state, PathProbe::kPending);
 }
 
 TargetSlotManager* g_searchManager = nullptr;

@@ -490,7 +490,7 @@ TEST_F(EnemyTargetingTest, ThePatrolTurnFollowsTheCurrentWaypointWhileABehaviour
     EnemyTestObject object{Data({})};
     auto enemy = Enemy(object);
     EnemyPatrolPath& path = enemy->block->patrolPath;
-    EnemyWaypoint w;
+    PatrolWaypoint w;
     path.AddWaypoint(w);
     path.SelectPoint(0);
     path.Update();

@@ -150,7 +150,7 @@ TEST_F(PatrolClaims, RandomUnvisitedVisitsEachWaypointOnceThenStops) {
 TEST_F(PatrolClaims, WaypointIndicesOutsideThePathSelectNothing) {
     EnemyPatrolPath path(&a);
     Build(path, 3, kSharedPath);
-    EnemyWaypoint w;
+    PatrolWaypoint w;
     for (const int32_t index : {-2, 3, 16, 1000}) {
         EXPECT_FALSE(path.SelectPoint(index)) << index;
         EXPECT_EQ(path.CurrentPoint(), EnemyPatrolPath::kNone) << index;
@@ -158,7 +158,7 @@ TEST_F(PatrolClaims, WaypointIndicesOutsideThePathSelectNothing) {
     }
     EXPECT_EQ(PatrolPointClaimCount(), 0);
     // Appended waypoints carry their record; a seventeenth is refused.
-    w = EnemyWaypoint{};
+    w = PatrolWaypoint{};
     w.position = qel::Vector3(1.0f, 2.0f, 3.0f);
     w.direction = qel::Vector3(0.0f, 1.0f, 0.0f);
     w.valueA = 70000;   // kept as 16 bits
@@ -166,7 +166,7 @@ TEST_F(PatrolClaims, WaypointIndicesOutsideThePathSelectNothing) {
     w.pointKey = 99;
     w.flag = 1;
     ASSERT_TRUE(path.AddWaypoint(w));
-    EnemyWaypoint back;
+    PatrolWaypoint back;
     ASSERT_TRUE(path.GetWaypoint(3, back));
     EXPECT_EQ(back.position.y, 2.0f);
     EXPECT_EQ(back.direction.y, 1.0f);

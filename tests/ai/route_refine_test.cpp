@@ -10,6 +10,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/route_corners.h"
+#include "ai/state/enemy_nav_probe.h"
 #include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_records.h"
 #include "datagen/nav_image_writer.h"
@@ -51,7 +52,7 @@ protected:
 TEST_F(RouteRefine, AFlatRouteHasNoCorner) {
     const RoutePointBuffer in = Along({50.0f, 150.0f, 250.0f, 350.0f});
     RoutePointBuffer out;
-    EXPECT_FALSE(ROUTE_InsertSpecialPoints(out, in, RoutePointBuffer::kCapacity, Distances(30.0f)));
+    EXPECT_FALSE(EnemyRouting::InsertSpecialPoints(out, in, RoutePointBuffer::kCapacity, Distances(30.0f)));
     EXPECT_EQ(out.count, 0) << "untouched";
 }
 
@@ -59,9 +60,9 @@ TEST_F(RouteRefine, ACornerBecomesAnEntryAndAnExitPoint) {
     // Floor, then wall from the third point on: one corner at point 2.
     const RoutePointBuffer in = Along({50.0f, 150.0f, 250.0f, 350.0f}, {qel::kWorldUp, qel::kWorldUp, kWall, kWall});
     RoutePointBuffer out;
-    ASSERT_TRUE(ROUTE_InsertSpecialPoints(out, in, RoutePointBuffer::kCapacity, Distances(30.0f)));
+    ASSERT_TRUE(EnemyRouting::InsertSpecialPoints(out, in, RoutePointBuffer::kCapacity, Distances(30.0f)));
     EXPECT_EQ(Xs(out), (std::vector<float>{50.0f, 150.0f, 220.0f, 280.0f, 350.0f}));
-    const uint8_t kind = ROUTE_CornerPlaneTest(in.areas[1], in.areas[2]) ? kRoutePointCornerWalk : kRoutePointCornerJump;
+    const uint8_t kind = CornerPlaneTest(in.areas[1], in.areas[2]) ? kRoutePointCornerWalk : kRoutePointCornerJump;
     EXPECT_EQ(out.kinds[2], kind) << "the entry";
     EXPECT_EQ(out.kinds[3], kRoutePointPlain) << "the exit";
     EXPECT_FLOAT_EQ(out.segLen3D[2], 60.0f) << "the segments are computed";
@@ -72,15 +73,15 @@ TEST_F(RouteRefine, TwoCornersAtConsecutivePointsShareNoExit) {
     const RoutePointBuffer in = Along({50.0f, 150.0f, 250.0f, 350.0f, 450.0f},
                                       {qel::kWorldUp, qel::kWorldUp, kWall, qel::kWorldUp, qel::kWorldUp});
     RouteCorner corners[4];
-    ASSERT_EQ(ROUTE_FindCorners(corners, 4, in), 2);
-    ROUTE_PlaceCornerPoints(corners, 2, in, Distances(80.0f));
+    ASSERT_EQ(EnemyRouting::FindCorners(corners, 4, in), 2);
+    EnemyRouting::PlaceCornerPoints(corners, 2, in, Distances(80.0f));
     // Toward each other the distance is cut to half the segment between them.
     EXPECT_NEAR(corners[0].exitPoint.x, 300.0f, 1e-3f);
     EXPECT_NEAR(corners[1].entryPoint.x, 300.0f, 1e-3f);
     EXPECT_NEAR(corners[0].entryPoint.x, 170.0f, 1e-3f);
     EXPECT_NEAR(corners[1].exitPoint.x, 430.0f, 1e-3f);
     RoutePointBuffer out;
-    ASSERT_TRUE(ROUTE_RebuildWithCorners(out, in, corners, 2));
+    ASSERT_TRUE(EnemyRouting::RebuildWithCorners(out, in, corners, 2));
     EXPECT_EQ(Xs(out), (std::vector<float>{50.0f, 150.0f, 170.0f, 300.0f, 430.0f, 450.0f}))
         << "the first corner's exit is the second's entry, once";
     EXPECT_TRUE(RoutePointIsLink(out.kinds[2]) && RoutePointIsLink(out.kinds[3]));
@@ -97,7 +98,7 @@ TEST(RouteClampStep, MovesAtMostTheDistanceOrTheHalvedLength) {
                  {40.0f, true, 40.0f, false}};
     for (const auto& c : cases) {
         bool reached = false;
-        const Vector3 p = ROUTE_ClampStep(Vector3(), Vector3(100.0f, 0.0f, 0.0f), c.distance, c.halve, &reached);
+        const Vector3 p = ClampStep(Vector3(), Vector3(100.0f, 0.0f, 0.0f), c.distance, c.halve, &reached);
         EXPECT_NEAR(p.x, c.x, 1e-4f) << c.distance << " " << c.halve;
         EXPECT_EQ(reached, c.reached) << c.distance << " " << c.halve;
     }
@@ -107,14 +108,68 @@ TEST_F(RouteRefine, APointIsPushedOffTheMeshEdgeButNotAcrossAnInnerEdge) {
     // The strip is 100 wide: a point 10 from its south edge is pushed to 40
     // off it; a point by the inner edge between two areas stays.
     const AreaHandle area(navtest::AreaAt(150.0f, 50.0f));
-    const Vector3 nearWall = ROUTE_PushPointFromWalls(area, Vector3(150.0f, 10.0f, 0.0f), 40.0f);
+    const Vector3 nearWall = PushPointFromWalls(area, Vector3(150.0f, 10.0f, 0.0f), 40.0f);
     EXPECT_NEAR(nearWall.y, 40.0f, 1e-3f);
     EXPECT_NEAR(nearWall.x, 150.0f, 1e-3f);
-    const Vector3 byNeighbour = ROUTE_PushPointFromWalls(area, Vector3(105.0f, 50.0f, 0.0f), 40.0f);
+    const Vector3 byNeighbour = PushPointFromWalls(area, Vector3(105.0f, 50.0f, 0.0f), 40.0f);
     EXPECT_NEAR(byNeighbour.x, 105.0f, 1e-3f);
     EXPECT_NEAR(byNeighbour.y, 50.0f, 1e-3f);
-    const Vector3 none = ROUTE_PushPointFromWalls(AreaHandle(), Vector3(150.0f, 10.0f, 0.0f), 40.0f);
+    const Vector3 none = PushPointFromWalls(AreaHandle(), Vector3(150.0f, 10.0f, 0.0f), 40.0f);
     EXPECT_NEAR(none.y, 10.0f, 1e-6f) << "no area, no push";
+}
+
+TEST_F(RouteRefine, APolylineSkipsZeroEdgesTakesItsEndOnlyWhenAskedAndStopsWhenFull) {
+    // Nodes at x 50, 50 (a zero edge), 150 and the end at 250.
+    NavPathNode nodes[4];
+    const float xs[4] = {50.0f, 50.0f, 150.0f, 250.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        nodes[i].point[0] = xs[i];
+        nodes[i].point[1] = 50.0f;
+        nodes[i].area = navtest::AreaAt(xs[i], 50.0f);
+    }
+    struct Case {
+        int32_t filled;   // points in the buffer before the merge
+        bool withEnd;
+        int32_t appended;
+    };
+    const Case cases[] = {{0, false, 2}, {0, true, 3}, {RoutePointBuffer::kCapacity - 1, true, 1}};
+    for (const Case& c : cases) {
+        RoutePointBuffer out;
+        for (int32_t i = 0; i < c.filled; ++i)
+            ASSERT_TRUE(out.Append(Vector3(1000.0f + static_cast<float>(i), 50.0f, 0.0f), qel::kWorldUp,
+                                   AreaHandle(navtest::AreaAt(450.0f, 50.0f)), kRoutePointPlain, 0));
+        EXPECT_EQ(out.MergePolyline(nodes, 4, 0, 3, c.withEnd), c.appended) << c.filled << " " << c.withEnd;
+        EXPECT_EQ(out.count, c.filled + c.appended);
+        EXPECT_LE(out.count, RoutePointBuffer::kCapacity);
+        if (c.filled == 0) {
+            EXPECT_FLOAT_EQ(out.points[0].x, 50.0f);
+            EXPECT_FLOAT_EQ(out.points[1].x, 150.0f);
+            EXPECT_FLOAT_EQ(out.segLen3D[0], 100.0f) << "the segments are computed";
+        }
+    }
+}
+
+TEST_F(RouteRefine, AProbeGoesOnOverALinkOnlyWhileItsSurfaceBendsLessThanTheAngle) {
+    NavLinkDesc desc;
+    desc.start[0][0] = 50.0f;
+    desc.start[0][1] = 50.0f;
+    desc.end[0][0] = 450.0f;
+    desc.end[0][1] = 50.0f;
+    const NavLinkHandle link = NAVKIT_CreateLink(desc);
+    ASSERT_NE(link, 0u);
+    const AreaHandle start(navtest::AreaAt(50.0f, 50.0f));
+    const Vector3 from(50.0f, 50.0f, 0.0f);
+    NavProbeResult none;
+    EXPECT_FALSE(NavProbeThroughLinks(none, start, from, qel::kWorldUp, 0.5f)) << "no link, nothing to walk";
+    NavProbeResult flat;
+    flat.link = link;
+    EXPECT_TRUE(NavProbeThroughLinks(flat, start, from, qel::kWorldUp, 0.5f)) << "one floor beyond it";
+    NavProbeResult tight;
+    tight.link = link;
+    tight.area = AreaHandle(navtest::AreaAt(450.0f, 50.0f));
+    EXPECT_FALSE(NavProbeThroughLinks(tight, start, from, qel::kWorldUp, 0.0f)) << "no bend is below 0";
+    EXPECT_TRUE(tight.area.Area() == start.Area()) << "it ends where it started";
+    NAVKIT_RemoveLink(link);
 }
 
 // ---- slope transitions ----
@@ -293,7 +348,7 @@ TEST(RouteFreshness, APathWhoseAreasTheKitLetGoIsRoutedAgain) {
     EXPECT_EQ(machine.pendingPriority[0], -1);
 
     ASSERT_TRUE(NAVKIT_RemoveResource(graphs));
-    EXPECT_FALSE(path.IsHeld());
+    EXPECT_FALSE(NavHandleIsValid(path));
     // Asked again (here without ground under the goal: the move halts).
     EXPECT_FALSE(ENEMY_EnsureRoute(enemy.instance, data, 0));
     ASSERT_NE(machine.pendingPriority[0], -1);

@@ -323,7 +323,7 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
             std::vector<uint8_t> animRecord(4 + sizeof(MoveAnimSet), 0);
             std::memcpy(animRecord.data() + 4, &s.patrol->animSet, sizeof(MoveAnimSet));
             layout.Ref(defAt + offsetof(EnemyMoveDef, animRecord), layout.Add(animRecord.data(), animRecord.size()));
-            layout.Ref(tuningAt + offsetof(EnemyPatrolTuning, moveDef), defAt);
+            layout.Ref(tuningAt + offsetof(PatrolTuning, moveDef), defAt);
             if (const auto& corners = s.patrol->corners) {
                 std::vector<uint8_t> record(kEnemyCornerRecordBytes, 0);
                 for (int k = 0; k < 4; ++k)
@@ -340,10 +340,10 @@ uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec)
                 std::memcpy(bytes.data(), &list, sizeof list);
                 std::memcpy(bytes.data() + sizeof list, s.patrol->animList.data(),
                             sizeof(EnemyWeightedAnimEntry) * s.patrol->animList.size());
-                layout.Ref(tuningAt + offsetof(EnemyPatrolTuning, animList), layout.Add(bytes.data(), bytes.size()));
+                layout.Ref(tuningAt + offsetof(PatrolTuning, animList), layout.Add(bytes.data(), bytes.size()));
             }
-            attackRef(tuningAt + offsetof(EnemyPatrolTuning, attackKind2), s.patrol->attackKind2);
-            attackRef(tuningAt + offsetof(EnemyPatrolTuning, attackKind3), s.patrol->attackKind3);
+            attackRef(tuningAt + offsetof(PatrolTuning, attackKind2), s.patrol->attackKind2);
+            attackRef(tuningAt + offsetof(PatrolTuning, attackKind3), s.patrol->attackKind3);
             component(set, kEnemySlotPatrol, tuningAt);
         }
         if (s.investigate) {

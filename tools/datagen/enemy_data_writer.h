@@ -73,7 +73,7 @@ struct EnemyComponentSetSpec {
         AnimRef landingAlternate{0, kAnimRefNone};
     };
     struct Patrol {
-        EnemyPatrolTuning tuning{};
+        PatrolTuning tuning{};
         EnemyMoveDef moveDef{};
         MoveAnimSet animSet{};
         // The definition's jump table, written right after it (its count

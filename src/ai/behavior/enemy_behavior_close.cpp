@@ -89,7 +89,7 @@ bool EnemyBehavior_Close::CanEnter(Instance* instance) {
         if (!ReservedSlotPosition(reservation, point) || reservation.IsInSlot(reachDistance)) return false;
     } else {
         if (!targeting.IsTargetWithinReach(radius, height) && !CanReachTargetSupport(instance, target)) return false;
-        const TargetSlotManager* manager = TargetSlotManager_Of(target);
+        const TargetSlotManager* manager = GetTargetSlotManager(target);
         const int32_t layer = manager != nullptr && manager->NavLayer() != nullptr ? manager->NavLayer()->layer
                                                                                  : block->navLayer.layer;
         if (!SnapToNavArea(point, targeting.current.GetPosition(), layer)) return false;

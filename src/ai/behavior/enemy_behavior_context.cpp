@@ -108,7 +108,7 @@ EnemyBehavior* EnemyBehaviorTreeContext::EvaluateBehaviorTree(EnemyBehavior* nod
 
 // ---- messages and queries ----
 
-void EnemyBehaviorTreeContext::SendMessageToAllBehaviors(Instance* instance, Instance* sender, int32_t messageId,
+void EnemyBehaviorTreeContext::BroadcastToBehaviors(Instance* instance, Instance* sender, int32_t messageId,
                                                          uintptr_t data) {
     for (int32_t i = 0; i < messageList.Count(); ++i)
         if (EnemyBehavior* behavior = messageList[i]) behavior->HandleMessage(instance, sender, messageId, data);
@@ -231,7 +231,7 @@ bool EnemyBehaviorTreeContext::ReleaseLeaf(Instance* instance, EnemyBehavior* le
     return result;
 }
 
-void EnemyBehaviorTreeContext::ApplyPendingExit(Instance* instance) {
+void EnemyBehaviorTreeContext::CheckRequestWithoutBehavior(Instance* instance) {
     if (stateRequestedWithoutBehavior == 0) return;
     flags |= kBehaviorExitLatched;
     if (committedLeaf != nullptr) ReleaseLeaf(instance, committedLeaf);

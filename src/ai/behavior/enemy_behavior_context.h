@@ -36,7 +36,7 @@ public:
 
     // Messages to the behaviours of the message list, in list order, results
     // ignored: to every one / to those whose type id is `typeId`.
-    void SendMessageToAllBehaviors(Instance* instance, Instance* sender, int32_t messageId, uintptr_t data);
+    void BroadcastToBehaviors(Instance* instance, Instance* sender, int32_t messageId, uintptr_t data);
     void SendMessageToBehaviors(Instance* instance, Instance* sender, int32_t messageId, uintptr_t data,
                                 int32_t typeId);
     // Offers the message to the active chain from the node nearest the root
@@ -97,7 +97,7 @@ public:
     bool ReleaseLeaf(Instance* instance, EnemyBehavior* leaf);
     // Before the frame's switches: a state requested outside any behaviour
     // releases the committed chain.
-    void ApplyPendingExit(Instance* instance);
+    void CheckRequestWithoutBehavior(Instance* instance);
     // The exit walk from `oldLeaf` up, stopping before the root or at a node
     // whose Exit says false (the active leaf then); the last result.
     bool ExitChain(Instance* instance, EnemyBehavior* oldLeaf, EnemyBehavior* newLeaf);

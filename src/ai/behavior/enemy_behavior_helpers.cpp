@@ -7,9 +7,11 @@
 #include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_requests.h"
 #include "ai/enemy_nav_position.h"
 #include "ai/enemy_routing.h"
 #include "ai/state/enemy_state_anim.h"
+#include "ai/state/enemy_state_registry.h"
 #include "instance/record/instance.h"
 
 namespace {
@@ -88,28 +90,29 @@ EnemyMoveSwitchData MakeBehaviorMoveRequest(const Instance* instance, const qel:
 bool RequestMove(Instance* instance, const EnemyMoveSwitchData& payload) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
-    if (!RequestOn(instance, block->mover != nullptr ? "FlyerMove" : "MoveIdle", payload, 0)) return false;
-    EnemyRouteRequest& probe = block->routeRequest;
+    const EnemyState* state = EnemyStateRegistry::FindState(block->mover != nullptr ? "FlyerMove" : "MoveIdle");
+    if (!ENEMY_RequestNavMove(instance, state, payload, EnemyStateMachine::kReplace)) return false;
+    PathProbe& probe = block->routeRequest;
     float arrival = payload.arrivalDistance;
     const EnemyMoveDef* def = EnemyMoveDef::From(payload.moveDef);
     if (arrival < 0.0f) arrival = def != nullptr ? static_cast<float>(def->arrivalDistance) : 0.0f;
-    block->routing.StartRoute(probe.state == EnemyRouteRequest::kDone ? &block->routing.path : nullptr, arrival);
+    block->routing.StartRoute(probe.state == PathProbe::kDone ? &block->routing.path : nullptr, arrival);
     probe.previousGoal = probe.goal;
-    ENEMY_SetRouteState(probe, EnemyRouteRequest::kIdle);
+    ENEMY_SetRouteState(probe, PathProbe::kIdle);
     return true;
 }
 
 bool UpdatePathProbe(Instance* instance, const void* moveDef, const qel::Vector3& goal) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
-    EnemyRouteRequest& probe = block->routeRequest;
+    PathProbe& probe = block->routeRequest;
     switch (probe.state) {
-    case EnemyRouteRequest::kIdle: IssuePathProbe(instance, moveDef, instance->position, goal, -1.0f); return false;
-    case EnemyRouteRequest::kPending: return false;
-    case EnemyRouteRequest::kDone: return true;
+    case PathProbe::kIdle: IssuePathProbe(instance, moveDef, instance->position, goal, -1.0f); return false;
+    case PathProbe::kPending: return false;
+    case PathProbe::kDone: return true;
     default:
         probe.previousGoal = probe.goal;
-        ENEMY_SetRouteState(probe, EnemyRouteRequest::kIdle);
+        ENEMY_SetRouteState(probe, PathProbe::kIdle);
         return false;
     }
 }
@@ -118,8 +121,8 @@ bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3&
                     float radius) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
-    EnemyRouteRequest& probe = block->routeRequest;
-    if (probe.state == EnemyRouteRequest::kPending) return false;
+    PathProbe& probe = block->routeRequest;
+    if (probe.state == PathProbe::kPending) return false;
     if (!(radius > -1.0f)) {
         const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
         const auto* nav = data != nullptr ? static_cast<const EnemyNavSettings*>(data->navLayerSettings.Get()) : nullptr;
@@ -130,7 +133,7 @@ bool IssuePathProbe(Instance* instance, const void* moveDef, const qel::Vector3&
     AreaHandle start;
     ENEMY_FindClosestWalkableArea(start, instance, kProbeStartAreaDegrees);
     probe.Start(start, AreaHandle(), from, to, ENEMY_RouteAvoidFlags(instance, moveDef), radius);
-    return probe.state == EnemyRouteRequest::kPending;
+    return probe.state == PathProbe::kPending;
 }
 
 bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d) {

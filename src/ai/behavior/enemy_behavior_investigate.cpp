@@ -264,7 +264,7 @@ bool EnemyBehavior_InvestigateMove::CanEnter(Instance* instance) {
     // the sequence to InvestigateEnd (or, without an end animation, to the
     // next branch, which forgets the point): the walk holds its place with
     // no request until the answer comes.
-    waitingForRoute = block->routeRequest.state == EnemyRouteRequest::kPending ? 1 : 0;
+    waitingForRoute = block->routeRequest.state == PathProbe::kPending ? 1 : 0;
     return waitingForRoute != 0;
 }
 

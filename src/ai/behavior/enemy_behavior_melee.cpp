@@ -155,7 +155,7 @@ bool EnemyBehavior_Melee::CanContinue(Instance* instance) { return ENEMY_MeleeTa
 void EnemyBehavior_Melee::Activate(Instance* instance, EnemyBehavior*, bool newlyActive) {
     if (!newlyActive) return;
     if (EnemyDataBlock* block = ENEMY_GetData(instance))
-        block->behaviorContext.SendMessageToAllBehaviors(instance, nullptr, kMessageMeleeActive, 0);
+        block->behaviorContext.BroadcastToBehaviors(instance, nullptr, kMessageMeleeActive, 0);
 }
 
 // ---- MeleeZombie ----

@@ -28,7 +28,7 @@ constexpr uint32_t kSenseAttackable = 0x40;
 // ForcedPatrol stays this many behaviour-process intervals after Patrol ran.
 constexpr float kForcedPatrolIntervals = 4.0f;
 
-bool ReadCurrentWaypoint(const EnemyDataBlock& block, EnemyWaypoint& out) {
+bool ReadCurrentWaypoint(const EnemyDataBlock& block, PatrolWaypoint& out) {
     return block.patrolPath.GetWaypoint(block.patrolPath.CurrentPoint(), out);
 }
 
@@ -67,7 +67,7 @@ void EnemyBehavior_Patrol::Init(Instance* enemy) {
 int32_t EnemyBehavior_Patrol::GetPriority(Instance* enemy) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr || (block->flags.words[0] & kEnemyFlagPatrolOff) != 0) return -1;
-    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const PatrolTuning* tuning = FindPatrolTuning(enemy);
     if (tuning == nullptr || !PathHasCurrentPoint(block->patrolPath)) return -1;
     const EnemySense* sense = block->targeting.GetCurrentTargetSense();
     if (sense == nullptr || (sense->flags & kSenseSeen) == 0 || IsForcedPatrolKind(CurrentPatrolKind(block->patrolPath)))
@@ -83,7 +83,7 @@ int32_t EnemyBehavior_Patrol::GetActivePriority(Instance* enemy) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr) return -1;
     block->patrolPath.patrolStamp = EnemyGameTime();
-    if (const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy)) UpdateLookAt(enemy, &tuning->look);
+    if (const PatrolTuning* tuning = FindPatrolTuning(enemy)) UpdateLookAt(enemy, &tuning->look);
     return GetPriority(enemy);
 }
 
@@ -91,7 +91,7 @@ void EnemyBehavior_Patrol::Update(Instance* enemy) {
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr) return;
     EnemyPatrolPath& path = block->patrolPath;
-    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const PatrolTuning* tuning = FindPatrolTuning(enemy);
     const int32_t current = path.CurrentPoint();
     if (arrivedPoint != -1 && arrivedPoint == current) {
         const bool hasAnimList = tuning != nullptr && !tuning->animList.IsNull();
@@ -107,9 +107,9 @@ void EnemyBehavior_Patrol::Update(Instance* enemy) {
 void EnemyBehavior_Patrol::NoteArrival(Instance* enemy) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr) return;
-    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const PatrolTuning* tuning = FindPatrolTuning(enemy);
     const EnemyMoveDef* def = FindPatrolMoveDef(block->patrolPath, tuning);
-    EnemyWaypoint waypoint;
+    PatrolWaypoint waypoint;
     if (tuning == nullptr || def == nullptr || !ReadCurrentWaypoint(*block, waypoint)) return;
     if (!ENEMY_IsPointOutOfReach(enemy, enemy->position, waypoint.position, static_cast<float>(def->arrivalDistance)))
         arrivedPoint = block->patrolPath.CurrentPoint();
@@ -150,7 +150,7 @@ bool EnemyBehavior_Patrol::HandleMessage(Instance* enemy, Instance*, int32_t mes
 
 bool EnemyBehavior_PatrolMove::CanEnter(Instance* enemy) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
-    EnemyWaypoint waypoint;
+    PatrolWaypoint waypoint;
     if (block == nullptr || !ReadCurrentWaypoint(*block, waypoint)) return false;
     const EnemyMoveDef* def = FindPatrolMoveDef(block->patrolPath, FindPatrolTuning(enemy));
     qel::Vector3 point = waypoint.position;
@@ -188,7 +188,7 @@ bool EnemyBehavior_PatrolMove::Exit(Instance* enemy, EnemyBehavior*, bool stateE
     EnemyDataBlock* block = ENEMY_GetData(enemy);
     if (block == nullptr) return true;
     block->flags.words[0] &= ~kEnemyFlagPatrolMove;
-    EnemyWaypoint waypoint;
+    PatrolWaypoint waypoint;
     if (stateEnded && stateEndedFlag && ReadCurrentWaypoint(*block, waypoint)) {
         block->patrolPath.RaiseWaypointReached(waypoint.pointKey);
         // The move ends within 0.9 of the stop distance, often before an
@@ -210,7 +210,7 @@ bool EnemyBehavior_PatrolAnim::CanEnter(Instance* enemy) {
     anim = nullptr;
     animId = -1;
     valueA = -1;
-    EnemyWaypoint waypoint;
+    PatrolWaypoint waypoint;
     if (!ReadCurrentWaypoint(*block, waypoint)) return false;
     if (waypoint.valueB >= 0) {
         animId = waypoint.valueB;
@@ -218,7 +218,7 @@ bool EnemyBehavior_PatrolAnim::CanEnter(Instance* enemy) {
         valueA = waypoint.valueA;
         return true;
     }
-    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const PatrolTuning* tuning = FindPatrolTuning(enemy);
     const EnemyWeightedAnimList* list = tuning != nullptr ? tuning->animList.Get() : nullptr;
     if (list == nullptr) return false;
     pick = 1;
@@ -270,7 +270,7 @@ namespace {
 
 // The patrol tuning's attack record for the current waypoint's kind (2 or
 // 3), or null.
-const EnemyAttackDef* PatrolAttackRecord(const EnemyDataBlock& block, const EnemyPatrolTuning& tuning) {
+const EnemyAttackDef* PatrolAttackRecord(const EnemyDataBlock& block, const PatrolTuning& tuning) {
     const int32_t kind = CurrentPatrolKind(block.patrolPath);
     if (kind == 2) return static_cast<const EnemyAttackDef*>(tuning.attackKind2.Get());
     if (kind == 3) return static_cast<const EnemyAttackDef*>(tuning.attackKind3.Get());
@@ -281,7 +281,7 @@ const EnemyAttackDef* PatrolAttackRecord(const EnemyDataBlock& block, const Enem
 
 bool EnemyBehavior_PatrolAttack::CanEnter(Instance* enemy) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
-    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const PatrolTuning* tuning = FindPatrolTuning(enemy);
     if (block == nullptr || tuning == nullptr || block->patrolPath.CurrentPoint() == -1) return false;
     const EnemyAttackDef* record = PatrolAttackRecord(*block, *tuning);
     if (record == nullptr) return false;
@@ -294,7 +294,7 @@ bool EnemyBehavior_PatrolAttack::CanEnter(Instance* enemy) {
 
 void EnemyBehavior_PatrolAttack::Enter(Instance* enemy) {
     const EnemyDataBlock* block = ENEMY_GetData(enemy);
-    const EnemyPatrolTuning* tuning = FindPatrolTuning(enemy);
+    const PatrolTuning* tuning = FindPatrolTuning(enemy);
     if (block == nullptr || tuning == nullptr) return;
     ENEMY_RequestAttackState(enemy, PatrolAttackRecord(*block, *tuning), 0, "MeleeWindup", 0,
                              EnemyAttackSwitchData::kNoMarker, 0);

@@ -53,7 +53,7 @@ void LookAtBlendStop(EnemyLookAtBlend& blend, int32_t& lookAtMode, float time) {
     blend.rate = -1.0f / std::max(time, 1.0f);
 }
 
-void UpdateLookAt(Instance* instance, const EnemyLookLimits* limits) {
+void UpdateLookAt(Instance* instance, const EnemyLookLimits* lookLimits) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return;
     const auto* tuning =
@@ -73,7 +73,7 @@ void UpdateLookAt(Instance* instance, const EnemyLookLimits* limits) {
             return;
         }
     }
-    if (limits != nullptr && !WithinLimits(instance, target, *limits)) {
+    if (lookLimits != nullptr && !WithinLimits(instance, target, *lookLimits)) {
         Stop(*block, time);
         return;
     }

@@ -9,11 +9,11 @@ struct Instance;
 struct EnemyLookAtBlend;
 
 // Looks at the first target's instance (else the sensed target's, unless its
-// sense is valid and lacks flag 0x80) while it lies within `limits` (null: no
+// sense is valid and lacks flag 0x80) while it lies within `lookLimits` (null: no
 // limits): closer than the range, and within the yaw and pitch limits of the
 // enemy's frame. Otherwise, and without a look-at tuning (blend time 0), the
 // look-at stops.
-void UpdateLookAt(Instance* instance, const EnemyLookLimits* limits);
+void UpdateLookAt(Instance* instance, const EnemyLookLimits* lookLimits);
 // Starts the blend in over `time` units (at least 1); nothing while it runs
 // and is not fading. A blend that was fading keeps its progress.
 void LookAtBlendStart(EnemyLookAtBlend& blend, float time);

@@ -4,11 +4,11 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_patrol_path.h"
 
-const EnemyPatrolTuning* FindPatrolTuning(const Instance* instance) {
-    return ENEMY_FindComponentAs<EnemyPatrolTuning>(ENEMY_GetCurrentComponentSet(instance), kEnemySlotPatrol);
+const PatrolTuning* FindPatrolTuning(const Instance* instance) {
+    return ENEMY_FindComponentAs<PatrolTuning>(ENEMY_GetCurrentComponentSet(instance), kEnemySlotPatrol);
 }
 
-const EnemyMoveDef* FindPatrolMoveDef(const EnemyPatrolPath& path, const EnemyPatrolTuning* tuning) {
+const EnemyMoveDef* FindPatrolMoveDef(const EnemyPatrolPath& path, const PatrolTuning* tuning) {
     if (tuning == nullptr) return nullptr;
     const uint32_t key = static_cast<uint32_t>(path.pathParam);
     if (key != 0 && !tuning->moveEntries.IsNull()) {

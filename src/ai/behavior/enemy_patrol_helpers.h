@@ -19,10 +19,10 @@ inline constexpr uint32_t kEnemyFlagPatrolMove = 0x20000000;
 
 // The enemy's patrol tuning (the first component set along its chain that has
 // one), or null.
-const EnemyPatrolTuning* FindPatrolTuning(const Instance* instance);
+const PatrolTuning* FindPatrolTuning(const Instance* instance);
 // The entry of the tuning's keyed list whose key is the path's key; the
 // default definition for a key of 0 or no match. Null without a tuning.
-const EnemyMoveDef* FindPatrolMoveDef(const EnemyPatrolPath& path, const EnemyPatrolTuning* tuning);
+const EnemyMoveDef* FindPatrolMoveDef(const EnemyPatrolPath& path, const PatrolTuning* tuning);
 // The current index lies in 0..count-1.
 bool PathHasCurrentPoint(const EnemyPatrolPath& path);
 // Waypoint `index`'s kind: its own kind byte, or the path's default kind when

@@ -18,3 +18,7 @@ void ENEMY_PlayMeleeCue(Instance* instance, int32_t variant) {
     if (variant < 0 || variant > 3) return;
     PlayIntroCue(instance, kNames[variant]);
 }
+
+void ENEMY_PlayDeathCue(Instance* instance) { PlayIntroCue(instance, "death"); }
+
+void ENEMY_PlayGetupCue(Instance* instance) { PlayIntroCue(instance, "getup"); }

@@ -271,7 +271,7 @@ bool ENEMY_ChainFollowUpAttack(Instance* instance, const EnemyAttackData& data) 
     EnemyAttackSwitchData payload;
     payload.definition = followUp;
     payload.attackSlot = data.attackSlot;
-    ENEMY_RequestStateWithAttackPayload(instance, state, payload, EnemyStateMachine::kReplace);
+    ENEMY_RequestAttackByName(instance, state, payload, EnemyStateMachine::kReplace);
     block->behaviorContext.SendMessageToBehaviors(instance, nullptr, kMessageFollowUp,
                                                   reinterpret_cast<uintptr_t>(followUp),
                                                   EnemyBehavior_Attack::s_typeId);

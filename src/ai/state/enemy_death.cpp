@@ -8,6 +8,7 @@
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_data_block.h"
 #include "ai/instance_proximity_list.h"
+#include "ai/state/enemy_attack_cue.h"
 #include "ai/state/enemy_ballistic.h"
 #include "ai/state/enemy_combat_helpers.h"
 #include "ai/enemy_services.h"
@@ -183,8 +184,6 @@ void ENEMY_DestroyProxy(Instance* instance) {
     }
     if (block != nullptr) block->flags.Set(kEnemyFlagNoProxy);
 }
-
-void ENEMY_PlayDeathCue(Instance*) {}
 
 void ENEMY_Remove(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);

@@ -24,7 +24,6 @@ bool ENEMY_StartRagdoll(Instance* instance);
 void ENEMY_StopRagdoll(Instance* instance, bool keep);
 void ENEMY_RagdollEnded(Instance* instance);
 void ENEMY_DestroyProxy(Instance* instance);
-void ENEMY_PlayDeathCue(Instance* instance);
 // The saved record and intro marked dead, the linked instance and the enemy killed.
 void ENEMY_Remove(Instance* instance);
 // Requests Fade: gradual (1) or immediate (0).

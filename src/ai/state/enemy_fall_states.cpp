@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "ai/enemy_components.h"
+#include "ai/state/enemy_attack_cue.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_motion_history.h"
 #include "ai/enemy_requests.h"
-#include "ai/instance_cue.h"
 #include "ai/state/enemy_ballistic.h"
 #include "ai/state/enemy_death.h"
 #include "ai/state/enemy_death_support.h"
@@ -450,7 +450,7 @@ void GetupEnter(Instance* instance, int32_t layer, const EnemyStateSwitchRequest
     data->targetRotation = RightedToward(data->startRotation, qel::kWorldUp);
     data->start = g_enemyTime;
     data->earliestEnd = g_enemyTime.Plus(kRightingFrames);
-    INSTANCE_PlayCue(instance, "getup");
+    ENEMY_PlayGetupCue(instance);
     block->flags.Set(kEnemyFlagPhysicalMove);
     if (ENEMY_GetLinkedObjectData(instance)) ENEMY_ApplyDefaultProxyShape(instance);
 }

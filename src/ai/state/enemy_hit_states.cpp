@@ -133,7 +133,7 @@ bool RequestCounter(Instance* instance, int32_t counter) {
         attack = list->entries.Get()[counter - 1].Get();
     EnemyAttackSwitchData payload;
     payload.definition = attack;
-    return ENEMY_RequestStateWithAttackPayload(instance, "MeleeAttack", payload, EnemyStateMachine::kReplace);
+    return ENEMY_RequestAttackByName(instance, "MeleeAttack", payload, EnemyStateMachine::kReplace);
 }
 
 }  // namespace

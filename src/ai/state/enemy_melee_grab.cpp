@@ -132,7 +132,7 @@ bool ENEMY_RequestWrestle(Instance* instance, const EnemyAttackData& data, int16
     payload.trackOption = 1;
     payload.snapToMarker = 0;
     payload.attackSlot = data.attackSlot;
-    return ENEMY_RequestStateWithAttackPayload(instance, "MeleeWrestle", payload, EnemyStateMachine::kReplace);
+    return ENEMY_RequestAttackByName(instance, "MeleeWrestle", payload, EnemyStateMachine::kReplace);
 }
 
 void ENEMY_EndWrestle(Instance* instance, EnemyAttackData& data, int32_t layer) {

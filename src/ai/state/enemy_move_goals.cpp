@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/attach_point.h"
+#include "ai/enemy_combat.h"
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_senses.h"
 #include "ai/state/enemy_state_records.h"
 #include "ai/character_motion.h"
 #include "instance/record/instance.h"
@@ -13,6 +17,9 @@ namespace {
 // Goal speeds in the definition are per this unit.
 constexpr float kGoalSpeedScale = 10.535f;
 constexpr float kFallbackStepDistance = 2000.0f;
+// A target that attacked within this many whole units keeps the enemy
+// engaging while it moves.
+constexpr uint32_t kEngageHoldUnits = 60;
 
 float StepDistanceOf(const EnemyMoveData& data, const EnemyMoveDef* def) {
     const float given = data.request.stepDistance;
@@ -28,9 +35,28 @@ bool IsWithinCylinder(const qel::Vector3& point, const qel::Vector3& centre, flo
     return height < 0.0f || std::fabs(point.z - centre.z) < height;
 }
 
-bool ENEMY_IsGoalWithin(const Instance* instance, const Instance* goalInstance, float radius, float height, bool) {
+bool ENEMY_IsGoalWithin(const Instance* instance, const Instance* goalInstance, float radius, float height,
+                        bool useSlot) {
     if (instance == nullptr || goalInstance == nullptr) return false;
-    return IsWithinCylinder(goalInstance->position, instance->position, radius, height);
+    qel::Vector3 target = goalInstance->position;
+    if (useSlot) {
+        const TargetSlot* slot = ENEMY_GetTargetSlot(instance);
+        if (slot != nullptr && slot->target.Get() == goalInstance && slot->IsAssigned())
+            ReservedSlotPosition(*slot, target);
+    }
+    return IsWithinCylinder(target, instance->position, radius, height);
+}
+
+bool ENEMY_EngagesWhileMoving(const EnemyMoveData& data, const Instance* instance) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (block == nullptr || (data.flags & EnemyMoveData::kFlagEngage) == 0) return false;
+    if (ENEMY_FindComponent(ENEMY_GetCurrentComponentSet(instance), kEnemySlotLookAt) == nullptr) return false;
+    if (block->flags.Test(kEnemyFlagRangedReady)) return false;
+    const Instance* track = data.request.trackInstance.Get();
+    if (track == nullptr) return false;
+    EnemySense* sense = const_cast<EnemySensesControl&>(block->senses).FindSenseTracking(track);
+    if (sense == nullptr || (sense->flags & kSenseZoneVisible) != 0) return true;
+    return g_enemyTime < block->targeting.current.attackStamp.Plus(kEngageHoldUnits);
 }
 
 bool ENEMY_IsNearMoveGoal(const EnemyMoveData& data, const Instance* instance) {
@@ -38,6 +64,7 @@ bool ENEMY_IsNearMoveGoal(const EnemyMoveData& data, const Instance* instance) {
     if (block == nullptr || block->flags.Test(kEnemyFlagPatrolMove)) return false;
     if ((data.flags & EnemyMoveData::kFlagMayStep) == 0) return false;
     if ((data.flags & EnemyMoveData::kFlagWithinStep) != 0) return true;
+    if (ENEMY_EngagesWhileMoving(data, instance)) return true;
     const Instance* goal = data.request.goalInstance.Get();
     if (goal == nullptr) return false;
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);

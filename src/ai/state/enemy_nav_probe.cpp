@@ -1,5 +1,6 @@
 #include "ai/state/enemy_nav_probe.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,13 +33,43 @@ bool NavProbeFromArea(NavProbeResult& out, const qel::Vector3& start, const qel:
     const float along[3] = {direction.x, direction.y, direction.z};
     NavProbeHit hit;
     const bool probed = NAVKIT_ProbeArea(ref, projected, along, distance, filter, hit);
-    if (setHere) out.linkWalk = 0;
-    if (!probed || !hit.area.IsSet()) return false;
-    out.point = ToVector(hit.point);
-    out.area = AreaHandle(hit.area);
-    out.stopEdge = hit.stopEdge;
-    out.remaining = hit.remaining;
-    out.distance = distance - hit.remaining;
+    bool answer = probed && hit.area.IsSet();
+    if (answer) {
+        out.point = ToVector(hit.point);
+        out.area = AreaHandle(hit.area);
+        out.stopEdge = hit.stopEdge;
+        out.remaining = hit.remaining;
+        out.distance = distance - hit.remaining;
+        if (out.linkWalk != 0 && out.link != 0)
+            answer = NavProbeThroughLinks(out, area, ToVector(projected), normal, angle);
+    }
+    if (setHere) {
+        out.link = 0;
+        out.linkWalk = 0;
+    }
+    return answer;
+}
+
+bool NavProbeThroughLinks(NavProbeResult& result, const AreaHandle& area, const qel::Vector3& start,
+                          const qel::Vector3& normal, float angle) {
+    (void)start;
+    if (result.link == 0 || !NAVKIT_LinkExists(result.link)) return false;
+    float from[3], to[3];
+    if (!NAVKIT_LinkPoints(result.link, from, to)) return false;
+    // The link's one part lies on the surface of the area at its end.
+    const int32_t layer = area.IsValid() ? NAVKIT_AreaLayer(area.Area()) : 0;
+    NavAreaRef endArea;
+    float closest[3], n[3];
+    qel::Vector3 partNormal = normal;
+    if (NAVKIT_ClosestArea(layer, to, NavSearchParams{}, endArea, closest) && NAVKIT_AreaNormal(endArea, n))
+        partNormal = ToVector(n);
+    const float a = qel::Vector3Length(normal), b = qel::Vector3Length(partNormal);
+    const float c = a > 0.0f && b > 0.0f ? qel::Vector3Dot(normal, partNormal) / (a * b) : 1.0f;
+    const float bend = std::acos(std::clamp(c, -1.0f, 1.0f));
+    if (bend >= angle) {
+        result.area = area;
+        return false;
+    }
     return true;
 }
 

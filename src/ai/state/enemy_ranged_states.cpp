@@ -371,7 +371,7 @@ void EnemyState_Fire::Update(Instance* instance, int32_t layer) const {
             EnemyAnimTurnSwitchData payload;
             payload.Init(nullptr, nullptr, direction, 0, 1u, 0, nullptr);
             payload.animatedSet = &d->turnAnims;
-            ENEMY_RequestTurnState(instance, "AttackTurn", payload, EnemyStateMachine::kReplace);
+            ENEMY_RequestAnimTurnByName(instance, "AttackTurn", payload, EnemyStateMachine::kReplace);
             return;
         }
         // No lead to turn by (no moving target instance): an animated turn

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "ai/character_motion.h"
+#include "ai/attach_point.h"
+#include "ai/enemy_combat.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_nav_position.h"
@@ -35,9 +37,9 @@ float ArrivalOf(const EnemyMoveSwitchData& payload) {
 }
 
 // The probe has served: its goal is kept as the previous one and it is idle.
-void Consume(EnemyRouteRequest& probe) {
+void Consume(PathProbe& probe) {
     probe.previousGoal = probe.goal;
-    ENEMY_SetRouteState(probe, EnemyRouteRequest::kIdle);
+    ENEMY_SetRouteState(probe, PathProbe::kIdle);
 }
 
 float ObjectRouteRadius(const Instance* instance) {
@@ -68,7 +70,24 @@ bool ENEMY_RequestRoute(Instance* instance, EnemyMoveData& data, int32_t layer) 
     if (block == nullptr) return false;
     qel::Vector3 goal = data.request.goalPoint;
     Instance* goalInstance = data.request.goalInstance.Get();
-    if (goalInstance != nullptr) {
+    if (goalInstance != nullptr) goal = goalInstance->position;
+    // A reserved place around the target is the goal while it is granted; a
+    // place lost since the route was laid ends the move.
+    bool slotGoal = false;
+    TargetSlot* slot = data.request.useCombatSlot != 0 ? ENEMY_GetTargetSlot(instance) : nullptr;
+    if (slot != nullptr && slot->IsHolderValid()) {
+        const bool lost = !slot->IsAssigned() && slot->changed != 0;
+        slot->changed = 0;
+        if (lost) return Fail(instance, data);
+        if (slot->IsAssigned() && ReservedSlotPosition(*slot, goal)) {
+            slotGoal = true;
+            if (goalInstance == nullptr) {
+                data.request.goalInstance = slot->target;
+                goalInstance = slot->target.Get();
+            }
+        }
+    }
+    if (goalInstance != nullptr && !slotGoal) {
         if (!FLYER_PickOffsetPoint(goal, instance, goalInstance->position, data.request.sideOffset)) {
             return Fail(instance, data);
         }
@@ -99,18 +118,18 @@ bool ENEMY_RequestRoute(Instance* instance, EnemyMoveData& data, int32_t layer) 
 bool ENEMY_EnsureRoute(Instance* instance, EnemyMoveData& data, int32_t layer) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;
-    EnemyRouteRequest& probe = block->routeRequest;
+    PathProbe& probe = block->routeRequest;
     EnemyRouting& routing = block->routing;
     const Instance* goalInstance = data.request.goalInstance.Get();
     switch (probe.state) {
-    case EnemyRouteRequest::kPending: return true;
-    case EnemyRouteRequest::kDone:
+    case PathProbe::kPending: return true;
+    case PathProbe::kDone:
         routing.StartRoute(&routing.path, ArrivalOf(data.request));
         data.request.startPoint = probe.start;
         data.request.goalPoint = goalInstance != nullptr ? goalInstance->position : probe.goal;
         Consume(probe);
         return true;
-    case EnemyRouteRequest::kFailed: Consume(probe); break;
+    case PathProbe::kFailed: Consume(probe); break;
     default: break;
     }
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
@@ -149,10 +168,17 @@ bool ENEMY_EnsureRoute(Instance* instance, EnemyMoveData& data, int32_t layer) {
         }
     }
     // d: the kit no longer holds the stored path (its unit's graphs went).
-    if (routing.HasRoute() && routing.path.count > 0 && !routing.path.IsHeld())
+    if (routing.HasRoute() && routing.path.count > 0 && !NavHandleIsValid(routing.path))
         return ENEMY_RequestRoute(instance, data, layer);
-    // e needs a combat slot that says it changed, which our slot
-    // reservations do not keep. f: the slope ahead no longer suits the enemy.
+    // e: the place reserved around the goal moved or was lost.
+    if (data.request.useCombatSlot != 0 && goalInstance != nullptr) {
+        TargetSlot* slot = ENEMY_GetTargetSlot(instance);
+        if (slot != nullptr && slot->target.Get() == goalInstance && slot->changed != 0) {
+            slot->changed = 0;
+            return ENEMY_RequestRoute(instance, data, layer);
+        }
+    }
+    // f: the slope ahead no longer suits the enemy.
     if (!routing.IsSlopeCompatible()) return ENEMY_RequestRoute(instance, data, layer);
     return false;
 }

@@ -235,7 +235,7 @@ EnemyFaceResult ENEMY_FaceDirection(Instance* instance, const qel::Vector3& dire
             if (turnState != nullptr) {
                 EnemyAnimTurnSwitchData payload;
                 payload.Init(animatedSet, turnSet, direction, 0, 0, pushFlag ? 1 : 0, followUp);
-                result.requestAccepted = ENEMY_RequestTurnState(instance, turnState, payload,
+                result.requestAccepted = ENEMY_RequestAnimTurnByName(instance, turnState, payload,
                                                                 pushFlag ? EnemyStateMachine::kPush
                                                                          : EnemyStateMachine::kReplace)
                                              ? 1
@@ -308,7 +308,7 @@ bool ENEMY_HasRoomToTurn(const Instance* instance, float angle, float forwardRoo
     return true;
 }
 
-bool ENEMY_RequestTurnState(Instance* instance, const char* stateName, const EnemyAnimTurnSwitchData& payload,
+bool ENEMY_RequestAnimTurnByName(Instance* instance, const char* stateName, const EnemyAnimTurnSwitchData& payload,
                             int32_t mode) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return false;

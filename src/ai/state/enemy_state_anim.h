@@ -101,7 +101,7 @@ float ENEMY_AnimatedTurnDistance(const Instance* instance, const TurnAnimSet* se
 bool ENEMY_HasRoomToTurn(const Instance* instance, float angle, float forwardRoom, float sideRoom);
 // The turn states' request on the main layer (mode 0 replace, 1 push).
 struct EnemyAnimTurnSwitchData;
-bool ENEMY_RequestTurnState(Instance* instance, const char* stateName, const EnemyAnimTurnSwitchData& payload,
+bool ENEMY_RequestAnimTurnByName(Instance* instance, const char* stateName, const EnemyAnimTurnSwitchData& payload,
                             int32_t mode);
 
 // ---- locomotion request ----

@@ -71,7 +71,7 @@ void ENEMY_StartFlyerMove(Instance* instance, int32_t, const EnemyState*, const 
     }
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     ENEMY_ResolveMoveAttacks(instance, def != nullptr ? def->moveAttacks.Get() : nullptr);
-    NavMover3D* mover = block->mover;
+    Mover3D* mover = block->mover;
     if (mover != nullptr) {
         float wxyz[4];
         mover->GetOrientation(wxyz);
@@ -125,7 +125,7 @@ bool FLYER_PickOffsetPoint(qel::Vector3& out, const Instance* instance, const qe
     return true;
 }
 
-bool FLYER_RefreshGoal(NavMover3D* mover, Instance* instance, EnemyMoveData& data, int32_t) {
+bool FLYER_RefreshGoal(Mover3D* mover, Instance* instance, EnemyMoveData& data, int32_t) {
     const Instance* goalInstance = data.request.goalInstance.Get();
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     if (goalInstance == nullptr || def == nullptr) return false;
@@ -158,7 +158,7 @@ void EnemyState_FlyerMove::Update(Instance* instance, int32_t layer) const {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return;
     EnemyMoveData& data = FlyerData(instance, layer);
-    NavMover3D* mover = block->mover;
+    Mover3D* mover = block->mover;
     const EnemyMoveDef* def = EnemyMoveDef::From(data.request.moveDef);
     bool ended = mover == nullptr || mover->IsIdle();
     if (!ended && def != nullptr) {

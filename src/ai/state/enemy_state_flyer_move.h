@@ -11,7 +11,7 @@
 #include "ai/state/enemy_locomotion.h"
 #include "core/math/vector.h"
 
-class NavMover3D;
+class Mover3D;
 
 class EnemyState_FlyerMove final : public EnemyLocomotionStateOf<EnemyMoveSwitchData, true> {
 public:
@@ -43,7 +43,7 @@ inline constexpr int32_t kFlyerNextMoveQuery = 395;
 // stored goal than the definition's re-goal distance (and, with a follow
 // limit, not as far as that): to a point beside it at the payload's side
 // offset. True when the goal moved.
-bool FLYER_RefreshGoal(NavMover3D* mover, Instance* instance, EnemyMoveData& data, int32_t layer);
+bool FLYER_RefreshGoal(Mover3D* mover, Instance* instance, EnemyMoveData& data, int32_t layer);
 // A point `distance` to the left or right of `goal` as seen from the enemy
 // that the probe finds clear (one of the clear sides at random); below 10
 // the goal itself. False when both sides are blocked.

@@ -32,7 +32,7 @@ EnemyHostAnimationData* HostData(Instance* instance, int32_t layer) {
 // ---- Puppet ----
 
 void EnemyState_Puppet::Enter(Instance* instance, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const {
-    ENEMY_DisableProxy(instance);
+    ENEMY_SuspendPhysicsProxy(instance);
     const EnemyIdleAnimRecord* idle = GetIdleAnimComponent(instance);
     int32_t duration = -1;
     uint8_t interruptible = 1;
@@ -54,7 +54,7 @@ bool EnemyState_Puppet::HandleMessage(Instance* instance, int32_t, const EnemyMe
 }
 
 void EnemyState_Puppet::Exit(Instance* instance, int32_t, const EnemyState*, const EnemyStateSwitchRequest*) const {
-    ENEMY_EnableProxy(instance);
+    ENEMY_RestorePhysicsProxy(instance);
 }
 
 int32_t EnemyState_Puppet::CurrentPriority(Instance* instance, int32_t) const {

@@ -1,9 +1,12 @@
 #include "ai/state/enemy_state_reactions.h"
 
+#include <new>
+
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_messages.h"
 #include "ai/state/enemy_state_records.h"
+#include "core/containers/scratch.h"
 #include "instance/record/instance.h"
 
 void ENEMY_AttachedPush(Instance*, const qel::Vector3&, const qel::Vector3&) {}
@@ -25,6 +28,23 @@ bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& velocity, int32_t
     payload.anim = anim;
     const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
     return block->stateMachine.RequestStateByName(instance, block->behaviorContext, "Fall", &request, 0);
+}
+
+EnemyVaultMessage* VaultRecord_Create(Instance* instance, int32_t value, const qel::Vector3& first,
+                                      const qel::Vector3& second, float amount, int32_t word1, int32_t word2,
+                                      const void* pointer) {
+    void* slot = qel::ScratchRing_Alloc(sizeof(EnemyVaultMessage));
+    if (slot == nullptr) return nullptr;
+    auto* record = new (slot) EnemyVaultMessage{};
+    record->instance = instance;
+    record->value = value;
+    record->first = first;
+    record->second = second;
+    record->amount = amount;
+    record->word1 = word1;
+    record->word2 = word2;
+    record->pointer = pointer;
+    return record;
 }
 
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag) {

@@ -31,6 +31,12 @@ bool ENEMY_RequestFall(Instance* instance, const qel::Vector3& velocity, int32_t
 // nothing for an instance with a network controller or a record naming
 // another instance.
 bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, int32_t callerFlag);
+// A vault record in the scratch ring (good until the ring wraps, so for the
+// messages posted this frame), its fields as given; null when the ring
+// gives no space.
+EnemyVaultMessage* VaultRecord_Create(Instance* instance, int32_t value, const qel::Vector3& first,
+                                      const qel::Vector3& second, float amount, int32_t word1, int32_t word2,
+                                      const void* pointer);
 
 // Whether damage of `damageType` lets the enemy regenerate instead of dying
 // (`flag` the caller's mode). Least form: no enemy regenerates yet.

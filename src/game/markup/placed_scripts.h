@@ -60,13 +60,13 @@ public:
     InstanceWatcherNode* m_watched = nullptr;
     TriggerShape m_shape;
     // The trigger pass's volume state.
-    uint8_t m_resetRequested = 0;
-    uint8_t m_outsideMode = 0;    // 1: act when every player is outside or dead
-    uint8_t m_gateMode = 0;       // 0: every player inside; 1: all accounted for, one outside
-    uint8_t m_allPlayersInside = 0;
-    uint8_t m_anyPlayerInside = 0;
-    uint8_t m_aliveInside = 0;    // one bit per player
-    uint8_t m_deadInside = 0;
+    uint8_t resetRequested = 0;
+    uint8_t outsideMode = 0;    // 1: act when every player is outside or dead
+    uint8_t gateMode = 0;       // 0: every player inside; 1: all accounted for, one outside
+    uint8_t allPlayersInside = 0;
+    uint8_t anyPlayerInside = 0;
+    uint8_t aliveInside = 0;    // one bit per player
+    uint8_t deadInside = 0;
     // What the volume's instance and its gate component were told; the
     // trigger classes give them no further meaning yet.
     int32_t m_firstNotifications = 0;

@@ -175,31 +175,31 @@ void ProcessVolume(qel::NsTriggerVolumeBase* volume) {
         const auto bit = static_cast<uint8_t>(1u << index);
         qel::ScriptObject* object = ObjectOf(instance);
         auto clear = [&] {
-            volume->m_aliveInside = static_cast<uint8_t>(volume->m_aliveInside & ~bit);
-            volume->m_deadInside = static_cast<uint8_t>(volume->m_deadInside & ~bit);
+            volume->aliveInside = static_cast<uint8_t>(volume->aliveInside & ~bit);
+            volume->deadInside = static_cast<uint8_t>(volume->deadInside & ~bit);
         };
         auto entered = [&] {
             Fire(volume, cache, kVolumePlayerEntered, object);
             if (!gate) ++volume->m_firstNotifications;
-            volume->m_aliveInside = static_cast<uint8_t>(volume->m_aliveInside | bit);
+            volume->aliveInside = static_cast<uint8_t>(volume->aliveInside | bit);
         };
         if (!InPlay(instance)) {
             ++awayCount;
-            if (result == kTriggerStayedInside && (volume->m_deadInside & bit) == 0) {
-                volume->m_deadInside = static_cast<uint8_t>(volume->m_deadInside | bit);
-                volume->m_aliveInside = static_cast<uint8_t>(volume->m_aliveInside & ~bit);
+            if (result == kTriggerStayedInside && (volume->deadInside & bit) == 0) {
+                volume->deadInside = static_cast<uint8_t>(volume->deadInside | bit);
+                volume->aliveInside = static_cast<uint8_t>(volume->aliveInside & ~bit);
                 Fire(volume, cache, kVolumePlayerDied, object);
             }
             continue;
         }
-        volume->m_deadInside = static_cast<uint8_t>(volume->m_deadInside & ~bit);
+        volume->deadInside = static_cast<uint8_t>(volume->deadInside & ~bit);
         switch (result) {
         case kTriggerStayedInside:
-            if (s_mode == 2 || volume->m_resetRequested != 0) {
+            if (s_mode == 2 || volume->resetRequested != 0) {
                 Fire(volume, cache, kVolumePlayerReset, object);
                 ++volume->m_firstNotifications;
             }
-            if ((volume->m_aliveInside & bit) == 0) entered();
+            if ((volume->aliveInside & bit) == 0) entered();
             ++insideCount;
             break;
         case kTriggerEntered:
@@ -217,13 +217,13 @@ void ProcessVolume(qel::NsTriggerVolumeBase* volume) {
             break;
         }
     }
-    if (volume->m_outsideMode == 1 && awayCount == players) ++volume->m_secondNotifications;
-    if (gate && volume->m_gateMode == 0 && insideCount == players) ++volume->m_gateNotifications;
-    if (gate && volume->m_gateMode == 1 && insideCount + awayCount == players && insideCount < players)
+    if (volume->outsideMode == 1 && awayCount == players) ++volume->m_secondNotifications;
+    if (gate && volume->gateMode == 0 && insideCount == players) ++volume->m_gateNotifications;
+    if (gate && volume->gateMode == 1 && insideCount + awayCount == players && insideCount < players)
         ++volume->m_secondNotifications;
-    volume->m_allPlayersInside = insideCount == players ? 1 : 0;
-    volume->m_anyPlayerInside = insideCount > 0 ? 1 : 0;
-    volume->m_resetRequested = 0;
+    volume->allPlayersInside = insideCount == players ? 1 : 0;
+    volume->anyPlayerInside = insideCount > 0 ? 1 : 0;
+    volume->resetRequested = 0;
 }
 
 }  // namespace

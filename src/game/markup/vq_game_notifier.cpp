@@ -194,7 +194,7 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
         }
     }
     enemy->patrolPath.SelectPoint(path->startIndex);
-    EnemyWaypoint waypoint;
+    PatrolWaypoint waypoint;
     if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint)) {
         const float at[3] = {waypoint.position.x, waypoint.position.y, waypoint.position.z};
         float wxyz[4];

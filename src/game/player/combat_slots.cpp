@@ -315,11 +315,11 @@ void CombatSlots::ApplyTuning(const PlayerCombatSlotTuning* tuning) {
 }
 
 bool CombatSlots::TryGrant(CombatSlotReservation& out, const CombatSlotRequest& request) const {
-    TargetSlotManager* manager = TargetSlotManager_Of(owner.Get());
+    TargetSlotManager* manager = GetTargetSlotManager(owner.Get());
     return manager != nullptr && manager->CombatSlots().TryGrant(out, request);
 }
 
 float CombatSlots::GetKindCooldown(int32_t kind) const {
-    TargetSlotManager* manager = TargetSlotManager_Of(owner.Get());
+    TargetSlotManager* manager = GetTargetSlotManager(owner.Get());
     return manager != nullptr ? manager->CombatSlots().GetKindCooldown(kind) : 0.0f;
 }

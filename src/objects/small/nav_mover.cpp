@@ -120,7 +120,7 @@ void NAVMOVER_Process(Instance* instance) {
     using namespace navmoverfam;
     NavMover* data = NAVMOVER_Get(instance);
     if (data == nullptr) return;
-    if (NavMover3D* mover = data->mover) {
+    if (Mover3D* mover = data->mover) {
         float at[3], wxyz[4];
         mover->GetPosition(at);
         mover->GetOrientation(wxyz);
@@ -128,7 +128,7 @@ void NAVMOVER_Process(Instance* instance) {
         instance->rotation = FromKit(wxyz);
         if (mover->IsIdle()) {
             data->patrolPath.SelectNextPoint(data->patrolPath.Mode());
-            EnemyWaypoint goal;
+            PatrolWaypoint goal;
             if (data->patrolPath.GetWaypoint(data->patrolPath.CurrentPoint(), goal)) {
                 const float to[3] = {goal.position.x, goal.position.y, goal.position.z};
                 mover->GotoPos(to);

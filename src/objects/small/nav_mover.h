@@ -29,7 +29,7 @@ static_assert(offsetof(NavMoverObjectData, settings) == 8);
 struct NavMover : ObjState {
     explicit NavMover(Instance* instance) : owner(instance), patrolPath(instance) {}
     Instance* owner = nullptr;
-    NavMover3D* mover = nullptr;   // null until created
+    Mover3D* mover = nullptr;   // null until created
     EnemyPatrolPath patrolPath;
 };
 

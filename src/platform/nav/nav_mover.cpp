@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<NavMover3D*> s_movers;
+std::vector<Mover3D*> s_movers;
 float s_step = 1.0f / 30.0f;
 
 float FloatOf(uint32_t word) {
@@ -39,13 +39,13 @@ NavMoverSettings NAVKIT_DefaultMoverSettings() {
     return s;
 }
 
-NavMover3D* NAVKIT_CreateMover3D(const float position[3], const float orientationWXYZ[4], const float*, uint32_t,
+Mover3D* NAVKIT_CreateMover3D(const float position[3], const float orientationWXYZ[4], const float*, uint32_t,
                                  const NavMoverSettings& settings, uint32_t) {
     const float speed = FloatOf(settings.words[0]);
     const float turn = FloatOf(settings.words[1]);
     const float arrival = FloatOf(settings.words[2]);
     if (!std::isfinite(speed) || speed < 0.0f) return nullptr;
-    auto* mover = new NavMover3D();
+    auto* mover = new Mover3D();
     mover->speed = speed;
     mover->turnRate = std::isfinite(turn) && turn > 0.0f ? turn : 0.0f;
     mover->arrival = std::isfinite(arrival) && arrival > 0.0f ? arrival : kNavMoverDefaultArrival;
@@ -56,7 +56,7 @@ NavMover3D* NAVKIT_CreateMover3D(const float position[3], const float orientatio
     return mover;
 }
 
-void NAVKIT_DestroyMover3D(NavMover3D* mover) {
+void NAVKIT_DestroyMover3D(Mover3D* mover) {
     if (mover == nullptr) return;
     s_movers.erase(std::remove(s_movers.begin(), s_movers.end(), mover), s_movers.end());
     delete mover;
@@ -66,16 +66,16 @@ int32_t NAVKIT_MoverCount() { return static_cast<int32_t>(s_movers.size()); }
 void NAVKIT_SetFrameStep(float seconds) { s_step = std::isfinite(seconds) && seconds > 0.0f ? seconds : 1.0f / 30.0f; }
 float NAVKIT_FrameStep() { return s_step; }
 
-void NavMover3D::GotoPos(const float goal[3]) {
+void Mover3D::GotoPos(const float goal[3]) {
     if (goal == nullptr) return;
     std::memcpy(m_goal, goal, sizeof m_goal);
     m_idle = false;
 }
 
-void NavMover3D::GetPosition(float out[3]) const { std::memcpy(out, m_position, sizeof m_position); }
-void NavMover3D::GetOrientation(float outWXYZ[4]) const { std::memcpy(outWXYZ, m_orientation, sizeof m_orientation); }
+void Mover3D::GetPosition(float out[3]) const { std::memcpy(out, m_position, sizeof m_position); }
+void Mover3D::GetOrientation(float outWXYZ[4]) const { std::memcpy(outWXYZ, m_orientation, sizeof m_orientation); }
 
-void NavMover3D::GetVelocity(float out[3]) const {
+void Mover3D::GetVelocity(float out[3]) const {
     out[0] = out[1] = out[2] = 0.0f;
     if (m_idle) return;
     const float d[3] = {m_goal[0] - m_position[0], m_goal[1] - m_position[1], m_goal[2] - m_position[2]};
@@ -84,14 +84,14 @@ void NavMover3D::GetVelocity(float out[3]) const {
     for (int i = 0; i < 3; ++i) out[i] = d[i] / distance * speed;
 }
 
-void NavMover3D::Place(const float position[3], const float orientationWXYZ[4]) {
+void Mover3D::Place(const float position[3], const float orientationWXYZ[4]) {
     if (position != nullptr) std::memcpy(m_position, position, sizeof m_position);
     if (orientationWXYZ != nullptr) std::memcpy(m_orientation, orientationWXYZ, sizeof m_orientation);
     std::memcpy(m_goal, m_position, sizeof m_goal);
     m_idle = true;
 }
 
-void NavMover3D::Update(uint32_t) {
+void Mover3D::Update(uint32_t) {
     if (m_idle) return;
     const float d[3] = {m_goal[0] - m_position[0], m_goal[1] - m_position[1], m_goal[2] - m_position[2]};
     const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

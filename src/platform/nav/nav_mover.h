@@ -22,7 +22,7 @@ inline constexpr float kNavMoverDefaultArrival = 1.0f;
 
 NavMoverSettings NAVKIT_DefaultMoverSettings();
 
-class NavMover3D {
+class Mover3D {
 public:
     // The goal it travels to from now on; it is no longer idle.
     void GotoPos(const float goal[3]);
@@ -44,7 +44,7 @@ public:
     float arrival = kNavMoverDefaultArrival;
 
 private:
-    friend NavMover3D* NAVKIT_CreateMover3D(const float*, const float*, const float*, uint32_t,
+    friend Mover3D* NAVKIT_CreateMover3D(const float*, const float*, const float*, uint32_t,
                                             const NavMoverSettings&, uint32_t);
     float m_position[3] = {0.0f, 0.0f, 0.0f};
     float m_orientation[4] = {1.0f, 0.0f, 0.0f, 0.0f};   // w, x, y, z
@@ -56,10 +56,10 @@ private:
 // `velocity` (three floats, may be null), `word` and `flags` are kept for the
 // kit. Null for settings the kit refuses (a speed that is not a finite
 // non-negative float).
-NavMover3D* NAVKIT_CreateMover3D(const float position[3], const float orientationWXYZ[4], const float velocity[3],
+Mover3D* NAVKIT_CreateMover3D(const float position[3], const float orientationWXYZ[4], const float velocity[3],
                                  uint32_t word, const NavMoverSettings& settings, uint32_t flags);
 // Takes the mover out of the kit's list and frees it (null does nothing).
-void NAVKIT_DestroyMover3D(NavMover3D* mover);
+void NAVKIT_DestroyMover3D(Mover3D* mover);
 // Movers in the kit's list.
 int32_t NAVKIT_MoverCount();
 // The seconds one mover step covers (1/30 by default).

@@ -165,8 +165,8 @@ TEST_F(IntroOverrideHandlers, EnemyPartMaskAndPathSelectionAndMissingData) {
 TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     EnemyDataBlock enemy(&instance);
     const float away[3] = {-5.0f, 0.0f, 0.0f};
-    NavMover3D* mover = NAVKIT_CreateMover3D(away, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
-    NavMover3D* second = NAVKIT_CreateMover3D(away, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    Mover3D* mover = NAVKIT_CreateMover3D(away, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    Mover3D* second = NAVKIT_CreateMover3D(away, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
     enemy.mover = mover;
     instance.familyData = &enemy;
     uint8_t* block = Block(256, 1026);
@@ -218,7 +218,7 @@ TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     Apply();
     EXPECT_EQ(enemy.patrolPath.moveKind, 4);
     EXPECT_EQ(enemy.patrolPath.pathParam, 77);
-    EnemyWaypoint w;
+    PatrolWaypoint w;
     ASSERT_TRUE(enemy.patrolPath.GetWaypoint(1, w));
     EXPECT_EQ(w.valueA, 20);
     EXPECT_EQ(w.valueB, 3);

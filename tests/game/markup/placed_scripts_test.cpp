@@ -538,15 +538,15 @@ TEST_F(PlacedScripts, VolumesKeepPlayersAliveOrDeadInsideAndTheAllInsideFlag) {
     ProcessTriggers();
     EXPECT_EQ(Count(volume, kVolumePlayerEntered), 1);
     EXPECT_EQ(LastArg(volume, 0), Word(a->scriptObject));
-    EXPECT_EQ(volume->m_aliveInside, 1);
-    EXPECT_EQ(volume->m_anyPlayerInside, 1);
-    EXPECT_EQ(volume->m_allPlayersInside, 0);
+    EXPECT_EQ(volume->aliveInside, 1);
+    EXPECT_EQ(volume->anyPlayerInside, 1);
+    EXPECT_EQ(volume->allPlayersInside, 0);
 
     Step(a, 10, 10);
     Step(b, 600, 20);
     ProcessTriggers();
     EXPECT_EQ(Count(volume, kVolumePlayerEntered), 2) << "only the one that came in";
-    EXPECT_EQ(volume->m_allPlayersInside, 1) << "two players inside";
+    EXPECT_EQ(volume->allPlayersInside, 1) << "two players inside";
 
     // b dies inside: function 16 once, and it no longer counts as inside.
     b->queryHandler = &Dead;
@@ -557,29 +557,29 @@ TEST_F(PlacedScripts, VolumesKeepPlayersAliveOrDeadInsideAndTheAllInsideFlag) {
     }
     EXPECT_EQ(Count(volume, kVolumePlayerDied), 1);
     EXPECT_EQ(LastArg(volume, 0), Word(b->scriptObject));
-    EXPECT_EQ(volume->m_deadInside, 2);
-    EXPECT_EQ(volume->m_aliveInside, 1);
-    EXPECT_EQ(volume->m_allPlayersInside, 0) << "one inside, one dead";
-    EXPECT_EQ(volume->m_anyPlayerInside, 1);
+    EXPECT_EQ(volume->deadInside, 2);
+    EXPECT_EQ(volume->aliveInside, 1);
+    EXPECT_EQ(volume->allPlayersInside, 0) << "one inside, one dead";
+    EXPECT_EQ(volume->anyPlayerInside, 1);
 
     // Back in play and still inside: it is entered again; leaving clears it.
     b->queryHandler = &Alive;
     Step(b, 20, 20);
     ProcessTriggers();
     EXPECT_EQ(Count(volume, kVolumePlayerEntered), 3);
-    EXPECT_EQ(volume->m_deadInside, 0);
+    EXPECT_EQ(volume->deadInside, 0);
     Step(a, 10, 900);
     ProcessTriggers();
     EXPECT_EQ(Count(volume, kVolumePlayerLeft), 1);
-    EXPECT_EQ(volume->m_aliveInside, 2);
+    EXPECT_EQ(volume->aliveInside, 2);
 
     // Every player away with the outside mode: the second notification.
-    volume->m_outsideMode = 1;
+    volume->outsideMode = 1;
     Step(a, 900, 900);
     Step(b, 20, 900);
     ProcessTriggers();
     EXPECT_EQ(volume->m_secondNotifications, 1);
-    EXPECT_EQ(volume->m_anyPlayerInside, 0);
+    EXPECT_EQ(volume->anyPlayerInside, 0);
     PlayerManager::Destroy();
 }
 

@@ -497,7 +497,7 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     EXPECT_EQ(slots->HolderCount(), 0);
     const uint32_t savedSerial = instance->serial;
     instance->serial = 80;   // live, so the reservation's target holds
-    ASSERT_EQ(TargetSlotManager_Of(instance), slots) << "a player keeps its own manager";
+    ASSERT_EQ(GetTargetSlotManager(instance), slots) << "a player keeps its own manager";
 
     data.reservation.holder.Set(&enemy);
     data.reservation.target.Set(instance);
