@@ -24,6 +24,7 @@
 #include "input/input_devices.h"
 #include "input/input_freeze.h"
 #include "input/padshock.h"
+#include "instance/birth/object_spawn_service.h"
 #include "instance/record/checkpoint_debug_draw.h"
 #include "net/input_action_packet.h"
 #include "net/network_manager.h"
@@ -207,6 +208,7 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
         SOUND_StopAllSounds();
         PadshockStopAll(false);
         INPUT_ClearAllControllers();
+        ObjectSpawnService::Get().KillHeld();
         STREAM_DumpLevelsAndPlayerObjects();
         gt.currentUnitId = 0;
         FX_ResetAll();
@@ -320,7 +322,7 @@ void GAMEFLOW_PauseGame(bool noMenu) {
     // variant menus a movie may ask for.
     if (MOVIE_IsPlaying() || GameFlow::MovieInterruptsPause()) {
         MOVIE_RequestStop();
-        if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->MovieDone();
+        VQScriptUnitManager::RaiseMovieStopped();
         GameFlow::SetMovieInterruptsPause(false);
         if (GameFlow::PauseAfterMovie()) SetPauseMenuVariantFlag(1);
     }

@@ -8,10 +8,13 @@
 struct GameTracker;
 
 namespace Gameloop {
-// The pause check at the start of each gameplay frame.
+// The pause check at the start of each gameplay frame (PauseCheck: it also
+// counts the scripts' pause lockout down and opens no pause menu meanwhile).
 void CheckPause();
 // Pauses for a menu; false when already paused or the interface forbids it.
 bool PauseForMenu();
+// The scripts' pause without a menu: the same refusals and steps.
+inline bool PauseGameplay() { return PauseForMenu(); }
 // Pauses for the objective screen. With `open` the objective screen's menu
 // state is asked for (and a session's partner told), else the info screen
 // opens; either way the load screen closes. Not while the interface forbids

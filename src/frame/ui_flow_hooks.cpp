@@ -12,12 +12,15 @@
 #include "frame/pause.h"
 #include "game/player/player_list.h"
 #include "game/progress/progression_commit.h"
+#include "input/input_controller.h"
 #include "net/network_manager.h"
 #include "net/packet_kinds.h"
 #include "sound/sound_system.h"
 #include "ui/dialogs.h"
 #include "ui/error_display.h"
 #include "ui/game_data_levels.h"
+#include "ui/game_values_natives.h"
+#include "ui/save_menu_natives.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/online_menu.h"
 #include "ui/flow/menu_states.h"
@@ -75,6 +78,11 @@ void FRAME_InstallUiFlowHooks() {
     dialogs.startLevel = &StartNamedLevel;
     dialogs.restartLevel = &RestartCurrentLevel;
     dialogs.resumeRenderTime = [] { SetRenderPaused(0); };
+    dialogs.updateInputControllers = [] { INPUT_UpdateAllControllers(); };
+    dialogs.broadcastOptionChanged = &BroadcastOptionChanged;
+    // The load menu's restore of the committed game (the slot itself was
+    // chosen before the question).
+    dialogs.loadSavedGame = [](int32_t) { LoadMenu_RequestRestore(0, 0, 0); };
     dialogs.leaveOnlineGame = [] {
         if (NetworkManagerPC* network = GetNetworkManager()) network->LeaveGame();
         ResetPlayerSlotStates(true, true);
@@ -108,7 +116,8 @@ namespace frame_game_data_natives {
 using namespace qel;
 
 void SetPauseDisabled(bool on) { SetPauseDisabledByUI(on); }
-bool PauseDisabled() { return IsPauseDisabledByUI(); }
+bool IsPauseDisabled() { return IsPauseDisabledByUI(); }
+void LeaveGameplay() { GAMEFLOW_LeaveGameplay(); }
 void LeaveToLoadSave(int32_t code) { GAMEFLOW_LeaveToLoadSave(code); }
 void LeaveGameplayToMenu(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (argc < 1) return;
@@ -118,28 +127,28 @@ void LeaveGameplayToMenu(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
     GameFlow::SetReturnMenu(IsUiMenuId(id) ? id : -1);
 }
 void RequestPause(bool on) { GameData_RequestPause(on); }
-void SetLockout(int32_t frames) { Pause_SetCooldown(frames); }
+void SetPauseLockoutFrames(int32_t frames) { Pause_SetCooldown(frames); }
 
-void StartLevelNative(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+void StartLevel(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     GameData_StartLevel(ArgStr(argc, args, 0), ArgB(argc, args, 1), ArgB(argc, args, 2), ArgB(argc, args, 3));
 }
-void StartLevelByIndex(int32_t index) { GameData_StartLevel(GameData_LevelName(index), false, false, true); }
+void StartLevelByProgressionIndex(int32_t index) { GameData_StartLevel(GameData_LevelName(index), false, false, true); }
 bool ReloadCurrentLevel() { return Gameloop::PrepareAndLoadLevel(gGT.levelName, &gGT) != nullptr; }
 void LoadPendingLevel() { GameData_LoadPendingLevel(); }
 
 const NativeRowList& Rows() {
     static const NativeRowList rows = {
         {13, RegisterNativeFunction(UiSetBool<SetPauseDisabled>)},
-        {14, RegisterNativeFunction(UiGetBool<PauseDisabled>)},
-        {70, RegisterNativeFunction(UiRun<GAMEFLOW_LeaveGameplay>)},
+        {14, RegisterNativeFunction(UiGetBool<IsPauseDisabled>)},
+        {70, RegisterNativeFunction(UiRun<LeaveGameplay>)},
         {71, RegisterNativeFunction(UiSetInt<LeaveToLoadSave>)},
         {72, RegisterNativeFunction(LeaveGameplayToMenu)},
-        {47, RegisterNativeFunction(StartLevelNative)},                    // StartLevel
-        {48, RegisterNativeFunction(UiSetInt<StartLevelByIndex>)},         // StartLevelByProgressionIndex
-        {54, RegisterNativeFunction(UiGetBool<ReloadCurrentLevel>)},       // ReloadCurrentLevel
-        {55, RegisterNativeFunction(UiRun<LoadPendingLevel>)},             // LoadPendingLevel
+        {47, RegisterNativeFunction(StartLevel)},
+        {48, RegisterNativeFunction(UiSetInt<StartLevelByProgressionIndex>)},
+        {54, RegisterNativeFunction(UiGetBool<ReloadCurrentLevel>)},
+        {55, RegisterNativeFunction(UiRun<LoadPendingLevel>)},
         {172, RegisterNativeFunction(UiSetBool<RequestPause>)},
-        {190, RegisterNativeFunction(UiSetInt<SetLockout>)},
+        {190, RegisterNativeFunction(UiSetInt<SetPauseLockoutFrames>)},
     };
     return rows;
 }
@@ -168,7 +177,7 @@ void GameData_RequestPause(bool on) {
         if (paused) return;
         gGT.stateFlags |= kStateFlagUiHold;
         // Refused while the interface forbids pausing.
-        Gameloop::PauseForMenu();
+        Gameloop::PauseGameplay();
         if (qel::ScriptHUDMenu* hud = qel::GetScriptHUDMenu()) hud->messageShown = hud->pending;
         GameData_PausedByScript() = 1;
         return;
@@ -204,15 +213,15 @@ void StdScreen_EndLevel() {
     GAMEFLOW_PauseGame(false);
 }
 
-namespace {
-void EndLevelNative(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>) { StdScreen_EndLevel(); }
-const qel::NativeRowList& StdScreenRows() {
-    static const qel::NativeRowList rows = {{17, qel::RegisterNativeFunction(EndLevelNative)}};
+namespace frame_std_screen_natives {
+void EndLevel(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>) { StdScreen_EndLevel(); }
+const qel::NativeRowList& Rows() {
+    static const qel::NativeRowList rows = {{17, qel::RegisterNativeFunction(EndLevel)}};
     return rows;
 }
-}  // namespace
+}  // namespace frame_std_screen_natives
 
 void FRAME_RegisterGameDataNatives() {
     qel::AddNativeRows("NtUIGameData", &frame_game_data_natives::Rows);
-    qel::AddNativeRows("NtStdScreenMgr", &StdScreenRows);
+    qel::AddNativeRows("NtStdScreenMgr", &frame_std_screen_natives::Rows);
 }

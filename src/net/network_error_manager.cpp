@@ -215,8 +215,10 @@ void NetworkErrorManager::ShowConnectionLost(NetworkManager& network) {
     // as for a raised error.
     m_flowState = GameFlow::GetCurrentStateId();
     m_contentPack = NET_SelectedContentPack();
+    m_connectionLostShown = 1;
     // Leaving play for the front end.
     GAMEFLOW_SetRequest(3);
+    if (NET_FrameHooks().takePauseMenuFlag != nullptr) m_keptPauseMenuFlag = NET_FrameHooks().takePauseMenuFlag();
     StopMovie();
     Show(network.OnlineStatusCode() == 2 ? OnlineNotice::kConnectionLost : OnlineNotice::kSessionEnded,
          m_returnCallback);

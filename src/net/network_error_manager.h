@@ -56,10 +56,14 @@ public:
     int32_t OperationTimer() const { return m_operationTimerMs; }
     // The watch's step at the end of every network frame step.
     void Update(NetworkManager& network);
-    // The play state entered with the servers lost while not logged on: a
-    // movie stops and the notice the online status code names shows (the
+    // The play state entered with the servers lost while not logged on: the
+    // connection-lost byte is set, the pause-menu variant flag is kept aside
+    // and cleared (so the notice's way out is no end-of-level menu), a movie
+    // stops and the notice the online status code names shows (the
     // connection-lost text for code 2, else the session-ended text).
     void ShowConnectionLost(NetworkManager& network);
+    bool ConnectionLostShown() const { return m_connectionLostShown != 0; }
+    uint8_t KeptPauseMenuFlag() const { return m_keptPauseMenuFlag; }
 
     // The notices' callbacks (the watch of the network manager's singleton).
     static void ReturnToMenus();
@@ -79,6 +83,8 @@ private:
     uint8_t m_wasLoggedOn = 0;
     uint8_t m_loggedOffPending = 0;
     uint8_t m_partnerLeft = 0;
+    uint8_t m_connectionLostShown = 0;
+    uint8_t m_keptPauseMenuFlag = 0;
     bool m_sessionActive = false;
     uint64_t m_lastStepTime = 0;
     int32_t m_longDisconnectionMs = 0;   // 0: not running

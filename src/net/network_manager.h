@@ -1023,6 +1023,8 @@ struct NetworkFrameHooks {
     // streams stopped.
     void (*leaveGameplay)() = nullptr;
     void (*stopIdleStreams)() = nullptr;
+    // The pause-menu variant flag handed over and cleared (0 without).
+    uint8_t (*takePauseMenuFlag)() = nullptr;
 };
 
 // What the lobby data and the lobby chat read of the game, installed by the

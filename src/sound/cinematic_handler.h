@@ -80,6 +80,9 @@ struct CinematicActorRecord {
     int32_t objectId = 0;
     int32_t introId = -1;
     uint32_t uniqueId = 0;
+    // The instance born for the cinematic (the whole object when the actor
+    // is one of its parts), removed at the end.
+    uint32_t bornUniqueId = 0;
     uint8_t born = 0;
     uint8_t wasDriven = 0;
     Vector3 savedPosition;
@@ -97,6 +100,12 @@ struct CinematicHooks {
     void (*endCameraStream)() = nullptr;
     // Every effect of the cinematic effect group ends.
     void (*endCinematicEffects)() = nullptr;
+    // In single play, the object id of a player's character (the actor of a
+    // player who does not play is born from it); 0 when play is not single
+    // or the player has no character.
+    int32_t (*singlePlayCharacter)(int32_t player) = nullptr;
+    // The part `part` of a multi-part instance; null when it has none.
+    Instance* (*selectPart)(Instance* whole, int32_t part) = nullptr;
 };
 void CINE_SetHooks(const CinematicHooks& hooks);
 const CinematicHooks& CINE_GetHooks();

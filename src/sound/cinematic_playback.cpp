@@ -116,6 +116,13 @@ Instance* FindActorInstance(const CinematicActorRecord& actor) {
     return actor.objectId > 0 ? INSTANCE_FindByIntroUniqueID(static_cast<uint32_t>(actor.objectId)) : nullptr;
 }
 
+// The loaded object a player's actor is born from in single play; null when
+// play is not single or the object is not loaded.
+const ObjectTrackerEntry* SinglePlayCharacter(int32_t player) {
+    const int32_t id = s_hooks.singlePlayCharacter != nullptr ? s_hooks.singlePlayCharacter(player) : 0;
+    return id > 0 ? INSTANCE_GetLoadedObject(id) : nullptr;
+}
+
 // "co_kestra" and "co_orrun" objects stand for the two players.
 int32_t PlayerIdOf(int32_t objectId) {
     if (objectId <= 0) return objectId;
@@ -287,9 +294,12 @@ bool CinematicHandlerImpl::IsReady() const {
     for (const CinematicActorRecord& actor : actors) {
         const int32_t id = PlayerIdOf(actor.objectId);
         if (id == kCinematicPlayer0 || id == kCinematicPlayer1) {
-            if (s_hooks.playerInstance == nullptr || s_hooks.playerInstance(id == kCinematicPlayer0 ? 0 : 1) == nullptr)
-                return false;
-            continue;
+            const int32_t player = id == kCinematicPlayer0 ? 0 : 1;
+            if (s_hooks.playerInstance != nullptr && s_hooks.playerInstance(player) != nullptr) continue;
+            // The second player's actor in single play is born from its
+            // character object once that is loaded.
+            if (player == 1 && SinglePlayCharacter(1) != nullptr) continue;
+            return false;
         }
         if (id > 0 && INSTANCE_FindByIntroUniqueID(static_cast<uint32_t>(id)) != nullptr) continue;
         if (id <= 0 || INSTANCE_GetLoadedObject(id) == nullptr) return false;
@@ -303,10 +313,19 @@ void CinematicHandlerImpl::Births() {
     for (CinematicActorRecord& actor : actors) {
         actor.objectId = PlayerIdOf(actor.objectId);
         Instance* instance = FindActorInstance(actor);
-        if (instance == nullptr && actor.objectId > 0) {
-            const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(actor.objectId);
+        const ObjectTrackerEntry* object = nullptr;
+        if (instance == nullptr && actor.objectId == kCinematicPlayer1) object = SinglePlayCharacter(1);
+        else if (instance == nullptr && actor.objectId > 0) object = INSTANCE_GetLoadedObject(actor.objectId);
+        if (object != nullptr) {
             instance = INSTANCE_BirthObject(header.unitId, Vector3(), Vector3(), nullptr, object, 0, true, 0, 0);
             actor.born = instance != nullptr ? 1 : 0;
+            actor.bornUniqueId = instance != nullptr ? instance->introUniqueID : 0;
+        }
+        // An intro id names the part of a multi-part object that acts.
+        if (instance != nullptr && actor.introId != -1 && s_hooks.selectPart != nullptr) {
+            if (Instance* part = s_hooks.selectPart(instance, actor.introId)) instance = part;
+            else QEL_DPRINTF(g_dcCine, "Cinematic %s: actor %d has no part %d\n", StreamName(stream), actor.objectId,
+                             actor.introId);
         }
         actor.instance = instance;
         if (instance == nullptr) {
@@ -469,7 +488,15 @@ void CinematicHandlerImpl::PutActorsDown() {
             INSTANCE_SetRotation(instance, &actor.savedRotation);
         }
         if (!actor.wasDriven) instance->flags &= ~kInstanceFlagCinematicDriven;
-        if (actor.born) INSTANCE_Remove(instance);
+    }
+    // The born actors go after every actor is down: a part's whole may be
+    // another actor's too.
+    for (size_t k = actors.size(); k-- > 0;) {
+        CinematicActorRecord& actor = actors[k];
+        if (!actor.born) continue;
+        actor.born = 0;
+        if (Instance* born = actor.bornUniqueId != 0 ? INSTANCE_FindByIntroUniqueID(actor.bornUniqueId) : nullptr)
+            INSTANCE_Remove(born);
     }
     if (!header.cameraTracks.empty() && config.takeCamera != 0 && s_hooks.endCameraStream != nullptr)
         s_hooks.endCameraStream();

@@ -442,6 +442,12 @@ bool MOVIE_Play(const char* name, int loop) {
 }
 
 void MOVIE_RequestStop() { s_stopRequested = true; }
+void MOVIE_SetPaused(bool paused) {
+    if (s_movie.file == nullptr) return;
+    s_pausedByGame = paused;
+    qel::movie::BinkPause(s_movie.file.get(), paused ? 1 : 0);
+    s_movie.sound.Pause(paused);
+}
 bool MOVIE_IsPlaying() { return s_playing; }
 
 const qel::movie::MovieFile* MOVIE_Current() { return s_movie.file.get(); }

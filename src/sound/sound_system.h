@@ -88,6 +88,10 @@ bool MOVIE_Play(const char* name, int flag);
 void MOVIE_RequestStop();
 // A movie is inside its frames (MOVIE_Play has not returned).
 bool MOVIE_IsPlaying();
+// Marks the open movie paused by the game (or no longer) and holds or frees
+// its clock and sound; nothing without an open movie. A paused movie stays
+// paused while the device comes back.
+void MOVIE_SetPaused(bool paused);
 
 namespace qel {
 

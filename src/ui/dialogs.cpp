@@ -44,7 +44,7 @@ void RaiseOn(UIScreenHandle* handle, uint32_t event) {
     if (qel::NsUIScreen* screen = ScreenOf(handle)) screen->RaiseEvent(event);
 }
 
-bool IsShown(UIScreenHandle* handle) {
+bool ShownOnFocusStack(UIScreenHandle* handle) {
     qel::NsUIScreen* screen = ScreenOf(handle);
     return screen != nullptr && screen->Root() != nullptr && qel::UI_IsOnFocusStack(screen->Root());
 }
@@ -277,7 +277,8 @@ namespace ui_dialog_natives {
 using namespace qel;
 using Rows = NativeRowList;
 
-// The screens' first and second forwarded operations.
+// The screens' first and second forwarded operations (ScreenOp1 and
+// ScreenOp2 of every dialog type).
 void Op1(UIScreenHandle* handle) {
     if (NsUIScreen* screen = ScreenOf(handle)) screen->ShowAgain();
 }
@@ -285,102 +286,124 @@ void Op2(UIScreenHandle* handle) {
     if (NsUIScreen* screen = ScreenOf(handle)) screen->HideAgain();
 }
 
-void YnOpen() { RaiseOn(YesNoHandle(), kScreenEventOpen); }
-void YnOp1() { Op1(YesNoHandle()); }
-void YnOp2() { Op2(YesNoHandle()); }
-const char* YnText() { return s_yesNo.text.c_str(); }
-void YnSetFlag(bool on) { s_yesNo.flag = on ? 1 : 0; }
-bool YnFlag() { return s_yesNo.flag != 0; }
-const char* YnArgument() { return s_yesNo.argument.c_str(); }
-void YnSetArgument(const char* text) { s_yesNo.argument = text; }
-int32_t YnSlot() { return s_yesNo.slot; }
-void YnSetSlot(int32_t slot) { s_yesNo.slot = slot; }
-void YnShow(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+// One namespace per native type; the natives carry their table names.
+namespace yes_no {
+UIScreenHandle* Handle() { return YesNoHandle(); }
+void Open() { RaiseOn(Handle(), kScreenEventOpen); }
+void Close() { CloseYesNoDialog(); }
+void ScreenOp1() { Op1(Handle()); }
+void ScreenOp2() { Op2(Handle()); }
+const char* GetText() { return s_yesNo.text.c_str(); }
+void SetFlag(bool on) { s_yesNo.flag = on ? 1 : 0; }
+bool GetFlag() { return s_yesNo.flag != 0; }
+const char* GetArgument() { return s_yesNo.argument.c_str(); }
+void SetArgument(const char* text) { s_yesNo.argument = text; }
+int32_t GetSlot() { return s_yesNo.slot; }
+void SetSlot(int32_t slot) { s_yesNo.slot = slot; }
+void Yes() { DialogYesNo_Yes(); }
+void No() { DialogYesNo_No(); }
+void Show(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const char* text = ArgStr(argc, args, 0);
     if (text != nullptr && argc >= 2) DialogYesNo_Show(text, ArgI(argc, args, 1));
 }
-bool YnShown() { return IsShown(UI_GetScreenHandle(UIGlobalHandle::kDialogYesNo)); }
+bool IsShown() { return ShownOnFocusStack(UI_GetScreenHandle(UIGlobalHandle::kDialogYesNo)); }
 
-void CfOpen() { RaiseOn(ConfirmHandle(), kScreenEventOpen); }
-void CfOp1() { Op1(ConfirmHandle()); }
-void CfOp2() { Op2(ConfirmHandle()); }
-const char* CfText() { return s_confirm.text.c_str(); }
-void CfShow(const char* text) { DialogConfirm_Show(text); }
-void CfSetPurpose(int32_t purpose) { s_confirm.purpose = purpose; }
-void CfSetFlag(bool on) { s_confirm.flag = on ? 1 : 0; }
-bool CfFlag() { return s_confirm.flag != 0; }
-bool CfShown() { return IsShown(UI_GetScreenHandle(UIGlobalHandle::kDialogConfirm)); }
+const Rows& Natives() {
+    static const ImmediateNative natives[] = {
+        UiRun<Open>,            UiRun<Close>,        UiRun<ScreenOp1>,  UiRun<ScreenOp2>,
+        UiGetText<GetText>,     UiSetBool<SetFlag>,  UiGetBool<GetFlag>, UiGetText<GetArgument>,
+        UiSetText<SetArgument>, UiGetInt<GetSlot>,   UiSetInt<SetSlot>, UiRun<Yes>,
+        UiRun<No>,              Show,                UiGetBool<IsShown>};
+    static const Rows rows = UiRowsOf(natives);
+    return rows;
+}
+}  // namespace yes_no
 
-void NiOpen() { RaiseOn(NoInputHandle(), kScreenEventOpen); }
-void NiOp1() { Op1(NoInputHandle()); }
-void NiOp2() { Op2(NoInputHandle()); }
-const char* NiText() { return s_noInput.text.c_str(); }
-void NiSetValue(float value) { s_noInput.value = value; }
-float NiValue() { return s_noInput.value; }
-bool NiFlag() { return s_noInput.flag != 0; }
-void NiSetFlag(bool on) { s_noInput.flag = on ? 1 : 0; }
-bool NiModalIdle() {
+namespace confirm {
+UIScreenHandle* Handle() { return ConfirmHandle(); }
+void Open() { RaiseOn(Handle(), kScreenEventOpen); }
+void Close() { CloseConfirmDialog(); }
+void ScreenOp1() { Op1(Handle()); }
+void ScreenOp2() { Op2(Handle()); }
+const char* GetText() { return s_confirm.text.c_str(); }
+void Ok() { DialogConfirm_Ok(); }
+void Show(const char* text) { DialogConfirm_Show(text); }
+void SetPurpose(int32_t purpose) { s_confirm.purpose = purpose; }
+void SetFlag(bool on) { s_confirm.flag = on ? 1 : 0; }
+bool GetFlag() { return s_confirm.flag != 0; }
+bool IsShown() { return ShownOnFocusStack(UI_GetScreenHandle(UIGlobalHandle::kDialogConfirm)); }
+
+const Rows& Natives() {
+    static const ImmediateNative natives[] = {
+        UiRun<Open>,        UiRun<Close>,       UiRun<ScreenOp1>,   UiRun<ScreenOp2>,
+        UiGetText<GetText>, UiRun<Ok>,          UiSetText<Show>,    UiSetInt<SetPurpose>,
+        UiSetBool<SetFlag>, UiGetBool<GetFlag>, UiGetBool<IsShown>};
+    static const Rows rows = UiRowsOf(natives);
+    return rows;
+}
+}  // namespace confirm
+
+namespace no_input {
+UIScreenHandle* Handle() { return NoInputHandle(); }
+void Open() { RaiseOn(Handle(), kScreenEventOpen); }
+void Close() { CloseNoInputDialog(); }
+void ScreenOp1() { Op1(Handle()); }
+void ScreenOp2() { Op2(Handle()); }
+const char* GetText() { return s_noInput.text.c_str(); }
+void SetValue(float value) { s_noInput.value = value; }
+float GetValue() { return s_noInput.value; }
+bool GetFlag() { return s_noInput.flag != 0; }
+void SetFlag(bool on) { s_noInput.flag = on ? 1 : 0; }
+bool IsModalIdle() {
     const int32_t state = GetModalState().dialogMode;
     return state == kModalDialogIdle || state == kModalDialogDeclined;
 }
 
-void DlcOpen() { RaiseOn(ContentPackHandle(), kScreenEventOpen); }
-void DlcClose() { RaiseOn(ContentPackHandle(), kScreenEventClose); }
-void DlcOp1() { Op1(ContentPackHandle()); }
-void DlcOp2() { Op2(ContentPackHandle()); }
-const char* DlcText() { return s_contentPack.text.c_str(); }
-void DlcSetFlag(bool on) { s_contentPack.flag = on ? 1 : 0; }
-bool DlcFlag() { return s_contentPack.flag != 0; }
-void DlcChooseFirst() {
+const Rows& Natives() {
+    static const ImmediateNative natives[] = {
+        UiRun<Open>,        UiRun<Close>,         UiRun<ScreenOp1>,     UiRun<ScreenOp2>,
+        UiGetText<GetText>, UiSetFloat<SetValue>, UiGetFloat<GetValue>, UiGetBool<GetFlag>,
+        UiSetBool<SetFlag>, UiGetBool<IsModalIdle>};
+    static const Rows rows = UiRowsOf(natives);
+    return rows;
+}
+}  // namespace no_input
+
+namespace content_pack {
+UIScreenHandle* Handle() { return ContentPackHandle(); }
+void Open() { RaiseOn(Handle(), kScreenEventOpen); }
+void Close() { RaiseOn(Handle(), kScreenEventClose); }
+void ScreenOp1() { Op1(Handle()); }
+void ScreenOp2() { Op2(Handle()); }
+const char* GetText() { return s_contentPack.text.c_str(); }
+void SetFlag(bool on) { s_contentPack.flag = on ? 1 : 0; }
+bool GetFlag() { return s_contentPack.flag != 0; }
+void ChooseFirst() {
     s_contentPack.answer = 1;
     s_contentPack.flag = 0;
 }
-void DlcChooseSecond() {
+void ChooseSecond() {
     s_contentPack.answer = 2;
     s_contentPack.flag = 0;
 }
-int32_t DlcValue() { return s_contentPack.value; }
+int32_t GetValue() { return s_contentPack.value; }
 
-const Rows& YesNoRows() {
+const Rows& Natives() {
     static const ImmediateNative natives[] = {
-        UiRun<YnOpen>,           UiRun<CloseYesNoDialog>, UiRun<YnOp1>,         UiRun<YnOp2>,
-        UiGetText<YnText>,       UiSetBool<YnSetFlag>,    UiGetBool<YnFlag>,    UiGetText<YnArgument>,
-        UiSetText<YnSetArgument>, UiGetInt<YnSlot>,       UiSetInt<YnSetSlot>,  UiRun<DialogYesNo_Yes>,
-        UiRun<DialogYesNo_No>,   YnShow,                  UiGetBool<YnShown>};
+        UiRun<Open>,        UiRun<Close>,       UiRun<ScreenOp1>,     UiRun<ScreenOp2>,
+        UiGetText<GetText>, UiSetBool<SetFlag>, UiGetBool<GetFlag>,   UiRun<ChooseFirst>,
+        UiRun<ChooseSecond>, UiGetInt<GetValue>};
     static const Rows rows = UiRowsOf(natives);
     return rows;
 }
-const Rows& ConfirmRows() {
-    static const ImmediateNative natives[] = {
-        UiRun<CfOpen>,        UiRun<CloseConfirmDialog>, UiRun<CfOp1>,          UiRun<CfOp2>,
-        UiGetText<CfText>,    UiRun<DialogConfirm_Ok>,   UiSetText<CfShow>,     UiSetInt<CfSetPurpose>,
-        UiSetBool<CfSetFlag>, UiGetBool<CfFlag>,         UiGetBool<CfShown>};
-    static const Rows rows = UiRowsOf(natives);
-    return rows;
-}
-const Rows& NoInputRows() {
-    static const ImmediateNative natives[] = {
-        UiRun<NiOpen>,          UiRun<CloseNoInputDialog>, UiRun<NiOp1>,     UiRun<NiOp2>,
-        UiGetText<NiText>,      UiSetFloat<NiSetValue>,    UiGetFloat<NiValue>, UiGetBool<NiFlag>,
-        UiSetBool<NiSetFlag>,   UiGetBool<NiModalIdle>};
-    static const Rows rows = UiRowsOf(natives);
-    return rows;
-}
-const Rows& ContentPackRows() {
-    static const ImmediateNative natives[] = {
-        UiRun<DlcOpen>,        UiRun<DlcClose>,  UiRun<DlcOp1>,          UiRun<DlcOp2>,
-        UiGetText<DlcText>,    UiSetBool<DlcSetFlag>, UiGetBool<DlcFlag>, UiRun<DlcChooseFirst>,
-        UiRun<DlcChooseSecond>, UiGetInt<DlcValue>};
-    static const Rows rows = UiRowsOf(natives);
-    return rows;
-}
+}  // namespace content_pack
 
 }  // namespace ui_dialog_natives
 
 void UI_RegisterDialogClasses() {
     using namespace ui_dialog_natives;
-    qel::UI_RegisterWordValueClass("NtUIDialogYesNo", &YesNoRows);
-    qel::UI_RegisterWordValueClass("NtUIDialogConfirm", &ConfirmRows);
-    qel::UI_RegisterWordValueClass("NtUIDialogNoInput", &NoInputRows);
-    qel::UI_RegisterWordValueClass("NtUIDialog_DLC", &ContentPackRows);
+    qel::UI_RegisterWordValueClass("NtUIDialogYesNo", &yes_no::Natives);
+    qel::UI_RegisterWordValueClass("NtUIDialogConfirm", &confirm::Natives);
+    qel::UI_RegisterWordValueClass("NtUIDialogNoInput", &no_input::Natives);
+    qel::UI_RegisterWordValueClass("NtUIDialog_DLC", &content_pack::Natives);
 }

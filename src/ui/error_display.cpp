@@ -5,6 +5,7 @@
 #include "core/fade/fade_channel.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_flow_state.h"
+#include "data/objects/global_banks.h"
 #include "sound/cinematic.h"
 #include "sound/sound_system.h"
 #include "ui/dialogs.h"
@@ -14,7 +15,6 @@
 
 namespace {
 std::unique_ptr<ErrorDisplayManager> g_errorDisplay;
-OnlineErrorTexts s_onlineTexts;
 
 bool ConditionsHold(uint32_t flags, bool frontEnd, bool mainMenu, bool playing) {
     if (flags == 0) return true;
@@ -25,22 +25,29 @@ bool ConditionsHold(uint32_t flags, bool frontEnd, bool mainMenu, bool playing) 
 uint8_t PadBits(bool (*has)(int32_t)) { return static_cast<uint8_t>((has(0) ? 1 : 0) | (has(1) ? 2 : 0)); }
 }  // namespace
 
-OnlineErrorTexts& ErrorDisplay_OnlineTexts() { return s_onlineTexts; }
+const OnlineErrorTexts& ErrorDisplay_OnlineTexts() {
+    static const OnlineErrorTexts kNone{};
+    const GlobalBank& bank = GetGlobalBanks().onlineData;
+    if (bank.entry == nullptr || bank.data == nullptr) return kNone;
+    const OnlineDataBankTextIds* texts = OnlineDataBank_TextIds(bank.data, bank.entry->dataSize);
+    return texts != nullptr ? *texts : kNone;
+}
 
 int32_t ErrorDisplay_NoticeText(OnlineNotice notice) {
+    const OnlineErrorTexts& texts = ErrorDisplay_OnlineTexts();
     switch (notice) {
-        case OnlineNotice::kContentPackMissing: return s_onlineTexts.contentPackMissing;
-        case OnlineNotice::kInviteQuestion: return s_onlineTexts.inviteQuestion;
-        case OnlineNotice::kDisconnected: return s_onlineTexts.disconnected;
-        case OnlineNotice::kConnectionLost: return s_onlineTexts.notLoggedOn;
-        case OnlineNotice::kSessionEnded: return s_onlineTexts.sessionLost;
-        case OnlineNotice::kPartnerLeft: return s_onlineTexts.partnerLeft;
-        case OnlineNotice::kOperationCreating: return s_onlineTexts.creatingTooLong;
-        case OnlineNotice::kOperationJoining: return s_onlineTexts.joiningTooLong;
-        case OnlineNotice::kOperationFinding: return s_onlineTexts.findingTooLong;
-        case OnlineNotice::kOperationFailed: return s_onlineTexts.operationFailed;
+        case OnlineNotice::kContentPackMissing: return texts.contentPackMissing;
+        case OnlineNotice::kInviteQuestion: return texts.inviteQuestion;
+        case OnlineNotice::kDisconnected: return texts.disconnected;
+        case OnlineNotice::kConnectionLost: return texts.notLoggedOn;
+        case OnlineNotice::kSessionEnded: return texts.sessionLost;
+        case OnlineNotice::kPartnerLeft: return texts.partnerLeft;
+        case OnlineNotice::kOperationCreating: return texts.creatingTooLong;
+        case OnlineNotice::kOperationJoining: return texts.joiningTooLong;
+        case OnlineNotice::kOperationFinding: return texts.findingTooLong;
+        case OnlineNotice::kOperationFailed: return texts.operationFailed;
     }
-    return s_onlineTexts.disconnected;
+    return texts.disconnected;
 }
 
 void ErrorDisplayManager::ShowError(int32_t player, int32_t textId, Dismissed dismissed, uint32_t flags) {
@@ -118,7 +125,7 @@ void ErrorDisplayManager::OnYesNoAnswered(bool answer) {
 }
 
 void ErrorDisplayManager::Show(Record record) {
-    if (record.textId == s_onlineTexts.sessionLost) {
+    if (record.textId == ErrorDisplay_OnlineTexts().sessionLost) {
         const NetworkManagerPC* network = GetNetworkManager();
         if (network != nullptr && network->DeferredSessionLoss() != 0) {
             MOVIE_RequestStop();
@@ -188,7 +195,7 @@ void ErrorDisplayManager::Update(float seconds, bool frontEndFrame) {
 
 void ErrorDisplayManager::ShowSessionLost(int32_t reason) {
     sessionLostReason = reason;
-    ShowError(-1, s_onlineTexts.sessionLost, nullptr, 0);
+    ShowError(-1, ErrorDisplay_OnlineTexts().sessionLost, nullptr, 0);
 }
 
 void ErrorDisplayManager::QueueOnlineNotice(OnlineNotice notice, void (*closed)()) {

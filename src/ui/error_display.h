@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 
+#include "data/objects/online_data_bank.h"
 #include "net/network_manager.h"
 
 // Condition flags of a record (0: at any time).
@@ -18,27 +19,10 @@ constexpr uint32_t kErrorShowInFrontEnd = 1;   // game flow 7 or 11
 constexpr uint32_t kErrorShowInMainMenu = 2;   // current menu 2
 constexpr uint32_t kErrorShowWhilePlaying = 4; // game flow 1
 
-// The texts of the online errors, by the online data's text ids.
-struct OnlineErrorTexts {
-    int32_t secondController = 3000;
-    int32_t notLoggedOn = 3001;
-    int32_t sessionLost = 3002;
-    int32_t contentPackMissing = 3003;
-    int32_t inviteQuestion = 3004;
-    int32_t disconnected = 3005;
-    // A lobby that could not be joined: full (code 2), code 4, any other.
-    int32_t joinFailedFull = 3006;
-    int32_t joinFailedCode4 = 3007;
-    int32_t joinFailed = 3008;
-    // The error watch's: the partner left (outside play), and a create,
-    // join or find that takes too long, or another network operation.
-    int32_t partnerLeft = 3009;
-    int32_t creatingTooLong = 3010;
-    int32_t joiningTooLong = 3011;
-    int32_t findingTooLong = 3012;
-    int32_t operationFailed = 3013;
-};
-OnlineErrorTexts& ErrorDisplay_OnlineTexts();
+// The text ids of the online errors: the online data bank's (all 0, the
+// missing-text entry, while no bank holds them).
+using OnlineErrorTexts = OnlineDataBankTextIds;
+const OnlineErrorTexts& ErrorDisplay_OnlineTexts();
 
 class ErrorDisplayManager {
 public:

@@ -12,6 +12,7 @@
 #include "net/network_manager.h"
 #include "sound/sound_system.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/flow/online_menu_states.h"
 #include "ui/game_data_levels.h"
 #include "ui/game_data_options.h"
 #include "ui/game_data_save_texts.h"
@@ -144,11 +145,24 @@ void GameData_RequestQuit() {
     GameFlow::RequestState(GameFlow::kStateQuit);
 }
 
-void NotifyPartnerLevelChanged() {
-    // The online states hear the partner through their own screen events;
-    // the states' partner operations come with the online menu states.
+namespace {
+// The current menu state when it is one of the online states, and no lobby
+// or session runs (inside one the states hear the partner themselves).
+UiOnlineMenuNotices* OnlineStateToNotify() {
+    const NetworkManagerPC* network = GetNetworkManager();
+    if (network != nullptr && (network->IsInLobby() || network->IsInOnlineSession())) return nullptr;
+    const UiMenuStateManager* menus = GetUiMenuStateManager();
+    if (menus == nullptr || !GameData_IsOnlineMenuState(menus->CurrentState())) return nullptr;
+    return dynamic_cast<UiOnlineMenuNotices*>(menus->GetState(menus->CurrentState()));
 }
-void NotifyPartnerCharacterChanged() {}
+}  // namespace
+
+void NotifyPartnerLevelChanged() {
+    if (UiOnlineMenuNotices* state = OnlineStateToNotify()) state->OnPartnerLevelChanged();
+}
+void NotifyPartnerCharacterChanged() {
+    if (UiOnlineMenuNotices* state = OnlineStateToNotify()) state->OnPartnerCharacterChanged();
+}
 
 // ---- the table ----
 
@@ -156,52 +170,56 @@ namespace ui_game_data_natives {
 
 using namespace qel;
 
-bool False() { return false; }
-bool True() { return true; }
-void Nothing() {}
-void IgnoreInt(int32_t) {}
-void IgnoreBool(bool) {}
-int32_t Zero() { return 0; }
-const char* Empty() { return ""; }
-void StringToFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
+// The natives carry their table names.
+bool StubFalseEmpty() { return false; }
+bool AlwaysFalse() { return false; }
+bool AlwaysTrue() { return true; }
+void NoOperation() {}
+void StubIgnoreInt(int32_t) {}
+void StubIgnoreBool(bool) {}
+int32_t StubZeroInt() { return 0; }
+int32_t StubNull() { return 0; }
+const char* StubEmptyString() { return ""; }
+void StubStringToFalse(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) { ResultB(result, false); }
 // The unused index 30 leaves its result slot as it was; so do the rows
 // the game flow binds (leaving play, pausing, starting levels) until it has.
 void NotYetBound(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
-bool OnlineMenuCurrent() { return GameData_IsOnlineMenuState(CurrentMenu()); }
-bool OnlineGameMenuCurrent() { return GameData_IsOnlineGameMenuState(CurrentMenu()); }
-void SetA(bool on) { GameFlow::ScriptFlagA() = on ? 1 : 0; }
-bool GetA() { return GameFlow::ScriptFlagA() != 0; }
-void SetB(bool on) {
+bool IsOnlineMenuStateCurrent() { return GameData_IsOnlineMenuState(CurrentMenu()); }
+bool IsOnlineGameMenuStateCurrent() { return GameData_IsOnlineGameMenuState(CurrentMenu()); }
+void SetScriptFlagA(bool on) { GameFlow::ScriptFlagA() = on ? 1 : 0; }
+bool GetScriptFlagA() { return GameFlow::ScriptFlagA() != 0; }
+bool IsCinematicPlaying() { return Cinematic_IsPlaying(gGT.currentCinematic); }
+void SetScriptFlagB(bool on) {
     GameFlow::ScriptFlagB() = on ? 1 : 0;
     if (on) GameFlow::ScriptFlagBOneShot() = 1;
 }
-bool GetB() { return GameFlow::ScriptFlagB() != 0; }
-void SetC(bool on) { GameFlow::ScriptFlagC() = on ? 1 : 0; }
-bool GetC() { return GameFlow::ScriptFlagC() != 0; }
-bool GetD() { return GameFlow::ScriptFlagD() != 0; }
-void SetE(bool on) { GameFlow::ScriptFlagE() = on ? 1 : 0; }
-bool GetE() { return GameFlow::ScriptFlagE() != 0; }
-bool Paused() { return GameFlow::Mode() == GameFlow::kModePaused; }
-void SetFlow(int32_t code) { GAMEFLOW_SetRequest(code); }
-int32_t GetFlow() { return GAMEFLOW_GetRequest(); }
-void RequestMenu(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+bool GetScriptFlagB() { return GameFlow::ScriptFlagB() != 0; }
+void SetScriptFlagC(bool on) { GameFlow::ScriptFlagC() = on ? 1 : 0; }
+bool GetScriptFlagC() { return GameFlow::ScriptFlagC() != 0; }
+bool GetScriptFlagD() { return GameFlow::ScriptFlagD() != 0; }
+void SetScriptFlagE(bool on) { GameFlow::ScriptFlagE() = on ? 1 : 0; }
+bool GetScriptFlagE() { return GameFlow::ScriptFlagE() != 0; }
+bool IsGamePaused() { return GameFlow::Mode() == GameFlow::kModePaused; }
+void SetFlowRequest(int32_t code) { GAMEFLOW_SetRequest(code); }
+int32_t GetFlowRequest() { return GAMEFLOW_GetRequest(); }
+void RequestMenuState(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (argc > 0) ResultB(result, GameData_RequestMenuState(ArgI(argc, args, 0), true));
 }
-void RequestMenuNoHistory(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void RequestMenuStateNoHistory(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (argc > 0) ResultB(result, GameData_RequestMenuState(ArgI(argc, args, 0), false));
 }
-bool Back() {
+bool MenuBack() {
     UiMenuStateManager* menus = GetUiMenuStateManager();
     if (menus == nullptr) return false;
     menus->Back();
     return true;
 }
-bool HasPrevious() {
+bool HasPreviousMenuState() {
     const UiMenuStateManager* menus = GetUiMenuStateManager();
     return menus != nullptr && menus->PreviousState() != -1;
 }
-void CloseAll() {
+void CloseAllMenus() {
     if (UiMenuStateManager* menus = GetUiMenuStateManager()) {
         menus->ClearHistory();
         menus->RequestClose();
@@ -211,50 +229,52 @@ UiMenuStateBase* CurrentState() {
     const UiMenuStateManager* menus = GetUiMenuStateManager();
     return menus != nullptr ? menus->GetState(menus->CurrentState()) : nullptr;
 }
-void SetParam(int32_t value) {
+void SetMenuStateParam(int32_t value) {
     if (UiMenuStateBase* state = CurrentState()) state->parameter = value;
 }
-int32_t GetParam() {
+int32_t GetMenuStateParam() {
     const UiMenuStateBase* state = CurrentState();
     return state != nullptr ? state->parameter : -1;
 }
-void CoopMenu(int32_t direction) { GameData_RequestCoopMenuState(direction); }
-void SetRemoteInput(bool on) { InputActionPacket::SendWhenFlagCleared(on); }
-bool GetRemoteInput() { return IsRemoteInputShared(); }
-int32_t MainMenuFlow() {
+void RequestCoopMenuState(int32_t direction) { GameData_RequestCoopMenuState(direction); }
+void SetRemoteInputShared(bool on) { InputActionPacket::SendWhenFlagCleared(on); }
+bool IsRemoteInputShared() { return ::IsRemoteInputShared(); }
+int32_t RequestMainMenuFlow() {
     GameFlow::RequestState(GameFlow::kStateMainMenu);
     return GameFlow::kStateMainMenu;
 }
-void Movie(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+void RequestMovie(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     GameData_RequestMovie(ArgStr(argc, args, 0), ArgB(argc, args, 1));
 }
 void StopMovie() { MOVIE_RequestStop(); }
-int32_t FrontEndFromPause() { return GameData_RequestFrontEndFromPause(); }
-void SetUserFlag(int32_t value) {
+void PauseMovie() { MOVIE_SetPaused(true); }
+void ResumeMovie() { MOVIE_SetPaused(false); }
+int32_t RequestFrontEndFromPause() { return GameData_RequestFrontEndFromPause(); }
+void SetUserManagerFlag(int32_t value) {
     if (UserManagerPC* users = GetUserManager()) users->SetFlag(static_cast<uint8_t>(value));
 }
-void SetValue(int32_t value) { s_scriptValue = value; }
-int32_t GetValue() { return s_scriptValue; }
-bool InFrontEnd() {
+void SetScriptValue(int32_t value) { s_scriptValue = value; }
+int32_t GetScriptValue() { return s_scriptValue; }
+bool IsInFrontEnd() {
     const int32_t state = GameFlow::GetCurrentStateId();
     return state == GameFlow::kStateMainMenu || state == GameFlow::kStateFrontEndUIFlow;
 }
-bool Attract() { return GameFlow::GetCurrentStateId() == GameFlow::kStateAttract; }
-void Quit() { GameData_RequestQuit(); }
-float TimeScale() { return static_cast<float>(gGT.timeScale); }
-float FrameTime() { return gGT.frameTime; }
-void SetBlocked(bool on) { SetPauseBlocked(on); }
-bool Blocked() { return IsPauseBlocked(); }
-// The session's callbacks act in the network frame step itself: no session
-// event waits to be handled between frames.
-bool NetworkEventPending() { return false; }
-bool PauseAfterMovie() { return GameFlow::PauseAfterMovie(); }
-void CharacterSelect() { StoreAndRequest(PlayerCountState()); }
-void LevelMenu() {
+bool IsAttractMode() { return GameFlow::GetCurrentStateId() == GameFlow::kStateAttract; }
+void RequestQuit() { GameData_RequestQuit(); }
+float GetTimeScale() { return static_cast<float>(gGT.timeScale); }
+float GetFrameTime() { return gGT.frameTime; }
+void SetPauseBlocked(bool on) { ::SetPauseBlocked(on); }
+bool IsPauseBlocked() { return ::IsPauseBlocked(); }
+// The session's callbacks act inside the network frame step itself, so no
+// session event is ever left waiting between frames.
+bool IsNetworkEventPending() { return false; }
+bool IsPauseAfterMovie() { return GameFlow::PauseAfterMovie(); }
+void RequestCharacterSelect() { StoreAndRequest(PlayerCountState()); }
+void RequestLevelMenuState() {
     const int32_t target = GameData_LevelMenuState(0);
     if (target != 54) StoreAndRequest(target);
 }
-void CoopLobby() { StoreAndRequest(CoopLobbyState()); }
+void RequestCoopLobbyMenuState() { StoreAndRequest(CoopLobbyState()); }
 
 const NativeRowList& Rows() {
     static const NativeRowList rows = [] {
@@ -263,58 +283,62 @@ const NativeRowList& Rows() {
         auto put = [&](std::initializer_list<int32_t> rows, ImmediateNative native) {
             for (int32_t row : rows) table[row] = native;
         };
-        put({0, 1, 8, 9, 10, 98, 162, 173}, UiGetBool<False>);
-        put({7, 167}, UiGetBool<True>);
-        put({11}, UiGetBool<OnlineMenuCurrent>);
-        put({12}, UiGetBool<OnlineGameMenuCurrent>);
-        put({15}, UiSetBool<SetA>);
-        put({16}, UiGetBool<GetA>);
-        put({17}, StringToFalse);
-        put({18, 46, 110, 112}, UiGetInt<Zero>);
-        put({19}, UiGetBool<False>);   // no cinematic object plays outside its own stream
-        put({20}, UiGetBool<Paused>);
-        put({21}, UiGetText<Empty>);
-        put({22}, UiSetInt<SetFlow>);
-        put({23}, UiGetInt<GetFlow>);
-        put({24}, RequestMenu);
-        put({25}, UiGetBool<Back>);
-        put({26}, UiGetBool<HasPrevious>);
-        put({27}, UiRun<CloseAll>);
-        put({28}, UiSetInt<SetParam>);
-        put({29}, UiGetInt<GetParam>);
-        put({31}, UiSetInt<CoopMenu>);
-        put({32}, UiSetBool<SetRemoteInput>);
-        put({33}, UiGetBool<GetRemoteInput>);
-        put({34}, UiGetInt<MainMenuFlow>);
-        put({35}, UiSetBool<SetB>);
-        put({36}, UiGetBool<GetB>);
-        put({37}, UiSetBool<SetC>);
-        put({38}, UiGetBool<GetC>);
-        put({39}, Movie);
+        put({0}, UiGetBool<StubFalseEmpty>);
+        put({1, 8, 9, 10, 98, 162, 173}, UiGetBool<AlwaysFalse>);
+        put({7, 167}, UiGetBool<AlwaysTrue>);
+        put({11}, UiGetBool<IsOnlineMenuStateCurrent>);
+        put({12}, UiGetBool<IsOnlineGameMenuStateCurrent>);
+        put({15}, UiSetBool<SetScriptFlagA>);
+        put({16}, UiGetBool<GetScriptFlagA>);
+        put({17}, StubStringToFalse);
+        put({18}, UiGetInt<StubNull>);
+        put({46, 110, 112}, UiGetInt<StubZeroInt>);
+        put({19}, UiGetBool<IsCinematicPlaying>);
+        put({20}, UiGetBool<IsGamePaused>);
+        put({21}, UiGetText<StubEmptyString>);
+        put({22}, UiSetInt<SetFlowRequest>);
+        put({23}, UiGetInt<GetFlowRequest>);
+        put({24}, RequestMenuState);
+        put({25}, UiGetBool<MenuBack>);
+        put({26}, UiGetBool<HasPreviousMenuState>);
+        put({27}, UiRun<CloseAllMenus>);
+        put({28}, UiSetInt<SetMenuStateParam>);
+        put({29}, UiGetInt<GetMenuStateParam>);
+        put({31}, UiSetInt<RequestCoopMenuState>);
+        put({32}, UiSetBool<SetRemoteInputShared>);
+        put({33}, UiGetBool<IsRemoteInputShared>);
+        put({34}, UiGetInt<RequestMainMenuFlow>);
+        put({35}, UiSetBool<SetScriptFlagB>);
+        put({36}, UiGetBool<GetScriptFlagB>);
+        put({37}, UiSetBool<SetScriptFlagC>);
+        put({38}, UiGetBool<GetScriptFlagC>);
+        put({39}, RequestMovie);
         put({40}, UiRun<StopMovie>);
-        put({41, 42, 43, 146, 156}, UiRun<Nothing>);
-        put({44}, UiGetInt<FrontEndFromPause>);
-        put({45}, UiSetInt<SetUserFlag>);
-        put({52, 97, 109, 111, 143, 144}, UiSetInt<IgnoreInt>);
-        put({145}, UiSetBool<IgnoreBool>);
-        put({64}, UiSetInt<SetValue>);
-        put({65}, UiGetInt<GetValue>);
-        put({68}, UiGetBool<InFrontEnd>);
-        put({69}, UiGetBool<Attract>);
-        put({77}, UiRun<Quit>);
-        put({80}, UiGetBool<GetD>);
-        put({141}, UiGetFloat<TimeScale>);
-        put({147}, UiSetBool<SetBlocked>);
-        put({148}, UiGetBool<Blocked>);
-        put({149}, UiSetBool<SetE>);
-        put({150}, UiGetBool<GetE>);
-        put({168}, UiGetFloat<FrameTime>);
-        put({180}, RequestMenuNoHistory);
-        put({181}, UiGetBool<NetworkEventPending>);
-        put({186}, UiGetBool<PauseAfterMovie>);
-        put({187}, UiRun<CharacterSelect>);
-        put({188}, UiRun<LevelMenu>);
-        put({189}, UiRun<CoopLobby>);
+        put({41}, UiRun<PauseMovie>);
+        put({42}, UiRun<ResumeMovie>);
+        put({43, 146, 156}, UiRun<NoOperation>);
+        put({44}, UiGetInt<RequestFrontEndFromPause>);
+        put({45}, UiSetInt<SetUserManagerFlag>);
+        put({52, 97, 109, 111, 143, 144}, UiSetInt<StubIgnoreInt>);
+        put({145}, UiSetBool<StubIgnoreBool>);
+        put({64}, UiSetInt<SetScriptValue>);
+        put({65}, UiGetInt<GetScriptValue>);
+        put({68}, UiGetBool<IsInFrontEnd>);
+        put({69}, UiGetBool<IsAttractMode>);
+        put({77}, UiRun<RequestQuit>);
+        put({80}, UiGetBool<GetScriptFlagD>);
+        put({141}, UiGetFloat<GetTimeScale>);
+        put({147}, UiSetBool<SetPauseBlocked>);
+        put({148}, UiGetBool<IsPauseBlocked>);
+        put({149}, UiSetBool<SetScriptFlagE>);
+        put({150}, UiGetBool<GetScriptFlagE>);
+        put({168}, UiGetFloat<GetFrameTime>);
+        put({180}, RequestMenuStateNoHistory);
+        put({181}, UiGetBool<IsNetworkEventPending>);
+        put({186}, UiGetBool<IsPauseAfterMovie>);
+        put({187}, UiRun<RequestCharacterSelect>);
+        put({188}, UiRun<RequestLevelMenuState>);
+        put({189}, UiRun<RequestCoopLobbyMenuState>);
         return UiRowsOf(table);
     }();
     return rows;

@@ -223,11 +223,15 @@ const NativeRowList& Rows() {
         put(107, UiSetFloat<SetOption<15>>);  // SetAimYInvertedOption
         put(108, UiGetInt<GetOptionInt<15>>);  // GetAimYInvertedOption
         // Options 23, 27, 28, 155, 24, 156, 157, 158, 25 and 159, each set
-        // followed by its get: SetFullscreenEffectsOption,
-        // SetReflectionOption, SetWaterFxOption, SetVolumetricFxOption,
-        // SetShadowsOption, SetTripleBufferOption, SetVSyncOption,
-        // SetTextureDetailOption, SetAntiAliasingOption,
-        // SetBestTextureFilterOption (GetFullscreenEffectsOption and so on).
+        // followed by its get: SetFullscreenEffectsOption and
+        // GetFullscreenEffectsOption, SetReflectionOption and
+        // GetReflectionOption, SetWaterFxOption and GetWaterFxOption,
+        // SetVolumetricFxOption and GetVolumetricFxOption, SetShadowsOption
+        // and GetShadowsOption, SetTripleBufferOption and
+        // GetTripleBufferOption, SetVSyncOption and GetVSyncOption,
+        // SetTextureDetailOption and GetTextureDetailOption,
+        // SetAntiAliasingOption and GetAntiAliasingOption,
+        // SetBestTextureFilterOption and GetBestTextureFilterOption.
         const ImmediateNative sets[] = {
             UiSetFloat<SetDisplayOption<23>>,  UiSetFloat<SetDisplayOption<27>>,  UiSetFloat<SetDisplayOption<28>>,
             UiSetFloat<SetDisplayOption<155>>, UiSetFloat<SetDisplayOption<24>>,  UiSetFloat<SetDisplayOption<156>>,

@@ -5,6 +5,7 @@
 
 #include "core/options/game_options.h"
 #include "core/tracker/game_flow_state.h"
+#include "render/backend/pc_render_device.h"
 #include "ui/hud_display_masks.h"
 #include "ui/screens/std_screens.h"
 #include "ui/ui_managers.h"
@@ -45,34 +46,36 @@ void HUD_ClearScriptFlag(int32_t mask, int32_t n) {
 }
 bool HUD_TestScriptFlag(int32_t mask, int32_t n) { return IsFlag(n) && HUD_TestDisplayMaskBit(mask, n); }
 
-namespace ui_hud_natives {
+// One namespace per native type; the natives carry their table names.
+namespace hud_screen_mgr {
 
 using namespace qel;
 
-void CreateMenu() { CreateScriptHUDMenu(); }
-void DestroyMenu() { DestroyHudMenuScreen(); }
-void CreateMenuObject() {
+void CreateHudMenu() { CreateScriptHUDMenu(); }
+void DestroyHudMenu() { DestroyHudMenuScreen(); }
+void CreateHudMenuObject() {
     ScriptHUDMenu* hud = GetScriptHUDMenu();
     if (hud == nullptr) return;
     if (hud->Object() == nullptr) hud->Create();
     HUD_ResetDisplayMasks();
 }
-void DestroyMenuObject() {
+void DestroyHudMenuObject() {
     if (ScriptHUDMenu* hud = GetScriptHUDMenu()) hud->Destroy();
 }
-void CloseMenu() {
+void CloseHudMenu() {
     if (ScriptHUDMenu* hud = GetScriptHUDMenu()) hud->Close();
 }
-void SetA(int32_t n) { HUD_SetScriptFlag(0, n); }
-void ClearA(int32_t n) { HUD_ClearScriptFlag(0, n); }
-bool TestA(int32_t n) { return HUD_TestScriptFlag(0, n); }
-void SetB(int32_t n) { HUD_SetScriptFlag(1, n); }
-void ClearB(int32_t n) { HUD_ClearScriptFlag(1, n); }
-bool TestB(int32_t n) { return HUD_TestScriptFlag(1, n); }
+void ClearHudFlags() { HUD_ResetDisplayMasks(); }
+void SetHudFlagA(int32_t n) { HUD_SetScriptFlag(0, n); }
+void ClearHudFlagA(int32_t n) { HUD_ClearScriptFlag(0, n); }
+bool TestHudFlagA(int32_t n) { return HUD_TestScriptFlag(0, n); }
+void SetHudFlagB(int32_t n) { HUD_SetScriptFlag(1, n); }
+void ClearHudFlagB(int32_t n) { HUD_ClearScriptFlag(1, n); }
+bool TestHudFlagB(int32_t n) { return HUD_TestScriptFlag(1, n); }
 
 // Getter rows 12-30 and 35-38 in the values' fixed order.
 template <int Row>
-void Value(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+void GetHudValue(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
     if constexpr (Row == 21) {
         ResultB(result, s_values.bytes[0] != 0);
     } else if constexpr (Row == 25) {
@@ -89,101 +92,109 @@ void Value(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
     }
 }
 // The one value the script writes: the one row 30 returns.
-void SetValue(float value) { s_values.floats[16] = value; }
-void Option63Text(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
+void SetHudValue(float value) { s_values.floats[16] = value; }
+void GetOption63Text(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
     char text[8];
-    std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(static_cast<uint8_t>(GetGameOption(63))));
+    std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(static_cast<uint8_t>(::GetGameOption(63))));
     ResultStr(result, text);
 }
-void Angle(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void AngleBetween(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (argc < 4) return;
     ResultF(result, HUD_AngleBetween(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2), ArgF(argc, args, 3)));
 }
-void Falloff(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void FalloffAt(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (argc < 5) return;
     ResultF(result, HUD_FalloffAt(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2), ArgF(argc, args, 3),
                                   ArgF(argc, args, 4)));
 }
 
-const NativeRowList& HudRows() {
+const NativeRowList& Natives() {
     static const ImmediateNative natives[] = {
-        UiRun<CreateMenu>, UiRun<DestroyMenu>, UiRun<CreateMenuObject>, UiRun<DestroyMenuObject>, UiRun<CloseMenu>,
-        UiRun<HUD_ResetDisplayMasks>, UiSetInt<SetA>, UiIntToBool<TestA>, UiSetInt<ClearA>, UiSetInt<SetB>,
-        UiIntToBool<TestB>, UiSetInt<ClearB>, Value<12>, Value<13>, Value<14>, Value<15>, Value<16>, Value<17>,
-        Value<18>, Value<19>, Value<20>, Value<21>, Value<22>, Value<23>, Value<24>, Value<25>, Value<26>,
-        Value<27>, Value<28>, Value<29>, Value<30>, UiSetFloat<SetValue>, Option63Text, Angle, Falloff,
-        Value<35>, Value<36>, Value<37>, Value<38>};
+        UiRun<CreateHudMenu>, UiRun<DestroyHudMenu>, UiRun<CreateHudMenuObject>, UiRun<DestroyHudMenuObject>,
+        UiRun<CloseHudMenu>, UiRun<ClearHudFlags>, UiSetInt<SetHudFlagA>, UiIntToBool<TestHudFlagA>,
+        UiSetInt<ClearHudFlagA>, UiSetInt<SetHudFlagB>, UiIntToBool<TestHudFlagB>, UiSetInt<ClearHudFlagB>,
+        GetHudValue<12>, GetHudValue<13>, GetHudValue<14>, GetHudValue<15>, GetHudValue<16>, GetHudValue<17>,
+        GetHudValue<18>, GetHudValue<19>, GetHudValue<20>, GetHudValue<21>, GetHudValue<22>, GetHudValue<23>,
+        GetHudValue<24>, GetHudValue<25>, GetHudValue<26>, GetHudValue<27>, GetHudValue<28>, GetHudValue<29>,
+        GetHudValue<30>, UiSetFloat<SetHudValue>, GetOption63Text, AngleBetween, FalloffAt,
+        GetHudValue<35>, GetHudValue<36>, GetHudValue<37>, GetHudValue<38>};
     static const NativeRowList rows = UiRowsOf(natives);
     return rows;
 }
 
-// ---- the standard screens ----
+}  // namespace hud_screen_mgr
 
-template <class S, S* (*Get)(), void (ScriptStdScreen::*Op)()>
-void Screen() {
-    if (S* screen = Get()) (screen->*Op)();
-}
+namespace std_screen_mgr {
+
+using namespace qel;
+
 void CreateObject(ScriptStdScreen* screen) {
     if (screen != nullptr && screen->Object() == nullptr) screen->Create();
 }
-void LoadCreate() {
+template <class S, S* (*Get)(), void (ScriptStdScreen::*Op)()>
+void On() {
+    if (S* screen = Get()) (screen->*Op)();
+}
+void LoadScreenCreate() {
+    // The level load's wait holds while the device's loading byte is set:
+    // the script closes its load screen when it is done with it.
+    if (PCRenderDevice* device = GetPCRenderDevice()) device->SetLoading(true);
     CreateSpecialScreens();
     CreateObject(GetScriptLoadScreen());
 }
-void LoadClose() {
+void LoadScreenClose() {
     if (ScriptLoadScreen* load = GetScriptLoadScreen()) load->Destroy();
+    if (PCRenderDevice* device = GetPCRenderDevice()) device->SetLoading(false);
     SetPauseBlocked(false);
 }
-void PauseCreate() {
+void LoadScreenOpen() { On<ScriptLoadScreen, GetScriptLoadScreen, &ScriptStdScreen::Open>(); }
+void LoadScreenHide() { On<ScriptLoadScreen, GetScriptLoadScreen, &ScriptStdScreen::Close>(); }
+void PauseScreenCreate() {
     CreateSpecialScreens();
     CreateObject(GetScriptPauseScreen());
 }
-void OptionsCreate() {
-    CreateSpecialScreens();
-    CreateObject(GetScriptOptionsScreen());
-}
-bool PauseShown() {
+void PauseScreenDestroy() { On<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Destroy>(); }
+void PauseScreenOpen() { On<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Open>(); }
+void PauseScreenClose() { On<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Close>(); }
+void PauseScreenShow() { On<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Show>(); }
+void PauseScreenHide() { On<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Hide>(); }
+bool IsPauseScreenShown() {
     const ScriptPauseScreen* pause = GetScriptPauseScreen();
     return pause != nullptr && pause->IsShown();
 }
-bool PauseFocus() {
+bool PauseScreenHasFocus() {
     const ScriptPauseScreen* pause = GetScriptPauseScreen();
     return pause != nullptr && pause->Root() != nullptr && pause->Root()->IsSelected();
 }
-bool False() { return false; }
-bool VariantFlag() { return GetPauseMenuVariantFlag() != 0; }
+void OptionsScreenCreate() {
+    CreateSpecialScreens();
+    CreateObject(GetScriptOptionsScreen());
+}
+void OptionsScreenDestroy() { On<ScriptOptionsScreen, GetScriptOptionsScreen, &ScriptStdScreen::Destroy>(); }
+void OptionsScreenOpen() { On<ScriptOptionsScreen, GetScriptOptionsScreen, &ScriptStdScreen::Open>(); }
+void OptionsScreenClose() { On<ScriptOptionsScreen, GetScriptOptionsScreen, &ScriptStdScreen::Close>(); }
+bool ReturnsFalse() { return false; }
+bool GetPauseMenuVariantFlag() { return ::GetPauseMenuVariantFlag() != 0; }
 void LeaveToFrontEnd() { GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd); }
-void NotYetBound(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
+// EndLevel pauses the game: the game flow binds its row.
+void EndLevel(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {}
 
-const NativeRowList& StdRows() {
+const NativeRowList& Natives() {
     static const ImmediateNative natives[] = {
-        UiRun<LoadCreate>,
-        UiRun<LoadClose>,
-        UiRun<Screen<ScriptLoadScreen, GetScriptLoadScreen, &ScriptStdScreen::Open>>,
-        UiRun<Screen<ScriptLoadScreen, GetScriptLoadScreen, &ScriptStdScreen::Close>>,
-        UiRun<PauseCreate>,
-        UiRun<Screen<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Destroy>>,
-        UiRun<Screen<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Open>>,
-        UiRun<Screen<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Close>>,
-        UiRun<Screen<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Show>>,
-        UiRun<Screen<ScriptPauseScreen, GetScriptPauseScreen, &ScriptStdScreen::Hide>>,
-        UiGetBool<PauseShown>,
-        UiGetBool<PauseFocus>,
-        UiRun<OptionsCreate>,
-        UiRun<Screen<ScriptOptionsScreen, GetScriptOptionsScreen, &ScriptStdScreen::Destroy>>,
-        UiRun<Screen<ScriptOptionsScreen, GetScriptOptionsScreen, &ScriptStdScreen::Open>>,
-        UiRun<Screen<ScriptOptionsScreen, GetScriptOptionsScreen, &ScriptStdScreen::Close>>,
-        UiGetBool<False>,
-        NotYetBound,   // 17, EndLevel: the game flow's (it pauses the game)
-        UiGetBool<VariantFlag>,
-        UiRun<LeaveToFrontEnd>};
+        UiRun<LoadScreenCreate>,     UiRun<LoadScreenClose>,     UiRun<LoadScreenOpen>,
+        UiRun<LoadScreenHide>,       UiRun<PauseScreenCreate>,   UiRun<PauseScreenDestroy>,
+        UiRun<PauseScreenOpen>,      UiRun<PauseScreenClose>,    UiRun<PauseScreenShow>,
+        UiRun<PauseScreenHide>,      UiGetBool<IsPauseScreenShown>, UiGetBool<PauseScreenHasFocus>,
+        UiRun<OptionsScreenCreate>,  UiRun<OptionsScreenDestroy>, UiRun<OptionsScreenOpen>,
+        UiRun<OptionsScreenClose>,   UiGetBool<ReturnsFalse>,    EndLevel,
+        UiGetBool<GetPauseMenuVariantFlag>, UiRun<LeaveToFrontEnd>};
     static const NativeRowList rows = UiRowsOf(natives);
     return rows;
 }
 
-}  // namespace ui_hud_natives
+}  // namespace std_screen_mgr
 
 void UI_RegisterHudScreenClasses() {
-    qel::UI_RegisterWordValueClass("NtHUDScreenMgr", &ui_hud_natives::HudRows);
-    qel::UI_RegisterWordValueClass("NtStdScreenMgr", &ui_hud_natives::StdRows);
+    qel::UI_RegisterWordValueClass("NtHUDScreenMgr", &hud_screen_mgr::Natives);
+    qel::UI_RegisterWordValueClass("NtStdScreenMgr", &std_screen_mgr::Natives);
 }

@@ -65,7 +65,7 @@ using namespace qel;
 
 const char* Name(int32_t argc, const uint32_t* args) { return ArgStr(argc, args, 0); }
 
-void Add(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+void AddPopup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const char* name = Name(argc, args);
     if (name == nullptr) return;
     // Copied on entry: the popup's script may change the caller's strings.
@@ -73,16 +73,16 @@ void Add(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const std::string text = ArgStr(argc, args, 1) != nullptr ? ArgStr(argc, args, 1) : "";
     UI_AddPopup(ownName.c_str(), text.c_str(), ArgF(argc, args, 2));
 }
-void Has(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
+void HasPopup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const char* name = Name(argc, args);
     const NamedObjectList* list = FindNamedObjectList();
     if (name != nullptr) ResultB(result, list != nullptr && list->Find(name) != nullptr);
 }
-void Remove(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+void RemovePopup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (const char* name = Name(argc, args))
         if (NamedObjectList* list = FindNamedObjectList()) list->RemoveFirst(name);
 }
-void Values(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
+void SetPopupValues(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const char* name = Name(argc, args);
     NamedObjectList* list = FindNamedObjectList();
     const GeneralBankRecord* bank = Bank();
@@ -98,17 +98,18 @@ void RaiseNamed(int32_t argc, const uint32_t* args, uint32_t event) {
     NamedObjectList* list = FindNamedObjectList();
     if (name != nullptr && list != nullptr) Raise(list->Find(name), event);
 }
-void Open(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) { RaiseNamed(argc, args, kScreenEventOpen); }
-void Close(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) { RaiseNamed(argc, args, kScreenEventClose); }
-void RemoveWithId(int32_t id) {
+void OpenPopup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) { RaiseNamed(argc, args, kScreenEventOpen); }
+void ClosePopup(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) { RaiseNamed(argc, args, kScreenEventClose); }
+void RemovePopupWithId(int32_t id) {
     if (NamedObjectList* list = FindNamedObjectList()) list->RemoveFirstWithId(id);
 }
-void Refresh() {}
-void Clear() { GetNamedObjectList().Clear(); }
+void RefreshPopups() {}
+void ClearPopups() { GetNamedObjectList().Clear(); }
 
 const NativeRowList& Rows() {
-    static const ImmediateNative natives[] = {Add,  UiRun<Refresh>, Has,   Remove, Values,
-                                              Open, Close,          UiSetInt<RemoveWithId>, UiRun<Clear>};
+    static const ImmediateNative natives[] = {AddPopup,    UiRun<RefreshPopups>, HasPopup,
+                                              RemovePopup, SetPopupValues,       OpenPopup,
+                                              ClosePopup,  UiSetInt<RemovePopupWithId>, UiRun<ClearPopups>};
     static const NativeRowList rows = UiRowsOf(natives);
     return rows;
 }

@@ -83,8 +83,8 @@ struct MenuInputQueue {
 MenuInputQueue& GetMenuInputQueue();
 
 // What the menu manager asks of the gameplay frame, installed by it: whether
-// an object that pauses play is present, and the game flow's pause. Without
-// a pause test the manager leaves the pause alone.
+// an object that pauses play is present (its PauseTest), and the game flow's
+// pause. Without a pause test the manager leaves the pause alone.
 struct MenuManagerPauseHooks {
     bool (*pauseTest)() = nullptr;
     void (*pauseGame)(bool noMenu) = nullptr;

@@ -279,11 +279,25 @@ TEST_F(ErrorWatch, TheConnectionLostOnEnteringPlayShowsItsNoticeAndItsCloseLeave
         int32_t code;
         OnlineNotice notice;
     };
+    // The pause-menu variant flag is taken aside (and cleared) by the frame.
+    static uint8_t s_pauseFlag = 0;
+    NetworkFrameHooks frame = NET_FrameHooks();
+    frame.takePauseMenuFlag = [] {
+        const uint8_t flag = s_pauseFlag;
+        s_pauseFlag = 0;
+        return flag;
+    };
+    NET_SetFrameHooks(frame);
     for (const Case c : {Case{2, OnlineNotice::kConnectionLost}, Case{1, OnlineNotice::kSessionEnded}}) {
         g_heard = Heard{};
+        s_pauseFlag = static_cast<uint8_t>(c.code);
         Flow(GameFlow::kStatePlayGame);
         network->SetOnlineStatusCode(c.code);
+        EXPECT_FALSE(watch().ConnectionLostShown());
         watch().ShowConnectionLost(*network);
+        EXPECT_TRUE(watch().ConnectionLostShown());
+        EXPECT_EQ(watch().KeptPauseMenuFlag(), c.code);
+        EXPECT_EQ(s_pauseFlag, 0) << "the pause-menu flag is cleared";
         EXPECT_EQ(g_heard.notices, std::vector<OnlineNotice>{c.notice}) << c.code;
         ASSERT_NE(g_heard.closed, nullptr);
         g_heard.closed();
@@ -292,6 +306,8 @@ TEST_F(ErrorWatch, TheConnectionLostOnEnteringPlayShowsItsNoticeAndItsCloseLeave
         EXPECT_EQ(network->OnlineStatusCode(), 0);
         EXPECT_EQ(g_heard.requested, (std::vector<int32_t>{2}));
         EXPECT_EQ(GameFlow::GetReturnMenu(), 19);
+        DestroyNetworkManager();
+        network = CreateNetworkManager();
     }
 }
 

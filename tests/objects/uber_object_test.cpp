@@ -793,6 +793,16 @@ TEST_F(UberObjectTest, TheOnlineBankEntrySetsTheCompositeFlagsAndTheSectionsRepl
     EXPECT_EQ(c.compositeFlags, kUberCompositeMotorBodies | kUberCompositeBossDisplay);
     EXPECT_EQ(UberObjectComposite::s_bossDisplayCountdown, 10);
     EXPECT_FALSE(OBJECT_IsReplicated(owner));
+    // Its removal is told to the partner only while the bank marks it shared.
+    const int32_t objectId = owner->object->objectId;
+    EXPECT_FALSE(OnlineData_IsRemovalShared(objectId));
+    bank.As<OnlineDataBankUberRecord>()->uberObjects.Get()[0].flags |= kUberOnlineReplicated;
+    EXPECT_TRUE(OnlineData_IsRemovalShared(objectId));
+    EXPECT_FALSE(OnlineData_IsRemovalShared(objectId + 1000)) << "an object not loaded";
+    GetGlobalBanks().onlineData = {};
+    EXPECT_FALSE(OnlineData_IsRemovalShared(objectId)) << "no bank";
+    GetGlobalBanks().onlineData = {&bankEntry, bank.As<void>()};
+    bank.As<OnlineDataBankUberRecord>()->uberObjects.Get()[0].flags &= ~kUberOnlineReplicated;
     EXPECT_EQ(c.GetSection(0)->positionUpdates, 1u);
     EXPECT_FALSE(c.GetSection(0)->local);
     EXPECT_TRUE(c.GetSection(1)->local);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/memory/allocator.h"
 #include "core/memory/stream_heaps.h"
@@ -21,6 +22,7 @@
 #include "datagen/stream_file_writer.h"
 #include "net/cinematic_skip_packet.h"
 #include "net/content_packs.h"
+#include "net/network_manager.h"
 #include "platform/os/clock.h"
 #include "sound/cinematic.h"
 #include "sound/cinematic_handler.h"
@@ -235,6 +237,33 @@ TEST_F(CinematicNatives, ThePartnersSkipClosesTheNamedStreamOnly) {
     CinematicSkipPacket::s_hooks = {};
     CINE_ReleaseRecord(a);
     CINE_ReleaseRecord(b);
+}
+
+// Skipping in an online game tells the partner, once, which stream goes,
+// before the slot closes; offline nothing is sent.
+TEST_F(CinematicNatives, AnOnlineSkipSendsOnePacketNamingTheStreamBeforeItCloses) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    network->KeepSentLog(true);
+    CinematicRecord* b = CINE_AcquireRecord(kUnit, 1);
+    ASSERT_TRUE(CINE_Play(b, true));
+    for (int i = 0; i < 30 && !CINE_IsPlaying(b); ++i) Frame();
+    ASSERT_TRUE(CINE_IsPlaying(b));
+    network->TakeSentPackets();
+    CINE_Skip(b);
+    EXPECT_FALSE(CINE_IsLoaded(b));
+    std::vector<std::string> skipped;
+    for (const auto& p : network->TakeSentPackets())
+        if (const auto* skip = dynamic_cast<const CinematicSkipPacket*>(p.get())) {
+            char name[sizeof(CinematicSkipPacketData::name)];
+            skip->Name(name);
+            skipped.push_back(name);
+        }
+    EXPECT_EQ(skipped, std::vector<std::string>{"cine_b"});
+    CINE_Skip(b);
+    EXPECT_TRUE(network->TakeSentPackets().empty()) << "a closed cinematic is not skipped again";
+    CINE_ReleaseRecord(b);
+    DestroyNetworkManager();
 }
 
 TEST_F(CinematicNatives, ThePackVariantIsTakenWhenItsFileIsThere) {

@@ -9,6 +9,8 @@
 #include "core/debug/debug_channel.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/cinematic_writer.h"
+#include "data/objects/object_tracker.h"
+#include "instance/birth/instance_birth.h"
 #include "sound/cinematic_handler.h"
 #include "sound/subtitle_display.h"
 #include "core/options/game_options.h"
@@ -194,6 +196,59 @@ TEST(CinematicEventTable, HoldsThirtyTwoReceiversAndTakesANewOneForAKeyAgain) {
     for (int32_t key = 100; key < 132; ++key) qel::CINE_UnregisterEventReceiver(key);
     EXPECT_TRUE(qel::CINE_RegisterEventReceiver(200, &Receive, nullptr));
     qel::CINE_UnregisterEventReceiver(200);
+}
+
+}  // namespace
+
+namespace {
+
+// A "co_orrun" actor stands for player 1: with no second player it waits
+// for player 1's character object in single play, and for the partner
+// otherwise.
+TEST_F(CinematicPlayback, ThePartnersActorInSinglePlayWaitsForItsCharacterObject) {
+    static int32_t s_character = 0;
+    static ObjectTrackerEntry s_objects[2];
+    static uint32_t s_data = 0;
+    s_objects[0] = ObjectTrackerEntry{};
+    s_objects[0].name = "co_orrun_stand";
+    s_objects[0].objectId = 40;
+    s_objects[0].state = kObjectStateLoaded;
+    s_objects[0].objectData = &s_data;
+    s_objects[1] = s_objects[0];
+    s_objects[1].name = "partner";
+    s_objects[1].objectId = 41;
+    INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* {
+        for (ObjectTrackerEntry& e : s_objects)
+            if (e.objectId == id) return &e;
+        return nullptr;
+    });
+    qel::CinematicHooks hooks;
+    hooks.singlePlayCharacter = [](int32_t player) { return player == 1 ? s_character : 0; };
+    qel::CINE_SetHooks(hooks);
+    datagen::CinematicSpec spec;
+    spec.header.origins.push_back(CinematicOriginEntry{1, 0, 0});
+    CinematicActorEntry actor;
+    actor.objectId = 40;
+    spec.header.actors.push_back(actor);
+    Play(datagen::BuildCinematicData(spec, {std::vector<float>(12, 0.0f)}, {}));
+    h.Update();
+    ASSERT_TRUE(h.headerRead);
+    struct Case {
+        int32_t character;
+        uint16_t state;
+        bool ready;
+    } cases[] = {
+        {0, kObjectStateLoaded, false},    // not single play, and no partner
+        {41, kObjectStateLoading, false},  // its character is not in yet
+        {41, kObjectStateLoaded, true},
+        {42, kObjectStateLoaded, false},   // a character no one loaded
+    };
+    for (const Case& c : cases) {
+        s_character = c.character;
+        s_objects[1].state = c.state;
+        EXPECT_EQ(h.IsReady(), c.ready) << c.character << " " << c.state;
+    }
+    INSTANCE_SetObjectLookup(nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/dialogs.h"
+#include "data/objects/global_banks.h"
 #include "ui/error_display.h"
+#include "ui/flow/menu_states.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/modal_state.h"
 #include "ui/ui_level_resets.h"
@@ -187,6 +189,43 @@ TEST_F(ErrorDisplay, TheModalDialogTakesOneRequestAndOnlyItsOwnStates) {
     DialogConfirm_Ok();
     EXPECT_EQ(GetModalState().dialogMode, kModalDialogIdle) << "Ok without a callback confirms";
     ModalDialog_SetShowHandler(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The online notices take their texts from the online data bank; without a
+// bank that holds them every id is 0, the text table's missing-text entry.
+TEST(OnlineErrorTexts, TheNoticesTextsAreTheOnlineBanksIds) {
+    EXPECT_EQ(ErrorDisplay_NoticeText(OnlineNotice::kPartnerLeft), 0);
+    alignas(8) OnlineDataBankTextRecord record{};
+    record.texts.sessionLost = 700;
+    record.texts.partnerLeft = 701;
+    record.texts.notLoggedOn = 702;
+    record.texts.secondController = 703;
+    ObjectTrackerEntry entry;
+    GlobalBank& bank = GetGlobalBanks().onlineData;
+    bank.entry = &entry;
+    bank.data = &record;
+    struct Case {
+        uint32_t size;
+        OnlineNotice notice;
+        int32_t text;
+    } cases[] = {
+        {sizeof record, OnlineNotice::kSessionEnded, 700},
+        {sizeof record, OnlineNotice::kPartnerLeft, 701},
+        {sizeof record, OnlineNotice::kConnectionLost, 702},
+        // A bank of the shorter record holds no text ids.
+        {sizeof(OnlineDataBankUberRecord), OnlineNotice::kSessionEnded, 0},
+    };
+    for (const Case& c : cases) {
+        entry.dataSize = c.size;
+        EXPECT_EQ(ErrorDisplay_NoticeText(c.notice), c.text) << c.size;
+    }
+    entry.dataSize = sizeof record;
+    EXPECT_EQ(UiMenu_SecondControllerText(), 703);
+    bank = GlobalBank{};
 }
 
 }  // namespace

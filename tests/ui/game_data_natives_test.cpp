@@ -11,6 +11,7 @@
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/flow/online_menu_states.h"
 #include "ui/game_data_natives.h"
 #include "ui/hud_display_masks.h"
 #include "ui/hud_screen_natives.h"
@@ -64,6 +65,31 @@ TEST_F(GameDataMenus, TheCoopMenuOfDirectionZeroIsTheLobbyOfflineAndOnline) {
     m->Update();
     GameData_RequestCoopMenuState(1);
     EXPECT_EQ(m->PendingState(), -1) << "outside 29-41 the current menu is asked again, which changes nothing";
+}
+
+// The partner's level or character change reaches the current online state,
+// but only outside a lobby or session, and never a state that is not online.
+TEST_F(GameDataMenus, PartnerChangesReachTheCurrentOnlineStateOutsideASession) {
+    struct Counting : UiMenuStateBase, UiOnlineMenuNotices {
+        explicit Counting(int32_t id) : UiMenuStateBase(id), UiOnlineMenuNotices(id) {}
+        void OnPartnerLevelChanged() override { ++levels; }
+        void OnPartnerCharacterChanged() override { ++characters; }
+        int32_t levels = 0, characters = 0;
+    };
+    auto own = std::make_unique<Counting>(20);
+    Counting* lobby = own.get();
+    m->ReplaceState(20, std::move(own));
+    NotifyPartnerLevelChanged();
+    m->RequestState(20);
+    m->Update();
+    ASSERT_EQ(m->CurrentState(), 20);
+    NotifyPartnerLevelChanged();
+    NotifyPartnerCharacterChanged();
+    EXPECT_EQ(lobby->levels, 1);
+    EXPECT_EQ(lobby->characters, 1);
+    CreateNetworkManager()->SetSession(true, true, 1);
+    NotifyPartnerLevelChanged();
+    EXPECT_EQ(lobby->levels, 1) << "inside a session nothing is passed on";
 }
 
 TEST(GameDataFlags, TheFlowRequestKeepsItsCodeForNineAndMore) {

@@ -1,6 +1,7 @@
 // The UI managers and screen singletons made one by one at start: each is
 // reachable through its accessor, a refusal is only reported, and the release
 // clears every accessor.
+#include "online_texts_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/ui_managers.h"
 
@@ -85,6 +86,7 @@ int g_closed = 0;
 int g_yes = 0;
 
 TEST(ErrorDisplayOnlineNotices, TheSessionsNoticesQueueInOrderAndCancelOrCloseAsAsked) {
+    const ScopedOnlineTexts texts;
     g_closed = 0;
     g_yes = 0;
     CreateErrorDisplayManager(0);

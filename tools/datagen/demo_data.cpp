@@ -158,6 +158,17 @@ const std::map<int32_t, std::string>& ShellTexts() {
     return texts;
 }
 
+OnlineDataBankTextIds DemoOnlineTextIds() {
+    OnlineDataBankTextIds ids{};
+    int32_t* fields[] = {&ids.secondController, &ids.notLoggedOn,   &ids.sessionLost,     &ids.contentPackMissing,
+                         &ids.inviteQuestion,   &ids.disconnected,  &ids.joinFailedFull,  &ids.joinFailedCode4,
+                         &ids.joinFailed,       &ids.partnerLeft,   &ids.creatingTooLong, &ids.joiningTooLong,
+                         &ids.findingTooLong,   &ids.operationFailed};
+    int32_t next = 12430;
+    for (int32_t* field : fields) *field = next++;
+    return ids;
+}
+
 const std::map<int32_t, std::string>& DemoTexts() {
     static const std::map<int32_t, std::string> texts = [] {
         std::map<int32_t, std::string> all = ShellTexts();
@@ -174,6 +185,22 @@ const std::map<int32_t, std::string>& DemoTexts() {
         all[kDemoCharacterTextIds[0]] = "demo hero";
         all[kDemoCharacterTextIds[1]] = "demo partner";
         all[kDemoCharacterTextIds[2]] = "demo partner costume";
+        // The online errors and notices the online data bank names.
+        const OnlineDataBankTextIds ids = DemoOnlineTextIds();
+        all[ids.secondController] = "Connect a second controller to play together.";
+        all[ids.notLoggedOn] = "You are not signed in to the online service.";
+        all[ids.sessionLost] = "The online game has ended.";
+        all[ids.contentPackMissing] = "Your partner does not have this content pack.";
+        all[ids.inviteQuestion] = "Join your friend's online game?";
+        all[ids.disconnected] = "The connection to the online service was lost.";
+        all[ids.joinFailedFull] = "That game is full.";
+        all[ids.joinFailedCode4] = "That game can no longer be joined.";
+        all[ids.joinFailed] = "Could not join that game.";
+        all[ids.partnerLeft] = "Your partner left the game.";
+        all[ids.creatingTooLong] = "Creating the game takes too long. Keep waiting?";
+        all[ids.joiningTooLong] = "Joining the game takes too long. Keep waiting?";
+        all[ids.findingTooLong] = "Finding games takes too long. Keep waiting?";
+        all[ids.operationFailed] = "The network operation takes too long. Keep waiting?";
         return all;
     }();
     return texts;
@@ -610,7 +637,7 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         } else if (std::string(name) == "onlinedatabank") {
             // A player may restart from a checkpoint in the start unit.
             const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};
-            section = BuildOnlineDataBankSection(static_cast<uint32_t>(id), deathResets);
+            section = BuildOnlineDataBankSection(static_cast<uint32_t>(id), deathResets, {}, 0, DemoOnlineTextIds());
         } else if (std::string(name) == "globalsoundinfo") {
             // The sound layer's volume groups, listener settings and reverb.
             section = BuildSoundInfoBankSection(static_cast<uint32_t>(id), DemoSoundInfo());

@@ -9,6 +9,7 @@
 
 #include "datagen/archive_writer.h"
 #include "datagen/level_info_writer.h"
+#include "data/objects/online_data_bank.h"
 #include "data/objects/player_banks.h"
 
 namespace datagen {
@@ -26,6 +27,8 @@ inline constexpr const char* kDemoMainArchive = "GAMEDATA.000";
 const std::map<int32_t, std::string>& ShellTexts();
 // The demo text table: the shell texts and the names of the demo levels.
 const std::map<int32_t, std::string>& DemoTexts();
+// The online data bank's text ids of the demo (each has a text in DemoTexts).
+OnlineDataBankTextIds DemoOnlineTextIds();
 
 // Fills the main archive with the demo files (later subsystems add theirs here).
 void AddDemoFiles(ArchiveWriter& archive);

@@ -1249,9 +1249,10 @@ uint32_t LayoutBankRecord(SectionLayout& layout, size_t recordSize, const Object
 
 ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
                                           const std::vector<UberOnlineSpec>& uberObjects,
-                                          uint16_t contentPackObjectId) {
+                                          uint16_t contentPackObjectId, const OnlineDataBankTextIds& texts) {
     SectionLayout layout;
-    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankUberRecord), ObjectDefinitionSpec{});
+    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankTextRecord), ObjectDefinitionSpec{});
+    layout.Put(base + offsetof(OnlineDataBankTextRecord, texts), texts);
     layout.Put(base + offsetof(OnlineDataBankRecord, deathResetCount), static_cast<uint32_t>(deathResets.size()));
     RefArray(layout, base + offsetof(OnlineDataBankRecord, deathResets), deathResets);
     std::vector<UberOnlineObjectEntry> entries;

@@ -746,7 +746,8 @@ struct UberOnlineSpec {
 };
 ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
                                           const std::vector<UberOnlineSpec>& uberObjects = {},
-                                          uint16_t contentPackObjectId = 0);
+                                          uint16_t contentPackObjectId = 0,
+                                          const OnlineDataBankTextIds& texts = {});
 
 // The menu list bank: the object definition words and its {menu id, script
 // type id} list.

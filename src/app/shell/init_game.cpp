@@ -65,6 +65,7 @@
 #include "ui/save_menu_natives.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_slots.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_shakes.h"
 #include "data/stream/unit_scene.h"
@@ -566,6 +567,16 @@ void GameInitServices::InitGameClock() {
         FX_KillInstanceEffects(nullptr, 0x8000);
         FX_ReleaseFlaggedEffects(0x8000);
     };
+    cinematicHooks.singlePlayCharacter = [](int32_t player) -> int32_t {
+        if (PlayerManager::GetSessionPlayerCount() > 1) return 0;
+        const PlayerSlot* slot = PLAYER_GetSlotTable().Get(player);
+        return slot != nullptr && slot->character > 0 ? slot->character : 0;
+    };
+    // A multi-part object's parts are its sections, by index.
+    cinematicHooks.selectPart = [](Instance* whole, int32_t part) -> Instance* {
+        const UberObjectComposite* composite = GetUberObjectComposite(whole);
+        return composite != nullptr ? UberObjectComposite::GetSectionInstance(composite, part) : nullptr;
+    };
     qel::CINE_SetHooks(cinematicHooks);
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
@@ -626,6 +637,11 @@ void GameInitServices::InitGameClock() {
     frameHooks.stopMovie = &MOVIE_RequestStop;
     frameHooks.leaveGameplay = &GAMEFLOW_LeaveGameplay;
     frameHooks.stopIdleStreams = &qel::MultiplexStream::StopAllNotBusy;
+    frameHooks.takePauseMenuFlag = [] {
+        const uint8_t flag = GetPauseMenuVariantFlag();
+        SetPauseMenuVariantFlag(0);
+        return flag;
+    };
     NET_SetFrameHooks(frameHooks);
     // The user manager finds a player slot by the pad it plays with.
     NET_SetPlayerPadQuery(&GetPlayerPadIndex);
@@ -650,6 +666,9 @@ void GameInitServices::InitGameClock() {
         return UberObjectComposite::GetSectionInstance(GetUberObjectComposite(instance), index);
     };
     tables.keepsOwner = [](const Instance* instance) { return INSTANCE_GetPlayer(instance) != nullptr; };
+    tables.removalShared = [](const Instance* instance) {
+        return instance->object != nullptr && OnlineData_IsRemovalShared(instance->object->objectId);
+    };
     tables.isEnemy = [](const Instance* instance) {
         const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
         return block != nullptr && (static_cast<uint8_t>(block->flags) & 0x4u) != 0;

@@ -24,6 +24,11 @@ bool OnlineDataBank_Check(const void* bank, uint32_t size, std::string* why) {
     return true;
 }
 
+const OnlineDataBankTextIds* OnlineDataBank_TextIds(const void* bank, uint32_t size) {
+    if (bank == nullptr || size < sizeof(OnlineDataBankTextRecord)) return nullptr;
+    return &static_cast<const OnlineDataBankTextRecord*>(bank)->texts;
+}
+
 uint16_t OnlineDataBank_ContentPackObjectId(const void* bank, uint32_t size) {
     if (bank == nullptr || size < sizeof(OnlineDataBankUberRecord)) return 0;
     return static_cast<const OnlineDataBankUberRecord*>(bank)->contentPackObjectId;

@@ -121,6 +121,9 @@ void ScriptUnitListeners::LoadingClosed(int32_t unit) {
 }
 
 void ScriptUnitListeners::MovieDone() { RaiseOnAll(*this, m_refs, {{22, 0}}); }
+void VQScriptUnitManager::RaiseMovieStopped() {
+    if (ScriptUnitListeners* listeners = GetScriptUnitListeners()) listeners->MovieDone();
+}
 
 // --- the manager ------------------------------------------------------------------
 

@@ -55,6 +55,9 @@ public:
     // slot in state 2, in slot order.
     static void NotifyUnitsOfObject(int32_t code);
     static void NotifyUnitsOfValue(int32_t value);
+    // The movie-stopped event (22) to the listed unit references' owners;
+    // nothing without a manager.
+    static void RaiseMovieStopped();
 
     ScriptUnitListeners listeners;
     int unitCount = 0;

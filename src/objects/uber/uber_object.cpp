@@ -301,19 +301,35 @@ void UBEROBJECT_Attach(Instance* instance, UberStateBlock* block) {
     if (block != nullptr) instance->familyMarks |= kFamilyMarkState | kFamilyMarkUber;
 }
 
-bool OBJECT_IsReplicated(const Instance* instance) {
-    const ObjectTrackerEntry* object = instance != nullptr ? instance->object : nullptr;
-    if (object == nullptr || object->objectData == nullptr) return false;
-    const auto* header = static_cast<const ObjectData*>(instance->objectData);
+namespace {
+// Objects of the replicated families (uber, 47 and 6) without the 0x4 flag
+// are shared, unless the online bank's entry for the object lacks its
+// replicated bit.
+bool SharedObject(const ObjectData* header, int32_t objectId) {
     if (header == nullptr || header->tag != kObjectDataTag) return false;
     if (header->familyId != kObjectFamilyUber && header->familyId != 47 && header->familyId != 6) return false;
     if (header->flags & 0x4) return false;
-    // An entry of the online bank without its replicated bit makes it local.
     uint32_t count = 0;
     const UberOnlineObjectEntry* entries = OnlineEntries(&count);
     for (uint32_t i = 0; i < count; ++i)
-        if (entries[i].objectId == ObjectIdOf(instance) && !(entries[i].flags & kUberOnlineReplicated)) return false;
+        if (entries[i].objectId == objectId && !(entries[i].flags & kUberOnlineReplicated)) return false;
     return true;
+}
+}  // namespace
+
+bool OBJECT_IsReplicated(const Instance* instance) {
+    const ObjectTrackerEntry* object = instance != nullptr ? instance->object : nullptr;
+    if (object == nullptr || object->objectData == nullptr) return false;
+    return SharedObject(static_cast<const ObjectData*>(instance->objectData), ObjectIdOf(instance));
+}
+
+bool OnlineData_IsRemovalShared(int32_t objectId) {
+    const ObjectTrackerEntry* object = INSTANCE_GetLoadedObject(objectId);
+    // Without the online data bank nothing is known to be shared.
+    const GlobalBank& bank = GetGlobalBanks().onlineData;
+    if (object == nullptr || bank.entry == nullptr || bank.data == nullptr) return false;
+    const auto* definition = static_cast<const ObjectDefinition*>(object->objectData);
+    return SharedObject(reinterpret_cast<const ObjectData*>(definition->familyData.Get()), objectId);
 }
 
 bool INSTANCE_MayKillLocally(const Instance* instance) {

@@ -362,6 +362,9 @@ void UBEROBJECT_Attach(Instance* instance, UberStateBlock* block);
 bool INSTANCE_MayKillLocally(const Instance* instance);
 // Loaded, of family 79, 47 or 6, and without object flag bit 2.
 bool OBJECT_IsReplicated(const Instance* instance);
+// Whether removing an instance of the object is told to the partner: the
+// object is loaded and shared as above, and the online data bank is loaded.
+bool OnlineData_IsRemovalShared(int32_t objectId);
 
 // What the composite's query 23 answers (its Save in a buffer it reuses, good
 // until the next query 23) and its message 35 takes (Load over the bytes):

@@ -114,4 +114,11 @@ private:
     uint32_t m_clockFrames = 0;  // frames advanced since open, loops included
 };
 
+// The player's pause call on an open movie: non-zero pauses, 0 resumes. A
+// null movie is ignored.
+inline void BinkPause(MovieFile* movie, int32_t pause) {
+    if (movie != nullptr) movie->Pause(pause != 0);
+}
+
+
 }  // namespace qel::movie

@@ -313,8 +313,9 @@ void FXInstance::FreeEmitterRecord(FXInstance* record) {
 }
 
 namespace {
-// Back to the general pool (or the allocator); its group counts one fewer.
-void FX_FreeRecord(FXInstance* record) {
+// Returns an effect record to its pool (one allocated outside the pool to the
+// allocator); its group counts one fewer.
+void FX_ReleaseInstance(FXInstance* record) {
     if (record->group) --record->group->count;
     FxEffectPool& pool = GetEffectPool();
     if (pool.Contains(record)) {
@@ -422,7 +423,7 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
     default:
         break;
     }
-    FX_FreeRecord(effect);
+    FX_ReleaseInstance(effect);
 }
 
 void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor) {

@@ -5,6 +5,7 @@
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/error_display.h"
 #include "ui/flow/online_menu_states.h"
 #include "ui/screens/script_screen.h"
 #include "ui/screens/std_screens.h"
@@ -15,9 +16,6 @@ namespace {
 UiMenuGameHooks s_gameHooks;
 uint8_t s_profileReady = 0;
 uint8_t s_levelSelectSeen = 0;
-// The online data's texts of the two menu errors.
-constexpr int32_t kSecondControllerText = 3000;
-constexpr int32_t kNotLoggedOnText = 3001;
 
 void RaiseScreenEvent(int32_t menuId, uint32_t event, int32_t a, int32_t b, int32_t argc) {
     auto* screen = dynamic_cast<qel::NsUIScreen*>(MenuScreenTable::GetScreenObject(menuId));
@@ -82,8 +80,8 @@ int32_t UiMenu_UsedPads() {
 }
 uint8_t& UiMenu_ProfileReady() { return s_profileReady; }
 uint8_t& UiMenu_LevelSelectSeen() { return s_levelSelectSeen; }
-int32_t UiMenu_SecondControllerText() { return kSecondControllerText; }
-int32_t UiMenu_NotLoggedOnText() { return kNotLoggedOnText; }
+int32_t UiMenu_SecondControllerText() { return ErrorDisplay_OnlineTexts().secondController; }
+int32_t UiMenu_NotLoggedOnText() { return ErrorDisplay_OnlineTexts().notLoggedOn; }
 void UiMenu_SetGameHooks(const UiMenuGameHooks& hooks) { s_gameHooks = hooks; }
 const UiMenuGameHooks& UiMenu_GameHooks() { return s_gameHooks; }
 
@@ -163,7 +161,7 @@ void UiMenuStateMainMenu::Update() {
 bool UiMenuStateMainMenu::OnLeave(int32_t oldId, int32_t newId) {
     if (oldId > kUiMenuMaxId) return false;
     if (newId == 4 && !INPUT_IsControllerActive(1)) {
-        ShowMenuError(kSecondControllerText);
+        ShowMenuError(UiMenu_SecondControllerText());
         return false;
     }
     if (newId == 48) {
@@ -265,12 +263,12 @@ bool UiMenuStateMultiplayerMenu::OnLeave(int32_t oldId, int32_t newId) {
     if (newId >= 20 && newId <= 22) {
         const NetworkManagerPC* network = GetNetworkManager();
         if (network == nullptr || !network->IsLoggedOn()) {
-            ShowMenuError(kNotLoggedOnText);
+            ShowMenuError(UiMenu_NotLoggedOnText());
             return false;
         }
     }
     if (newId == 4 && !INPUT_IsControllerActive(1)) {
-        ShowMenuError(kSecondControllerText);
+        ShowMenuError(UiMenu_SecondControllerText());
         return false;
     }
     if (UiMenu_UsedPads() != 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/network_manager.h"
+#include "../online_texts_fixture.h"
 #include "ui/error_display.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/flow/online_menu_states.h"
@@ -49,6 +50,7 @@ protected:
         }
     }
     UiOnlineMenuNotices* Online(int32_t id) { return dynamic_cast<UiOnlineMenuNotices*>(m->GetState(id)); }
+    const ScopedOnlineTexts onlineTexts;
     UiMenuStateManager* m = nullptr;
     ErrorDisplayManager* errors = nullptr;
 };
