@@ -255,7 +255,7 @@ TEST_F(CinematicNatives, AnOnlineSkipSendsOnePacketNamingTheStreamBeforeItCloses
     std::vector<std::string> skipped;
     for (const auto& p : network->TakeSentPackets())
         if (const auto* skip = dynamic_cast<const CinematicSkipPacket*>(p.get())) {
-            char name[sizeof(CinematicSkipPacketData::name)];
+            char name[CinematicSkipPacket::kNameSize + 1];
             skip->Name(name);
             skipped.push_back(name);
         }
