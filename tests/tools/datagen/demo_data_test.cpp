@@ -45,10 +45,10 @@ TEST(DemoData, ProgramWritesAnArchiveTheGameReadsItsShellTextsFrom) {
 
         EXPECT_STREQ(GetLocalStr(5000), "Vemra");
         int32_t expected = 0;
-        // Shell texts, the lobby chat's word, the save flows' fifteen messages,
-        // then the option screens' texts.
+        // Shell texts, the lobby chat's word, the gameplay start's two texts,
+        // the save flows' fifteen messages, then the option screens' texts.
         for (int id = 5000; id <= 5351; ++id) {
-            const bool shell = id <= 5015 || (id >= 5050 && id <= 5052) || (id >= 5100 && id <= 5137) || id == 5200 ||
+            const bool shell = id <= 5015 || (id >= 5050 && id <= 5052) || (id >= 5100 && id <= 5137) || (id >= 5200 && id <= 5202) ||
                                (id >= 5300 && id <= 5314) || id >= 5340;
             if (!shell) continue;
             ++expected;
