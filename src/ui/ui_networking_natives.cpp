@@ -86,9 +86,6 @@ int32_t CurrentMenu() {
 }  // namespace
 
 std::vector<std::string>& UI_LobbyLevelTexts() { return s_levelTexts; }
-int32_t UI_GetLevelSelection() { return s_levelSelection; }
-uint8_t UI_GetLevelSelectionFlag() { return s_levelSelectionFlag; }
-int32_t UI_GetLevelSelectionValue() { return s_levelSelectionValue; }
 
 namespace ui_networking {
 

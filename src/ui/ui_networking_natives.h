@@ -72,11 +72,5 @@ void Destruct(NtUINetworking& value);
 void Copy(NtUINetworking& to, const NtUINetworking& from);
 }  // namespace ui_networking
 
-// The local and partner ready flags and the level choice the set-up
-// screens keep (natives 61-67, 93-96), and the host snapshot (101, 102).
-int32_t UI_GetLevelSelection();
-uint8_t UI_GetLevelSelectionFlag();
-int32_t UI_GetLevelSelectionValue();
-
 // Adds the NtUINetworking class and its natives to the native class registry.
 void UI_RegisterNetworkingClass();

@@ -13,11 +13,16 @@
 #include "core/shell/shell_services.h"
 #include "datagen/demo_lobby.h"
 #include "net/network_manager.h"
+#include "net/packet_kinds.h"
 #include "net/packets.h"
+#include "net/pause_screen_packet.h"
+#include "net/screen_packets.h"
+#include "net/session_packets.h"
 #include "platform/online/lobby_directory.h"
 #include "platform/online/online_hub.h"
 #include "support/online_clients.h"
 #include "ui/lobby_chat_filter.h"
+#include "ui/online_menu.h"
 #include "ui/text/text_widget.h"
 #include "ui/ui_networking_natives.h"
 #include "ui/widgets/ui_menu_entry.h"
@@ -240,6 +245,117 @@ TEST_F(UiNetworkingSession, WithoutAManagerQueriesAnswerTheirDefaults) {
     net::Destruct(value);
 }
 
+// Each pre-game setter, pause and pop-up request sends its packet to the
+// partner (a pop-up state goes to the host, so a client sends it); the
+// level choice only from the host, which the native answers.
+TEST_F(UiNetworkingSession, SettersAndRequestsSendTheirPackets) {
+    NtUINetworking value;
+    net::Construct(value);
+    auto* self = reinterpret_cast<qel::ScriptObject*>(&value);
+    const auto call = [&](uint32_t row, std::vector<uint32_t> args) {
+        native_rows::Slot result;
+        native_rows::Row("NtUINetworking", row)(self, static_cast<int32_t>(args.size()), args.data(), result.Ref());
+        return result.Int() & 0xFF;
+    };
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        NetworkManagerPC* network = CreateNetworkManager();
+        network->SetSession(true, host, 1);
+        network->TakeSentPackets();
+        const auto sent = [&] { return network->TakeSentPackets(); };
+
+        call(52, {7});
+        auto packets = sent();
+        ASSERT_EQ(packets.size(), 1u);
+        const auto* character = dynamic_cast<const CharacterPacket*>(packets[0].get());
+        ASSERT_NE(character, nullptr);
+        EXPECT_EQ(character->ObjectId(), 7);
+        EXPECT_TRUE(character->Own());
+        EXPECT_EQ(call(51, {}), 7);
+
+        call(61, {1});
+        packets = sent();
+        ASSERT_EQ(packets.size(), 1u);
+        ASSERT_NE(dynamic_cast<const PlayerReadyPacket*>(packets[0].get()), nullptr);
+        EXPECT_EQ(dynamic_cast<const PlayerReadyPacket*>(packets[0].get())->Ready(), 1);
+        call(87, {2});
+        packets = sent();
+        ASSERT_EQ(packets.size(), 1u);
+        ASSERT_NE(dynamic_cast<const UpdateCostumeIndexPacket*>(packets[0].get()), nullptr);
+        EXPECT_EQ(dynamic_cast<const UpdateCostumeIndexPacket*>(packets[0].get())->Index(), 2);
+        EXPECT_EQ(UI_GetLocalSlotValues().costumeIndex, 2);
+        call(56, {3});
+        packets = sent();
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_NE(dynamic_cast<const UpdateControllerStatePacket*>(packets[0].get()), nullptr);
+        EXPECT_EQ(call(55, {}), 3);
+
+        call(93, {1});
+        call(95, {9});
+        EXPECT_EQ(call(67, {4}), host ? 1 : 0);
+        EXPECT_EQ(call(66, {}), 4);
+        packets = sent();
+        ASSERT_EQ(packets.size(), host ? 1u : 0u);
+        if (host) {
+            const auto* level = dynamic_cast<const LevelSelectionPacket*>(packets[0].get());
+            ASSERT_NE(level, nullptr);
+            EXPECT_EQ(level->Level(), 4);
+            EXPECT_EQ(level->Selection(), 1);
+            EXPECT_EQ(level->Value(), 9);
+        }
+
+        call(59, {});
+        call(109, {0});
+        packets = sent();
+        ASSERT_EQ(packets.size(), 2u);
+        const auto* ask = dynamic_cast<const PauseScreenPacket*>(packets[0].get());
+        const auto* pause = dynamic_cast<const PauseScreenPacket*>(packets[1].get());
+        ASSERT_TRUE(ask != nullptr && pause != nullptr);
+        EXPECT_EQ(ask->State(), 1);
+        EXPECT_EQ(ask->Flag(), 0);
+        EXPECT_EQ(pause->State(), 0);
+        EXPECT_EQ(pause->Flag(), 1);
+
+        EXPECT_EQ(call(79, {}), 0) << "the partner does not wait yet";
+        EXPECT_TRUE(NET_IsWaitingToUnpause(false));
+        NET_SetWaitingToUnpause(true, true);
+        EXPECT_EQ(call(79, {}), 1);
+        EXPECT_FALSE(NET_IsWaitingToUnpause(false));
+        EXPECT_FALSE(NET_IsWaitingToUnpause(true));
+        packets = sent();
+        ASSERT_EQ(packets.size(), 2u);
+        EXPECT_NE(dynamic_cast<const WaitingUnpausePacket*>(packets[1].get()), nullptr);
+
+        void* menu = native_rows::Slot::Raw(4);
+        const int32_t id = 22;
+        std::memcpy(menu, &id, 4);
+        call(60, {qel::ArenaOffsetOf(menu)});
+        call(60, {0});
+        native_rows::Slot::Free(menu);
+        packets = sent();
+        ASSERT_EQ(packets.size(), 1u) << "no menu id, nothing sent";
+        ASSERT_NE(dynamic_cast<const ChangeScreenPacket*>(packets[0].get()), nullptr);
+        EXPECT_EQ(dynamic_cast<const ChangeScreenPacket*>(packets[0].get())->MenuState(), 22);
+
+        call(81, {1});
+        call(85, {0});
+        packets = sent();
+        ASSERT_EQ(packets.size(), host ? 0u : 2u) << "the host delivers its own";
+        if (!host) {
+            const auto* objective = dynamic_cast<const ObjectivePopupPacket*>(packets[0].get());
+            const auto* tutorial = dynamic_cast<const TutorialPopupPacket*>(packets[1].get());
+            ASSERT_TRUE(objective != nullptr && tutorial != nullptr);
+            EXPECT_EQ(objective->State(), 1);
+            EXPECT_EQ(objective->HostEcho(), 1);
+            EXPECT_EQ(tutorial->State(), 2);
+            EXPECT_EQ(tutorial->HostEcho(), 0);
+        }
+        DestroyNetworkManager();
+    }
+    ResetPlayerSlotStates(true, true);
+    net::Destruct(value);
+}
+
 // The entry widget: its first two string texts take the name and the level;
 // a null widget argument changes nothing, and a level whose progress is not
 // there (no level set here) is drawn grey.
@@ -312,12 +428,16 @@ TEST_F(UiNetworkingLobbies, FortyFiveLobbiesMakeThreePagesAndRowsJoinByPage) {
         if (other.Matchmaking().CreateLobby(stm::LobbyType::kPublic, 2) == stm::kInvalidCallHandle) FAIL();
         other.RunCallbacks();
     }
+    // Their data keys go into their files at once (one write a lobby).
     for (const uint64_t lobby : stm::ListLobbyFiles()) {
+        stm::LobbyRecord record;
+        ASSERT_EQ(stm::ReadLobbyFile(lobby, &record), stm::LobbyFileState::kGood);
         const std::string host = lobby == stm::ListLobbyFiles().front() ? longName : "host" + std::to_string(lobby % 1000);
         for (const auto& [key, value] : {std::pair<const char*, std::string>{"gametype", "standard"},
                                          {"contentpackID", "0"}, {"hostname", host}, {"levelname", "Lobby"},
                                          {"levelid", "-1"}, {"highestlevelid", "-1"}})
-            other.Matchmaking().SetLobbyData(lobby, key, value.c_str());
+            record.SetData(key, value);
+        ASSERT_TRUE(stm::WriteLobbyFile(record));
     }
     other.RunCallbacks();
     network->FindGames();

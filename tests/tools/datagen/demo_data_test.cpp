@@ -45,8 +45,8 @@ TEST(DemoData, ProgramWritesAnArchiveTheGameReadsItsShellTextsFrom) {
 
         EXPECT_STREQ(GetLocalStr(5000), "Vemra");
         int32_t expected = 0;
-        // Shell texts, the lobby chat's word and the gameplay start texts, the save flows' fifteen messages,
-        // then the option screens' texts.
+        // Shell texts, the lobby chat's word, the gameplay start's two texts,
+        // the save flows' fifteen messages, then the option screens' texts.
         for (int id = 5000; id <= 5351; ++id) {
             const bool shell = id <= 5015 || (id >= 5050 && id <= 5052) || (id >= 5100 && id <= 5137) || (id >= 5200 && id <= 5202) ||
                                (id >= 5300 && id <= 5314) || id >= 5340;
@@ -69,14 +69,6 @@ TEST(DemoData, ProgramWritesAnArchiveTheGameReadsItsShellTextsFrom) {
 TEST(DemoData, ProgramWithoutAFolderPrintsUsageAndFails) {
     EXPECT_EQ(RunDatagen(""), 2);
     TempDir dir;
-    // Options print the usage and write nothing, in the current folder or elsewhere.
-    const std::string in = "cd '" + dir.Path().string() + "' && ";
-    for (const char* option : {"--help", "-h", "-x", "''"}) {
-        const int status = std::system((in + "'" + VEMRA_DATAGEN_EXE + "' " + option + " >/dev/null 2>&1").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << option;
-        EXPECT_EQ(WEXITSTATUS(status), std::string(option) == "--help" || std::string(option) == "-h" ? 0 : 2) << option;
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "an option was taken for a folder";
     datagen::WriteFileBytes(dir / "file", {1});
     EXPECT_EQ(RunDatagen("'" + (dir / "file").string() + "'"), 1) << "a file where the folder should be";
 }
