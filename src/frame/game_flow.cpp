@@ -104,6 +104,8 @@ public:
             return;
         }
         ScreenText_Printf(" ");
+        // The game step (GAMELOOP_Step): input, the gameplay frame, the file
+        // system, the render layer's frame.
         Gameloop::GameStep(&gt);
     }
 
@@ -393,6 +395,7 @@ void GAMEFLOW_UpdateLevelLoad(GameTracker* tracker) {
     InitPhysicsWorld();
     STREAM_Init();
     gt.levelLoadPending = 0;
+    // The loading display (StartLoadingDisplay) for the level named.
     BeginLoadingScreen(gt.levelName);
     if (WaitForInput()) {
         RequestState(kStateLoadWaitOnInput);

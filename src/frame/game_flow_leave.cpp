@@ -317,7 +317,7 @@ void GAMEFLOW_PauseGame(bool noMenu) {
     const bool online = InSession();
     gGT.levelFlags &= ~kLevelFlagFrameFreeze;
     gGT.gameMode = kGameModePausedMenu;
-    SetRenderPaused(1);
+    PauseServices::PauseRenderTime();
     // A movie that plays (or pauses the game when it is cut off) ends, and the
     // variant menus a movie may ask for.
     if (MOVIE_IsPlaying() || GameFlow::MovieInterruptsPause()) {
@@ -326,6 +326,7 @@ void GAMEFLOW_PauseGame(bool noMenu) {
         GameFlow::SetMovieInterruptsPause(false);
         if (GameFlow::PauseAfterMovie()) SetPauseMenuVariantFlag(1);
     }
+    PauseServices::PauseHudMessages();
     gGT.stateFlags |= kStateFlagPaused;
     UiMenuStateManager* menus = GetUiMenuStateManager();
     // The menu the pause found, before its own request switches it.
@@ -349,5 +350,6 @@ void GAMEFLOW_PauseGame(bool noMenu) {
     INPUT_SetFrozen(true);
     INPUT_ClearPressedEdges();
     PadshockPause();
+    PauseServices::PauseGameTimers();
     if (qel::ScriptManager* scripts = GetScriptManager()) scripts->PauseThreads();
 }

@@ -400,3 +400,9 @@ void BeginLoadingScreen(const char* /*name*/) {
     }
 }
 bool IsLoadingScreenShown() { return s_loadingScreenShown; }
+
+namespace PauseServices {
+void PauseRenderTime() { SetRenderPaused(1); }
+void PauseHudMessages() {}
+void PauseGameTimers() {}
+}  // namespace PauseServices

@@ -71,6 +71,17 @@ struct PauseMenuHooks {
 };
 void SetPauseMenuHooks(const PauseMenuHooks& hooks);
 
+// What the game flow's pause holds besides the game state: the render
+// layer's elapsed time, the HUD's timed messages and the game's timers. The
+// HUD keeps no timed messages of its own clock and the game timers count
+// game time, which stands still while the game is paused: those two calls
+// mark the steps and hold nothing more.
+namespace PauseServices {
+void PauseRenderTime();
+void PauseHudMessages();
+void PauseGameTimers();
+}  // namespace PauseServices
+
 // Marks the loading screen shown and clears what a loading screen hides.
 void BeginLoadingScreen(const char* name);
 bool IsLoadingScreenShown();

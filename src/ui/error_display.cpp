@@ -167,6 +167,8 @@ void ErrorDisplayManager::Show(Record record) {
     }
 }
 
+// Run by the frame update (GAMELOOP_UpdateSystems) with the front-end flag
+// clear and by the front end's systems step with it set.
 void ErrorDisplayManager::Update(float seconds, bool frontEndFrame) {
     if (enabled == 0) return;
     if (const FadeChannel* fade = FadeChannel_Get(1); fade != nullptr && fade->current != fade->target) return;

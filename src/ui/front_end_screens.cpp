@@ -150,6 +150,8 @@ void FrameUpdateFrontEndSystems(float step) {
     if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->Update();
     if (UserManagerPC* users = GetUserManager()) users->Update();
     if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->Update(seconds, true);
+    // The save code's step and the notice countdown, as at the end of the
+    // frame update (GAMELOOP_UpdateSaveAndNotice), installed by the shell.
     if (g_saveStep != nullptr) g_saveStep();
 }
 

@@ -14,6 +14,7 @@
 #include "instance/record/game_notifier.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/birth/instance_birth.h"
+#include "instance/birth/object_spawn_service.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
 #include "instance/record/instance_services.h"
@@ -375,3 +376,28 @@ TEST_F(Kill, RemovalStopsTheSoundsAndTheTearDownLetsThemGo) {
     EXPECT_EQ(playing.Get()->lastCommand, kSoundCommandRelease);
     playing.Release();
 }
+
+namespace {
+
+// The object-spawn service kills the instance it holds when play is left,
+// but never a record that was given to another instance since.
+TEST(ObjectSpawnServiceTest, KillsItsInstanceOnlyWhileTheRecordIsStillIt) {
+    ObjectSpawnService& service = ObjectSpawnService::Get();
+    Instance held;
+    held.serial = 7;
+    service.Hold(&held);
+    ASSERT_EQ(service.Held(), &held);
+    service.KillHeld();
+    EXPECT_NE(held.flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(service.Held(), nullptr) << "the handle is cleared";
+
+    Instance reused;
+    reused.serial = 8;
+    service.Hold(&reused);
+    reused.serial = 9;   // the record now holds another instance
+    EXPECT_EQ(service.Held(), nullptr);
+    service.KillHeld();
+    EXPECT_EQ(reused.flags & kInstanceFlagKilled, 0u);
+}
+
+}  // namespace

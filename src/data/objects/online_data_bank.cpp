@@ -1,3 +1,5 @@
+// The OnlineDataBank ("onlinedatabank"): the checks and readers of its record
+// and the tables that follow it.
 #include "data/objects/online_data_bank.h"
 
 #include "data/res/section_span.h"
