@@ -1,24 +1,12 @@
 #include "net/gear_packets.h"
 
-#include <cstring>
+#include <bit>
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
 #include "net/network_manager.h"
 
 namespace {
-
-uint32_t RawBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float FromBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 void StoreVector(net_wire::F32x4& out, const qel::Vector4& v) {
     out.v[0].Set(v.x);
@@ -41,7 +29,7 @@ AddToInventoryPacket::ReceiveHandler AddToInventoryPacket::s_receiveHandler = nu
 SpearPacket::SpearPacket(uint16_t spearId, uint16_t throwerId, uint16_t objectId, int32_t originBone,
                          const float aim[3], float speed)
     : TPacket(kWireId) {
-    for (int32_t i = 0; i < 3; ++i) Record().launchVector[i].Set(RawBits(aim[i]));
+    for (int32_t i = 0; i < 3; ++i) Record().launchVector[i].Set(std::bit_cast<uint32_t>(aim[i]));
     Record().throwerId.Set(throwerId);
     Record().spearId.Set(spearId);
     Record().inventoryList.Set(kWeaponList);
@@ -55,7 +43,7 @@ SpearPacket::SpearPacket(uint16_t spearId, uint16_t throwerId, int32_t objectId,
                          float factor)
     : TPacket(kWireId) {
     const float words[4] = {launchVector.x, launchVector.y, launchVector.z, launchVector.w};
-    for (int32_t i = 0; i < 4; ++i) Record().launchVector[i].Set(RawBits(words[i]));
+    for (int32_t i = 0; i < 4; ++i) Record().launchVector[i].Set(std::bit_cast<uint32_t>(words[i]));
     StoreVector(Record().position, position);
     StoreVector(Record().direction, direction);
     Record().throwerId.Set(throwerId);
@@ -68,7 +56,8 @@ SpearPacket::SpearPacket(uint16_t spearId, uint16_t throwerId, int32_t objectId,
 
 qel::Vector4 SpearPacket::LaunchVector() const {
     const auto& v = Record().launchVector;
-    return qel::Vector4(FromBits(v[0].Get()), FromBits(v[1].Get()), FromBits(v[2].Get()), FromBits(v[3].Get()));
+    const auto word = [&v](int32_t i) { return std::bit_cast<float>(v[i].Get()); };
+    return qel::Vector4(word(0), word(1), word(2), word(3));
 }
 qel::Vector4 SpearPacket::Position() const { return LoadVector(Record().position); }
 qel::Vector4 SpearPacket::Direction() const { return LoadVector(Record().direction); }

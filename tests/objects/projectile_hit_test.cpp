@@ -22,6 +22,7 @@
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -387,9 +388,18 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     ASSERT_EQ(achievements, 1);
     EXPECT_EQ(packet->NetworkId(), 0x1234);
     EXPECT_EQ(packet->Achievement(), kAchievementAimedHit);
-    // On the partner's machine it is given.
+    // On the partner's machine it is given to the player the id names there
+    // (an id naming no player gives nothing).
+    packet->Receive(nullptr);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 0);
+    test_players::SetPlayers(1);
+    test_players::Place(0, shooter);
+    net->RegisterInstance(0x1234, shooter);
     packet->Receive(nullptr);
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 1);
+    net->UnregisterInstance(0x1234);
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
 
     // A locally controlled shooter in the same session gives it here.
     SetUp();

@@ -769,6 +769,9 @@ TEST_F(UberObjectTest, PacketsNamingNoSuchSectionStateOrTransitionChangeNothing)
     EXPECT_EQ(network->RetryCount(), 0) << "only a missing section or a set byte waits";
     NET_Deliver(UberObjectEnterStatePacket(40, 7, 1, false));
     EXPECT_EQ(network->RetryCount(), 1);
+    // An instance not made here yet: its state waits, where a transition (id 99 above) was lost.
+    NET_Deliver(UberObjectEnterStatePacket(99, 0, 1, false));
+    EXPECT_EQ(network->RetryCount(), 2);
 }
 
 // The online data bank's entry for the object: the composite's flags, which

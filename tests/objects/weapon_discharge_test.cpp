@@ -330,6 +330,12 @@ TEST_F(WeaponDischarge, APartnersSpearFliesHereUnderItsIdAndOnlyItsOwnSwitchesAr
     EXPECT_FLOAT_EQ(copy->position.x, 5.0f);
     EXPECT_FLOAT_EQ(copy->position.z, 7.0f);
     EXPECT_EQ(sentIds(), std::vector<int32_t>{}) << "no spear of its own";
+    // Where the thrower's spear stuck: the copy's record takes it as it came.
+    NET_Deliver(SpearAttachPacket(301, 0xFFFF, qel::Vector4(8, 9, 10, 0)));
+    ASSERT_NE(PROJECTILE_GetRecord(copy), nullptr);
+    EXPECT_EQ(PROJECTILE_GetRecord(copy)->reportedStuckToNetId, 0xFFFF);
+    EXPECT_FLOAT_EQ(PROJECTILE_GetRecord(copy)->reportedPosition.x, 8.0f);
+    EXPECT_EQ(PROJECTILE_GetRecord(copy)->resyncPending, 1);
     EXPECT_TRUE(PROJECTILE_Explode(copy, false));
     const auto sent = network->TakeSentPackets();
     ASSERT_EQ(sent.size(), 1u);

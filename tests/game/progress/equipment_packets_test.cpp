@@ -30,6 +30,10 @@ protected:
         network->RegisterInstance(kGearPartner, P0().m_instance);
     }
     void TearDown() override {
+        if (m_body != nullptr) {
+            m_body->localController = nullptr;
+            Inv().owner = m_owner;
+        }
         InvWeaponChangePacket::s_receiveHandler = nullptr;
         InvArtifactChangePacket::s_receiveHandler = nullptr;
         InvRelicChangePacket::s_receiveHandler = nullptr;
@@ -40,6 +44,14 @@ protected:
         ItemRows::TearDown();
     }
     Inventory& Inv() { return *P0().m_inventory; }
+    // The inventory's owner becomes an instance this machine drives (id 9).
+    void OwnLocally() {
+        m_body = INSTANCE_Alloc();
+        m_local.networkId = 9;
+        m_body->localController = &m_local;
+        m_owner = Inv().owner;
+        Inv().owner = m_body;
+    }
     // The identifiers of the gear kinds that went out since the last call, in order.
     std::vector<int32_t> SentGearIds() {
         std::vector<int32_t> ids;
@@ -50,6 +62,9 @@ protected:
         return ids;
     }
     NetworkManagerPC* network = nullptr;
+    Instance* m_body = nullptr;
+    Instance* m_owner = nullptr;
+    NetworkController m_local{};
 };
 
 // The resend, in its order: every owned item among 0-49 (artifact, weapon,
@@ -57,12 +72,7 @@ protected:
 // removal), the current slot, both artifact slots and the relic slot even
 // when empty, and the pool counter.
 TEST_F(EquipmentPackets, TheResendSkipsSlotZeroAndAlwaysSendsTheTreasureSlotsAndTheCounter) {
-    Instance* body = INSTANCE_Alloc();
-    NetworkController local{};
-    local.networkId = 9;
-    body->localController = &local;
-    Instance* const owner = Inv().owner;
-    Inv().owner = body;
+    OwnLocally();
     Inv().AddRelic(1);
     Inv().AddWeaponByIndex(1);   // the bow
     FillWeaponSlots({0, 0, 0});
@@ -106,8 +116,6 @@ TEST_F(EquipmentPackets, TheResendSkipsSlotZeroAndAlwaysSendsTheTreasureSlotsAnd
     network->SetSession(false, false, 0);
     Inv().SendEquipData();
     EXPECT_TRUE(network->TakeSentPackets().empty());
-    body->localController = nullptr;
-    Inv().owner = owner;
 }
 
 // A removal empties the slot whatever the item field says; a put asks for
@@ -187,12 +195,7 @@ TEST_F(EquipmentPackets, SlotsItemsAndKindsOutsideTheInventoryDoNothing) {
 // Asked before this machine's level is up, the request waits; then the
 // equipment goes out, and the host asks back once. A client does not.
 TEST_F(EquipmentPackets, AnEquipmentRequestBeforeTheLoadIsAnsweredAfterIt) {
-    Instance* body = INSTANCE_Alloc();
-    NetworkController local{};
-    local.networkId = 9;
-    body->localController = &local;
-    Instance* const owner = Inv().owner;
-    Inv().owner = body;
+    OwnLocally();
     for (const bool host : {true, false}) {
         network->SetSession(true, host, 1);
         network->SetGameInProgress(false);
@@ -209,8 +212,6 @@ TEST_F(EquipmentPackets, AnEquipmentRequestBeforeTheLoadIsAnsweredAfterIt) {
         if (host) expected.push_back(89);
         EXPECT_EQ(SentGearIds(), expected) << host;
     }
-    body->localController = nullptr;
-    Inv().owner = owner;
 }
 
 }  // namespace
