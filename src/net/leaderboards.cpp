@@ -285,13 +285,17 @@ void Leaderboards_Manager::CompleteJobs() {
 
 void Leaderboards_Manager::CancelJobs(int32_t type, const void* data) {
     auto cancel = [&](Leaderboards_Job* job) {
-        if (job->type != type || job->data != data) return false;
+        if ((type >= 0 && job->type != type) || job->data != data) return false;
         delete job;
         return true;
     };
     std::erase_if(m_queue, cancel);
     std::erase_if(m_finished, cancel);
 }
+
+void Leaderboards_Manager::CancelAllJobs(const void* data) { CancelJobs(-1, data); }
+
+Leaderboards_ManagerPC* LEADERBOARDS_FindManager() { return s_manager; }
 
 Leaderboards_ManagerPC* GetLeaderboardsManager() {
     if (s_manager == nullptr) s_manager = new Leaderboards_ManagerPC;

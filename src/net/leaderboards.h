@@ -161,6 +161,8 @@ public:
     // Drops every job of the caller's data of these types, queued or
     // finished, without calling back.
     void CancelJobs(int32_t type, const void* data);
+    // Every job of the caller's data, whatever its type.
+    void CancelAllJobs(const void* data);
     size_t QueuedCount() const { return m_queue.size(); }
 };
 
@@ -168,6 +170,8 @@ class Leaderboards_ManagerPC final : public Leaderboards_Manager {};
 
 Leaderboards_ManagerPC* GetLeaderboardsManager();
 Leaderboards_Interface* GetLeaderboardsInterface();
+// The manager when one exists (never makes one).
+Leaderboards_ManagerPC* LEADERBOARDS_FindManager();
 // Shutdown: the manager and every job it holds go.
 void LEADERBOARDS_ReleaseManager();
 

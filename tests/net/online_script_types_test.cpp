@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../data/archive/archive_test_support.h"
+#include "data/fs/archive_mount.h"
+#include "datagen/archive_writer.h"
 #include "net/screenshots.h"
 #include "support/online_clients.h"
 #include "ui/native_rows_support.h"
@@ -108,6 +111,38 @@ TEST_F(OnlineScriptTypes, PackLayersOutsideTheTableAreNotMounted) {
     Row("NsDLCSystem", 11)(nullptr, 0, nullptr, one.Ref());
     EXPECT_EQ(one.Int(), 1);
     EXPECT_EQ(Row("NsDLCSystem", 8), nullptr);
+}
+
+// PackFileExists looks in every layer, the main archive's too, below the
+// data folder.
+TEST_F(OnlineScriptTypes, PackFilesAreFoundInEveryMountedLayer) {
+    archive_test::TempDir dir;
+    datagen::ArchiveWriter main, pack;
+    main.AddText("LANG\\base.txt", "base");
+    pack.AddText("LANG\\extra.txt", "extra");
+    ASSERT_TRUE(main.WriteMultiPart(dir / "GAMEDATA.000"));
+    ASSERT_TRUE(pack.WriteSinglePart(dir / "PACK2.000"));
+    archive_test::FileSystems fs(dir.Path());
+    ContentPackTable table(fs.multi.get());
+    MountArchives(table, fs.disk.get());
+    static const std::string kFolder = "LANG\\";
+    qel::NET_SetPackDataFolder([]() -> const std::string& { return kFolder; });
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {{"base.txt", true}, {"extra.txt", true}, {"missing.txt", false}};
+    for (const auto& c : cases) {
+        native_rows::Text name(c.name);
+        const uint32_t word = name.Word();
+        Slot result;
+        Row("NsDLCSystem", 1)(nullptr, 1, &word, result.Ref());
+        EXPECT_EQ(result.Bool(), c.found) << c.name;
+    }
+    Slot mounted;
+    const uint32_t layer = 2;
+    Row("NsDLCSystem", 0)(nullptr, 1, &layer, mounted.Ref());
+    EXPECT_TRUE(mounted.Bool());
+    qel::NET_SetPackDataFolder(nullptr);
 }
 
 }  // namespace

@@ -1673,12 +1673,12 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &boolProperty,
         &levelInfo, &objective, &marker, &markup, &instanceRef, &rangeSensor, &demoUnit, &splineValue, &healthValue,
         &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
-        &demoScenarios, &mpData, &demoPlayers, &playerRef, &character, &playerStats, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &cinematicEventType, &globals, &spinner, &probe, &*event,
+        &demoScenarios, &mpData, &demoPlayers, &playerRef, &character, &playerStats, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &musicType, &cinematicType, &cinematicEventType, &gameData, &shots, &onlineProbe, &globals, &spinner, &probe, &*event,
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
         &guardEnemy};
     for (const ScriptTypeBuilder* ui :
-         {&gameData, &shots, &onlineProbe, &popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &networking, &onlineScreen, &demoOnline})
+         {&popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &networking, &onlineScreen, &demoOnline})
         types.push_back(ui);
     const std::vector<ScriptTypeBuilder> widgetTypes = DemoWidgetValueTypes();
     for (const ScriptTypeBuilder& widget : widgetTypes) types.push_back(&widget);

@@ -53,6 +53,10 @@ std::string UiMenuStateLeaderboards::ScoreText(int32_t board, int32_t score) {
     return text;
 }
 
+UiMenuStateLeaderboards::~UiMenuStateLeaderboards() {
+    if (Leaderboards_ManagerPC* manager = LEADERBOARDS_FindManager()) manager->CancelAllJobs(this);
+}
+
 void UiMenuStateLeaderboards::Reset() {
     firstRow = 1;
     rows.clear();

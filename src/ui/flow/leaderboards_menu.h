@@ -38,6 +38,8 @@ public:
     };
 
     explicit UiMenuStateLeaderboards(int32_t menuId) : UiMenuStateGeneric(menuId) { rows.reserve(100); }
+    // Its jobs call back into it: they go with it.
+    ~UiMenuStateLeaderboards() override;
     bool OnEnter(int32_t oldId, int32_t newId) override;
     // Counts the retry timer down while no page is asked for; at 0 asks for
     // the page of the current board.
