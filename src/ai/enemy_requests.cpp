@@ -1,6 +1,7 @@
 #include "ai/enemy_requests.h"
 
 #include "ai/enemy_data_block.h"
+#include "ai/state/enemy_state_registry.h"
 
 namespace {
 
@@ -20,12 +21,10 @@ bool RequestMainObject(Instance* enemy, const EnemyState* state, const T& payloa
     return block->stateMachine.RequestMainState(enemy, block->behaviorContext, state, &request, mode);
 }
 
+// By name: the registered state of that name (none: the empty state).
 template <class T>
 bool RequestMain(Instance* enemy, const char* state, const T& payload, int32_t mode) {
-    EnemyDataBlock* block = ENEMY_GetData(enemy);
-    if (block == nullptr) return false;
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
-    return block->stateMachine.RequestStateByName(enemy, block->behaviorContext, state, &request, mode);
+    return RequestMainObject(enemy, EnemyStateRegistry::FindState(state), payload, mode);
 }
 
 }  // namespace

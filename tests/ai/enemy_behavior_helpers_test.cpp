@@ -262,3 +262,43 @@ TEST(CoverSpotTimes, ReversedBoundsDrawTheMinimum) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TraversalMask, EachMoverBitOfTheMovementFlagsCrossesItsSupportKinds) {
+    INSTANCE_InitPool();
+    const struct {
+        bool withMovement;
+        uint32_t flags;
+        uint32_t mask;
+    } cases[] = {
+        {false, 0u, 0u},
+        {true, 0u, 0u},
+        {true, 0x1u, 0xFFFFFFFFu},
+        {true, 0x2u, 0x8000u},
+        {true, 0x8u | 0x10u, 0x30000u},
+        {true, 0x80u, 0x400000u},
+        {true, 0x400u | 0x800u, 0x6000000u},
+        {true, 0x1000u, 0x40000000u},
+        {true, 0x4u | 0x20u | 0x40u | 0x100u | 0x200u | 0x2000u, 0u},   // bits that cross nothing
+    };
+    for (const auto& c : cases) {
+        datagen::EnemyDataSpec data;
+        data.sets.resize(1);
+        if (c.withMovement) {
+            EnemyMovementComponent movement{};
+            movement.flags = c.flags;
+            data.sets[0].movement = movement;
+        }
+        EnemyTestObject object{data};
+        EnemyTestInstance enemy(object);
+        enemy.block->selector.current = object.Set(0);
+        EXPECT_EQ(ENEMY_TraversalMask(enemy.instance), c.mask) << std::hex << c.flags;
+        // A target whose support answer names no markup item is never reached.
+        EnemyTestInstance target(object);
+        EXPECT_FALSE(CanReachTargetSupport(enemy.instance, target.instance));
+        EXPECT_FALSE(CanReachTargetSupport(enemy.instance, nullptr));
+    }
+}
+
+}  // namespace

@@ -59,12 +59,6 @@ EnemyAttackDef Ranged(int32_t weight, int16_t maxDistance) {
     return def;
 }
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 struct CombatSetup {
     std::vector<int32_t> meleeWeights{10, 0, 30};
     std::vector<EnemyAttackDef> ranged;
@@ -91,7 +85,7 @@ datagen::ObjectDefinitionSpec CombatDefinition(const CombatSetup& setup) {
         }
     }
     if (setup.attackTiming)
-        set.otherSlots[kEnemySlotAttackTiming] = Bytes(EnemyAttackTiming{20.0f, 7.0f, 0.0f, 0.0f, 0.0f});
+        set.otherSlots[kEnemySlotAttackTiming] = RecordBytes(EnemyAttackTiming{20.0f, 7.0f, 0.0f, 0.0f, 0.0f});
     datagen::EnemyComponentSetSpec::CloseCombat close;
     close.delay = setup.delay;
     close.entry = setup.entry;
@@ -103,7 +97,7 @@ datagen::ObjectDefinitionSpec CombatDefinition(const CombatSetup& setup) {
     close.idleSets[0] = idles;
     set.closeCombat = close;
     if (setup.reload) set.reload = kOnce;
-    if (setup.sidestep) set.otherSlots[kEnemySlotSidestep] = Bytes(EnemySidestepComponent{200, 0.0f});
+    if (setup.sidestep) set.otherSlots[kEnemySlotSidestep] = RecordBytes(EnemySidestepComponent{200, 0.0f});
     data.navSettings = EnemyNavSettings{50.0f, 50.0f};
     return spec;
 }

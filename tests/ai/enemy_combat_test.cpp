@@ -55,23 +55,17 @@ TEST_F(EnemyCombatRecords, TheMeleeServicesAnswerFromTheRecords) {
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 datagen::EnemyDataSpec CombatData(bool slots, bool meter) {
     datagen::EnemyDataSpec data;
     data.sets.resize(1);
-    if (slots) data.sets[0].otherSlots[kEnemySlotTargetSlots] = Bytes(EnemyTargetSlotComponent{1});
+    if (slots) data.sets[0].otherSlots[kEnemySlotTargetSlots] = RecordBytes(EnemyTargetSlotComponent{1});
     if (meter) {
         EnemyMeterParams params{};
         params.maximum = 500;
         params.threshold = 200;
         params.senseGain = 30;
         params.hitGain = 40;
-        data.sets[0].otherSlots[kEnemySlotMeter] = Bytes(params);
+        data.sets[0].otherSlots[kEnemySlotMeter] = RecordBytes(params);
     }
     return data;
 }

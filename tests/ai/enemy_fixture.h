@@ -17,6 +17,13 @@
 #include "datagen/object_writer.h"
 #include "instance/record/instance_pool.h"
 
+// A record's bytes, as a component slot of an enemy data spec takes them.
+template <class T>
+std::vector<uint8_t> RecordBytes(const T& record) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(p, p + sizeof(T));
+}
+
 class EnemyTestObject {
 public:
     explicit EnemyTestObject(const datagen::EnemyDataSpec& data, uint32_t classFlags = kObjectClassEnemy) {

@@ -29,12 +29,6 @@ namespace {
 
 using qel::Vector3;
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 EnemyMoveDef MoveDef(int16_t arrival) {
     EnemyMoveDef def{};
     def.arrivalDistance = arrival;
@@ -98,7 +92,7 @@ datagen::EnemyDataSpec MoveData(const Tuning& t) {
     filter.flee = flee;
     filter.fleeMoveDef = MoveDef(40);
     set.hitFilter = filter;
-    set.otherSlots[kEnemySlotThreatReaction] = Bytes(EnemyThreatReactionComponent{});
+    set.otherSlots[kEnemySlotThreatReaction] = RecordBytes(EnemyThreatReactionComponent{});
     data.sets = {set};
     return data;
 }

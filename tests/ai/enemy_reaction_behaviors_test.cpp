@@ -20,12 +20,6 @@ namespace {
 
 using namespace enemy_body;
 
-template <class T>
-std::vector<uint8_t> RecordBytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 datagen::ObjectDefinitionSpec ReactionDefinition(uint32_t chance) {
     datagen::ObjectDefinitionSpec spec = BodyDefinition({Entry(kLoop, 1, -1)});
     EnemyPlayerDeathTuning tuning{};

@@ -13,6 +13,8 @@
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_object_data.h"
 #include "ai/enemy_routing.h"
+#include "ai/enemy_senses.h"
+#include "ai/game_time.h"
 #include "ai/state/enemy_move_goals.h"
 #include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_records.h"
@@ -25,18 +27,12 @@ using qel::Vector3;
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 // Attack timing lets an enemy reserve places; `slots` makes it offer them.
 datagen::EnemyDataSpec Data(bool slots) {
     datagen::EnemyDataSpec data;
     data.sets.resize(1);
-    data.sets[0].otherSlots[kEnemySlotAttackTiming] = Bytes(EnemyAttackTiming{30.0f, 90.0f, 10.0f, 0.5f, 50.0f});
-    if (slots) data.sets[0].otherSlots[kEnemySlotTargetSlots] = Bytes(EnemyTargetSlotComponent{1});
+    data.sets[0].otherSlots[kEnemySlotAttackTiming] = RecordBytes(EnemyAttackTiming{30.0f, 90.0f, 10.0f, 0.5f, 50.0f});
+    if (slots) data.sets[0].otherSlots[kEnemySlotTargetSlots] = RecordBytes(EnemyTargetSlotComponent{1});
     return data;
 }
 
@@ -148,6 +144,40 @@ TEST_F(RouteRequest, AMoveToAReservedPlaceGoesThereIsLaidAgainWhenItMovesAndEnds
     EXPECT_FALSE(ENEMY_RequestRoute(walker->instance, data, 0));
     EXPECT_STREQ(Pending(*walker), "MoveHalt");
     EXPECT_EQ(slot->changed, 0);
+}
+
+TEST_F(RouteRequest, EngagingWhileMovingStopsAWalkToABarePointByWhatTheSensesTell) {
+    datagen::EnemyDataSpec spec = Data(false);
+    spec.sets[0].otherSlots[kEnemySlotLookAt] = RecordBytes(EnemyLookAtTuning{1, 10});
+    EnemyTestObject looking{spec};
+    auto e = Enemy(looking, 600.0f, 0.0f);
+    Instance* tracked = target->instance;
+    EnemyMoveSwitchData payload;
+    payload.goalPoint = Vector3(900.0f, 0.0f, 0.0f);
+    payload.engageWhileMoving = 1;
+    payload.trackInstance.Set(tracked);
+    EnemyMoveData data = Move(*e, payload);
+    EXPECT_TRUE(ENEMY_IsNearMoveGoal(data, e->instance)) << "no sense tracks it";
+    EnemySense* sense = e->block->senses.AddSense(tracked);
+    ASSERT_NE(sense, nullptr);
+    sense->flags &= ~kSenseZoneVisible;
+    e->block->targeting.current.attackStamp = GameTime{};
+    EXPECT_FALSE(ENEMY_IsNearMoveGoal(data, e->instance)) << "sensed, no recent attack: walk on";
+    sense->flags |= kSenseZoneVisible;
+    EXPECT_TRUE(ENEMY_IsNearMoveGoal(data, e->instance)) << "seen only by its zone";
+    sense->flags &= ~kSenseZoneVisible;
+    e->block->targeting.current.attackStamp = g_enemyTime;
+    EXPECT_TRUE(ENEMY_IsNearMoveGoal(data, e->instance)) << "its target attacked just now";
+    e->block->flags.Set(kEnemyFlagRangedReady);
+    EXPECT_FALSE(ENEMY_IsNearMoveGoal(data, e->instance)) << "a ranged-ready enemy walks on";
+    e->block->flags.Clear(kEnemyFlagRangedReady);
+    payload.engageWhileMoving = 0;
+    data = Move(*e, payload);
+    EXPECT_FALSE(ENEMY_IsNearMoveGoal(data, e->instance)) << "not engaging";
+    // Without a look-at tuning the senses are not asked.
+    payload.engageWhileMoving = 1;
+    data = Move(*walker, payload);
+    EXPECT_FALSE(ENEMY_IsNearMoveGoal(data, walker->instance));
 }
 
 }  // namespace

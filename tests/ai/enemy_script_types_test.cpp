@@ -25,19 +25,13 @@
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 datagen::EnemyDataSpec OneSet() {
     SenseParams p{};
     p.zoneA = SenseZone{3000, 60, 45};
     p.notice = SenseZone{-1, -1, -1};
     datagen::EnemyDataSpec data;
     data.sets.resize(1);
-    data.sets[0].otherSlots[kEnemySlotSenseMode0] = Bytes(p);
+    data.sets[0].otherSlots[kEnemySlotSenseMode0] = RecordBytes(p);
     return data;
 }
 

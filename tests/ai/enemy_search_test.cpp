@@ -21,12 +21,6 @@ namespace {
 
 using namespace enemy_body;
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 // `closeCombat`: the enemy also fights close in; `attackTiming`: it may hold
 // target slots.
 datagen::ObjectDefinitionSpec SearchDefinition(bool closeCombat = false, bool attackTiming = false) {
@@ -44,7 +38,7 @@ datagen::ObjectDefinitionSpec SearchDefinition(bool closeCombat = false, bool at
         set.closeCombat = close;
     }
     if (attackTiming)
-        set.otherSlots[kEnemySlotAttackTiming] = Bytes(EnemyAttackTiming{20.0f, 7.0f, 0.0f, 0.0f, 0.0f});
+        set.otherSlots[kEnemySlotAttackTiming] = RecordBytes(EnemyAttackTiming{20.0f, 7.0f, 0.0f, 0.0f, 0.0f});
     std::vector<uint8_t> bytes(sizeof tuning);
     std::memcpy(bytes.data(), &tuning, sizeof tuning);
     set.otherSlots[kEnemySlotSearch] = bytes;

@@ -26,12 +26,6 @@ using qel::Vector3;
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> RecordBytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 SenseParams DemoParams() {
     SenseParams p{};
     p.zoneA = SenseZone{3000, 60, 45};

@@ -17,12 +17,6 @@ namespace {
 using namespace enemy_body;
 using qel::Vector3;
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 datagen::ObjectDefinitionSpec SidestepDefinition(int32_t distance) {
     datagen::ObjectDefinitionSpec spec = BodyDefinition({Entry(kLoop, 1, -1)});
     datagen::EnemyComponentSetSpec& set = spec.enemyData->sets[0];
@@ -31,8 +25,8 @@ datagen::ObjectDefinitionSpec SidestepDefinition(int32_t distance) {
     sidestep.range = 400.0f;
     sidestep.cooldownAfterLeaving = 2.7f;
     sidestep.cooldownAfterEntering = 1.5f;
-    set.otherSlots[kEnemySlotSidestep] = Bytes(sidestep);
-    set.otherSlots[kEnemySlotBehaviorMove] = Bytes(EnemyBehaviorMoveTuning{});
+    set.otherSlots[kEnemySlotSidestep] = RecordBytes(sidestep);
+    set.otherSlots[kEnemySlotBehaviorMove] = RecordBytes(EnemyBehaviorMoveTuning{});
     return spec;
 }
 

@@ -27,12 +27,6 @@ namespace {
 
 constexpr int32_t kUnitId = 23;
 
-template <class T>
-std::vector<uint8_t> RecordBytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 // What a target answers, by query.
 struct Answers {
     uintptr_t distant = 0;     // 350

@@ -18,19 +18,13 @@ using qel::Vector3;
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
 // An enemy with attack timing of the given size and priority; `slots` makes
 // it offer target slots too.
 datagen::EnemyDataSpec Data(float size, float priority, bool slots) {
     datagen::EnemyDataSpec data;
     data.sets.resize(1);
-    data.sets[0].otherSlots[kEnemySlotAttackTiming] = Bytes(EnemyAttackTiming{30.0f, 90.0f, size, priority, 50.0f});
-    if (slots) data.sets[0].otherSlots[kEnemySlotTargetSlots] = Bytes(EnemyTargetSlotComponent{1});
+    data.sets[0].otherSlots[kEnemySlotAttackTiming] = RecordBytes(EnemyAttackTiming{30.0f, 90.0f, size, priority, 50.0f});
+    if (slots) data.sets[0].otherSlots[kEnemySlotTargetSlots] = RecordBytes(EnemyTargetSlotComponent{1});
     return data;
 }
 

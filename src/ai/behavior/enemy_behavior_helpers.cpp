@@ -12,12 +12,17 @@
 #include "ai/enemy_routing.h"
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_registry.h"
+#include "instance/markup/markup_item.h"
+#include "instance/markup/markup_manager.h"
+#include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
 
 namespace {
 
 // The steepest area a path probe starts on, in degrees from the enemy's up.
 constexpr float kProbeStartAreaDegrees = 70.0f;
+// What an instance stands on: a player answers its support's markup item.
+constexpr int32_t kQuerySupport = 328;
 
 template <class T>
 bool RequestOn(Instance* instance, const char* stateName, const T& payload, int32_t layer) {
@@ -235,7 +240,38 @@ bool IsDeadOrNapping(const Instance* instance) {
     return Named(state, "RegenerateDeath") || Named(state, "Nap");
 }
 
-bool CanReachTargetSupport(const Instance*, const Instance*) { return false; }
+uint32_t ENEMY_TraversalMask(const Instance* instance) {
+    const EnemyMovementComponent* movement = GetMovementComponent(instance);
+    if (movement == nullptr) return 0;
+    const uint32_t f = movement->flags;
+    if ((f & 0x1u) != 0) return 0xFFFFFFFFu;
+    // Each mover bit of the movement flags to the support kinds it crosses.
+    static constexpr struct {
+        uint32_t mover, kinds;
+    } kMap[] = {{0x2u, 0x8000u},      {0x8u, 0x10000u},     {0x10u, 0x20000u},    {0x80u, 0x400000u},
+                {0x400u, 0x2000000u}, {0x800u, 0x4000000u}, {0x1000u, 0x40000000u}};
+    uint32_t mask = 0;
+    for (const auto& m : kMap)
+        if ((f & m.mover) != 0) mask |= m.kinds;
+    return mask;
+}
+
+bool CanReachTargetSupport(const Instance* instance, const Instance* target) {
+    if (instance == nullptr || target == nullptr) return false;
+    // The answer is the support's markup item; it is used only when it names
+    // one of the markup pool's items (other instances answer this query with
+    // other words).
+    const VQMarkupManager* manager = GetMarkupManager();
+    const uintptr_t answer = INSTANCE_Query(const_cast<Instance*>(target), kQuerySupport);
+    if (manager == nullptr || answer == 0 || manager->Item(0) == nullptr) return false;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(manager->Item(0));
+    if (answer < first || (answer - first) % sizeof(MarkupItem) != 0) return false;
+    const MarkupItem* support = manager->Item(static_cast<int32_t>((answer - first) / sizeof(MarkupItem)));
+    if (support == nullptr || reinterpret_cast<uintptr_t>(support) != answer) return false;
+    // A support that can be walked: in use and not switched off.
+    if (!support->inUse || (support->flags & kMarkupFlagDisabled) != 0) return false;
+    return (support->flags & ENEMY_TraversalMask(instance)) != 0;
+}
 
 bool IsAirborneState(const EnemyState* state) {
     for (const char* name : {"Fall", "Splat", "Land", "Getup", "FallDead"})

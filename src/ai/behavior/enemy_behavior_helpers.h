@@ -104,9 +104,11 @@ bool IsOnActiveChain(const EnemyBehaviorTreeContext& context, const EnemyBehavio
 bool IsActiveLeafType(const EnemyBehaviorTreeContext& context, int32_t typeId);
 // No instance, a dying instance, or the main layer in "RegenerateDeath" or "Nap".
 bool IsDeadOrNapping(const Instance* instance);
-// The target stands on a support whose link types the enemy can traverse.
-// Least form: our enemy data carries no navigation-capability record, so
-// the enemy's traversal mask is 0 and no support overlaps it (false).
+// The support kinds (markup kind bits) an enemy's movers can cross, from
+// its movement component's flags: bit 0 every kind; 0 without one.
+uint32_t ENEMY_TraversalMask(const Instance* instance);
+// The target stands on a support (its query-328 markup item, in use and
+// not switched off) of a kind the enemy can traverse.
 bool CanReachTargetSupport(const Instance* instance, const Instance* target);
 // The placement options of the enemy's intro (0 without one): 0x40000
 // announces the spawn's end, 0x80000 starts the enemy napping.
