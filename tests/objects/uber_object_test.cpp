@@ -798,6 +798,12 @@ TEST_F(UberObjectTest, TheOnlineBankEntrySetsTheCompositeFlagsAndTheSectionsRepl
     EXPECT_FALSE(OBJECT_IsReplicated(owner));
     // Its removal is told to the partner only while the bank marks it shared.
     const int32_t objectId = owner->object->objectId;
+    // The game looks loaded objects up in the stream's tracker; here the one placed.
+    static const ObjectTrackerEntry* s_placed = nullptr;
+    s_placed = owner->object;
+    INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* {
+        return s_placed != nullptr && s_placed->objectId == id ? const_cast<ObjectTrackerEntry*>(s_placed) : nullptr;
+    });
     EXPECT_FALSE(OnlineData_IsRemovalShared(objectId));
     bank.As<OnlineDataBankUberRecord>()->uberObjects.Get()[0].flags |= kUberOnlineReplicated;
     EXPECT_TRUE(OnlineData_IsRemovalShared(objectId));
@@ -806,6 +812,7 @@ TEST_F(UberObjectTest, TheOnlineBankEntrySetsTheCompositeFlagsAndTheSectionsRepl
     EXPECT_FALSE(OnlineData_IsRemovalShared(objectId)) << "no bank";
     GetGlobalBanks().onlineData = {&bankEntry, bank.As<void>()};
     bank.As<OnlineDataBankUberRecord>()->uberObjects.Get()[0].flags &= ~kUberOnlineReplicated;
+    INSTANCE_SetObjectLookup(nullptr);
     EXPECT_EQ(c.GetSection(0)->positionUpdates, 1u);
     EXPECT_FALSE(c.GetSection(0)->local);
     EXPECT_TRUE(c.GetSection(1)->local);
