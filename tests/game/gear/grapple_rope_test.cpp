@@ -190,6 +190,18 @@ TEST_F(GrappleRopeTest, RappellingTwiceIsRefusedAndFromOneselfSwapsUntilItEnds) 
     EXPECT_EQ(rope.user, &user);
     EXPECT_EQ(rope.target.Get(), &held);
     EXPECT_EQ(rope.anchor.Get(), &held);
+
+    // Let go of while rappelling from oneself: the rappel ends first, its
+    // bodies go and user and target are back as they were.
+    rope.BeginRappel(&held, held.position, params);
+    ASSERT_EQ(rope.m_swapped, 1);
+    GRAPPLE_DetachRope(&rope);
+    EXPECT_EQ(rope.flags & kGrappleRopeFlagRappelling, 0u);
+    EXPECT_EQ(rope.m_swapped, 0);
+    EXPECT_EQ(rope.user, &user);
+    EXPECT_EQ(rope.m_userBody, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
+    EXPECT_EQ(rope.anchorBody, nullptr);
 }
 
 TEST_F(GrappleRopeTest, ReelingStopsAtTheMaximumAndTheFreeLengthNeverGoesNegative) {
