@@ -250,12 +250,14 @@ struct GrappleRope {
     // Attaches the rope to `caught` at `point`, the anchor standing off it
     // against `direction` (the way into what was caught): false for no caught
     // instance, one being destroyed, or no user. The hand point, length,
-    // target root (told with message 274), markup, attach tick and the
-    // holder's camera request follow.
+    // target root (told with message 274 and, in its script, instance event
+    // kInstanceEventGrappled), markup, attach tick and the holder's camera
+    // request follow.
     bool Attach(Instance* caught, const qel::Vector3& point, const qel::Vector3& direction);
-    // Once a frame while the anchor holds a live instance: wrapping, length,
-    // the rappel body to the rope's end, the spin, nodes marked for removal
-    // and the markup polyline. 0 when nothing holds.
+    // Once a frame, with the physics step (GRAPPLE_UpdateRopes), while the
+    // anchor holds a live instance: wrapping, length, the rappel body to the
+    // rope's end, the spin, nodes marked for removal and the markup
+    // polyline. 0 when nothing holds.
     int32_t Update();
     void UpdateWrapping();
     void UpdateLength();

@@ -60,29 +60,79 @@ void MarkupScriptListener::Call3(bool attach, const uint32_t* args) const {
                                    args[2]);
 }
 
+namespace {
+
+// An instance reference in script memory naming `introUniqueID`, freed with
+// the holder; none (word 0) for id 0.
+class IntroRef {
+public:
+    explicit IntroRef(uint32_t introUniqueID) {
+        if (introUniqueID == 0) return;
+        m_ref = static_cast<NtInstanceRef*>(qel::GetDefaultAllocator()->Alloc(sizeof(NtInstanceRef), qel::kMemTagMisc));
+        if (m_ref != nullptr) m_ref->introUniqueID = introUniqueID;
+    }
+    ~IntroRef() {
+        if (m_ref != nullptr) qel::GetDefaultAllocator()->Free(m_ref);
+    }
+    IntroRef(const IntroRef&) = delete;
+    IntroRef& operator=(const IntroRef&) = delete;
+    uint32_t Word() const { return m_ref != nullptr ? qel::Ref32<NtInstanceRef>(m_ref).Offset() : 0; }
+
+private:
+    NtInstanceRef* m_ref = nullptr;
+};
+
+uint32_t IntroOf(const Instance* instance) { return instance != nullptr ? instance->introUniqueID : 0; }
+
+void NotifyDispatchers(uint32_t valueWord, bool attach) {
+    const qel::DispatchArguments block{0, valueWord};
+    qel::DispatchesInProgress().push_back(&block);
+    qel::VQDispatcherManager_NotifyAttach(qel::GetDispatcherManager(), block, attach);
+}
+
+}  // namespace
+
 void MarkupScriptListener::Dispatch(const MarkupScriptEvent& event) const {
     if (m_value == nullptr || OwnerOf(m_value) == nullptr) return;
     const bool attach = event.attach != 0;
-    // The character by intro unique id, as an instance reference in script
-    // memory; none without a character or an intro.
-    NtInstanceRef* characterRef = nullptr;
-    if (event.character != nullptr && event.character->introUniqueID != 0) {
-        characterRef = static_cast<NtInstanceRef*>(qel::GetDefaultAllocator()->Alloc(sizeof(NtInstanceRef), qel::kMemTagMisc));
-        characterRef->introUniqueID = event.character->introUniqueID;
-    }
-    const uint32_t refWord = characterRef != nullptr ? qel::Ref32<NtInstanceRef>(characterRef).Offset() : 0;
+    // The character by intro unique id; none without a character or an intro.
+    const IntroRef character(IntroOf(event.character));
     const uint32_t valueWord = qel::Ref32<NtMarkup>(m_value).Offset();
-    const uint32_t args[3] = {valueWord, 0, refWord};
+    const uint32_t args[3] = {valueWord, 0, character.Word()};
     // A unit hears its two events, an instance its three; each kind checks
     // its own owner and skips the others.
     Call2B(attach, args);
     Call1(attach, args);
     Call2A(attach, args);
     Call3(attach, args);
-    const qel::DispatchArguments block{0, valueWord};
-    qel::DispatchesInProgress().push_back(&block);
-    qel::VQDispatcherManager_NotifyAttach(qel::GetDispatcherManager(), block, attach);
-    if (characterRef != nullptr) qel::GetDefaultAllocator()->Free(characterRef);
+    NotifyDispatchers(valueWord, attach);
+}
+
+void MarkupScriptListener::Release(const MarkupScriptEvent& event) const {
+    qel::ScriptObject* owner = m_value != nullptr ? OwnerOf(m_value) : nullptr;
+    if (owner == nullptr) return;
+    const IntroRef character(IntroOf(event.character));
+    const uint32_t valueWord = qel::Ref32<NtMarkup>(m_value).Offset();
+    const Instance* itemOwner = event.item != nullptr ? event.item->owner : nullptr;
+    if (Instance* self = INSTANCE_OfScriptObject(owner)) {
+        // An instance's watcher: its release handlers, and the intro
+        // handler (with the character) only for markup of an instance with
+        // its own intro (its own markup, not the world's or another's).
+        qel::ScriptEvent_Instance1(self->scriptObject, 39, static_cast<int32_t>(valueWord));
+        qel::ScriptEvent_Instance2(self->scriptObject, 41, valueWord, 0);
+        if (itemOwner != nullptr && itemOwner->introUniqueID == self->introUniqueID)
+            qel::ScriptEvent_Instance3(self->scriptObject, 43, valueWord, 0, character.Word());
+    } else if (dynamic_cast<qel::NsUnit*>(owner) != nullptr) {
+        // A unit's watcher: the two-argument callback with the character,
+        // then, for markup an instance owns, the owner by its intro id.
+        QEL_DPRINTF(g_dcScriptLog, "Unit NtMarkup::OnDetach called.\n");
+        qel::ScriptCallback_TwoArgs(owner, 5, valueWord, character.Word());
+        if (itemOwner != nullptr) {
+            const IntroRef ownerRef(itemOwner->introUniqueID);
+            qel::ScriptEvent_Unit3(owner, 7, valueWord, 0, ownerRef.Word());
+        }
+    }
+    NotifyDispatchers(valueWord, false);
 }
 
 MarkupScriptListeners& MarkupScriptListeners::Get() {
@@ -110,9 +160,7 @@ int32_t MarkupScriptListeners::NotifyAttach(const MarkupScriptEvent& event) {
 }
 
 void MarkupWatcher_NotifyRelease(const MarkupScriptListener& watcher, const MarkupScriptEvent& event) {
-    MarkupScriptEvent release = event;
-    release.attach = 0;
-    watcher.Dispatch(release);
+    watcher.Release(event);
 }
 
 int32_t PLAYER_MarkupAttached(MarkupItem* item, Instance* character) {

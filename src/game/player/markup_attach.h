@@ -31,6 +31,12 @@ public:
     bool Hears(const MarkupScriptEvent& event) const;
     // The attach events when the event's flag is set, else the detach events.
     void Dispatch(const MarkupScriptEvent& event) const;
+    // The release (detach) of the event's item, by the owner's kind: an
+    // instance's script hears 39 and 41, and 43 only when the item's owner
+    // has the instance's intro id; a unit's hears 5 with the character and 7
+    // with the item's owner (none for markup without owner). Then the
+    // dispatchers. Nothing without an owning script object.
+    void Release(const MarkupScriptEvent& event) const;
 
 private:
     // The four event kinds: the instance's one-argument and two-argument
@@ -52,9 +58,7 @@ public:
     int32_t NotifyAttach(const MarkupScriptEvent& event);
 };
 
-// A watcher's release notification: the detach events of its owner (an
-// instance's script or a unit's, each hearing its own) and then the
-// dispatchers, as Dispatch tells them.
+// A watcher's release notification (the watcher's Release).
 void MarkupWatcher_NotifyRelease(const MarkupScriptListener& watcher, const MarkupScriptEvent& event);
 
 // The same through the global list. Return how many values named the item.

@@ -77,7 +77,10 @@ void VQDispatcherManager_NotifyAttach(ScriptDispatcherManager* manager, const Di
 }
 
 void ScriptCallback_TwoArgs(ScriptObject* object, uint32_t event, uint32_t watcher, uint32_t instance) {
-    Raise(object, NsInstanceType::Events(), event, {watcher, instance});
+    // A unit's script takes the event from its own type's table.
+    const ScriptEventCache& cache =
+        dynamic_cast<NsUnit*>(object) != nullptr ? NsUnitType::Events() : NsInstanceType::Events();
+    Raise(object, cache, event, {watcher, instance});
 }
 void ScriptCallback_ThreeArgs(ScriptObject* object, uint32_t event, uint32_t watcher, uint32_t instance,
                               uint32_t intro) {

@@ -48,7 +48,8 @@ void DispatcherList_Notify(const std::vector<ScriptObject*>& listeners, uint32_t
 void VQDispatcherManager_NotifyAttach(ScriptDispatcherManager* manager, const DispatchArguments& block, bool attach);
 
 // The callbacks by fixed symbol: the object's current-state function of
-// instance event `event`, called with (watcher, instance) or (watcher,
+// event `event` (a unit's event for a unit's script, else an instance
+// event), called with (watcher, instance) or (watcher,
 // instance, intro record).
 void ScriptCallback_TwoArgs(ScriptObject* object, uint32_t event, uint32_t watcher, uint32_t instance);
 void ScriptCallback_ThreeArgs(ScriptObject* object, uint32_t event, uint32_t watcher, uint32_t instance,

@@ -22,6 +22,11 @@
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"
+#include "../../instance/instance_event_scripts.h"
+#include "../../script/script_fixture.h"
+#include "game/player/player_script_events.h"
+#include "script/script_dispatcher.h"
+#include "script/script_object.h"
 
 using qel::Vector3;
 
@@ -190,6 +195,18 @@ TEST_F(GrappleRopeTest, RappellingTwiceIsRefusedAndFromOneselfSwapsUntilItEnds) 
     EXPECT_EQ(rope.user, &user);
     EXPECT_EQ(rope.target.Get(), &held);
     EXPECT_EQ(rope.anchor.Get(), &held);
+
+    // Let go of while rappelling from oneself: the rappel ends first, its
+    // bodies go and user and target are back as they were.
+    rope.BeginRappel(&held, held.position, params);
+    ASSERT_EQ(rope.m_swapped, 1);
+    GRAPPLE_DetachRope(&rope);
+    EXPECT_EQ(rope.flags & kGrappleRopeFlagRappelling, 0u);
+    EXPECT_EQ(rope.m_swapped, 0);
+    EXPECT_EQ(rope.user, &user);
+    EXPECT_EQ(rope.m_userBody, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
+    EXPECT_EQ(rope.anchorBody, nullptr);
 }
 
 TEST_F(GrappleRopeTest, ReelingStopsAtTheMaximumAndTheFreeLengthNeverGoesNegative) {
@@ -479,4 +496,44 @@ TEST_F(GrappleRopeTest, ASwingRoundOneBoxEdgeMakesExactlyOneWrapNode) {
     }
     EXPECT_EQ(ActiveNodes(), 0);
     EXPECT_EQ(rope.GetFixedLength(), 0.0f);
+}
+
+namespace {
+
+// A script system beside the rope's world, for a caught instance's script.
+class ScriptHost : public scripttest::ScriptWorld {
+public:
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+    using ScriptWorld::Build;
+    using ScriptWorld::Load;
+    using ScriptWorld::Type;
+    void TestBody() override {}
+};
+
+}  // namespace
+
+TEST_F(GrappleRopeTest, TheHookCaughtInstanceHearsItWasGrappledInItsScript) {
+    ScriptHost scripts;
+    scripts.Start();
+    constexpr uint32_t kInstanceClass = 3500, kCaughtScript = 3501;
+    scripts.Load({ScriptHost::Build(instance_test::InstanceEventClass(kInstanceClass, 1)),
+                  ScriptHost::Build(instance_test::EventCountingScript(kCaughtScript, 2, kInstanceClass,
+                                                                       {qel::kInstanceEventGrappled}))});
+    qel::ScriptType* type = ScriptHost::Type(kCaughtScript);
+    ASSERT_NE(type, nullptr);
+    auto* object = dynamic_cast<qel::NsInstance*>(
+        GetScriptManager()->CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId));
+    ASSERT_NE(object, nullptr);
+    SweptObject box(0);
+    Place(Geometry::kTypeBox, Vector3(0, 0, 0), 100.0f, &box.instance);
+    box.instance.scriptObject = object;
+    object->BindInstance(&box.instance);
+    ASSERT_TRUE(ROPE_Attach(&rope, &box.instance, Vector3(0, 0, 50), Vector3(0, 0, -1)));
+    int32_t heard;
+    std::memcpy(&heard, object->GetData() + 4, 4);
+    EXPECT_EQ(heard, 1) << "the grappled event, once";
+    object->BindInstance(nullptr);
+    box.instance.scriptObject = nullptr;
+    scripts.Stop();
 }

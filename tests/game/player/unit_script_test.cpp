@@ -443,7 +443,7 @@ TEST_F(UnitScripts, FogTakesBytesByTheInterpretersRuleAndNeedsNearBelowFar) {
     EXPECT_EQ(unit->overlayHold, 0);
 }
 
-TEST_F(UnitScripts, AttachingToAUnitsMarkupRaisesFourAndSixAndLeavingItFiveAndSeven) {
+TEST_F(UnitScripts, AttachingToAUnitsMarkupRaisesFourAndSixAndLeavingItFiveAndSevenForOwnedMarkup) {
     StreamUnit* unit = LoadSlot(0, 11, "aa");
     ScriptObject* o = unit->scriptRoot.Get<ScriptObject>();
     auto manager = std::make_unique<VQMarkupManager>();
@@ -478,11 +478,24 @@ TEST_F(UnitScripts, AttachingToAUnitsMarkupRaisesFourAndSixAndLeavingItFiveAndSe
     EXPECT_EQ(Word(o, 20), 1) << "event 4";
     EXPECT_EQ(Word(o, 28), 1) << "event 6: the character's instance reference";
     EXPECT_EQ(Word(o, 24) + Word(o, 32), 0);
-    // Leaving without a known character: 5 only.
+    // Leaving world markup (no owner) without a known character: 5 only.
     EXPECT_EQ(PLAYER_MarkupDetached(item, nullptr), 1);
     EXPECT_EQ(Word(o, 24), 1) << "event 5";
-    EXPECT_EQ(Word(o, 32), 0) << "no event 7 without the character";
+    EXPECT_EQ(Word(o, 32), 0) << "no event 7 for markup without owner";
     EXPECT_EQ(PLAYER_MarkupAttached(nullptr, &character), 0);
+    // Released from an item an instance owns: 5, then 7 naming that owner
+    // (the unit watcher hears the owner whatever the character).
+    Instance itemOwner;
+    itemOwner.introUniqueID = 90;
+    MarkupItem owned;
+    owned.owner = &itemOwner;
+    MarkupWatcher_NotifyRelease(MarkupScriptListener(&values[1]), MarkupScriptEvent{&owned, nullptr, 0});
+    EXPECT_EQ(Word(o, 24), 2) << "event 5";
+    EXPECT_EQ(Word(o, 32), 1) << "event 7 for the item's owner";
+    // A watcher without a script object hears nothing.
+    NtMarkup orphan{};
+    MarkupWatcher_NotifyRelease(MarkupScriptListener(&orphan), MarkupScriptEvent{&owned, &character, 0});
+    EXPECT_EQ(Word(o, 24), 2);
     // A value that is gone names nothing any more.
     type->DestructValue(&values[0]);
     EXPECT_EQ(PLAYER_MarkupAttached(item, &character), 0);
