@@ -148,6 +148,15 @@ void AnimProcessor::SetAllTrackValue40(float time) {
         if (m_tracks[i].animation != nullptr) m_tracks[i].SetTime(time);
 }
 
+int32_t AnimProcessor::SetTracksTime(float fraction) {
+    for (int32_t i = 0; i < m_trackCount; ++i) {
+        AnimTrack& t = m_tracks[i];
+        t.flags &= static_cast<uint16_t>(~(kAnimTrackHold | kAnimTrackLoop));
+        t.SetTime(t.animation != nullptr ? fraction * t.animation->Duration() : 0.0f);
+    }
+    return m_trackCount;
+}
+
 void AnimProcessor::ClearTrackBit0() {
     for (int32_t i = 0; i < m_trackCount; ++i)
         if (m_tracks[i].animation != nullptr) m_tracks[i].flags &= static_cast<uint16_t>(~kAnimTrackHold);

@@ -57,6 +57,8 @@ struct AnimSection {
     float endTime = 0.0f;
     int32_t firstFrame = 0;
     int32_t frameCount = 0;
+    // The animation an owner asks the section for next (0 none).
+    int32_t requestedAnimation = 0;
 };
 constexpr uint32_t kAnimSectionFinished = 0x200;
 constexpr uint16_t kAnimSectionHold = 0x1;            // no time advance
@@ -331,6 +333,12 @@ public:
     // parameters, waits as the pending request while the layer weight moves to
     // `start` at `blend` per frame unit, and starts when it arrives.
     void PlayBaseAnimation(float start, float blend);
+    // A layer's fade to `target` at `blend` per frame unit with its default
+    // animation started again on arrival (PlayBaseAnimation).
+    void FadeLayerToDefault(float target, float blend) { PlayBaseAnimation(target, blend); }
+    // Every track lets go of its hold and loop bits and moves to `fraction`
+    // of its animation's length; returns the track count.
+    int32_t SetTracksTime(float fraction);
     // Starts program `id`: ids 0x10000-0x1FFFF are code-registered programs,
     // others index the animation object's program table. Returns the program
     // result; a program that cannot start (or breaks a rule) is stopped.

@@ -98,6 +98,14 @@ struct AnimTrack {
     int32_t playMode = 0;
     float blendRate = 0.0f;
 
+    // A track that holds a snapshot (kAnimTrackHoldsSnapshot) may show the
+    // frames of a sub-track while that record is active: its frame is then
+    // the sub-track's time over the track's animation.
+    struct SubTrack {
+        uint8_t active = 0;
+        float time = 0.0f;
+    } subTrack;
+
     // The keys SamplePose decoded last; a copied track starts without them.
     mutable AnimSampleCache sampleCache;
 
@@ -163,7 +171,8 @@ inline void AnimTrack_StoreAnimNumber(AnimTrack* track, int32_t number) {
 // key, u = (t - k f) / f; a negative time gives key 0 and fraction 0.
 void AnimKeyAtTime(const AnimationData* data, float time, int32_t& key, float& fraction);
 
-// The frame a track shows: its time over its animation's frame time,
-// truncated; 0 without an animation, for a frame time of 0 or a time that
-// is not a finite number in range.
+// The frame a track shows: its time (the active sub-track's for a track
+// holding a snapshot) over its animation's frame time, truncated; 0 without
+// an animation, for a frame time of 0 or a time that is not a finite number
+// in range.
 int32_t AnimTrack_GetFrame(const AnimTrack* track);

@@ -498,10 +498,14 @@ void GameCamera::ResetMotion() {
     ++m_motionResets;
     m_lookAheadPush = Vector4();
     m_lookAheadTime = 0.0f;
-    m_lookAheadHistory.Reset(Vector4());
+    GameCamera_ResetHistory(m_lookAheadHistory);
     Player* player = TargetPlayer();
     for (CameraTrackedPoint* point : {&m_pivotPoint, &m_lookPoint}) {
-        point->groupHistory.Reset(Vector4());
+        GameCamera_ResetHistory(point->groupHistory);
         point->Snap(player, true);
     }
+}
+
+void GameCamera_ResetTracking(GameCamera* camera) {
+    if (camera != nullptr) camera->ResetMotion();
 }

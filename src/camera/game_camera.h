@@ -424,3 +424,12 @@ private:
 // Places every live game camera at `cameraToWorld`, and the game cameras made
 // after start there (identity until set).
 void GameCamera_PlaceAll(const qel::Matrix4& cameraToWorld);
+
+// The tracking history and smoothing of the game camera start again
+// (GameCamera::ResetMotion); nothing for null.
+void GameCamera_ResetTracking(GameCamera* camera);
+// A vector history back to the zero vector.
+template <int32_t N>
+void GameCamera_ResetHistory(qel::BasicVectorHistory<N>& history) {
+    history.Reset(qel::Vector4());
+}

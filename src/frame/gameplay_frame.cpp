@@ -39,6 +39,7 @@
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_unit_move.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/model/bone_motion.h"
 #include "net/network_manager.h"
@@ -214,6 +215,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
                 player->standOnGroup = nullptr;
                 player->standOnOwner = nullptr;
                 INSTANCE_SetStreamUnitID(player, player->streamUnitID);
+                INSTANCE_CheckUnitSwitch(player);
             }
             break;
         case FrameStep::PlayerDeathReset: Gameloop::ResetAfterPlayerDeath(&gt); break;

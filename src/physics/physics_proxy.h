@@ -342,4 +342,13 @@ public:
     // Releases the first shape whose owner data is `ownerData` (its geometry
     // back to the world); false when none has it.
     bool ReleaseShapeOwnedBy(const void* ownerData);
+    // Puts a shape's geometry on `body` afresh: the shape's placement and
+    // smoothing start from nothing at its target sizes, `active` decides
+    // whether it collides, its owner record becomes {owner, 0, 0, proxy}
+    // (the geometry's user data), the geometry takes friction 0, contact
+    // coefficient 0, the class and the full flags, sits at the shape's
+    // offset less `origin`, and joins the body, whose user data becomes the
+    // owner. Nothing for a shape without a geometry or without a body.
+    static void InitShapeGeometry(CollisionPrim& shape, Instance* owner, PhysicsProxy* proxy, Body* body,
+                                  const qel::Vector3& origin, int32_t collisionClass, uint8_t active);
 };

@@ -65,3 +65,28 @@ bool PhysicsProxy::ReleaseShapeOwnedBy(const void* ownerData) {
         }
     return false;
 }
+
+void PhysicsProxy::InitShapeGeometry(CollisionPrim& shape, Instance* owner, PhysicsProxy* proxy, Body* body,
+                                     const qel::Vector3& origin, int32_t collisionClass, uint8_t active) {
+    Geometry* g = shape.geometry;
+    if (g == nullptr || body == nullptr) return;
+    const qel::Vector3 zero(0.0f, 0.0f, 0.0f, 0.0f);
+    shape.computedPosition = shape.currentOffset = shape.position = zero;
+    shape.currentOrientation = shape.baseOrientationUsed = qel::kQuatIdentity;
+    shape.currentRadius = shape.targetRadius;
+    shape.currentLength = shape.targetLength;
+    shape.disabled = active != 0 ? 0 : 1;
+    shape.owner = GeometryOwner{};
+    shape.owner.owner = owner;
+    shape.owner.proxy = proxy;
+    shape.body = body;
+    g->SetUserData(&shape.owner);
+    g->SetFriction(0.0f);
+    g->SetContactCoefficient(0.0f);
+    g->SetCollisionClass(collisionClass);
+    g->SetFlags(kGeomFlagsFull);
+    g->SetLocalPosition(qel::Vector3(shape.targetOffset.x - origin.x, shape.targetOffset.y - origin.y,
+                                     shape.targetOffset.z - origin.z, 0.0f));
+    body->AddGeometry(g);
+    body->SetUserData(owner);
+}

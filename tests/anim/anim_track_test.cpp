@@ -342,3 +342,41 @@ TEST(AnimTrackFrame, TheFrameIsTheTimeOverTheFrameTimeAndAZeroFrameTimeGivesFram
         EXPECT_EQ(AnimTrack_GetFrame(&track), k.frame) << k.frameTime << " " << k.time;
     }
 }
+
+// A track that holds a snapshot shows its active sub-track's frame; an
+// inactive sub-track, or one on a track without the snapshot bit, is not read.
+TEST(AnimTrackFrame, ASnapshotTrackShowsItsActiveSubTracksFrame) {
+    AnimationData data{};
+    data.frameTime = 100;
+    AnimTrack track;
+    track.animation = &data;
+    track.time = 250.0f;
+    track.subTrack.time = 730.0f;
+    struct Case {
+        uint16_t flags;
+        uint8_t active;
+        int32_t frame;
+    } cases[] = {
+        {kAnimTrackHoldsSnapshot, 1, 7}, {kAnimTrackHoldsSnapshot, 0, 2}, {0, 1, 2},
+    };
+    for (const Case& k : cases) {
+        track.flags = k.flags;
+        track.subTrack.active = k.active;
+        EXPECT_EQ(AnimTrack_GetFrame(&track), k.frame) << k.flags << " " << int(k.active);
+    }
+}
+
+// Setting every track to a fraction of its length lets go of hold and loop.
+TEST(AnimProcessorTracks, SetTracksTimeMovesEachTrackToItsFractionAndClearsHoldAndLoop) {
+    AnimationData data{};
+    data.frameTime = 100;
+    data.keyCount = 10;
+    AnimProcessor processor;
+    processor.SetTrackCount(2);
+    processor.GetTrack(0)->animation = &data;
+    processor.GetTrack(0)->flags = kAnimTrackHold | kAnimTrackLoop | kAnimTrackRootAnimated;
+    EXPECT_EQ(processor.SetTracksTime(1.0f), 2);
+    EXPECT_FLOAT_EQ(processor.GetTrack(0)->time, 1000.0f);
+    EXPECT_EQ(processor.GetTrack(0)->flags, kAnimTrackRootAnimated);
+    EXPECT_FLOAT_EQ(processor.GetTrack(1)->time, 0.0f) << "a track without an animation goes to 0";
+}

@@ -217,7 +217,7 @@ TEST_F(ProjectileContactTest, ContactListsAnswerTheProjectilesOwnRecordsOnly) {
     EXPECT_TRUE(In(p, "flying"));
     PROJECTILE_HandleContactList(p, list, 3);
     EXPECT_TRUE(In(p, "attached"));
-    EXPECT_EQ(PROJECTILE_GetRecord(p)->hitInstance.Get(), a);
+    EXPECT_EQ(PROJECTILE_GetRecord(p)->m_hitInstance.Get(), a);
 }
 
 uintptr_t AnswersGrapple(Instance*, int32_t query) { return query == 381 ? 1 : 0; }
@@ -240,7 +240,7 @@ TEST_F(ProjectileContactTest, AGrapplesContactIsAnsweredOnTheNextUpdate) {
     EXPECT_NE(r->flags & kProjContactPending, 0u);
     EXPECT_EQ(r->flags & kProjContactsClosed, 0u);
     EXPECT_TRUE(r->hasPendingContact);
-    EXPECT_EQ(r->hitInstance.Get(), crate);
+    EXPECT_EQ(r->m_hitInstance.Get(), crate);
     EXPECT_TRUE(In(hook, "flying")) << "nothing answered yet";
     ProjectileProcess(hook, &gGT);
     EXPECT_EQ(r->flags & kProjContactPending, 0u);
@@ -347,8 +347,8 @@ TEST_F(ProjectileContactTest, EmbeddingLinksToASegmentOrWaitsForAFreeJoint) {
         Instance* p = Born(StickData(kProjectileKindSticking));
         Instance* post = Plain(Vector3(10.0f, 0.0f, 0.0f, 0.0f));
         ProjectileRecord* r = PROJECTILE_GetRecord(p);
-        r->hitInstance.Set(post);
-        r->contactPoint = Vector3(10.0f, 0.0f, 0.0f, 0.0f);
+        r->m_hitInstance.Set(post);
+        r->m_contactPoint = Vector3(10.0f, 0.0f, 0.0f, 0.0f);
         r->flags |= kProjEmbedRequested;
         ASSERT_TRUE(PROJECTILE_Embed(p));
         EXPECT_NE(r->flags & kProjEmbedRequested, 0u);
@@ -361,7 +361,7 @@ TEST_F(ProjectileContactTest, EmbeddingLinksToASegmentOrWaitsForAFreeJoint) {
         Instance* crate = Plain(Vector3(10.0f, 0.0f, 0.0f, 0.0f));
         GiveBody(crate);
         ProjectileRecord* r = PROJECTILE_GetRecord(p);
-        r->hitInstance.Set(crate);
+        r->m_hitInstance.Set(crate);
         r->flags |= kProjEmbedRequested;
         ObjState::RequestState(p, &PROJECTILE_StateAttached);
         std::vector<Joint*> taken;
@@ -442,11 +442,11 @@ TEST_F(ProjectileContactTest, TheCollideHandlerStoresTheContactStopsAFlyingBodyA
 
     PROJECTILE_Collide(p);
     EXPECT_EQ(record->flags & (kProjContactPending | kProjContactsClosed), kProjContactPending);
-    EXPECT_EQ(record->hitInstance.Get(), wall);
+    EXPECT_EQ(record->m_hitInstance.Get(), wall);
     EXPECT_EQ(record->contactOwner.Get(), wall);
     EXPECT_TRUE(record->hasPendingContact);
-    EXPECT_FLOAT_EQ(record->contactPoint.y, 40.0f);
-    EXPECT_FLOAT_EQ(record->contactNormal.y, -1.0f);
+    EXPECT_FLOAT_EQ(record->m_contactPoint.y, 40.0f);
+    EXPECT_FLOAT_EQ(record->m_contactNormal.y, -1.0f);
     EXPECT_FLOAT_EQ(record->contactDepth, -1.5f);
     EXPECT_EQ(record->contactKind, 10);
     EXPECT_FLOAT_EQ(record->impactVelocity.y, 100.0f);
@@ -514,7 +514,7 @@ TEST_F(ProjectileContactTest, TheCollideHandlerIgnoresAReturningProjectileItsPar
         k.arrange(p, thrower);
         PROJECTILE_Collide(p);
         EXPECT_EQ(record->flags, before) << k.what;
-        EXPECT_EQ(record->hitInstance.Get(), nullptr) << k.what;
+        EXPECT_EQ(record->m_hitInstance.Get(), nullptr) << k.what;
     }
 }
 

@@ -352,7 +352,7 @@ TEST_F(ProjectileFamilyTest, AHookOnAPlayerWhoRefusesGrapplingStops) {
     Instance* hook = Born(BoltData());
     ProjectileRecord* r = PROJECTILE_GetRecord(hook);
     Fly(hook);
-    r->hitInstance.Set(hero);
+    r->m_hitInstance.Set(hero);
     INSTANCE_SetVelocity(hook, Vector3(5.0f, 0.0f, 0.0f, 0.0f));
     PROJECTILE_HandleGrappleResponse(hook, nullptr);
     EXPECT_NE(r->flags & kProjStopped, 0u);

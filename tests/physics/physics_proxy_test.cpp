@@ -327,3 +327,42 @@ TEST_F(Proxy, ReleasingAnOwnersShapeReleasesOnlyTheFirstMatch) {
     EXPECT_FALSE(proxy.ReleaseShapeOwnedBy(&record));
     EXPECT_EQ(proxy.AttachmentCount(), 1);
 }
+
+// A shape's geometry put on a body afresh: placement and smoothing from
+// nothing at the target sizes, the owner record {owner, 0, 0, proxy} as its
+// user data, no friction or contact coefficient, full flags, the offset less
+// the origin, on the body whose user data becomes the owner.
+TEST_F(Proxy, InitShapeGeometryPutsTheShapeOnTheBodyAtItsOffsetLessTheOrigin) {
+    static Instance* const kOwner = reinterpret_cast<Instance*>(0x1000);
+    Geometry* g = world->CreateGeometry();
+    g->InitCapsule(3.0f, 9.0f, Vector3(0.0f, 0.0f, 0.0f), qel::kQuatIdentity);
+    CollisionPrim shape;
+    shape.geometry = g;
+    shape.targetRadius = 6.0f;
+    shape.targetLength = 18.0f;
+    shape.targetOffset = Vector3(10.0f, 20.0f, 30.0f, 0.0f);
+    shape.currentOffset = Vector3(1.0f, 1.0f, 1.0f, 0.0f);
+    shape.owner.data = &shape;
+    Body* other = world->CreateBody();
+    PhysicsProxy::InitShapeGeometry(shape, kOwner, &proxy, other, Vector3(1.0f, 2.0f, 3.0f, 0.0f), 11, 0);
+    EXPECT_EQ(shape.currentRadius, 6.0f);
+    EXPECT_EQ(shape.currentLength, 18.0f);
+    EXPECT_EQ(shape.currentOffset.x, 0.0f);
+    EXPECT_EQ(shape.disabled, 1) << "an inactive shape does not collide";
+    EXPECT_EQ(g->GetOwnerData(), &shape.owner);
+    EXPECT_EQ(shape.owner.owner, kOwner);
+    EXPECT_EQ(shape.owner.data, nullptr);
+    EXPECT_EQ(shape.owner.proxy, &proxy);
+    EXPECT_EQ(g->GetFriction(), 0.0f);
+    EXPECT_EQ(g->GetContactCoefficient(), 0.0f);
+    EXPECT_EQ(g->GetCollisionClass(), 11);
+    EXPECT_EQ(g->GetFlags(), kGeomFlagsFull);
+    EXPECT_EQ(g->localPosition.x, 9.0f);
+    EXPECT_EQ(g->localPosition.z, 27.0f);
+    EXPECT_EQ(g->GetBody(), other);
+    EXPECT_EQ(other->GetUserData(), kOwner);
+    CollisionPrim bare;
+    PhysicsProxy::InitShapeGeometry(bare, kOwner, &proxy, other, Vector3(), 11, 1);
+    EXPECT_EQ(bare.owner.owner, nullptr) << "a shape without a geometry is left alone";
+    world->DestroyBody(other);
+}

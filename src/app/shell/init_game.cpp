@@ -176,6 +176,7 @@
 #include "data/stream/stream_signals.h"
 #include "render/scene/world_scene.h"
 #include "game/player/player_signals.h"
+#include "instance/record/instance_unit_move.h"
 #include "game/progress/difficulty.h"
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
@@ -581,6 +582,7 @@ void GameInitServices::InitGameClock() {
     NET_InstallStreamUnitHooks();
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
+    INSTANCE_SetUnitSwitchHandler(&PLAYER_HandleUnitSwitch);
     CinematicSkipPacket::s_hooks.skipCinematic = &CINE_ReceiveSkip;
     WarpPacket::s_hooks.playerWarp = &PLAYER_ReceiveWarp;
     WarpPacket::s_hooks.screenTransition = [] {

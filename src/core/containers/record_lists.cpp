@@ -63,3 +63,47 @@ void PointerByteArray::RemoveAt(int32_t i) {
     std::memmove(bytes + i, bytes + i + 1, later);
     --count;
 }
+
+namespace {
+const HashChainEntry* s_chain = nullptr;
+uint32_t s_chainCount = 0;
+}  // namespace
+
+void HashChain_SetTable(const HashChainEntry* entries, uint32_t count) {
+    s_chain = entries;
+    s_chainCount = entries != nullptr ? count : 0;
+}
+
+const HashChainEntry* HashChain_Find(uint8_t key, uint8_t key2, const HashChainEntry** cursor) {
+    const HashChainEntry* at = cursor != nullptr && *cursor != nullptr ? *cursor : s_chain;
+    // A cursor outside the table (or no table) ends the walk.
+    if (at == nullptr || s_chain == nullptr || at < s_chain || at >= s_chain + s_chainCount) {
+        if (cursor != nullptr) *cursor = nullptr;
+        return nullptr;
+    }
+    for (uint32_t steps = 0; steps < s_chainCount; ++steps) {
+        const uint16_t next = at->next;
+        if (next == 0 || next >= s_chainCount) break;
+        const HashChainEntry* entry = &s_chain[next];
+        if (entry->key == key && entry->key2 == key2) {
+            if (cursor != nullptr) *cursor = at;
+            return entry;
+        }
+        at = entry;
+    }
+    if (cursor != nullptr) *cursor = nullptr;
+    return nullptr;
+}
+
+EventListEntry* EventList_Add(EventList& list, int32_t id, uintptr_t data, uint32_t flags) {
+    if (list.entries == nullptr || list.count < 0 || list.count > list.capacity) return nullptr;
+    if (flags & kEventListUniqueId)
+        for (int32_t i = 0; i < list.count; ++i)
+            if (list.entries[i].id == id && ((flags & kEventListUniqueData) == 0 || list.entries[i].data == data))
+                return &list.entries[i];
+    if (list.count >= list.capacity) return nullptr;
+    EventListEntry& e = list.entries[list.count++];
+    e.id = id;
+    e.data = data;
+    return &e;
+}

@@ -83,3 +83,36 @@ inline void RecordPair_Clear(uint32_t* record) {
     if (record == nullptr) return;
     record[0] = record[1] = 0;
 }
+
+// The global chain table: entries linked by 16-bit next indices (index 0
+// ends a chain; entry 0 itself is where chains start), found by two key
+// bytes. The table comes from loaded data: an index at or past the count
+// ends the chain, and a walk never takes more steps than there are entries.
+struct HashChainEntry {
+    uint16_t next;
+    uint8_t key2;   // the third byte
+    uint8_t key;    // the fourth byte
+};
+static_assert(sizeof(HashChainEntry) == 4);
+void HashChain_SetTable(const HashChainEntry* entries, uint32_t count);
+// From the cursor's entry (null: entry 0) along the next indices: the first
+// entry whose key and key2 match, the cursor left on the entry before it;
+// at the chain's end null and the cursor null.
+const HashChainEntry* HashChain_Find(uint8_t key, uint8_t key2, const HashChainEntry** cursor);
+
+// A list of {id, data} pairs in a caller's buffer.
+struct EventListEntry {
+    int32_t id = 0;
+    uintptr_t data = 0;
+};
+struct EventList {
+    EventListEntry* entries = nullptr;   // capacity entries
+    int32_t capacity = 0;
+    int32_t count = 0;
+};
+inline constexpr uint32_t kEventListUniqueId = 0x100;     // an entry of the same id is returned instead
+inline constexpr uint32_t kEventListUniqueData = 0x200;   // with 0x100: only one of the same data too
+// Appends {id, data} and returns it; with kEventListUniqueId an entry of the
+// same id (and with kEventListUniqueData the same data) is returned instead.
+// Null when the list is full.
+EventListEntry* EventList_Add(EventList& list, int32_t id, uintptr_t data, uint32_t flags);

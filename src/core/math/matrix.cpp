@@ -23,6 +23,13 @@ void ClearTranslation(Matrix4& m) {
 
 void Matrix4SetIdentity(Matrix4& m) { m = kMatrix4Identity; }
 
+bool Matrix4IsIdentity(const Matrix4& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
 void Matrix4Copy(Matrix4& dst, const Matrix4& src) { dst = src; }
 
 void Matrix4CopyTransposed(Matrix4& dst, const Matrix4& src) {

@@ -16,6 +16,8 @@ static_assert(sizeof(Matrix4) == 64 && alignof(Matrix4) == 16);
 inline constexpr Matrix4 kMatrix4Identity{};
 
 void Matrix4SetIdentity(Matrix4& m);
+// Every element equals the identity's (-0 counts as 0; a NaN never does).
+bool Matrix4IsIdentity(const Matrix4& m);
 void Matrix4Copy(Matrix4& dst, const Matrix4& src);
 void Matrix4CopyTransposed(Matrix4& dst, const Matrix4& src);   // dst may equal src
 // Transposed 3x3 part (the inverse rotation); rotation only.

@@ -141,12 +141,15 @@ float Vector3PitchAngle(const Vector3& v) {
 
 float Vector3PitchAngleBetween(const Vector3& a, const Vector3& b) { return Vector3PitchAngle(b - a); }
 
-Vector3& Vector3ToEulerYawPitch(const Vector3& direction, Vector3& out) {
-    const Vector3 origin(0.0f, 0.0f, 0.0f);
-    out.x = Vector3PitchAngleBetween(direction, origin);
+Vector3& Vector3PitchYaw(const Vector3& from, const Vector3& to, Vector3& out) {
+    out.x = Vector3PitchAngleBetween(from, to);
     out.y = 0.0f;
-    out.z = Vector3YawFromTo(direction, origin);
+    out.z = Vector3YawFromTo(from, to);
     return out;
+}
+
+Vector3& Vector3ToEulerYawPitch(const Vector3& direction, Vector3& out) {
+    return Vector3PitchYaw(direction, Vector3(0.0f, 0.0f, 0.0f), out);
 }
 
 bool Vector3IsTiltedFromUp(const Vector3& v, float angle, bool isSigned) {

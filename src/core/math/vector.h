@@ -53,6 +53,7 @@ void Vector3Negate(Vector3& out, const Vector3& v);           // four lanes
 void Vector3Abs(Vector3& out, const Vector3& v);              // w = 0
 inline float Vector3Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline float Vector3DotXY(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y; }
+inline float Vector3LengthSqXY(const Vector3& v) { return v.x * v.x + v.y * v.y; }
 // Summed as x*x + (y*y + z*z), the order every normalisation uses.
 inline float Vector3LengthSquared(const Vector3& v) { return v.x * v.x + (v.y * v.y + v.z * v.z); }
 float Vector3Length(const Vector3& v);
@@ -104,6 +105,8 @@ float Vector3ToYaw(const Vector3& v);
 // -atan2(z, |xy|) wrapped into [0, 2*pi): upward vectors give values just below 2*pi.
 float Vector3PitchAngle(const Vector3& v);
 float Vector3PitchAngleBetween(const Vector3& a, const Vector3& b);
+// out = (pitch angle between them, 0, heading from `from` to `to`).
+Vector3& Vector3PitchYaw(const Vector3& from, const Vector3& to, Vector3& out);
 // Euler angles of a direction seen from the origin: x its pitch, y 0, z its
 // yaw (Vector3PitchAngleBetween and Vector3YawFromTo against the origin).
 Vector3& Vector3ToEulerYawPitch(const Vector3& direction, Vector3& out);

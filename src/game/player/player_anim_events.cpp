@@ -210,3 +210,43 @@ void PLAYER_AnimEventLayer(AnimProcessor* processor, int32_t, const void*, int32
         default: return;
     }
 }
+
+void PlayerAnimEvents_Run(Player* player) {
+    if (player == nullptr) return;
+    Player::AnimEventCursor& c = player->animEventCursor;
+    const int32_t count = static_cast<int32_t>(player->animEvents.Count());
+    if (c.read < 0 || c.read > count) c.read = count;
+    if (c.read < count) c.last = count - 1;
+    c.read = count;
+}
+
+void PLAYER_AnimEventReleaseControllers(AnimProcessor* processor, int32_t, const void*, int32_t, int32_t kind,
+                                        intptr_t a, intptr_t b, uintptr_t dataWord) {
+    if (processor == nullptr || kind != kEventControllerEnd) return;
+    if (dataWord == kControllerFade || dataWord == kControllerRelease) ControllerEnd(processor, a, b, dataWord);
+}
+
+void Player::AnimSectionCallback(void* raw) {
+    auto* r = static_cast<InstanceAnimCallbackRecord*>(raw);
+    if (r == nullptr) return;
+    switch (r->kind) {
+        case kEventEnded:
+        case kEventLooped:
+        case kEventQueueEmpty:
+            if (Player* player = r->instance != nullptr ? INSTANCE_GetPlayer(r->instance) : nullptr) {
+                player->animEventCursor.read = player->animEventCursor.start;
+                player->animEventCursor.last = -1;
+                PlayerAnimEvents_Run(player);
+            }
+            return;
+        case kEventInstruction:
+        case kEventObjectInstruction: {
+            InstanceAnimCallbackRecord plain = *r;
+            plain.event.filter = 0;
+            plain.header = static_cast<uint16_t>(plain.header & ~(kEventFilterMask << kEventFilterShift));
+            INSTANCE_AnimCallback(&plain);
+            return;
+        }
+        default: return;
+    }
+}

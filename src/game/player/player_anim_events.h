@@ -61,3 +61,17 @@ void PLAYER_AnimEvent1(AnimProcessor* processor, int32_t requestId, const void* 
                        intptr_t a, intptr_t b, uintptr_t dataWord);
 void PLAYER_AnimEventLayer(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
                            int32_t kind, intptr_t a, intptr_t b, uintptr_t dataWord);
+
+class Player;
+// Runs the player's pending animation events: those raised since the
+// cursor's read index. Least form until the events carry script work of
+// their own: each already ran when it was raised, so the run only moves the
+// cursor over them (read past the end, last = the last one).
+void PlayerAnimEvents_Run(Player* player);
+
+// The event callback message 176 gives the first processor: only bone
+// controller ends (kind 4, a = kind, b = bone, data word = the operation)
+// act: operation 0 fades the controller out over kAnimEventControllerFade,
+// 4 parks it at once.
+void PLAYER_AnimEventReleaseControllers(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,
+                                        int32_t kind, intptr_t a, intptr_t b, uintptr_t dataWord);

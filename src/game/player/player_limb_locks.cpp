@@ -295,7 +295,7 @@ qel::Vector3 PLAYER_LimbTargetProbe(void* argument) {
         high += player->m_limbProbeExtension;
     }
     qel::Vector3 hit;
-    if (!c->ProbeSurface(hit, low, high, player->RotateToWorld(qel::Vector3(0.0f, 0.0f, 1.0f)))) hit = Zero();
+    if (!c->ProbeSurface(hit, low, high, player->ToWorldAxes(qel::Vector3(0.0f, 0.0f, 1.0f)))) hit = Zero();
     c->SetLockTarget(hit, c->GetSurfaceNormal());
     return hit;
 }
@@ -330,7 +330,7 @@ qel::Vector3 PLAYER_LimbTargetMarkupEnd(void* argument) {
     qel::Matrix4 turn;
     qel::Matrix4BuildRotationZYX(turn, qel::Vector3(0.0f, 0.0f, yaw));
     qel::Vector3 offset;
-    qel::Matrix4TransformVector(offset, turn, player->RotateToWorld(LocalOffset(c)));
+    qel::Matrix4TransformVector(offset, turn, player->ToWorldAxes(LocalOffset(c)));
     return qel::Vector3(nearest.x + offset.x, nearest.y + offset.y, nearest.z + offset.z);
 }
 
@@ -345,7 +345,7 @@ qel::Vector3 PLAYER_LimbTargetMarkupClosest(void* argument) {
     const float length = ex * ex + ey * ey + ez * ez;
     float t = length > 0.0f ? ((limb.x - a.x) * ex + (limb.y - a.y) * ey + (limb.z - a.z) * ez) / length : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    qel::Vector3 offset = player->RotateToWorld(LocalOffset(c));
+    qel::Vector3 offset = player->ToWorldAxes(LocalOffset(c));
     return qel::Vector3(a.x + ex * t + offset.x, a.y + ey * t + offset.y, a.z + ez * t + offset.z);
 }
 
@@ -405,7 +405,7 @@ qel::Vector3 PLAYER_LimbTargetGround(void* argument) {
     const Player* player = PlayerOf(c);
     qel::Vector3 limb;
     if (player == nullptr || !LimbPosition(c, limb)) return Zero();
-    const qel::Vector3 up = player->RotateToWorld(qel::Vector3(0.0f, 0.0f, 1.0f));
+    const qel::Vector3 up = player->ToWorldAxes(qel::Vector3(0.0f, 0.0f, 1.0f));
     CollisionRayRecord ray;
     ray.start = qel::Vector3(limb.x + up.x * kLimbGroundReach, limb.y + up.y * kLimbGroundReach,
                              limb.z + up.z * kLimbGroundReach);

@@ -371,6 +371,16 @@ public:
     static constexpr int32_t kNoItemList = -1;
     int32_t currentItemList = kNoItemList;
     qel::DynArray<AnimEvent> animEvents;
+    // Where the section callback's run of the pending animation events stands
+    // in animEvents: the run's start, the next to read and the last read (-1).
+    struct AnimEventCursor {
+        int32_t start = 0, read = 0, last = -1;
+    } animEventCursor;
+    // The callback of the first processor's section 0 (installed at birth):
+    // ends, loops and queue ends (1, 2, 8) run the pending animation events
+    // again from the start; section and object events (6, 7) go to the
+    // instance's own callback without their variant filter.
+    static void AnimSectionCallback(void* record);
     bool ragdoll = false;
 
     uint8_t m_fatalFall = 0;
@@ -897,7 +907,10 @@ public:
     // The aim frame (row 2 the aim forward).
     qel::Matrix4 aimFrame;
     // The headroom probe reached its full height.
-    bool HasHeadroom() const { return headroomShort == 0; }
+    // The headroom probe's flag is clear and a vertical ray from 0.1 x the
+    // object data's radius to the radius above the position meets nothing
+    // nearer (MeasureClearance).
+    bool HasHeadroom() const;
     qel::Vector3 GetAimForward() const { return qel::Vector3(aimFrame.m[2][0], aimFrame.m[2][1], aimFrame.m[2][2]); }
     // The arc vector {x, y, z} of a jump: true when z < 0, else with x > 0
     // and y <= x exactly when z > 0, else when the arc height at (y, z) plus
@@ -1048,7 +1061,7 @@ public:
     // live, every other one released; nothing without records.
     void SelectAnimatedModels(int32_t first, int32_t count);
     // The instance rotation applied to a vector, and its inverse.
-    qel::Vector3 RotateToWorld(const qel::Vector3& v) const;
+    qel::Vector3 ToWorldAxes(const qel::Vector3& v) const;
     qel::Vector3 RotateToLocal(const qel::Vector3& v) const;
     // The mode step and its parts (player_movement.cpp).
     void Move(int32_t mode);
@@ -1164,6 +1177,9 @@ public:
     } coopEvents;
     // The velocity of the instance in world axes.
     qel::Vector3 GetWorldVelocity() const;
+    // Places the player: its motion stops, the instance moves there, and a
+    // joined partner's game camera drops its tracking history.
+    void SetPosition(const qel::Vector3& position);
     // Falling damage for a downward speed: the three thresholds and the
     // maximum health give nothing up to the first, then a half of the maximum
     // by the second, the maximum past the third.
@@ -1591,6 +1607,9 @@ public:
     float blockedViewTimer = 0.0f;
     uint8_t blockedViewPromptShown = 0;
     void UpdateBlockedViewPrompt();
+    // The aim layer (the second processor's weight): up while the aim pose
+    // holds, down to its default animation when it ends or nothing plays.
+    void UpdateAimLayer();
     // Hit reactions: the set of the object data that answers the damage,
     // the direction the hit came from, and message 148 with it.
     const PlayerHitReactionSet* GetHitReactionSet(const qel::DamageCallbackData& info) const;

@@ -62,7 +62,7 @@ void INSTANCE_ApplyOutsidePush(Instance* instance, Player* player) {
     instance->position = instance->position + PLAYER_PushAcrossMotion(INSTANCE_GetPushVector(instance), n);
 }
 
-qel::Vector3 Player::RotateToWorld(const qel::Vector3& v) const {
+qel::Vector3 Player::ToWorldAxes(const qel::Vector3& v) const {
     if (m_instance == nullptr) return v;
     qel::Matrix4 r;
     qel::Matrix4BuildRotationZYX(r, m_instance->rotation);
@@ -88,8 +88,8 @@ void PLAYER_SetVelocitySpace(Instance* instance, bool local) {
     if (player == nullptr) return;
     if ((player->velocitySpaceLocal != 0) == local) return;
     const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance), a = INSTANCE_GetAcceleration(instance);
-    INSTANCE_SetVelocity(instance, local ? player->RotateToLocal(v) : player->RotateToWorld(v));
-    INSTANCE_SetAcceleration(instance, local ? player->RotateToLocal(a) : player->RotateToWorld(a));
+    INSTANCE_SetVelocity(instance, local ? player->RotateToLocal(v) : player->ToWorldAxes(v));
+    INSTANCE_SetAcceleration(instance, local ? player->RotateToLocal(a) : player->ToWorldAxes(a));
     player->velocitySpaceLocal = local ? 1 : 0;
 }
 
@@ -142,7 +142,7 @@ void SumRequests(Player* player, qel::Vector3& out, bool world) {
         } else {
             continue;
         }
-        if (world && !isWorld) v = player->RotateToWorld(v);
+        if (world && !isWorld) v = player->ToWorldAxes(v);
         if (!world && isWorld) v = player->RotateToLocal(v);
         out.x += v.x * k;
         out.y += v.y * k;

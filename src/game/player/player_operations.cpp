@@ -8,6 +8,10 @@
 #include <cstring>
 
 #include "anim/anim_request.h"
+#include "camera/camera.h"
+#include "camera/camera_manager.h"
+#include "camera/game_camera.h"
+#include "camera/player_camera_reset.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/attack_hit_volumes.h"
 #include "game/combat/damage.h"
@@ -17,6 +21,9 @@
 #include "game/player/player_object_data.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "net/network_manager.h"
+#include "objects/small/carryable_object.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 
@@ -24,6 +31,7 @@ namespace {
 
 constexpr int32_t kMessageDrop = 343;
 constexpr int32_t kPropertyCarryKept = 326;
+constexpr int32_t kPropertyCarryChecked = 327;
 constexpr int32_t kContactMaterialFootAbove = 2;
 constexpr int32_t kRepeatTimerEvent = 150;
 constexpr int32_t kNoEventKey = 255;
@@ -144,13 +152,40 @@ void Player::PostHitReaction(Player* player, const PlayerHitReactionSet* set, co
 
 void Player::OnDeath(const qel::DamageCallbackData* info) { DeathReaction(info); }
 
+void Player::SetPosition(const qel::Vector3& position) {
+    if (m_instance == nullptr) return;
+    ResetMovementState();
+    qel::Vector3 at = position;
+    INSTANCE_SetPosition(m_instance, &at);
+    // A joined partner's game camera would otherwise smooth across the jump.
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr || !network->IsInSession() || network->IsHost()) return;
+    CameraManager* cameras = Player_GetCameraManager(this);
+    ICamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    if (current != nullptr && current->GetMode() == kCameraModeGame && current == &cameras->Game())
+        GameCamera_ResetTracking(&cameras->Game());
+}
+
+bool Player::HasHeadroom() const {
+    if (headroomShort != 0 || m_instance == nullptr) return headroomShort == 0;
+    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    const float radius = data != nullptr ? data->body.radius : 0.0f;
+    return MeasureClearance(m_instance->position, radius, 0.1f * radius) >= radius;
+}
+
 void Player::CheckCarriedRelease() {
     Instance* object = carried.Get();
     if (object == nullptr) return;
-    // The carried object's own release check (its data's seventh word) has
-    // no family record that holds it yet: the state's word decides alone.
     bool keep = true;
-    if (GetSCPropertyBool(kPropertyCarryKept, &keep, 0) && !keep) INSTANCE_PostMessage(object, kMessageDrop, 0);
+    if (GetSCPropertyBool(kPropertyCarryKept, &keep, 0) && !keep) {
+        INSTANCE_PostMessage(object, kMessageDrop, 0);
+        return;
+    }
+    // An object that asks for it is also dropped by the state's carry check.
+    const CarryableObject* record = CARRY_Get(object);
+    keep = true;
+    if (record != nullptr && record->releaseCheck != 0 && GetSCPropertyBool(kPropertyCarryChecked, &keep, 0) && !keep)
+        INSTANCE_PostMessage(object, kMessageDrop, 0);
 }
 
 float Player::GetRegainedAmount(float start, float used) const {

@@ -361,7 +361,7 @@ void Player::FollowPhysicsProxy() {
     // the share of this frame's step the body could follow (the ground holds
     // a fall, a wall the run into it).
     const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
-    const qel::Vector3 world = velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
+    const qel::Vector3 world = velocitySpaceLocal != 0 ? ToWorldAxes(v) : v;
     Body* body = proxy->body;
     const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();
     qel::Vector3 moved = world;
@@ -381,7 +381,7 @@ void Player::FollowPhysicsProxy() {
         // Standing feet take no speed downward.
         qel::Vector3 kept(out[0], out[1], out[2]);
         if (supported) {
-            qel::Vector3 w = velocitySpaceLocal != 0 ? RotateToWorld(kept) : kept;
+            qel::Vector3 w = velocitySpaceLocal != 0 ? ToWorldAxes(kept) : kept;
             if (w.z < 0.0f) w.z = 0.0f;
             kept = velocitySpaceLocal != 0 ? RotateToLocal(w) : w;
         }

@@ -456,6 +456,7 @@ void PLAYER_Process(Instance* instance) {
     PLAYER_SelectWaterVolume(player);
     PLAYER_UpdateWaterDepth(player);
     player->UpdateBlockedViewPrompt();
+    player->UpdateAimLayer();
     if (player->carried.Get() != nullptr) player->CheckCarriedRelease();
     PLAYER_UpdateSupportAndSurfaces(player);
     // 26: the world's time again.

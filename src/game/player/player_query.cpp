@@ -70,17 +70,10 @@ const qel::Matrix4* BoneMatrix(const qel::Matrix4* matrices, const Instance* ins
     return &matrices[bone];
 }
 
-bool IsIdentity(const qel::Matrix4& m) {
-    for (int32_t r = 0; r < 4; ++r)
-        for (int32_t c = 0; c < 4; ++c)
-            if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
-    return true;
-}
-
 // Queries 11 and 223: a bone's matrix, while the first bone is posed (not
 // the identity).
 const qel::Matrix4* PosedBone(const Instance* instance, int32_t bone) {
-    if (instance->boneMatrices == nullptr || IsIdentity(instance->boneMatrices[0])) return nullptr;
+    if (instance->boneMatrices == nullptr || qel::Matrix4IsIdentity(instance->boneMatrices[0])) return nullptr;
     return BoneMatrix(instance->boneMatrices, instance, bone);
 }
 

@@ -125,6 +125,7 @@ void SetUpProcessors(Instance* instance) {
         p->SetCallbackForAllTracks(callbacks[i], static_cast<uintptr_t>(i));
         p->currentTrack = 0;
     }
+    if (AnimProcessor* p = Processor(instance, 0)) p->GetSection(0)->callback = &Player::AnimSectionCallback;
 }
 
 void SetUpBlendCallbacks(Instance* instance) {

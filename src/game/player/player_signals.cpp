@@ -113,4 +113,15 @@ bool INSTANCE_MoveToSignalUnit(Instance* instance, const LevelUnitSignal* signal
     return false;
 }
 
+const LevelUnitSignal* STREAM_GetUnitSwitchRecord(const StreamUnit*) { return nullptr; }
+
+int32_t INSTANCE_EnterUnitLink(Instance* instance, StreamUnit* unit, const LevelUnitSignal* record, int32_t word) {
+    if (instance == nullptr || unit == nullptr || record == nullptr) return 0;
+    return STREAM_ApplyUnitSignal(instance, unit->level, record, word);
+}
+
+void PLAYER_HandleUnitSwitch(Instance* instance, StreamUnit* unit, LevelRecord*) {
+    if (const LevelUnitSignal* record = STREAM_GetUnitSwitchRecord(unit)) INSTANCE_EnterUnitLink(instance, unit, record, 0);
+}
+
 int32_t STREAM_UnitSignalsApplied() { return s_applied; }

@@ -32,5 +32,15 @@ void INSTANCE_ApplyEnterSignal(Instance* instance);
 // loaded; a link to a unit that is not loaded is dropped with a line on the
 // stream channel (false).
 bool INSTANCE_MoveToSignalUnit(Instance* instance, const LevelUnitSignal* signal);
+struct StreamUnit;
+// The game's unit-switch handler (INSTANCE_SetUnitSwitchHandler): an
+// instance entering the unit runs the unit's switch record through
+// INSTANCE_EnterUnitLink. Least form until units carry a switch record of
+// their own: no unit has one, so nothing runs.
+void PLAYER_HandleUnitSwitch(Instance* instance, StreamUnit* unit, LevelRecord* level);
+const LevelUnitSignal* STREAM_GetUnitSwitchRecord(const StreamUnit* unit);
+// Applies a unit's switch record to the instance entering it, as the unit
+// signal it is; 0 without a record.
+int32_t INSTANCE_EnterUnitLink(Instance* instance, StreamUnit* unit, const LevelUnitSignal* record, int32_t word);
 // Unit signals applied since start.
 int32_t STREAM_UnitSignalsApplied();

@@ -43,6 +43,8 @@ inline constexpr int32_t kLockOnList0 = 10;
 inline constexpr int32_t kAimRequested = 11;     // the state asks for the aim point; no current target
 inline constexpr int32_t kMarkerChoiceA = 12;    // marker choice enabled (with 14)
 inline constexpr int32_t kMarkerChoiceB = 14;
+inline constexpr int32_t kAimLayerFull = 15;    // with 14: the aim layer fades in over the object data's time
+inline constexpr int32_t kAimLayerWanted = 16;   // the aim layer is wanted
 inline constexpr int32_t kAimModeStarted = 18;
 // A paired move with the linked object runs; also: the timed aim mode is armed.
 inline constexpr int32_t kPairedMove = 21;
@@ -60,6 +62,7 @@ inline constexpr int32_t kAiming = 32;
 // Point-list targeting off and the use button ignored; also: the aim-cone test is on.
 inline constexpr int32_t kNoPointTargeting = 33;
 inline constexpr int32_t kReloadRequested = 37;
+inline constexpr int32_t kAimLayerDone = 38;     // the aim layer played out and fades
 }  // namespace targeting_flag
 
 // Targeting flag 24: a finishing grab is running.

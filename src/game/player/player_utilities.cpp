@@ -2,11 +2,16 @@
 
 #include "core/math/scalar.h"
 #include "data/res/dtp_data_section.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_components.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_point_lists.h"
 #include "instance/messages/anchor.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
+#include "render/layer/fx_instance.h"
 #include "sound/sound_owner.h"
 
 namespace {
@@ -68,4 +73,34 @@ void PlayerScript_SetAnchorPoint(Instance* instance, const qel::IAnchor* anchor)
     qel::Vector3 p;
     anchor->GetPosition(p);
     player->moveVector = qel::Vector4(p.x, p.y, p.z, 0.0f);
+}
+
+void PoseSource_Get(const PoseSource* source, qel::Vector3* position, qel::Vector3* rotation, bool useStick) {
+    if (source == nullptr || position == nullptr || rotation == nullptr) return;
+    if (source->override != 0) {
+        *position = source->position;
+        *rotation = source->rotation;
+        return;
+    }
+    const Instance* instance = source->instance;
+    if (instance == nullptr) return;
+    *position = instance->position;
+    *rotation = instance->rotation;
+    const Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return;
+    if (const PlayerObjectData* data = PLAYER_GetObjectData(instance)) position->z += data->body.height;
+    const MoveStickFilter* stick = player->MoveInput();
+    if (useStick && stick != nullptr && stick->magnitude > kPoseSourceStickThreshold)
+        rotation->z = stick->stickWorldHeading;
+}
+
+bool ObjectEngage_Apply(PlayerEngagement* record, Instance* instance, const qel::Vector4& position,
+                        const EngagementPointRecord* data, Instance* other) {
+    if (record == nullptr) return false;
+    record->SetEngaged(instance, position, data, 0, other);
+    return instance != nullptr && record->record.engaged.Get() == instance;
+}
+
+void INSTANCE_SetEffectSlotsValue(Instance* instance, int32_t value) {
+    if (instance != nullptr) FX_SetInstanceEffectsValue(instance, value, -1);
 }

@@ -10,6 +10,8 @@
 struct Instance;
 struct PointRecord;
 struct SoundHandle;
+struct EngagementPointRecord;
+class PlayerEngagement;
 namespace qel {
 class IAnchor;
 }
@@ -51,3 +53,28 @@ void PLAYER_ApplyDownwardPush(void* context, Instance* instance, Instance* other
 // The player of the instance (when it has one) takes the anchor's position
 // as its pending point (moveVector, which a movement reset clears).
 void PlayerScript_SetAnchorPoint(Instance* instance, const qel::IAnchor* anchor);
+
+// Where a pose comes from: a stored position and rotation while the override
+// flag is set, else the instance's.
+struct PoseSource {
+    Instance* instance = nullptr;
+    uint8_t override = 0;
+    qel::Vector3 position;
+    qel::Vector3 rotation;   // Euler angles, z the heading
+};
+inline constexpr float kPoseSourceStickThreshold = 0.25f;
+// The source's position and rotation: a player instance's position is
+// raised by its object data's height; with `useStick`, a player whose move
+// stick is past kPoseSourceStickThreshold takes the stick's world heading as
+// the rotation's z. Nothing is written without a source or an instance.
+void PoseSource_Get(const PoseSource* source, qel::Vector3* position, qel::Vector3* rotation, bool useStick);
+
+// The engagement a partner's machine reports: the player's engagement record
+// takes the instance, its engagement point (position and point record) and
+// the item held. True when the record then holds the instance.
+bool ObjectEngage_Apply(PlayerEngagement* record, Instance* instance, const qel::Vector4& position,
+                        const EngagementPointRecord* data, Instance* other);
+
+// Every effect the instance owns takes `value` (FX_SetInstanceEffectsValue,
+// every id).
+void INSTANCE_SetEffectSlotsValue(Instance* instance, int32_t value);

@@ -106,7 +106,7 @@ void PSCAF_E_Air_Attach(Agent* agent) {
     if (player == nullptr || instance == nullptr || player->m_support == nullptr) return;
     Vector3 v;
     if (player->PrepareAirAttach(v)) {
-        const Vector3 w = player->RotateToWorld(v);
+        const Vector3 w = player->ToWorldAxes(v);
         player->m_airAttachDirection = Vector4(w.x, w.y, w.z, 0.0f);
         player->m_airAttachPosition = Vector4(instance->position.x, instance->position.y, instance->position.z, 1.0f);
         return;

@@ -183,7 +183,7 @@ void PLAYER_SendFallLimbo(Instance* instance, const char* caller) {
 Vector3 Player::GetWorldVelocity() const {
     if (m_instance == nullptr) return Vector3(0.0f, 0.0f, 0.0f);
     const Vector3 v = INSTANCE_GetStoredVelocity(m_instance);
-    return velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
+    return velocitySpaceLocal != 0 ? ToWorldAxes(v) : v;
 }
 
 float Player::FallDamageFromSpeed(float speed, float t1, float t2, float t3, float maximumHealth) {
@@ -401,7 +401,7 @@ void Player_TakeMarkupFrame(Player* player, const Player* from) {
     // that vector turned by the taker's rotation.
     const Vector3 v = from->m_instance != nullptr ? INSTANCE_GetStoredVelocity(from->m_instance) : Vector3();
     player->attachOffset = Vector4(v.x, v.y, v.z, 0.0f);
-    const Vector3 world = player->RotateToWorld(v);
+    const Vector3 world = player->ToWorldAxes(v);
     player->attachVector = Vector4(world.x, world.y, world.z, 0.0f);
 }
 

@@ -309,7 +309,7 @@ void PSCAF_StoreEntryVelocity(Agent* agent) {
     if (player == nullptr || agent->owner == nullptr) return;
     const float* v = &agent->owner->motion[kInstanceMotionVelocity];
     qel::Vector3 world(v[0], v[1], v[2]);
-    if (player->velocitySpaceLocal != 0) world = player->RotateToWorld(world);
+    if (player->velocitySpaceLocal != 0) world = player->ToWorldAxes(world);
     if (world.x == 0.0f && world.y == 0.0f && world.z == 0.0f) world = player->lastVelocity;
     player->entryVelocity = qel::Vector4(world.x, world.y, world.z, 0.0f);
 }

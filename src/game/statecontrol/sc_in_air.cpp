@@ -287,7 +287,7 @@ void InAir_SteerByDescriptor(Agent* agent, const JumpDescriptor* descriptor) {
     const qel::Matrix4 world = WorldMatrix(instance);
     const Vector3 a = Row(world, 0) * -1.0f;
     const Vector3 b = Row(world, 1) * -1.0f;
-    const Vector3 V = player->RotateToWorld(INSTANCE_GetStoredVelocity(instance));
+    const Vector3 V = player->ToWorldAxes(INSTANCE_GetStoredVelocity(instance));
     const float t = agent->motion.fallTimer;
     Vector3 L(0.0f, 0.0f, 0.0f);
     if (pushed && !(F(80) >= 0.0f && t > F(80)) && !(F(84) >= 0.0f && qel::Vector3Dot(V, a) > F(84)))
@@ -334,7 +334,7 @@ void InAir_AimAtTarget(Agent* agent, const JumpDescriptor* descriptor, MarkupAtt
         const int32_t type = MarkupItem::GetMarkupType(record.item);
         if (record.timeToTarget <= F(100) && miss >= F(84) && type != 2 && type != 24) {
             MoveRequest_Set(player->moveRequests[1], 0.0f, 0.0f, 0.0f, kRequestWorld, 1.0f);
-            const Vector3 w = player->RotateToWorld(INSTANCE_GetStoredVelocity(instance));
+            const Vector3 w = player->ToWorldAxes(INSTANCE_GetStoredVelocity(instance));
             instance->rotation.z = record.flight.launchYaw;
             INSTANCE_SetVelocity(instance, player->RotateToLocal(w));
             const JumpArc arc = JUMP_MakeArc(instance->position, w, record.timeToTarget);
@@ -364,7 +364,7 @@ void InAir_FollowArc(Player* player, Agent* /*agent*/, const Vector3& /*localVel
     if (player == nullptr || player->m_instance == nullptr) return;
     Instance* instance = player->m_instance;
     MarkupAttachRecord& record = player->m_jumpTarget;
-    const Vector3 w = player->RotateToWorld(INSTANCE_GetStoredVelocity(instance));
+    const Vector3 w = player->ToWorldAxes(INSTANCE_GetStoredVelocity(instance));
     JUMP_RefreshAlongRecord(player, w, record.timeToTarget);
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     if (record.item == nullptr || data == nullptr) return;

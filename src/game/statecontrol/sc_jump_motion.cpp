@@ -242,7 +242,7 @@ void JumpRecord_TrackTarget(Player* player, const Vector3& point, float t) {
     Vector3 attach;
     if (!(t > 0.0f) || !Markup_GetAttachPoint(item, record.position, attach)) return;
     const Vector3 targetVelocity = MARKUP_GetPointVelocity(item, attach);
-    const Vector3 v = player->velocitySpaceLocal != 0 ? player->RotateToWorld(INSTANCE_GetStoredVelocity(instance))
+    const Vector3 v = player->velocitySpaceLocal != 0 ? player->ToWorldAxes(INSTANCE_GetStoredVelocity(instance))
                                                       : INSTANCE_GetStoredVelocity(instance);
     const Vector3 landing = targetVelocity * t + attach - V3(record.flight.startOffset);
     const Vector3 flight = Vector3(0.0f, 0.0f, 0.5f * kInAirGravity * t * t) + v * t + instance->position;

@@ -201,7 +201,7 @@ void PSCAF_P_Move_Speed(Agent* agent) {
             move = qel::Vector3(dir.x * player->extraSpeed, dir.y * player->extraSpeed, dir.z * player->extraSpeed);
         }
     } else {
-        const qel::Vector3 dir = player->RotateToWorld(
+        const qel::Vector3 dir = player->ToWorldAxes(
             qel::Vector3(0.0f, -std::cos(player->moveHeading), -std::sin(player->moveHeading)));
         player->moveVector = qel::Vector4(dir.x, dir.y, dir.z, 0.0f);
         move = qel::Vector3(dir.x * player->extraSpeed, dir.y * player->extraSpeed, dir.z * player->extraSpeed);

@@ -85,7 +85,7 @@ void PSCAF_P_Use_LedgeProbe(Agent* agent) {
     Instance* instance = agent->owner;
     if (player == nullptr || instance == nullptr) return;
     const float* v = &instance->motion[kInstanceMotionVelocity];
-    const qel::Vector3 d = player->RotateToWorld(qel::Vector3(v[0], v[1], v[2]));
+    const qel::Vector3 d = player->ToWorldAxes(qel::Vector3(v[0], v[1], v[2]));
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (!(length > 0.0f) || !std::isfinite(length)) return;
     const float reach = agent->objectData != nullptr ? agent->objectData->ledgeProbeReach : 0.0f;

@@ -340,7 +340,7 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
         // scale, y turned over, from the player's frame into the world.
         Vector3 own = INSTANCE_GetStoredVelocity(instance) * player->launchVelocityScale;
         own.y = -own.y;
-        support = support + player->RotateToWorld(own);
+        support = support + player->ToWorldAxes(own);
         support.w = 0.0f;
     }
     JUMP_BuildQuery(player, s_query, descriptor, launch, support, launchYaw, instance->position, 0, descriptorId);

@@ -168,7 +168,7 @@ void RespondWithCode(const ContactPoint* contact, Instance* projectile, int32_t 
     case kProjectileRespondStick: {
         if (BodyOf(projectile) != nullptr) {
             record->impactVelocity = BodyOf(projectile)->GetLinearVelocity();
-            record->contactPoint = contact->position;
+            record->m_contactPoint = contact->position;
         }
         if (record->joint != nullptr) {
             PROJECTILE_Explode(projectile, false);
@@ -222,26 +222,26 @@ void PROJECTILE_HandleContactList(Instance* instance, const ContactPoint* contac
             if (Remote(instance) || Remote(record->owner.Get())) return;
             PROJECTILE_StoreContact(record, &c, instance);
             const Geometry* other = world ? nullptr : OtherGeometry(c, instance);
-            record->hitInstance.Set(other != nullptr ? OwnerOf(other) : nullptr);
-            record->contactPoint = c.position;
-            record->contactNormal = c.normal;
+            record->m_hitInstance.Set(other != nullptr ? OwnerOf(other) : nullptr);
+            record->m_contactPoint = c.position;
+            record->m_contactNormal = c.normal;
             record->contactDepth = c.depth;
             record->flags = (record->flags | kProjContactPending) & ~kProjContactsClosed;
             continue;
         }
-        record->contactPoint = c.position;
-        record->contactNormal = c.normal;
+        record->m_contactPoint = c.position;
+        record->m_contactNormal = c.normal;
         record->contactDepth = c.depth;
         if (world) {
             if (record->flags & kProjContactsClosed) continue;
-            record->hitInstance = qel::InstanceHandle{};
+            record->m_hitInstance = qel::InstanceHandle{};
             if (PROJECTILE_RespondToWorldContact(instance, &c))
                 if ((record = PROJECTILE_GetRecord(instance)) != nullptr) record->flags |= kProjContactsClosed;
             continue;
         }
         const Geometry* other = OtherGeometry(c, instance);
         if (other == nullptr) continue;
-        record->hitInstance.Set(OwnerOf(other));
+        record->m_hitInstance.Set(OwnerOf(other));
         PROJECTILE_RespondToInstanceContact(&c, instance);
     }
 }
@@ -251,7 +251,7 @@ void PROJECTILE_RespondToInstanceContact(const ContactPoint* contact, Instance* 
     const ProjectileData* data = PROJECTILE_GetData(instance);
     if (record == nullptr || data == nullptr || contact == nullptr || (record->flags & kProjContactsClosed)) return;
     const Geometry* geometry = OtherGeometry(*contact, instance);
-    Instance* other = geometry != nullptr ? OwnerOf(geometry) : record->hitInstance.Get();
+    Instance* other = geometry != nullptr ? OwnerOf(geometry) : record->m_hitInstance.Get();
     int32_t code = data->instanceResponse;
     if (other != nullptr) {
         if (other == record->owner.Get() || other == record->launcher.Get()) return;
@@ -271,7 +271,7 @@ void PROJECTILE_RespondToPlayerContact(const ContactPoint* contact, Instance* in
     ProjectileRecord* record = PROJECTILE_GetRecord(instance);
     const ProjectileData* data = PROJECTILE_GetData(instance);
     if (record == nullptr || data == nullptr || contact == nullptr || (record->flags & kProjContactsClosed)) return;
-    Instance* other = record->hitInstance.Get();
+    Instance* other = record->m_hitInstance.Get();
     if (other != nullptr && (other == record->owner.Get() || other == record->launcher.Get())) return;
     if (data->kind == kProjectileKindSpear && other != nullptr &&
         (INSTANCE_GetPlayer(other) != nullptr || AttachedToPlayer(other)))
@@ -456,9 +456,9 @@ bool PROJECTILE_Embed(Instance* instance) {
     if (record == nullptr || !(record->flags & kProjEmbedRequested) || record->joint != nullptr) return false;
     record->embedRetry = false;
     record->jointOwner = instance;
-    Instance* hit = record->hitInstance.Get();
+    Instance* hit = record->m_hitInstance.Get();
     const Player* player = INSTANCE_GetPlayer(hit);
-    Vector3 push = record->contactNormal * record->contactDepth;
+    Vector3 push = record->m_contactNormal * record->contactDepth;
     push.w = 0.0f;
     instance->position = instance->position + push;
     Body* body = BodyOf(instance);
@@ -470,7 +470,7 @@ bool PROJECTILE_Embed(Instance* instance) {
         if (!(qel::Vector3LengthSquared(v) > 0.0f)) {
             body->SetPosition(body->GetPosition() + push);
         } else {
-            const float vn = qel::Vector3Dot(v, record->contactNormal);
+            const float vn = qel::Vector3Dot(v, record->m_contactNormal);
             if (vn != 0.0f) body->SetPosition(body->GetPosition() + v * (record->contactDepth / vn));
             instance->position = body->GetPosition();
         }
@@ -480,9 +480,9 @@ bool PROJECTILE_Embed(Instance* instance) {
     if (hit != nullptr && !hitHasBody) {
         const bool flag4 = (INSTANCE_ObjectWord(hit) & kObjectFlagCharacterSide) != 0;
         int32_t segment = record->contactSegment > 0 && !flag4 ? record->contactSegment
-                                                               : NearestSegment(hit, record->contactPoint);
+                                                               : NearestSegment(hit, record->m_contactPoint);
         if (segment >= 0) {
-            Vector3 point = record->contactPoint;
+            Vector3 point = record->m_contactPoint;
             if (flag4 && hit->boneMatrices != nullptr && segment < INSTANCE_GetBoneCount(hit)) {
                 const qel::Matrix4& m = hit->boneMatrices[segment];
                 point = Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
@@ -576,15 +576,15 @@ void PROJECTILE_Collide(Instance* instance) {
     if (current == PROJECTILE_StateResting) return;
     if (collide->other != nullptr && collide->other == instance->parent) return;
     PROJECTILE_StoreContact(record, collide->point, instance);
-    record->hitInstance = qel::InstanceHandle{};
-    record->hitInstance.Set(collide->other);
+    record->m_hitInstance = qel::InstanceHandle{};
+    record->m_hitInstance.Set(collide->other);
     if (collide->point != nullptr) {
-        record->contactPoint = collide->point->position;
-        record->contactNormal = collide->point->normal;
+        record->m_contactPoint = collide->point->position;
+        record->m_contactNormal = collide->point->normal;
         record->contactDepth = collide->point->depth;
     } else {
-        record->contactPoint = collide->vectors[0];
-        record->contactNormal = collide->vectors[1];
+        record->m_contactPoint = collide->vectors[0];
+        record->m_contactNormal = collide->vectors[1];
     }
     record->contactKind = collide->kind;
     const ProjectileData* data = PROJECTILE_GetData(instance);

@@ -519,9 +519,9 @@ void AutoAttach(Instance* instance, ProjectileRecord* record, const ProjectileDa
     if (target == nullptr || !IsPlayer(target)) return;
     CollisionHit hit;
     if (CollisionRayCast(kAutoAttachRayMask, instance->position, record->aimPoint, hit, instance)) return;
-    record->contactPoint = record->aimPoint;
-    record->hitInstance.Set(target);
-    record->contactNormal = Vector3();
+    record->m_contactPoint = record->aimPoint;
+    record->m_hitInstance.Set(target);
+    record->m_contactNormal = Vector3();
     PROJECTILE_HandleGrappleResponse(instance, record->hasPendingContact ? &record->pendingContact : nullptr);
 }
 
@@ -576,7 +576,7 @@ void DeferredContact(Instance* instance) {
     ProjectileRecord* record = PROJECTILE_GetRecord(instance);
     if (record == nullptr || !record->hasPendingContact) return;
     ContactPoint contact = record->pendingContact;
-    Instance* hit = record->hitInstance.Get();
+    Instance* hit = record->m_hitInstance.Get();
     if (hit != nullptr && (IsPlayer(hit) || (INSTANCE_ObjectWord(hit) & kObjectFlagGrappleReactive)))
         PROJECTILE_RespondToPlayerContact(&contact, instance);
     else if (hit != nullptr)

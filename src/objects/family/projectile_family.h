@@ -72,9 +72,9 @@ struct ProjectileRecord : LaunchedObject {
     qel::InstanceHandle stuckTo;
     Joint* joint = nullptr;
     Instance* jointOwner = nullptr;
-    qel::InstanceHandle hitInstance;
-    qel::Vector3 contactPoint;
-    qel::Vector3 contactNormal;
+    qel::InstanceHandle m_hitInstance;
+    qel::Vector3 m_contactPoint;
+    qel::Vector3 m_contactNormal;
     float contactDepth = 0.0f;
     int8_t contactSegment = -1;
     qel::Vector3 impactVelocity;

@@ -194,9 +194,9 @@ void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attac
         if (ProjectileRecord* projectile = PROJECTILE_GetRecord(object)) {
             ContactPoint contact;
             PROJECTILE_ContactFromAttach(contact, attach);
-            projectile->hitInstance.Set(r);
-            projectile->contactPoint = attach.position;
-            projectile->contactNormal = attach.normal;
+            projectile->m_hitInstance.Set(r);
+            projectile->m_contactPoint = attach.position;
+            projectile->m_contactNormal = attach.normal;
             PROJECTILE_HandleGrappleResponse(object, &contact);
         }
         family->flags |= kProjectileSpent;
@@ -226,9 +226,9 @@ void ProjectileHitSurface(Instance* projectile, const ProjectileAttachRecord& at
     if (record == nullptr) return;
     ContactPoint contact;
     PROJECTILE_ContactFromAttach(contact, attach);
-    record->hitInstance = qel::InstanceHandle{};
-    record->contactPoint = attach.position;
-    record->contactNormal = attach.normal;
+    record->m_hitInstance = qel::InstanceHandle{};
+    record->m_contactPoint = attach.position;
+    record->m_contactNormal = attach.normal;
     PROJECTILE_RespondToWorldContact(projectile, &contact);
 }
 
@@ -237,9 +237,9 @@ void ProjectileHitObject(const ProjectileAttachRecord& attach, Instance* project
     if (record == nullptr) return;
     ContactPoint contact;
     PROJECTILE_ContactFromAttach(contact, attach);
-    record->hitInstance.Set(HitGeometryOwner(attach.geometry));
-    record->contactPoint = attach.position;
-    record->contactNormal = attach.normal;
+    record->m_hitInstance.Set(HitGeometryOwner(attach.geometry));
+    record->m_contactPoint = attach.position;
+    record->m_contactNormal = attach.normal;
     PROJECTILE_RespondToInstanceContact(&contact, projectile);
 }
 

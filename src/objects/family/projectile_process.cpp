@@ -271,7 +271,7 @@ void PROJECTILE_HandleGrappleResponse(Instance* h, const ContactPoint* c) {
     INSTANCE_SetVelocity(h, Vector3());
     INSTANCE_SetAcceleration(h, Vector3());
     if (Body* body = BodyOf(h)) body->SetLinearVelocity(Vector3());
-    Instance* t = record->hitInstance.Get();
+    Instance* t = record->m_hitInstance.Get();
     if (t == nullptr) {
         record->flags &= ~kProjContactPending;
         PROJECTILE_Stop(h);
@@ -295,12 +295,12 @@ void PROJECTILE_HandleGrappleResponse(Instance* h, const ContactPoint* c) {
         return;
     }
     if ((record->flags & kProjAimOffsetValid) && record->target.Get() == t && tp != nullptr) {
-        record->contactPoint = t->position + record->aimOffset;
-        record->contactPoint.w = 0.0f;
-        h->position = record->contactPoint;
+        record->m_contactPoint = t->position + record->aimOffset;
+        record->m_contactPoint.w = 0.0f;
+        h->position = record->m_contactPoint;
     }
-    Vector3 point = record->contactPoint;
-    Vector3 normal = record->contactNormal;
+    Vector3 point = record->m_contactPoint;
+    Vector3 normal = record->m_contactNormal;
     if (c != nullptr && c->firstGeometry != nullptr && c->secondGeometry != nullptr) {
         const Geometry* other = GeometryOwnerOf(c->firstGeometry) == h ? c->secondGeometry : c->firstGeometry;
         Vector3 closest, n;

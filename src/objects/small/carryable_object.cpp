@@ -785,3 +785,7 @@ void CARRY_TraceText(const Instance* instance, char* out, size_t size) {
     std::snprintf(out, size, " carry %u body %d asleep %d", data->carry, body != nullptr ? 1 : 0,
                   body != nullptr && body->IsAsleep() ? 1 : 0);
 }
+
+void ObjectData_EnableCheck(CarryableObject* record) {
+    if (record != nullptr) record->releaseCheck = 1;
+}

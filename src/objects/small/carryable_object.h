@@ -103,7 +103,12 @@ struct CarryableObject : ObjState {
     const EngagementProperties* properties = nullptr;
     int32_t noPickupUntil = 0;                       // game time (milliseconds)
     NavObstacleRecord obstacle;
+    // Set (ObjectData_EnableCheck): a player carrying it drops it when its
+    // state's carry check (property 327) says no.
+    uint32_t releaseCheck = 0;
 };
+// The carried object's release check on.
+void ObjectData_EnableCheck(CarryableObject* record);
 
 // The save record (query 23, message 35).
 struct CarrySaveRecord {

@@ -104,6 +104,11 @@ void FX_KillInstanceEffects(const Instance* instance, int32_t id) {
     INSTANCE_RemoveDynamicLights(instance, LightId(id));
 }
 
+void FX_SetInstanceEffectsValue(const Instance* instance, int32_t value, int32_t id) {
+    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
+        if (e->owner == instance && (e->kind & FX_KIND_ENDING) == 0 && FX_IdMatches(e->id, id)) e->value = value;
+}
+
 void FX_ReleaseFlaggedEffects(uint32_t flag) {
     FXInstance* previous = nullptr;
     for (FXInstance* e = gActiveEffects; e != nullptr;) {

@@ -237,6 +237,9 @@ void FX_StopInstanceEffects(const Instance* instance, int32_t id);
 // length becomes their fade length and remaining life; 0 caps an endless or
 // longer remaining life at the fade length.
 void FX_SetLightFadeOut(const Instance* instance, int32_t length, int32_t id);
+// Every effect of the instance (not one already ending) whose id matches
+// (FX_IdMatches; -1 every one) takes `value`.
+void FX_SetInstanceEffectsValue(const Instance* instance, int32_t value, int32_t id);
 // Stops every running effect the instance owns, whatever its id group.
 void StopObjectEffects(const Instance* instance);
 // An effect of `owner` over segments first..last in id group `idGroup`, filled

@@ -113,3 +113,42 @@ TEST(PointerByteArrayTest, RemoveAtMovesLaterEntriesDownAndIgnoresAnIndexOutside
     EXPECT_EQ(array.count, 2);
     EXPECT_EQ(bytes[1], 12);
 }
+
+// A chain of the global table followed from a cursor: the first entry with
+// both keys, the cursor on the one before; index 0, an index past the
+// table or a loop ends the walk with null and the cursor null.
+TEST(HashChain, FindFollowsTheNextIndicesToTheFirstEntryWithBothKeys) {
+    //                          0: start   1          2          3: loops to 1
+    const HashChainEntry table[] = {{1, 0, 0}, {2, 5, 9}, {3, 6, 9}, {1, 7, 9}};
+    HashChain_SetTable(table, 4);
+    const HashChainEntry* cursor = nullptr;
+    EXPECT_EQ(HashChain_Find(9, 6, &cursor), &table[2]);
+    EXPECT_EQ(cursor, &table[1]);
+    EXPECT_EQ(HashChain_Find(9, 5, &cursor), &table[1]) << "from entry 1 on, entry 1 comes round by the loop";
+    EXPECT_EQ(cursor, &table[3]);
+    cursor = nullptr;
+    EXPECT_EQ(HashChain_Find(9, 8, &cursor), nullptr) << "a loop ends after as many steps as entries";
+    EXPECT_EQ(cursor, nullptr);
+    const HashChainEntry broken[] = {{40, 0, 0}};
+    HashChain_SetTable(broken, 1);
+    cursor = nullptr;
+    EXPECT_EQ(HashChain_Find(0, 0, &cursor), nullptr) << "an index past the table ends it";
+    HashChain_SetTable(nullptr, 0);
+    EXPECT_EQ(HashChain_Find(0, 0, nullptr), nullptr);
+}
+
+// Appends, or with the unique flags the entry already there; a full list
+// adds nothing.
+TEST(EventList, AddAppendsOrReturnsTheEntryTheUniqueFlagsMatch) {
+    EventListEntry storage[3];
+    EventList list{storage, 3, 0};
+    EventListEntry* first = EventList_Add(list, 4, 100, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(EventList_Add(list, 4, 200, kEventListUniqueId), first) << "the same id";
+    EventListEntry* second = EventList_Add(list, 4, 200, kEventListUniqueId | kEventListUniqueData);
+    EXPECT_NE(second, first) << "the same id with other data is added";
+    EXPECT_EQ(EventList_Add(list, 4, 200, kEventListUniqueId | kEventListUniqueData), second);
+    EXPECT_NE(EventList_Add(list, 4, 100, 0), nullptr) << "without flags a duplicate is added";
+    EXPECT_EQ(EventList_Add(list, 5, 1, 0), nullptr) << "full";
+    EXPECT_EQ(list.count, 3);
+}

@@ -570,3 +570,22 @@ TEST(Euler, RotateByOrderPartAppliesTheLastAxes) {
     EXPECT_NEAR(alongX.y, expected.y, 1e-6);
     EXPECT_NEAR(alongX.z, expected.z, 1e-6);
 }
+
+// Only the exact identity is the identity: any off element, a NaN or a
+// scaled diagonal is not; a negative zero is.
+TEST(Matrix4IsIdentity, OnlyTheExactIdentityCounts) {
+    Matrix4 m;
+    Matrix4SetIdentity(m);
+    EXPECT_TRUE(Matrix4IsIdentity(m));
+    m.m[3][0] = -0.0f;
+    EXPECT_TRUE(Matrix4IsIdentity(m));
+    struct Case {
+        int r, c;
+        float value;
+    } cases[] = {{3, 0, 1e-7f}, {0, 0, 2.0f}, {1, 2, NAN}, {3, 3, 0.0f}};
+    for (const Case& k : cases) {
+        Matrix4SetIdentity(m);
+        m.m[k.r][k.c] = k.value;
+        EXPECT_FALSE(Matrix4IsIdentity(m)) << k.r << " " << k.c << " " << k.value;
+    }
+}

@@ -367,3 +367,22 @@ TEST(ScalarMin, FloatMin4TakesTheFirstWhenItIsTheLeastElseTheLeastOfTheRest) {
     for (const Case& k : cases)
         EXPECT_EQ(FloatMin4(k.a, k.b, k.c, k.d), k.expected) << k.a << " " << k.b << " " << k.c << " " << k.d;
 }
+
+// The pitch-and-yaw record between two points: pitch as the pitch test
+// gives it, no roll, the heading from the first to the second; the Euler
+// form of a direction is the same record against the origin.
+TEST(Vector3PitchYaw, GivesThePitchBetweenNoRollAndTheHeadingFromTheFirstToTheSecond) {
+    using namespace qel;
+    const Vector3 from(10.0f, 0.0f, 0.0f, 0.0f), to(0.0f, 0.0f, 10.0f, 0.0f);
+    Vector3 out(9.0f, 9.0f, 9.0f, 0.0f);
+    Vector3PitchYaw(from, to, out);
+    EXPECT_EQ(out.x, Vector3PitchAngleBetween(from, to));
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_EQ(out.z, Vector3YawFromTo(from, to));
+    Vector3 euler, viaOrigin;
+    Vector3ToEulerYawPitch(from, euler);
+    Vector3PitchYaw(from, Vector3(0.0f, 0.0f, 0.0f, 0.0f), viaOrigin);
+    EXPECT_EQ(euler.x, viaOrigin.x);
+    EXPECT_EQ(euler.z, viaOrigin.z);
+    EXPECT_EQ(Vector3LengthSqXY(Vector3(3.0f, 4.0f, 100.0f, 7.0f)), 25.0f) << "z and w are not counted";
+}

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "anim/event_list_format.h"
 #include "game/player/inventory.h"
 #include "game/player/player_anim_commands.h"
+#include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
 #include "instance/messages/instance_events.h"
 #include "player_motion_fixture.h"
@@ -236,6 +238,97 @@ TEST_F(PlayerAnimEvents, TheScratchRingComesRoundAfterItsRecords) {
     PlayerAnimEventRecord* again = ScratchRing_AllocEventRecord();
     EXPECT_EQ(again, first);
     EXPECT_EQ(again->word, 0) << "a record comes out cleared";
+}
+
+// Message 176's callback acts on bone-controller ends of operations 0 and 4
+// only: another operation, or another kind of report, leaves the controller.
+TEST_F(PlayerAnimEvents, TheReleaseCallbackFadesOrParksAControllerOnlyForOperationsZeroAndFour) {
+    AnimProcessor* p = Processor(0);
+    constexpr uint8_t kBone = 0, kKind = 2;
+    ASSERT_NE(p->AddBoneController(kBone, kKind), nullptr);
+    PLAYER_AnimEventReleaseControllers(p, 1, nullptr, 0, 4, kKind, kBone, 7);
+    PLAYER_AnimEventReleaseControllers(p, 1, nullptr, 0, 6, kKind, kBone, 4);
+    EXPECT_TRUE(p->IsBoneControllerActive(kBone, kKind)) << "operation 7 and a kind-6 report do nothing";
+    PLAYER_AnimEventReleaseControllers(p, 1, nullptr, 0, 4, kKind, kBone, 4);
+    EXPECT_FALSE(p->IsBoneControllerActive(kBone, kKind)) << "operation 4 parks it at once";
+    ASSERT_TRUE(p->EnableBoneController(kBone, kKind));
+    PLAYER_AnimEventReleaseControllers(p, 1, nullptr, 0, 4, kKind, kBone, 0);
+    EXPECT_FALSE(p->IsBoneControllerActive(kBone, kKind)) << "operation 0 fades it out";
+    p->RemoveBoneController(kBone, kKind);
+}
+
+// An end, a loop or a queue end starts the run of the pending events again
+// from the cursor's start; other reports leave the cursor alone.
+TEST_F(PlayerAnimEvents, TheSectionCallbackRunsThePendingEventsAgainOnEndsLoopsAndQueueEnds) {
+    player->animEvents.Clear();
+    for (int32_t i = 0; i < 3; ++i) player->animEvents.Append(Player::AnimEvent{4, i, 0});
+    for (int32_t kind : {1, 2, 8}) {
+        player->animEventCursor = Player::AnimEventCursor{0, 3, -1};
+        InstanceAnimCallbackRecord record;
+        record.kind = kind;
+        record.instance = instance;
+        Player::AnimSectionCallback(&record);
+        EXPECT_EQ(player->animEventCursor.read, 3) << kind;
+        EXPECT_EQ(player->animEventCursor.last, 2) << kind;
+    }
+    player->animEventCursor = Player::AnimEventCursor{0, 1, -1};
+    InstanceAnimCallbackRecord other;
+    other.kind = 4;
+    other.instance = instance;
+    Player::AnimSectionCallback(&other);
+    Player::AnimSectionCallback(nullptr);
+    EXPECT_EQ(player->animEventCursor.read, 1);
+    EXPECT_EQ(player->animEventCursor.last, -1);
+    player->animEvents.Clear();
+}
+
+// The aim layer (processor 1's weight) by the targeting's bits: down when
+// nothing plays or the aim pose ends (back to the default animation), up
+// while the pose and its full bits hold, and down again once the played-out
+// animation has reached its end.
+TEST_F(PlayerAnimEvents, TheAimLayerFollowsTheAimPoseAndFadesOutWhenItsAnimationHasPlayedOut) {
+    using namespace targeting_flag;
+    AnimProcessor* layer = Processor(1);
+    PlayerTargeting* t = player->m_targeting;
+    ASSERT_NE(t, nullptr);
+    AnimationData data{};
+    data.frameTime = 100;
+    data.keyCount = 10;
+    struct Case {
+        const char* name;
+        bool playing;
+        std::vector<int32_t> bits;
+        float weight;
+        float target, rate, weightAfter;
+        bool pending;
+        bool doneAfter;
+    } cases[] = {
+        {"nothing plays", false, {}, 1.0f, 0.0f, 0.5f, 1.0f, false, false},
+        {"the pose ended", true, {}, 1.0f, 0.0f, 0.5f, 1.0f, true, false},
+        {"the pose and its full bits", true, {kAimLayerWanted, kAimLayerFull, kMarkerChoiceB}, 0.0f, 1.0f, 0.0f, 1.0f,
+         false, false},
+        {"played out", true, {kAimLayerWanted, kAimLayerDone}, 0.5f, 0.0f, 0.5f, 1.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        layer->SetLayerWeightTarget(1.0f, 0.0f);
+        layer->layerWeight = c.weight;
+        layer->currentEntry = c.playing ? 3 : -1;
+        layer->GetTrack(0)->animation = c.playing ? &data : nullptr;
+        layer->GetTrack(0)->time = 0.0f;
+        t->flags = 0;
+        for (int32_t b : c.bits) t->SetFlag(b, true);
+        player->UpdateAimLayer();
+        EXPECT_FLOAT_EQ(layer->layerWeightTarget, c.target) << c.name;
+        EXPECT_FLOAT_EQ(layer->layerWeightRate, c.rate) << c.name;
+        EXPECT_FLOAT_EQ(layer->layerWeight, c.weightAfter) << c.name;
+        EXPECT_EQ(layer->requestPending, c.pending) << c.name;
+        EXPECT_EQ(t->TestFlag(kAimLayerDone), c.doneAfter) << c.name;
+    }
+    EXPECT_FLOAT_EQ(layer->GetTrack(0)->time, 1000.0f) << "the played-out layer went to its end";
+    EXPECT_FALSE(t->TestFlag(kAimLayerFull));
+    layer->GetTrack(0)->animation = nullptr;
+    layer->requestPending = false;
+    t->flags = 0;
 }
 
 }  // namespace

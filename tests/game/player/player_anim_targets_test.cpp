@@ -491,7 +491,7 @@ TEST_F(AnimTargets, FlightApplyStartsTheAirborneVelocityOnce) {
     player->velocitySpaceLocal = 1;
     instance->rotation.z = 1.5707964f;
     Player_SetAirborneVelocity(instance, 2.0f, 10.0f, 0.0f, 5.0f);
-    const Vector3 world = player->RotateToWorld(Vector3(instance->motion[kInstanceMotionVelocity],
+    const Vector3 world = player->ToWorldAxes(Vector3(instance->motion[kInstanceMotionVelocity],
                                                         instance->motion[kInstanceMotionVelocity + 1],
                                                         instance->motion[kInstanceMotionVelocity + 2]));
     EXPECT_NEAR(world.x, 10.0f, 1e-4f);

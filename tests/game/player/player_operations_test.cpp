@@ -9,6 +9,7 @@
 #include "core/fade/fade_channel.h"
 #include "core/util/global_byte_vars.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/combat/attack_hit_volumes.h"
 #include "game/combat/damage.h"
 #include "game/player/player_object_data.h"
@@ -287,6 +288,24 @@ TEST_F(PlayerOperationsTest, ASignalLinkedToAUnitThatIsNotLoadedLeavesTheInstanc
     EXPECT_FALSE(INSTANCE_MoveToSignalUnit(instance, &signal));
     STREAM_ApplyUnitSignal(instance, nullptr, &signal, 0);
     EXPECT_EQ(instance->streamUnitID, 1);
+}
+
+// A unit's switch record is applied as the unit signal it is; no unit data
+// carries one yet, so the game's handler finds none.
+TEST_F(PlayerOperationsTest, AUnitsSwitchRecordIsAppliedAsItsSignal) {
+    StreamUnit unit;
+    LevelUnitSignal signal{};
+    signal.unitLink = -1;
+    signal.reverbPreset = -1;
+    signal.flags = kUnitSignalPostMessage29;
+    const int32_t before = STREAM_UnitSignalsApplied();
+    INSTANCE_EnterUnitLink(instance, &unit, &signal, 0);
+    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 1);
+    EXPECT_EQ(Count(29), 1);
+    EXPECT_EQ(INSTANCE_EnterUnitLink(instance, &unit, nullptr, 0), 0);
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&unit), nullptr);
+    PLAYER_HandleUnitSwitch(instance, &unit, nullptr);
+    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 1);
 }
 
 TEST_F(PlayerOperationsTest, TheRepeatTimerRaisesEvent150OnItsTriggerAndCountsDownItsRepeats) {

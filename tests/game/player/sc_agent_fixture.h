@@ -22,7 +22,7 @@ namespace {
 
 std::vector<std::string> g_messages;
 void Capture(const qel::DebugChannel*, const char* text) { g_messages.emplace_back(text); }
-int32_t Count(const std::string& text) {
+[[maybe_unused]] int32_t Count(const std::string& text) {
     int32_t n = 0;
     for (const std::string& m : g_messages)
         if (m.find(text) != std::string::npos) ++n;
@@ -30,7 +30,7 @@ int32_t Count(const std::string& text) {
 }
 
 SCProperty Item(int16_t id, int16_t type, uint32_t value) { return SCProperty{id, type, value}; }
-SCProperty Float(int16_t id, float f) {
+[[maybe_unused]] SCProperty Float(int16_t id, float f) {
     SCProperty p{id, 12, 0};
     std::memcpy(&p.value, &f, 4);
     return p;

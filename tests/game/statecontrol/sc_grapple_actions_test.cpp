@@ -852,7 +852,7 @@ TEST_F(RopeActions, TheAimPoseFallsBackToKeyZeroAndItsVerticalLimitToThePlayers)
     AimPoseModelSet set{2, models};
     player->m_targeting->SetFlag(11, true);
     const Vector3 local(1000.0f, 0.0f, 63.21f - 1000.0f);
-    player->m_grappleAimPoint = instance->position + player->RotateToWorld(local);
+    player->m_grappleAimPoint = instance->position + player->ToWorldAxes(local);
     float out[2] = {};
     ASSERT_TRUE(PLAYER_GrappleAimPoseValues(instance, &set, 9, 0.0f, 90.0f, out));
     EXPECT_NEAR(out[0], 0.5f * 0.70710677f, 1e-4f) << "the animation's model";

@@ -1074,7 +1074,7 @@ TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDr
     INSTANCE_SetVelocity(instance, Vector3(0, 4, 0));
     player->launchVelocityScale = 2.0f;
     ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
-    const Vector3 carried = player->RotateToWorld(Vector3(0, -8, 0));
+    const Vector3 carried = player->ToWorldAxes(Vector3(0, -8, 0));
     EXPECT_NEAR(player->m_jumpTarget.arc.velocity.x, 100.0f + carried.x, 1e-3f);
     EXPECT_NEAR(player->m_jumpTarget.arc.velocity.y, carried.y, 1e-3f);
     ASSERT_GT(std::fabs(carried.y) + std::fabs(carried.x), 7.9f);

@@ -159,6 +159,30 @@ TEST_F(EffectRemoval, AKillTakesTheInstancesLightsOfThatEffectIdAlong) {
     EXPECT_EQ(other->instance, nullptr) << "-1 takes every light of the instance";
 }
 
+// The value reaches the owner's live effects of the id, not an ending one
+// nor another owner's.
+TEST_F(EffectRemoval, AValueReachesTheOwnersLiveEffectsOfTheId) {
+    Instance other;
+    other.serial = 3;
+    FXInstance* five = Add(&owner, 7);
+    five->id = 5;
+    FXInstance* seven = Add(&owner, 7);
+    seven->id = 7;
+    FXInstance* ending = Add(&owner, 7);
+    ending->id = 5;
+    ending->kind |= FX_KIND_ENDING;
+    FXInstance* foreign = Add(&other, 3);
+    foreign->id = 5;
+    FX_SetInstanceEffectsValue(&owner, 40, 5);
+    EXPECT_EQ(five->value, 40);
+    EXPECT_EQ(seven->value, 0);
+    EXPECT_EQ(ending->value, 0);
+    EXPECT_EQ(foreign->value, 0);
+    FX_SetInstanceEffectsValue(&owner, 9, -1);
+    EXPECT_EQ(seven->value, 9) << "-1: every effect of the owner";
+    while (gActiveEffects) FX_FreeInstance(gActiveEffects, nullptr);
+}
+
 TEST_F(EffectRemoval, StoppingSkipsRingsWhileKillingTakesThem) {
     FXInstance* ring = Add(&owner, 7);
     ring->kind = FX_KIND_RING;
