@@ -26,6 +26,9 @@ public:
     // Slot 12: kills the bound instance and introduces its intro again, through
     // the body the instance model installs (nothing before it does).
     virtual void Reset();
+    // Raises instance event 70 of the object with two ints (an attach's
+    // engagement value and kind); defined with the instance model's events.
+    static void RaiseEvent70(ScriptObject* object, int32_t a, int32_t b);
     using ResetFunction = void (*)(NsInstance* object);
     static void SetResetFunction(ResetFunction function);
 

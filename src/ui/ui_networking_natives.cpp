@@ -270,7 +270,8 @@ bool LevelNumberDone(int32_t number) {
 std::string GetLobbyChatText() {
     const NetworkManagerPC* network = Network();
     if (network == nullptr) return "";
-    const bool wide = GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame && CurrentMenu() != GameFlow::kMenuMain;
+    const bool wide = GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame && CurrentMenu() != GameFlow::kMenuMain &&
+                      gGT.chatWidthBytes[0] == 0 && gGT.chatWidthBytes[1] == 0;
     const size_t width = static_cast<size_t>(wide ? kChatWideColumns : kChatNarrowColumns);
     std::string text;
     for (int32_t i = 0; i < network->ChatCount(); ++i) {

@@ -60,6 +60,9 @@ struct GameTracker {
     uint8_t gameMode;               // kGameMode...
     uint8_t playerFlag;
     uint8_t enemyFlag;
+    // While both are 0 in play outside the main menu the lobby chat's lines
+    // are 64 characters wide, else 32.
+    uint8_t chatWidthBytes[2];
     const void* currentCinematic;   // the cinematic whose stream runs, null when none
     int32_t timeScale;              // 4096 = normal speed
     float timeMultiplier;           // 1.0 = normal

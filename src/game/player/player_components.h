@@ -196,6 +196,13 @@ public:
                     int32_t pointIndex, Instance* item);
     // The record cleared with the grip-frame copies below.
     void ClearRecord();
+    // The same steps as the partner's engagement and attach packets name them.
+    void Engage(Instance* engaged, const qel::Vector4& point, const EngagementPointRecord* record, int32_t pointIndex,
+                Instance* item) {
+        SetEngaged(engaged, point, record, pointIndex, item);
+    }
+    void ClearEngagement() { ClearRecord(); }
+    void SetHeldObject(Instance* held) { heldObject.Set(held); }
 
     // ---- The player's sense callbacks (kind 1: interest; kind 3: engageable) ----
     static bool FilterEngageable(Instance* owner, Instance* other);
@@ -270,6 +277,8 @@ public:
 private:
     Sense* m_sense = nullptr;
 };
+// A player's engagement as the co-op packets call it.
+using EngagementHelper = PlayerEngagement;
 
 // The meter the HUD shows: the fraction of its maximum the player's meter
 // record holds and the HUD flags (kMeterHudChanged when it moved).

@@ -445,3 +445,5 @@ void PlayerEngagement::PickInterest() {
         }
     }
 }
+
+Instance* Player::GetCarriedObject() const { return m_engagement != nullptr ? m_engagement->heldObject.Get() : nullptr; }

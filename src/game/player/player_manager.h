@@ -829,6 +829,8 @@ public:
     TargetSlotManager* m_targetSlots = nullptr;
     PlayerPartRanges* m_partRanges = nullptr;
     PlayerEngagement* m_engagement = nullptr;
+    // What the player carries: its engagement's held object (none without one).
+    Instance* GetCarriedObject() const;
     MarkupItem* m_queryBoxes[2] = {nullptr, nullptr};   // inner, outer; released at destruction
     VQMarkupManager* queryBoxOwner = nullptr;             // the manager they came from
     float weaponReleaseTimer = 0.0f;        // -1.0 once it runs out

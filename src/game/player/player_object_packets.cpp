@@ -16,7 +16,7 @@ bool PLAYER_ReceiveEngage(const ObjectEngagePacket& packet, Instance* playerInst
     Player* player = INSTANCE_GetPlayer(playerInstance);
     PlayerEngagement* engagement = player != nullptr ? player->m_engagement : nullptr;
     if (object == nullptr) {
-        if (engagement != nullptr) engagement->ClearRecord();
+        if (engagement != nullptr) engagement->ClearEngagement();
         return true;
     }
     const EngagementPointList points = ENGAGE_GetPointList(object);
@@ -30,7 +30,7 @@ bool PLAYER_ReceiveEngage(const ObjectEngagePacket& packet, Instance* playerInst
         return true;
     }
     if (engagement != nullptr)
-        engagement->SetEngaged(object, qel::Vector4(at.x, at.y, at.z, 0.0f), &points.points[packet.Point()],
+        engagement->Engage(object, qel::Vector4(at.x, at.y, at.z, 0.0f), &points.points[packet.Point()],
                                packet.Point(), second);
     return true;
 }

@@ -268,8 +268,8 @@ void PLAYER_ReceiveObjectAttach(Instance* attacher, Instance* object) {
     if (!IsNetworkHost()) {
         // This machine's player lets go of what the partner now holds.
         Player* local = PushPull_FirstLocalPlayer();
-        if (local != nullptr && local->m_engagement != nullptr && local->m_engagement->heldObject.Get() == object) {
-            local->m_engagement->heldObject.Set(nullptr);
+        if (local != nullptr && local->m_engagement != nullptr && local->GetCarriedObject() == object) {
+            local->m_engagement->SetHeldObject(nullptr);
             INSTANCE_PostMessage(local->m_instance, kMessageAttachRefused, 0);
             object->flags &= ~kObjectFlagHeldByPlayer;
         }

@@ -430,9 +430,14 @@ void INSTANCE_RaiseScriptEvent(Instance* instance, uint32_t event, int32_t argc,
     qel::RaiseScriptEvent(instance->scriptObject, qel::NsInstanceType::Events(), event, argc, args);
 }
 
-void NsInstance_RaiseEvent70(Instance* instance, int32_t a, int32_t b) {
+void qel::NsInstance::RaiseEvent70(ScriptObject* object, int32_t a, int32_t b) {
+    if (object == nullptr) return;
     const uint32_t args[2] = {static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
-    INSTANCE_RaiseScriptEvent(instance, kInstanceEventUsed, 2, args);
+    qel::RaiseScriptEvent(object, qel::NsInstanceType::Events(), kInstanceEventUsed, 2, args);
+}
+
+void NsInstance_RaiseEvent70(Instance* instance, int32_t a, int32_t b) {
+    if (instance != nullptr) qel::NsInstance::RaiseEvent70(instance->scriptObject, a, b);
 }
 
 void NsInstance_RaiseReleaseEvent(Instance* instance, int32_t a, int32_t b) { NsInstance_RaiseEvent70(instance, a, b); }

@@ -62,6 +62,8 @@ struct UberForceRecord {
     int32_t value = 0;
     int32_t kind = 0;
 };
+// The force record as the forces packet names it.
+using ExternalForces = UberForceRecord;
 // What message 59 carries: `count` entries whose impulse is the second vector.
 struct UberImpulseEntry {
     qel::Vector3 unused;

@@ -43,7 +43,7 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet) {
         section = composite->GetSection(packet.Section());
     }
     if (section == nullptr) return;
-    UberForceRecord r;
+    ExternalForces r;
     qel::Vector3* vectors[4] = {&r.point, &r.impulse, &r.force, &r.torque};
     for (int32_t v = 0; v < 4; ++v) *vectors[v] = qel::Vector3(packet.Value(v, 0), packet.Value(v, 1), packet.Value(v, 2));
     // The point travels relative to the section's instance.
