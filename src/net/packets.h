@@ -14,6 +14,7 @@
 #include "net/packet_records.h"
 
 struct Instance;
+class Player;
 
 // The damage response's fields as the damage code fills them.
 struct DamageResponsePayload {
@@ -487,6 +488,9 @@ public:
     InvArtifactChangePacket() = default;
     InvArtifactChangePacket(uint16_t networkId, int32_t id, int32_t slot)
         : InventoryChangePacket(networkId, slot, id, slot >= 0 ? 1 : 0) {}
+    // Equips and tells the partner; defined with the player's inventory
+    // (game/player/inventory_packets.cpp), which nothing here calls.
+    static void SendEquip(Player* player, int32_t slot, int32_t id);
 };
 // {network id, 0, relic id, id >= 0}.
 class InvRelicChangePacket : public InventoryChangePacket<87> {
@@ -494,6 +498,8 @@ public:
     static constexpr const char* kName = "InvRelicChangePacket";
     InvRelicChangePacket() = default;
     InvRelicChangePacket(uint16_t networkId, int32_t id) : InventoryChangePacket(networkId, 0, id, id >= 0 ? 1 : 0) {}
+    // As the artifact's (defined with the player's inventory).
+    static void SendEquip(Player* player, int32_t id);
 };
 // {network id, weapon slot, weapon key (-1 when removed), 1 put / 0 removed}.
 class InvWeaponChangePacket : public InventoryChangePacket<76> {
@@ -502,6 +508,10 @@ public:
     InvWeaponChangePacket() = default;
     InvWeaponChangePacket(uint16_t networkId, int32_t slot, int32_t weapon, bool put)
         : InventoryChangePacket(networkId, slot, weapon, put ? 1 : 0) {}
+    // Puts or removes player i's weapon and tells the partner (defined with
+    // the player's inventory).
+    static void SendPut(int32_t player, int32_t slot, int32_t weapon, bool forced);
+    static void SendRemove(int32_t player, int32_t slot);
 };
 
 // {network id, entry}: the partner's weapon selection.

@@ -35,13 +35,13 @@ bool PLAYER_GetLocalNetworkId(const Player* player, uint16_t* networkId) {
     return true;
 }
 
-void InvArtifactChangePacket_SendEquip(Player* player, int32_t slot, int32_t id) {
+void InvArtifactChangePacket::SendEquip(Player* player, int32_t slot, int32_t id) {
     if (player == nullptr) return;
     player->m_inventory->EquipArtifact(id, slot);
     Broadcast<InvArtifactChangePacket>(player, id, slot);
 }
 
-void InvRelicChangePacket_SendEquip(Player* player, int32_t id) {
+void InvRelicChangePacket::SendEquip(Player* player, int32_t id) {
     if (player == nullptr) return;
     player->m_inventory->EquipRelic(id);
     Broadcast<InvRelicChangePacket>(player, id);
@@ -53,7 +53,7 @@ bool InvWeaponChangePacket_PutApplies(int32_t player, int32_t weapon, bool force
     return PlayerBank_FindWeapon(weapon) != nullptr;
 }
 
-void InvWeaponChangePacket_SendPut(int32_t player, int32_t slot, int32_t weapon, bool forced) {
+void InvWeaponChangePacket::SendPut(int32_t player, int32_t slot, int32_t weapon, bool forced) {
     if (!InvWeaponChangePacket_PutApplies(player, weapon, forced)) return;
     Player* p = PlayerManager::GetPlayer(player);
     const PlayerWeaponEntry* entry = PlayerBank_FindWeapon(weapon);
@@ -224,9 +224,19 @@ void PLAYER_InstallGearPacketHandlers() {
     RequestEquipDataPacket::s_sendEquipment = &PLAYER_SendAllEquipment;
 }
 
-void InvWeaponChangePacket_SendRemove(int32_t player, int32_t slot) {
+void InvWeaponChangePacket::SendRemove(int32_t player, int32_t slot) {
     Player* p = PlayerManager::GetPlayer(player);
     if (p == nullptr) return;
     p->m_inventory->RemoveWeapon(slot);
     Broadcast<InvWeaponChangePacket>(p, slot, -1, false);
 }
+
+// The free names the game's callers use.
+void InvArtifactChangePacket_SendEquip(Player* player, int32_t slot, int32_t id) {
+    InvArtifactChangePacket::SendEquip(player, slot, id);
+}
+void InvRelicChangePacket_SendEquip(Player* player, int32_t id) { InvRelicChangePacket::SendEquip(player, id); }
+void InvWeaponChangePacket_SendPut(int32_t player, int32_t slot, int32_t weapon, bool forced) {
+    InvWeaponChangePacket::SendPut(player, slot, weapon, forced);
+}
+void InvWeaponChangePacket_SendRemove(int32_t player, int32_t slot) { InvWeaponChangePacket::SendRemove(player, slot); }
