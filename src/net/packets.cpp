@@ -14,8 +14,6 @@
 
 namespace {
 
-int32_t s_achievements[64] = {};
-
 void StoreVector(net_wire::F32x3& out, const qel::Vector3& v) {
     out.v[0].Set(v.x);
     out.v[1].Set(v.y);
@@ -246,22 +244,11 @@ bool ObjectiveRequestPacket::Receive(NetworkPlayer*) {
     return true;
 }
 
-void PCAchievements::UnlockAchievement(int32_t id) { ACHIEVEMENT_GiveAchievement(nullptr, id); }
-
-void ACHIEVEMENT_GiveAchievement(Instance* /*player*/, int32_t id) {
-    if (id >= 0 && id < 64) ++s_achievements[id];
-}
-
 // The achievement is the local user's whichever player it names, so the
 // network identifier only says whose deed it was.
 bool AchievementPacket::Receive(NetworkPlayer*) {
     ACHIEVEMENT_GiveAchievement(nullptr, Achievement());
     return true;
-}
-
-int32_t ACHIEVEMENT_TimesGiven(int32_t id) { return id >= 0 && id < 64 ? s_achievements[id] : 0; }
-void ACHIEVEMENT_ResetCounts() {
-    for (int32_t& count : s_achievements) count = 0;
 }
 
 LimboPacket::ReceiveHandler LimboPacket::s_receiveHandler = nullptr;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "net/achievements.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "net/screenshots.h"
@@ -44,4 +45,5 @@ const NativeRowList& CoreNetNatives() {
 void NET_RegisterScriptNatives() {
     qel::AddNativeRows("NsCoreBase", &qel::CoreNetNatives);
     RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
+    ACHIEVEMENT_RegisterScriptClass();
 }

@@ -12,6 +12,7 @@ bool SendScriptRandomSeed();
 
 }  // namespace qel
 
-// Adds the screenshot native to the core class and routes received seeds to the
-// script generator. Call before the script manager is made.
+// Adds the screenshot native to the core class, routes received seeds to the
+// script generator and binds the achievement type. Call before the script
+// manager is made.
 void NET_RegisterScriptNatives();

@@ -97,4 +97,12 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     EXPECT_EQ(coop_run::Count(hostLog, "trace net send 95 5 r\n"), 1u) << hostLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net send 95 5 r\n"), 0u) << partnerLog;
     EXPECT_EQ(coop_run::Count(partnerLog, "trace net recv 95 5\n"), 1u) << partnerLog;
+    // The level started with two players: each user's stats file in the
+    // shared online folder holds the achievement.
+    size_t statsFiles = 0;
+    for (const fs::directory_entry& stats : fs::directory_iterator(dir.Path() / "online" / "vemra" / "online" / "stats")) {
+        ++statsFiles;
+        EXPECT_NE(ReadFile(stats.path()).find("\nachievement ACHIEVEMENT_02\n"), std::string::npos) << stats.path();
+    }
+    EXPECT_EQ(statsFiles, 2u) << hostLog << partnerLog;
 }

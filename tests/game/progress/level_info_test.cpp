@@ -149,6 +149,8 @@ TEST_F(LevelProgress, TextsCountsAndOrderOfTheLevelSet) {
 }
 
 TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
+    // A player is local while it carries the user index of its place.
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;
     Call(0, 37, {3});
     EXPECT_TRUE(SaveGameLevelInfoData_TestWordBit(Entry(0, 0), 3, lp::kBitWordCount));
     EXPECT_FALSE(SaveGameLevelInfoData_TestWordBit(Entry(1, 0), 3, lp::kBitWordCount)) << "player 1 is not local";
@@ -158,12 +160,12 @@ TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
     Call(0, 37, {40});
     EXPECT_EQ(Call(0, 35, {40}) & 0xFF, 0u);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kFlags), 1u << 3);
-    GetUserManager()->SetLocalUser(1, 1);
+    PlayerManager::GetPlayer(1)->m_inputSlot = 1;
     Call(0, 37, {5});
     EXPECT_TRUE(SaveGameLevelInfoData_TestWordBit(Entry(1, 0), 5, lp::kBitWordCount));
     Call(0, 38);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kFlags), 0u);
-    GetUserManager()->SetLocalUser(1, -1);
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;
 
     // Medium marks easy and medium for both session players.
     Call(0, 28);
@@ -173,7 +175,6 @@ TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
     EXPECT_EQ(Call(0, 33) & 0xFF, 0u);
     EXPECT_EQ(Call(1, 30) & 0xFF, 1u) << "level 1 never completed";
     SaveStoreU32(Entry(0, 0) + lp::kBitWords, 7);
-    GetUserManager()->SetLocalUser(0, 0);
     Call(0, 34);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kBitWords), 0u) << "collected bits cleared";
     EXPECT_EQ(Entry(0, 0)[0], 3) << "completion kept";
