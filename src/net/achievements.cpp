@@ -58,7 +58,13 @@ const char* ACHIEVEMENT_Name(int32_t index) { return index >= 0 && index < kAchi
 
 bool ACHIEVEMENT_IsShared(int32_t id) { return id == 7 || id == 9 || id == 11 || id == 12; }
 
-bool PCAchievements::UnlockAchievement(int32_t index) {
+namespace {
+
+void Count(int32_t id) {
+    if (id >= 0 && id < kCountedIds) ++s_given[id];
+}
+
+bool Unlock(int32_t index) {
     const char* name = ACHIEVEMENT_Name(index);
     if (name == nullptr || !LoggedOn()) return false;
     stm::ISteamUserStats* stats = stm::SteamUserStats();
@@ -75,12 +81,19 @@ bool PCAchievements::UnlockAchievement(int32_t index) {
     return true;
 }
 
+}  // namespace
+
+bool PCAchievements::UnlockAchievement(int32_t index) {
+    Count(index + kAchievementFirstId);
+    return Unlock(index);
+}
+
 bool ACHIEVEMENT_GiveAchievement(Instance*, int32_t id) {
-    if (id >= 0 && id < kCountedIds) ++s_given[id];
+    Count(id);
     // The id may come from a script or a partner's packet: only the table's
     // ids are looked up.
     if (id < kAchievementFirstId || id > kAchievementLastId) return false;
-    return PCAchievements::UnlockAchievement(id - kAchievementFirstId);
+    return Unlock(id - kAchievementFirstId);
 }
 
 int32_t ACHIEVEMENT_TimesGiven(int32_t id) { return id >= 0 && id < kCountedIds ? s_given[id] : 0; }

@@ -27,8 +27,9 @@ public:
 };
 
 // Unlocks id - 2 for the local user (the player is not used): ids outside
-// 2-13, a script value or a partner's packet, give false. Each call is
-// counted by id (ACHIEVEMENT_TimesGiven).
+// 2-13, a script value or a partner's packet, give false. Each call, and
+// each UnlockAchievement, is counted by id (index + 2):
+// ACHIEVEMENT_TimesGiven.
 bool ACHIEVEMENT_GiveAchievement(Instance* player, int32_t id);
 int32_t ACHIEVEMENT_TimesGiven(int32_t id);
 void ACHIEVEMENT_ResetCounts();
