@@ -6,7 +6,8 @@
 // mutation inside the part reaches the part checks rather than stopping at
 // the CRC (fuzz/savepart feeds those checks a compact part of its own). A
 // damaged file must come back as a refusal, never a crash or an overread.
-// The listing's read of the rich header's level name takes the same bytes.
+// The listing's read of the rich header's level name takes the same bytes,
+// and so does the stored form's decoding (a blob is inflated to its size).
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "data/save/local_save.h"
 #include "data/save/save_game_info.h"
 #include "net/userdata/pc_user_data_manager.h"
+#include "net/userdata/user_data_blob.h"
 #include "net/userdata/user_data_file.h"
 
 namespace {
@@ -49,6 +51,12 @@ bool RawPart0(const uint8_t* data, size_t size, size_t* offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The stored form first: a blob inflates to its container (checked as
+    // any file is), a plain container is taken as it is.
+    std::vector<uint8_t> stored;
+    if (UserData_DecodeStoredFile(data, size, &stored))
+        UserData_ParseFile(stored.data(), stored.size(), nullptr, nullptr);
+
     UserDataHeader header;
     std::vector<UserDataPart> parts;
     const UserDataResult parsed = UserData_ParseFile(data, size, &header, &parts);

@@ -1,6 +1,8 @@
 // Seeds of the save file reader: local saves with and without the rich
-// header, with either, both or no save area, and the format's magic words.
+// header, with either, both or no save area, one stored as a blob, and the
+// format's magic words.
 #include "datagen/save_writer.h"
+#include "net/userdata/user_data_blob.h"
 #include "seeds/seed_registry.h"
 
 VEMRA_FUZZ_SEEDS(savefile) {
@@ -16,6 +18,10 @@ VEMRA_FUZZ_SEEDS(savefile) {
     spec.richHeader = true;
     spec.thumbnail.clear();
     seeds.Input("rich-area2-no-icon", datagen::BuildLocalSaveFile(spec));
+    // The form the game stores: the container as a blob.
+    const datagen::Bytes file = datagen::BuildLocalSaveFile(spec);
+    datagen::Bytes blob;
+    if (UserData_EncodeBlob(file.data(), file.size(), &blob)) seeds.Input("blob-rich-area2", blob);
 
     seeds.Word("rich", std::string_view("RGMH"));
     seeds.Word("container", std::string_view("PCUD"));

@@ -17,8 +17,6 @@
 
 namespace {
 std::unique_ptr<NetworkManagerPC> g_networkManager;
-UserManagerPC g_userManager;
-UserManagerPC* g_userManagerRef = &g_userManager;
 bool g_waitingForPlayers = false;
 bool g_waitingToUnpause[2] = {false, false};   // this machine, the partner
 bool g_partnerPaused = false;
@@ -52,37 +50,6 @@ bool IsNetworkHost() {
     return net != nullptr && net->IsHost();
 }
 
-bool UserManagerPC::FirstRemotePlayerIsHost() const {
-    const NetworkManagerPC* net = GetNetworkManager();
-    return net != nullptr && net->IsInOnlineSession() && !net->IsHost() && net->HasPartner();
-}
-
-namespace {
-int32_t (*g_padOfSlot)(int32_t) = nullptr;
-}  // namespace
-
-void NET_SetPlayerPadQuery(int32_t (*padOfSlot)(int32_t slot)) { g_padOfSlot = padOfSlot; }
-int32_t NET_PlayerPadIndex(int32_t slot) {
-    if (slot < 0 || slot > 3) return -1;
-    return g_padOfSlot != nullptr ? g_padOfSlot(slot) : slot;
-}
-
-int32_t UserManagerPC::PadToPlayerSlot(int32_t pad) {
-    for (int32_t slot = 3; slot >= 0; --slot)
-        if (NET_PlayerPadIndex(slot) == pad) return slot;
-    return -1;
-}
-
-int32_t UserManagerPC::PlayerSlotForUser(int32_t index) const {
-    int32_t user = -1;
-    if (HasLocalPlayer(&user, index)) return user;
-    const NetworkManagerPC* net = GetNetworkManager();
-    if (net != nullptr && net->IsInOnlineSession()) return -1;
-    return PadToPlayerSlot(index);
-}
-
-UserManagerPC* GetUserManager() { return g_userManagerRef; }
-void ReleaseUserManager() { g_userManagerRef = nullptr; }
 
 NetworkManager::~NetworkManager() {
     ClearRetryList();

@@ -17,6 +17,7 @@
 #include "net/network_player.h"
 #include "net/packet_catalogue.h"
 #include "net/packets.h"
+#include "net/user_manager.h"
 #include "platform/online/online_binders.h"
 #include "platform/online/online_platform.h"
 #include "platform/online/online_records.h"
@@ -1119,61 +1120,10 @@ void DestroyNetworkManager();
 // The identifier validity test: an account part (low 32 bits) of 0 is never valid.
 bool IsValidSteamId(uint64_t id);
 
-// The local users signed in on this machine, by the pad they play with. Least
-// form: the sign-in services are not built, so pad 0 is user 0 from the start.
-class UserManagerPC {
-public:
-    static constexpr int32_t kMaxPads = 4;
-    void Update() {}
-    // The player slot of a user index (-1: none): the user of the pad when
-    // the local user list maps it; else, outside an online session, the
-    // player slot playing with that pad (slots 3 down to 0); in a session -1.
-    int32_t PlayerSlotForUser(int32_t index) const;
-    // The player slot whose pad index is `pad`, testing slots 3, 2, 1, 0
-    // (-1: none).
-    static int32_t PadToPlayerSlot(int32_t pad);
-    // True when the local user list maps the pad, with the user index.
-    bool HasLocalPlayer(int32_t* outIndex, int32_t pad) const {
-        if (pad < 0 || pad >= kMaxPads || m_userOfPad[pad] < 0) return false;
-        if (outIndex) *outIndex = m_userOfPad[pad];
-        return true;
-    }
-    // Maps a pad to a user (-1: no user on that pad).
-    void SetLocalUser(int32_t pad, int32_t user) {
-        if (pad >= 0 && pad < kMaxPads) m_userOfPad[pad] = user < 0 ? -1 : user;
-    }
-    // The first remote player reports itself as the host: in an online
-    // session on the joining machine with a partner.
-    bool FirstRemotePlayerIsHost() const;
-    // The pad that paused the game (-1: none known), told by the pause check
-    // outside a co-op session.
-    void SetPausingPad(int32_t pad) { m_pausingPad = pad; }
-    int32_t PausingPad() const { return m_pausingPad; }
-    // The loading display closed (a level is open for play); counted.
-    void LoadingDisplayClosed() { ++m_loadingDisplayClosings; }
-    int32_t LoadingDisplayClosings() const { return m_loadingDisplayClosings; }
-    // The flag byte the UI scripts set.
-    void SetFlag(uint8_t value) { m_flag = value; }
-    uint8_t Flag() const { return m_flag; }
-
-private:
-    uint8_t m_flag = 0;
-    int32_t m_userOfPad[kMaxPads] = {0, -1, -1, -1};
-    int32_t m_pausingPad = -1;
-    int32_t m_loadingDisplayClosings = 0;
-};
-// Where the user manager reads the pad index of a player slot (0-3; -1:
-// none), installed by the players' side; none: slot n plays pad n.
-void NET_SetPlayerPadQuery(int32_t (*padOfSlot)(int32_t slot));
-int32_t NET_PlayerPadIndex(int32_t slot);
-
 // An online session or lobby runs; this machine hosts it.
 bool IsOnlineGameActive();
 bool IsNetworkHost();
 
-// Null after ReleaseUserManager (shutdown).
-UserManagerPC* GetUserManager();
-void ReleaseUserManager();
 
 // Installs the network's entry of the streaming's unit hooks: the offset of a
 // unit placed by its neighbour is kept in the unit record the partner reads.

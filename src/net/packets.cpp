@@ -15,8 +15,6 @@
 
 namespace {
 
-int32_t s_achievements[64] = {};
-
 void StoreVector(net_wire::F32x3& out, const qel::Vector3& v) {
     out.v[0].Set(v.x);
     out.v[1].Set(v.y);
@@ -247,12 +245,6 @@ bool ObjectiveRequestPacket::Receive(NetworkPlayer*) {
     return true;
 }
 
-void PCAchievements::UnlockAchievement(int32_t id) { ACHIEVEMENT_GiveAchievement(nullptr, id); }
-
-void ACHIEVEMENT_GiveAchievement(Instance* /*player*/, int32_t id) {
-    if (id >= 0 && id < 64) ++s_achievements[id];
-}
-
 bool AchievementPacket::Receive(NetworkPlayer*) {
     const NetworkManagerPC* net = GetNetworkManager();
     Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
@@ -266,11 +258,6 @@ bool PlayerFXPacket::Receive(NetworkPlayer*) {
     if (instance != nullptr && INSTANCE_GetPlayer(instance) != nullptr && s_receiveHandler != nullptr)
         s_receiveHandler(instance, Event(), EffectId());
     return true;
-}
-
-int32_t ACHIEVEMENT_TimesGiven(int32_t id) { return id >= 0 && id < 64 ? s_achievements[id] : 0; }
-void ACHIEVEMENT_ResetCounts() {
-    for (int32_t& count : s_achievements) count = 0;
 }
 
 LimboPacket::ReceiveHandler LimboPacket::s_receiveHandler = nullptr;

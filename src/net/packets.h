@@ -11,6 +11,7 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "net/packet_base.h"
+#include "net/achievements.h"
 #include "net/packet_records.h"
 
 struct Instance;
@@ -643,13 +644,6 @@ public:
     static int32_t s_ignored;
 };
 
-// The platform's achievement unlock. Least form: counted per id, with the
-// achievements given to players (ACHIEVEMENT_TimesGiven).
-class PCAchievements {
-public:
-    static void UnlockAchievement(int32_t id);
-};
-
 enum class NetworkControllerKind : uint8_t { kPlain, kAI, kSpawn, kPlayer };
 
 // Creation data of a local controller: {intro unique id, object id} for an
@@ -1079,9 +1073,3 @@ public:
     uint32_t lastStateMs = 0;           // when the last position packet arrived
 };
 
-// Gives an achievement to a player. Least form: counted per id for the
-// online-services layer to pick up.
-void ACHIEVEMENT_GiveAchievement(Instance* player, int32_t id);
-
-int32_t ACHIEVEMENT_TimesGiven(int32_t id);
-void ACHIEVEMENT_ResetCounts();

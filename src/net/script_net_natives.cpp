@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "net/achievements.h"
 #include "net/network_manager.h"
 #include "net/online_script_types.h"
 #include "net/packets.h"
@@ -46,4 +47,5 @@ void NET_RegisterScriptNatives() {
     qel::AddNativeRows("NsCoreBase", &qel::CoreNetNatives);
     NET_RegisterOnlineScriptTypes();
     RandomSeedPacket::s_receiveHandler = qel::ReceiveScriptRandomSeed;
+    ACHIEVEMENT_RegisterScriptClass();
 }

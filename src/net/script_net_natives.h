@@ -13,6 +13,7 @@ bool SendScriptRandomSeed();
 }  // namespace qel
 
 // Adds the screenshot native to the core class, makes the online services'
-// script classes (online_script_types.h) and routes received seeds to the
-// script generator. Call before the script manager is made.
+// script classes (online_script_types.h), routes received seeds to the
+// script generator and binds the achievement type. Call before the script
+// manager is made.
 void NET_RegisterScriptNatives();

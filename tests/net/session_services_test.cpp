@@ -108,11 +108,16 @@ TEST_F(SessionServices, LeavingASessionClearsThePlayersPadSlotsAndOutsideOneNoth
 }
 
 TEST_F(SessionServices, OutsideASessionAPlayerSlotResolvesThroughThePadItPlays) {
-    // Slot 0 plays pad 1, slot 1 pad 0, slot 2 no pad; the user list maps pad 0.
+    // Slot 0 plays pad 1, slot 1 pad 0, slot 2 no pad; the one player carries
+    // user 0.
     NET_SetPlayerPadQuery([](int32_t slot) {
         static const int32_t pads[4] = {1, 0, -1, -1};
         return pads[slot];
     });
+    NetPlayerListHooks players;
+    players.count = [] { return 1; };
+    players.userIndex = [](int32_t) { return 0; };
+    NET_SetPlayerListHooks(players);
     EXPECT_EQ(ResolvePlayerIndex(0), 0) << "pad 1 is no user's: the slot playing it";
     EXPECT_EQ(ResolvePlayerIndex(1), 0) << "pad 0 is user 0's";
     EXPECT_EQ(ResolvePlayerIndex(2), 2) << "no pad: the index stands";
@@ -120,6 +125,7 @@ TEST_F(SessionServices, OutsideASessionAPlayerSlotResolvesThroughThePadItPlays) 
     network->SetSession(true, true, 1);
     EXPECT_EQ(GetUserManager()->PlayerSlotForUser(1), -1) << "in a session an unmapped pad has no slot";
     NET_SetPlayerPadQuery(nullptr);
+    NET_SetPlayerListHooks(NetPlayerListHooks{});
 }
 
 int g_levelEnds = 0;

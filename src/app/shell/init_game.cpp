@@ -520,6 +520,7 @@ void GameInitServices::LoadGlobalBanks() {
     GAME_LoadDifficultyTables(static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data));
     // The gameplay singletons, once the world's banks are in.
     GAME_StartServices();
+    CreateUserManager();
     // The game-globals object, of the class the general bank names; once it
     // runs, the main loop updates the script threads every frame.
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);

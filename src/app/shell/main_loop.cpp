@@ -53,6 +53,7 @@
 #include "instance/record/game_notifier.h"
 #include "game/markup/game_services.h"
 #include "instance/markup/markup_manager.h"
+#include "net/achievements.h"
 #include "net/network_manager.h"
 #include "net/leaderboards.h"
 #include "net/session_state.h"
@@ -89,7 +90,9 @@
 #include "script/script_section.h"
 #include "script/script_text.h"
 #include "data/stream/script_unit_manager.h"
+#include "sound/sound_info.h"
 #include "sound/sound_kit.h"
+#include "sound/sound_owner.h"
 #include "sound/sound_voice.h"
 #include "sound/wave_section.h"
 #include "sound/sound_system.h"
@@ -613,6 +616,14 @@ ShellServicesImpl s_shellServices;
 
 void InstallShellServices() {
     SetShellServices(&s_shellServices);
+    // An unlocked achievement plays the global sound table's entry 1; the
+    // owner is let go at once and the sound plays out.
+    ACHIEVEMENT_SetUnlockSound([] {
+        const SoundInfo* info = SOUND_GetSoundInfo();
+        if (info == nullptr || info->globalSoundCount < 2 || info->globalSounds.IsNull()) return;
+        SoundHandle handle;
+        SOUND_NewSoundOwner(handle, info->globalSounds.Get()[1]);
+    });
     SetFrontEndSaveStep([] { UpdateSaveAndNotice(false); });
     // The UI reads localised texts and typed characters through these.
     SetLocalTextLookup(&GetLocalStr);

@@ -9,6 +9,7 @@
 #include "data/fs/file_receivers.h"
 #include "data/fs/multi_file_system.h"
 #include "data/save/save_game.h"
+#include "data/save/save_game_info.h"
 #include "net/userdata/pc_user_data_manager.h"
 #include "net/userdata/user_data_slots.h"
 
@@ -65,9 +66,9 @@ bool ProfileHeaderValid(const uint8_t* record) {
     return SaveLoadU32(record) == ((kProfileRecordSize / 4) << 8 | kSaveTypeFixed);
 }
 
-void EnumerationTrampoline(const UserDataFoundFile& file, void*) {
-    if (S().enumerationCallback)
-        S().enumerationCallback(file.name.c_str(), file.path.c_str(), file.writeTime, file.timeValid);
+bool EnumerationTrampoline(SaveFileRequest* record, UserDataResult result, void*) {
+    SAVE_ListStoredFile(*record, result, S().enumerationCallback);
+    return true;
 }
 
 // Message ids of the save flows and their texts.

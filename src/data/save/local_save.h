@@ -151,7 +151,8 @@ int32_t SAVEFLOW_Ask(const SaveFlowRow& row);
 // Where the flows find their files: the enumeration callback (the save list
 // of the sequencer), the folder for SAVEFLOW_EnumerateFolder and the name of
 // the save the player selected.
-using SaveEnumerationCallback = void (*)(const char* name, const char* path, int64_t writeTime, bool timeValid);
+using SaveEnumerationCallback = void (*)(const char* name, const char* path, int64_t writeTime, bool timeValid,
+                                        const char* levelName);
 void SAVE_SetEnumerationCallback(SaveEnumerationCallback callback);
 void SAVE_SetEnumerationFolder(const std::string& folder);
 void SAVE_SetSelectedSaveName(const char16_t* name);

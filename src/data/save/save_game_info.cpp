@@ -1,13 +1,14 @@
 #include "data/save/save_game_info.h"
 
 #include <strings.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "data/save/local_save.h"
@@ -30,15 +31,6 @@ int64_t FileWriteTime(const char* path, bool* valid) {
 uint32_t LoadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
-}
-
-std::string LevelNameOfFile(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return {};
-    std::vector<uint8_t> header(kRichHeaderSize);
-    const size_t got = std::fread(header.data(), 1, header.size(), file);
-    std::fclose(file);
-    return SAVE_HeaderLevelName(header.data(), got);
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ void ClearSaveList() {
     l.hasAutosave = false;
 }
 
-void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid) {
+void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid, const char* levelName) {
     SaveList& l = Table();
     std::string base = name ? name : "";
     if (!IsPlainFileName(base)) return;
@@ -84,7 +76,7 @@ void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool ti
     Utf8ToUtf16Cut(base.c_str(), wide.data(), static_cast<int32_t>(wide.size()));
     entry.name = wide.data();
     entry.fileTime = time;
-    if (path != nullptr) entry.levelName = LevelNameOfFile(path);
+    if (levelName != nullptr) entry.levelName = levelName;
     struct tm local {};
     const time_t t = static_cast<time_t>(time);
     if (valid && localtime_r(&t, &local) != nullptr) {
@@ -107,29 +99,33 @@ void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool ti
     ++l.count;
 }
 
+void SAVE_ListStoredFile(const SaveFileRequest& record, UserDataResult result,
+                         void (*list)(const char*, const char*, int64_t, bool, const char*)) {
+    if (list == nullptr) return;
+    const std::string full = Utf16ToUtf8(record.fileName);
+    const size_t slash = full.rfind('/');
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    const size_t extension = std::strlen(kLocalSaveExtension);
+    if (name.size() <= extension || strcasecmp(name.c_str() + name.size() - extension, kLocalSaveExtension) != 0) return;
+    // Remote storage keeps its files in the save folder: their write time is
+    // that file's.
+    const std::string path = slash == std::string::npos ? UserDataSaveFolder() + name : full;
+    const std::string level = result == UserDataResult::Ok && record.hasRichHeader
+                                  ? SAVE_HeaderLevelName(record.richHeader.data(), record.richHeader.size())
+                                  : std::string();
+    list(name.c_str(), path.c_str(), 0, false, level.c_str());
+}
+
 void SAVE_ListSaveFolder(const std::string& folder) {
     ClearSaveList();
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
-    const size_t extension = std::strlen(kLocalSaveExtension);
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > extension && strcasecmp(name.c_str() + name.size() - extension, kLocalSaveExtension) == 0)
-            names.push_back(name);
-    }
-    closedir(dir);
-    // Saves of equal times keep the order of their names, whatever order
-    // the folder gives.
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        std::string path = folder;
-        if (!path.empty() && path.back() != '/') path += '/';
-        path += name;
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        ListSaveFile(name.c_str(), path.c_str(), static_cast<int64_t>(st.st_mtime), true);
-    }
+    PCUserDataManager& manager = GetUserDataManager();
+    const auto listOne = [](SaveFileRequest* record, UserDataResult result, void*) {
+        SAVE_ListStoredFile(*record, result, &ListSaveFile);
+        return true;
+    };
+    if (manager.Enumerate(folder, kLocalSavePattern, listOne, nullptr) != UserDataResult::Ok) return;
+    // The game starts with its list: the listing's reads are waited for.
+    while (manager.Update() != PCUserDataManager::kModeIdle) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 int32_t SaveCount() { return Table().count; }

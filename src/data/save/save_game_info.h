@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/userdata/user_data_file.h"
+
 struct SaveListEntry {
     std::u16string name;     // without extension
     std::string narrowName;
@@ -30,14 +32,21 @@ struct SaveList {
 using SaveGameInfoTable = SaveList;
 const SaveList& GetSaveList();
 void ClearSaveList();
-// The enumeration callback that fills the table. `path`, when given, is read
-// for the header's level name (a file without a sound header gives none)
-// and, without a valid time, for its write time.
-void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid);
+// The enumeration callback that fills the table. `path`, when given and the
+// time is not valid, is asked for the file's write time; `levelName` is the
+// header's level name (none: empty).
+void ListSaveFile(const char* name, const char* path, int64_t writeTime, bool timeValid,
+                  const char* levelName = nullptr);
+// What a listing of the user-data worker gives for one stored file: the
+// record its header was read into and that read's result. Files without
+// the ".vemrasave" extension (case ignored) are passed by; the level name
+// comes from the rich header of a header read whole.
+void SAVE_ListStoredFile(const SaveFileRequest& record, UserDataResult result,
+                         void (*list)(const char*, const char*, int64_t, bool, const char*));
 
-// Lists the folder's ".vemrasave" files (extension case ignored) into a
-// cleared table at once, as the start of the game does so the menus find the
-// saves before the first asynchronous listing; a missing folder lists none.
+// Lists the stored ".vemrasave" files into a cleared table at once, as the
+// start of the game does so the menus find the saves before the first
+// asynchronous listing; a listing that cannot start lists none.
 void SAVE_ListSaveFolder(const std::string& folder);
 
 // The number of listed saves (0 to 32; the autosave is apart).

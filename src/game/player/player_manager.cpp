@@ -247,6 +247,19 @@ PlayerManager::~PlayerManager() {
 
 PlayerManager* PlayerManager::Create() {
     if (s_manager == nullptr) s_manager = new (std::nothrow) PlayerManager;
+    // The user manager finds the players by the user index (the input slot)
+    // each one carries.
+    NetPlayerListHooks hooks;
+    hooks.count = &PlayerManager::GetPlayerCount;
+    hooks.userIndex = [](int32_t index) {
+        const Player* player = GetPlayer(index);
+        return player != nullptr ? player->m_inputSlot : -1;
+    };
+    hooks.instance = [](int32_t index) -> Instance* {
+        const Player* player = GetPlayer(index);
+        return player != nullptr ? player->m_instance : nullptr;
+    };
+    NET_SetPlayerListHooks(hooks);
     return s_manager;
 }
 

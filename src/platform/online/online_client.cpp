@@ -256,16 +256,4 @@ void ISteamFriends::ActivateGameOverlayToUser(const char* dialog, uint64_t user)
 
 void ISteamFriends::ActivateGameOverlayToStore(uint32_t appId) { m_client.RecordOverlay({"store", 0, appId}); }
 
-bool ISteamUserStats::GetAchievement(const char* name, bool* achieved) const {
-    if (name == nullptr || *name == '\0') return false;
-    if (achieved != nullptr) *achieved = m_achieved.count(name) != 0;
-    return true;
-}
-
-bool ISteamUserStats::SetAchievement(const char* name) {
-    if (name == nullptr || *name == '\0') return false;
-    m_achieved.insert(name);
-    return true;
-}
-
 }  // namespace stm

@@ -1,11 +1,12 @@
 // One signed-in user of the online stand-in, with the interfaces the game
 // calls: matchmaking over the lobby directory, peer-to-peer messages over
 // ENet on 127.0.0.1, the user, friends' names, the overlay, voice
-// (voice_codec.h), and least forms of stats, leaderboards and remote
-// storage. Several clients may live in one process (each is one machine) or
+// (voice_codec.h), achievements and remote storage in local files
+// (user_storage.h) and a least form of leaderboards. Several clients may live in one process (each is one machine) or
 // in several processes that share the online folder. Nothing opens a socket
 // until a lobby or a peer needs one. Main thread only; records reach the
-// game's binders only inside RunCallbacks.
+// game's binders only inside RunCallbacks (remote storage says which of
+// its calls other threads may make).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -234,15 +235,22 @@ public:
     bool IsOverlayEnabled() const { return true; }
 };
 
-// Achievements are kept for the process only; leaderboards are the online
-// folder's board files (leaderboard_files.h), read anew by every call. A
-// board handle is this client's: the board's place in its list of names.
+// The user's stats: achievements by name, kept in the user's stats file of
+// the online folder (user_storage.h) and read from it at first use;
+// leaderboards are the online folder's board files (leaderboard_files.h),
+// read anew by every call. A board handle is this client's: the board's
+// place in its list of names.
 class ISteamUserStats {
 public:
     explicit ISteamUserStats(OnlineClient& client) : m_client(client) {}
+    // False for an empty name; `achieved` says whether the user holds it.
     bool GetAchievement(const char* name, bool* achieved) const;
+    // Marks it held for this run; StoreStats keeps it. False for a name the
+    // stats file cannot hold (empty, longer than 127 bytes, a space or a
+    // control byte).
     bool SetAchievement(const char* name);
-    bool StoreStats() { return true; }
+    // Writes the stats file (atomically); false when it cannot be written.
+    bool StoreStats();
     // Answered by LeaderboardFindResult_t: found when the board's file is
     // good. No handle for a name that is not a board name.
     CallHandle FindLeaderboard(const char* name);
@@ -266,32 +274,56 @@ public:
                                       const int32_t* details, int32_t detailCount);
 
 private:
+    void Load() const;
     const std::string* BoardName(LeaderboardHandle board) const;
     LeaderboardHandle HandleOf(const std::string& name);
     OnlineClient& m_client;
-    std::set<std::string> m_achieved;
+    mutable bool m_loaded = false;
+    mutable std::set<std::string> m_achieved;
     std::vector<std::string> m_boards;
     std::map<LeaderboardEntriesHandle, std::vector<LeaderboardEntry_t>> m_downloads;
     LeaderboardEntriesHandle m_lastDownload = 0;
 };
 
-// Least form: nothing is stored remotely yet.
+// The user's remote storage: flat files of plain names (no separator, not
+// "." or "..", at most 259 bytes), kept in the save folder
+// (RemoteStorageFolder, user_storage.h) unless a test gives the client a
+// folder of its own. Writes replace a file atomically. FileWrite, FileRead,
+// FileExists and GetFileSize may run on any thread; the listing calls and
+// SetFolder on the main thread only.
 class ISteamRemoteStorage {
 public:
-    bool FileWrite(const char*, const void*, int32_t) { return false; }
-    int32_t FileRead(const char*, void*, int32_t) { return 0; }
-    bool FileExists(const char*) const { return false; }
-    int32_t GetFileCount() const { return 0; }
-    // Empty name and size 0 for every index.
-    const char* GetFileNameAndSize(int32_t, int32_t* size) const {
-        if (size != nullptr) *size = 0;
-        return "";
-    }
-    bool GetQuota(int32_t* total, int32_t* available) const {
-        if (total != nullptr) *total = 0;
-        if (available != nullptr) *available = 0;
-        return true;
-    }
+    static constexpr int32_t kMaxNameBytes = 259;
+    static constexpr int32_t kQuotaBytes = 100 * 1024 * 1024;
+
+    // False for a bad name, a negative size, no room left in the quota, or a
+    // file that could not be stored.
+    bool FileWrite(const char* name, const void* data, int32_t size);
+    // Reads at most `size` bytes of the file from its start; the bytes read
+    // (0 for a missing file or a bad name).
+    int32_t FileRead(const char* name, void* data, int32_t size) const;
+    bool FileExists(const char* name) const;
+    // The file's size in bytes (0 when it does not exist).
+    int32_t GetFileSize(const char* name) const;
+    // Lists the folder anew; GetFileNameAndSize reads that list.
+    int32_t GetFileCount();
+    // The file at `index` of the last listing: empty name and size 0 outside it.
+    const char* GetFileNameAndSize(int32_t index, int32_t* size) const;
+    // Bytes in total and left over the user's files.
+    bool GetQuota(int32_t* total, int32_t* available) const;
+
+    // The folder the files live in (with its last '/').
+    std::string Folder() const;
+    // Keeps this client's files in `folder` (empty: the save folder again).
+    void SetFolder(std::string folder) { m_folder = std::move(folder); }
+
+private:
+    struct Listed {
+        std::string name;
+        int32_t size = 0;
+    };
+    std::string m_folder;
+    std::vector<Listed> m_listing;
 };
 
 class OnlineClient {

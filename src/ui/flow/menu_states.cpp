@@ -67,6 +67,20 @@ std::unique_ptr<UiMenuStateBase> Make(int32_t id, uint8_t flags) {
 
 constexpr uint8_t kInGame = kNoHistory | kPauseLock;
 
+// What the main menu hands the user manager's pad assignment: 1 for the
+// one-player entries, 2 for the two-player ones, 0 for the others.
+int32_t MainMenuCategory(int32_t newId) {
+    switch (newId) {
+    case 3: case 5: case 7: case 9: case 12: case 13: case 19: case 48: case 49: case 52: case 53: return 1;
+    case 4: case 8: case 50: return 2;
+    default: return 0;
+    }
+}
+
+void AssignPads(int32_t category, int32_t menuId) {
+    if (UserManagerPC* users = GetUserManager()) users->AssignPads(category, menuId);
+}
+
 }  // namespace
 
 
@@ -124,6 +138,7 @@ void UiMenuStateGeneric::Reload() {
 bool UiMenuStatePressStart::OnEnter(int32_t oldId, int32_t newId) {
     if (!GenericEnter(oldId, newId)) return false;
     flag = 0;
+    if (UserManagerPC* users = GetUserManager()) users->SetPadEntryFlags(1);
     if (s_gameHooks.playMovie != nullptr) s_gameHooks.playMovie("intro");
     RaiseScreenEvent(menuId, kMenuEventPressStart, 0, 0, 1);
     return true;
@@ -137,6 +152,7 @@ bool UiMenuStateCredits::OnEnter(int32_t oldId, int32_t newId) {
 
 bool UiMenuStatePressStart::OnLeave(int32_t oldId, int32_t newId) {
     if (oldId > kUiMenuMaxId) return false;
+    if (newId != 24) AssignPads(1, -1);
     if (s_gameHooks.stopMovie != nullptr) s_gameHooks.stopMovie();
     return GenericLeave(oldId, newId);
 }
@@ -144,6 +160,7 @@ bool UiMenuStatePressStart::OnLeave(int32_t oldId, int32_t newId) {
 bool UiMenuStateMainMenu::OnEnter(int32_t oldId, int32_t newId) {
     if (!GenericEnter(oldId, newId)) return false;
     s_profileReady = 1;
+    if (UserManagerPC* users = GetUserManager()) users->SetPadSelection(0);
     SetPlayersMenuControl(true);
     SetPlayersMenuInput(false);
     SetPlayerMenuInput(0, true);
@@ -170,8 +187,11 @@ bool UiMenuStateMainMenu::OnLeave(int32_t oldId, int32_t newId) {
         if (s_gameHooks.openStorePage != nullptr) s_gameHooks.openStorePage();
         return false;
     }
+    const int32_t category = MainMenuCategory(newId);
+    if (category != 0 && newId != 24 && newId != 46) AssignPads(category, newId);
     SetPlayersMenuInput(false);
     GiveUsedPads(&SetPlayerMenuInput, false);
+    if (UserManagerPC* users = GetUserManager()) users->SetPadSelection(1);
     return GenericLeave(oldId, newId);
 }
 
@@ -260,6 +280,8 @@ bool UiMenuStateInventory::OnLeave(int32_t oldId, int32_t newId) {
 
 bool UiMenuStateMultiplayerMenu::OnLeave(int32_t oldId, int32_t newId) {
     if (oldId > kUiMenuMaxId) return false;
+    if (newId == 4) AssignPads(2, newId);
+    if (newId >= 20 && newId <= 22) AssignPads(1, newId);
     if (newId >= 20 && newId <= 22) {
         const NetworkManagerPC* network = GetNetworkManager();
         if (network == nullptr || !network->IsLoggedOn()) {
@@ -275,6 +297,7 @@ bool UiMenuStateMultiplayerMenu::OnLeave(int32_t oldId, int32_t newId) {
         SetPlayersMenuInput(false);
         GiveUsedPads(&SetPlayerMenuInput, false);
     }
+    if (UserManagerPC* users = GetUserManager()) users->SetPadSelection(1);
     return GenericLeave(oldId, newId);
 }
 

@@ -26,6 +26,7 @@
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "demo_data_copy.h"
+#include "stored_save.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ constexpr int kRunBoundSeconds = 120;
 Bytes ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The container of the stored save; written back, it is the older plain form.
+Bytes ReadSaveBytes(const fs::path& path) {
+    const std::string file = ReadSaveContainer(path);
+    return Bytes(file.begin(), file.end());
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
@@ -222,7 +229,7 @@ void Reseal(Bytes& file) {
 TEST_F(DamagedDataTest, ASavedObjectRecordOutOfRangeIsRefusedWholeWithADiagnostic) {
     std::string errors;
     ASSERT_EQ(Run({{"VEMRA_AUTOSAVE_AT", "200"}, {"VEMRA_FRAMES", "205"}}, &errors), 0) << errors;
-    Bytes file = ReadBytes(SaveFile());
+    Bytes file = ReadSaveBytes(SaveFile());
     ASSERT_GT(file.size(), 8232u + 40 + 0x180000u) << errors;
     const SavePart part = FindPart(file);
     // The first save area holds the committed progression: the records start
@@ -275,7 +282,7 @@ TEST_F(DamagedDataTest, ASavedObjectRecordOutOfRangeIsRefusedWholeWithADiagnosti
 TEST_F(DamagedDataTest, ARefusedSaveSaysWhy) {
     std::string errors;
     ASSERT_EQ(Run({{"VEMRA_AUTOSAVE_AT", "2"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
-    Bytes file = ReadBytes(SaveFile());
+    Bytes file = ReadSaveBytes(SaveFile());
     const SavePart part = FindPart(file);
     Store32(file, part.offset, 0x12345678);   // the first profile record's header
     Reseal(file);

@@ -84,7 +84,7 @@ TEST_F(GameRunTest, TheProbesOccupancyValueIsSavedInTheFirstProfileRecord) {
                        &errors),
               0)
         << errors;
-    const std::string bytes = ReadFile(saves / "autosave.vemrasave");
+    const std::string bytes = ReadSaveContainer(saves / "autosave.vemrasave");
     auto u32 = [&](size_t at) { return LoadLE32At(bytes, at); };
     // The rich header, the container header, then the part table's first
     // entry {size, offset, crc}: the part starts with the first profile record.
@@ -111,7 +111,7 @@ TEST_F(GameRunTest, TheAutosavesFirstProfileHoldsTheDemoPlayersGear) {
                        &errors),
               0)
         << errors;
-    const std::string bytes = ReadFile(saves / "autosave.vemrasave");
+    const std::string bytes = ReadSaveContainer(saves / "autosave.vemrasave");
     ASSERT_GT(bytes.size(), 8232u + 40u);
     const size_t part = LoadLE32At(bytes, 8232 + 28 + 4);
     constexpr size_t kProfileSize = 26064;
@@ -350,7 +350,7 @@ TEST_F(GameRunTest, TheDemoCheckpointIsTakenAndItsProgressGoesIntoTheAutosave) {
               0)
         << errors;
     EXPECT_NE(errors.find("CHECKPOINT_Save SAVING demo_checkpoint9100"), std::string::npos) << errors;
-    const std::string bytes = ReadFile(saves / "autosave.vemrasave");
+    const std::string bytes = ReadSaveContainer(saves / "autosave.vemrasave");
     auto u32 = [&](size_t at) { return LoadLE32At(bytes, at); };
     ASSERT_GT(bytes.size(), 8232u + 40u);
     const size_t part = u32(8232 + 28 + 4);

@@ -110,4 +110,12 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     // After the post-load state each machine hears the partner's equipment.
     EXPECT_TRUE(coop_run::HeardEquipment(hostLog)) << hostLog;
     EXPECT_TRUE(coop_run::HeardEquipment(partnerLog)) << partnerLog;
+    // The level started with two players: each user's stats file in the
+    // shared online folder holds the achievement.
+    size_t statsFiles = 0;
+    for (const fs::directory_entry& stats : fs::directory_iterator(dir.Path() / "online" / "vemra" / "online" / "stats")) {
+        ++statsFiles;
+        EXPECT_NE(ReadFile(stats.path()).find("\nachievement ACHIEVEMENT_02\n"), std::string::npos) << stats.path();
+    }
+    EXPECT_EQ(statsFiles, 2u) << hostLog << partnerLog;
 }

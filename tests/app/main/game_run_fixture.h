@@ -31,6 +31,7 @@
 
 #include "datagen/yard_render.h"
 #include "demo_data_copy.h"
+#include "stored_save.h"
 #include "platform/os/settings_store.h"
 #include "support/temp_dir.h"
 

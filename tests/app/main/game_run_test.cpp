@@ -933,8 +933,14 @@ TEST_F(GameRunTest, AutosaveIsWrittenAndLoadedBackAndADamagedSaveIsRefused) {
     const fs::path file = saves / "autosave.vemrasave";
     ASSERT_TRUE(fs::exists(file)) << errors;
     EXPECT_NE(errors.find("wrote"), std::string::npos) << errors;
-    const std::string bytes = ReadFile(file);
+    // Stored as a blob: its size word, then the zlib stream of the container.
+    const std::string stored = ReadFile(file);
+    ASSERT_GT(stored.size(), 4u);
+    EXPECT_NE(stored.substr(0, 4), "RGMH");
+    const std::string bytes = ReadSaveContainer(file);
     ASSERT_GT(bytes.size(), 8232u + 40 + 0x180000u);
+    EXPECT_EQ(bytes.size(), static_cast<uint8_t>(stored[0]) | static_cast<uint8_t>(stored[1]) << 8 |
+                                static_cast<uint8_t>(stored[2]) << 16 | static_cast<size_t>(static_cast<uint8_t>(stored[3])) << 24);
     EXPECT_EQ(bytes.substr(0, 4), "RGMH");
     EXPECT_EQ(bytes.substr(8232, 4), "PCUD");
     EXPECT_EQ(bytes.substr(8240, 4), "JOWK");
@@ -950,8 +956,8 @@ TEST_F(GameRunTest, AutosaveIsWrittenAndLoadedBackAndADamagedSaveIsRefused) {
         << errors;
     EXPECT_NE(errors.find("loaded"), std::string::npos) << errors;
 
-    // A byte changed inside the part fails its CRC: the load is refused, the
-    // game runs on.
+    // A byte changed inside the part of the container stored plain, as older
+    // saves are, fails its CRC: the load is refused, the game runs on.
     std::string damaged = bytes;
     damaged[damaged.size() - 100] ^= 0x5A;
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;

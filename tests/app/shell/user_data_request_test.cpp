@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "data/save/local_save.h"
 #include "data/save/save_game.h"
 #include "datagen/save_writer.h"
+#include "platform/online/online_hub.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +43,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         ::setenv("VEMRA_SAVE_DIR", dir.c_str(), 1);
+        // The saves live in the signed-in user's remote storage.
+        current = std::make_unique<stm::ScopedCurrentClient>(&client);
         CreateSaveBuffers();
         UserDataRequest_Reset();
         g_ran.clear();
@@ -46,15 +52,22 @@ protected:
     void TearDown() override {
         UserDataRequest_Reset();
         DestroySaveBuffers();
+        current.reset();
         ::unsetenv("VEMRA_SAVE_DIR");
         fs::remove_all(dir);
     }
-    // Runs the sequencer until it is idle again.
+    // Runs the sequencer until it is idle again; the stores and reads run on
+    // threads of their own, so it is given time by the clock.
     static void RunToIdle() {
-        for (int i = 0; i < 200; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (UpdateUserDataRequest() == kUserDataRequestIdle) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         FAIL() << "sequencer did not come back to idle";
     }
+    stm::OnlineClient client{"saver"};
+    std::unique_ptr<stm::ScopedCurrentClient> current;
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                           static_cast<std::streamsize>(bytes.size()));

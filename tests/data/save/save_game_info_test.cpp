@@ -10,10 +10,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "data/save/save_game_info.h"
 #include "datagen/save_writer.h"
+#include "net/userdata/user_data_blob.h"
+#include "platform/online/online_hub.h"
 
 namespace {
 
@@ -25,8 +28,12 @@ protected:
         dir = fs::temp_directory_path() / ("vemra-save-info-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // The saves are the signed-in user's remote storage.
+        client.RemoteStorage().SetFolder(dir.string());
+        current = std::make_unique<stm::ScopedCurrentClient>(&client);
     }
     void TearDown() override {
+        current.reset();
         ClearSaveList();
         fs::remove_all(dir);
     }
@@ -40,6 +47,8 @@ protected:
         ASSERT_EQ(utime(path.c_str(), &times), 0);
     }
     fs::path dir;
+    stm::OnlineClient client{"lister"};
+    std::unique_ptr<stm::ScopedCurrentClient> current;
 };
 
 TEST_F(SaveGameInfo, ListingTheFolderFillsTheRecordsTheMenusRead) {
@@ -49,7 +58,10 @@ TEST_F(SaveGameInfo, ListingTheFolderFillsTheRecordsTheMenusRead) {
     const datagen::Bytes richFile = datagen::BuildLocalSaveFile(rich);
     Write("older.vemrasave", richFile, 1000);
     Write("Newer.VEMRASAVE", datagen::BuildLocalSaveFile(plain), 2000);
-    Write("autosave.vemrasave", richFile, 1500);
+    // The autosave as the game stores it now: a blob.
+    datagen::Bytes blob;
+    ASSERT_TRUE(UserData_EncodeBlob(richFile.data(), richFile.size(), &blob));
+    Write("autosave.vemrasave", blob, 1500);
     // A header cut short and a file of another kind.
     Write("cut.vemrasave", datagen::Bytes(richFile.begin(), richFile.begin() + 100), 500);
     Write("notes.txt", richFile, 3000);
@@ -69,8 +81,9 @@ TEST_F(SaveGameInfo, ListingTheFolderFillsTheRecordsTheMenusRead) {
     EXPECT_EQ(autosave->dateText.size(), 10u);
     for (int32_t outside : {3, 31, 33, -1}) EXPECT_EQ(SAVE_GetSaveGameInfo(outside), nullptr) << outside;
 
-    // A missing folder lists nothing, and the old records go.
-    SAVE_ListSaveFolder((dir / "missing").string());
+    // Without remote storage nothing is listed, and the old records go.
+    current.reset();
+    SAVE_ListSaveFolder(dir.string());
     EXPECT_EQ(SaveCount(), 0);
     EXPECT_EQ(SAVE_GetSaveGameInfo(32), nullptr);
 }

@@ -149,11 +149,11 @@ TEST_F(HudScreen, APartObjectiveShowsProgressTwiceThenItsCompletion) {
         EXPECT_EQ(Word(screen, 8), part) << "progress " << part << " of 3";
         EXPECT_EQ(Word(screen, 12), 120);
     }
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(8), 0);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(10), 0);
     EXPECT_TRUE(qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 3}, -1, false));
     EXPECT_EQ(Word(screen, 4), 1) << "completion";
     EXPECT_EQ(Word(screen, 12), 119);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(8), 1);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(10), 1);
     // A part already held shows nothing.
     qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 2}, -1, false);
     EXPECT_EQ(Word(screen, 8), 2);

@@ -149,6 +149,8 @@ TEST_F(LevelProgress, TextsCountsAndOrderOfTheLevelSet) {
 }
 
 TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
+    // A player is local while it carries the user index of its place.
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;
     Call(0, 37, {3});
     EXPECT_TRUE(SaveGameLevelInfoData_TestWordBit(Entry(0, 0), 3, lp::kBitWordCount));
     EXPECT_FALSE(SaveGameLevelInfoData_TestWordBit(Entry(1, 0), 3, lp::kBitWordCount)) << "player 1 is not local";
@@ -158,12 +160,12 @@ TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
     Call(0, 37, {40});
     EXPECT_EQ(Call(0, 35, {40}) & 0xFF, 0u);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kFlags), 1u << 3);
-    GetUserManager()->SetLocalUser(1, 1);
+    PlayerManager::GetPlayer(1)->m_inputSlot = 1;
     Call(0, 37, {5});
     EXPECT_TRUE(SaveGameLevelInfoData_TestWordBit(Entry(1, 0), 5, lp::kBitWordCount));
     Call(0, 38);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kFlags), 0u);
-    GetUserManager()->SetLocalUser(1, -1);
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;
 
     // Medium marks easy and medium for both session players.
     Call(0, 28);
@@ -173,7 +175,6 @@ TEST_F(LevelProgress, FlagsChangeForTheLocalPlayersAndCompletionForTheSession) {
     EXPECT_EQ(Call(0, 33) & 0xFF, 0u);
     EXPECT_EQ(Call(1, 30) & 0xFF, 1u) << "level 1 never completed";
     SaveStoreU32(Entry(0, 0) + lp::kBitWords, 7);
-    GetUserManager()->SetLocalUser(0, 0);
     Call(0, 34);
     EXPECT_EQ(SaveLoadU32(Entry(0, 0) + lp::kBitWords), 0u) << "collected bits cleared";
     EXPECT_EQ(Entry(0, 0)[0], 3) << "completion kept";
@@ -308,6 +309,8 @@ protected:
     static constexpr uint32_t kAnyPlayer = static_cast<uint32_t>(-1);
 };
 
+// The part objective unlocks achievement index 8 ("ACHIEVEMENT_10", counted
+// by its id 10), the collection index 11 (id 13).
 TEST_F(Objectives, PartObjectiveCompletesOnItsLastPartAndUnlocksOnce) {
     test_players::SetPlayers(1);
     for (int32_t part = 1; part <= 3; ++part) {
@@ -316,14 +319,14 @@ TEST_F(Objectives, PartObjectiveCompletesOnItsLastPartAndUnlocksOnce) {
         EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), " (" + std::to_string(part - 1) + "/3)");
         EXPECT_TRUE(qel::SetObjectiveAchieved(o, -1, false));
         EXPECT_EQ(CallObjective(o, 2, {0}) & 0xFF, 1u) << "part " << part << " collected";
-        EXPECT_EQ(ACHIEVEMENT_TimesGiven(8), part == 3 ? 1 : 0) << part;
+        EXPECT_EQ(ACHIEVEMENT_TimesGiven(10), part == 3 ? 1 : 0) << part;
     }
     EXPECT_TRUE(qel::IsObjectiveAchieved(0, qel::kObjectivePart, 0, 0));
     EXPECT_FALSE(qel::IsObjectiveAchieved(0, qel::kObjectivePart, 0, 1)) << "no second player";
     EXPECT_EQ(PLAYER_GetProgressData(0)->collectedObjects.size(), 0u) << "the demo's parts name no objects";
     // Achieving again changes nothing.
     qel::SetObjectiveAchieved({0, qel::kObjectivePart, 0, 3}, -1, false);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(8), 1);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(10), 1);
     EXPECT_EQ(CallObjective({0, qel::kObjectivePart, 0, 1}, 9) & 0xFF, 1u) << "several parts";
     // A part number outside 1 .. target writes nothing.
     PlayerProgression* p0 = PlayerProgression::Get(0);
@@ -333,6 +336,7 @@ TEST_F(Objectives, PartObjectiveCompletesOnItsLastPartAndUnlocksOnce) {
 
 TEST_F(Objectives, ItemsAndFlagsAreAchievedOnceForThePlayers) {
     const qel::NtObjective item{0, qel::kObjectiveItem, 1, 1};
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;   // no local user
     EXPECT_EQ(ObjectiveText(item, 5), "text 6002");
     EXPECT_EQ(CallObjective(item, 7), 20u);
     qel::SetObjectiveAchieved(item, -1, false);
@@ -381,19 +385,19 @@ TEST_F(Objectives, OwningTheWholeCollectionUnlocksItsAchievement) {
     owned.AddWeapon(7);
 
     qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 0, 1}, 0, false);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 0) << "weapon 9 is missing";
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(13), 0) << "weapon 9 is missing";
     owned.AddWeapon(9);
     qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 1, 1}, 0, false);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 1) << "player 0 owns everything; player 1 nothing";
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(13), 1) << "player 0 owns everything; player 1 nothing";
     qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 1, 1}, 0, false);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 1) << "an item already collected stops before the check";
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(13), 1) << "an item already collected stops before the check";
     qel::SetObjectiveAchieved({0, qel::kObjectiveFlag, 0, 1}, -1, false);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 2) << "checked after every kind";
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(13), 2) << "checked after every kind";
 
     // Without banks there is nothing to collect: no achievement.
     for (int32_t kind = 0; kind < 4; ++kind) PlayerBank_Override(static_cast<PlayerBankKind>(kind), nullptr, 0);
     qel::SetObjectiveAchieved({0, qel::kObjectiveItem, 2, 1}, 0, false);
-    EXPECT_EQ(ACHIEVEMENT_TimesGiven(11), 2);
+    EXPECT_EQ(ACHIEVEMENT_TimesGiven(13), 2);
     owned = Inventory{};
 }
 

@@ -401,16 +401,16 @@ TEST_F(ItemRows, TheJoiningMachineSeesItsSlotsSwapped) {
 }
 
 TEST_F(ItemRows, LocalSlotsFollowTheUsersPads) {
-    UserManagerPC* users = GetUserManager();
-    ASSERT_NE(users, nullptr);
-    users->SetLocalUser(2, 1);   // user 1 plays on pad 2
+    // The second player carries user index 2: pad 2 is its.
+    test_players::SetPlayers(2);
+    PlayerManager::GetPlayer(1)->m_inputSlot = 2;
     PLAYER_GetSlotTable().slots[3].pad = 2;
-    // Slot 3's pad is user 1's.
+    // Slot 3's pad is the second player's.
     EXPECT_EQ(CallI(170, {3}), 1);
     // User 0's pad (0) is slot 0's; user 1 is looked up as a pad of its own.
     EXPECT_EQ(CallI(171, {0}), 0);
     EXPECT_EQ(CallI(171, {3}), 3);
-    users->SetLocalUser(2, -1);
+    PlayerManager::GetPlayer(1)->m_inputSlot = 1;
 }
 
 TEST_F(ItemRows, SmallRows) {

@@ -76,10 +76,6 @@ protected:
         for (int32_t kind = 0; kind < 4; ++kind) PlayerBank_Override(static_cast<PlayerBankKind>(kind), nullptr, 0);
         qel::GetDefaultAllocator()->Free(m_slot);
         qel::SetScriptTextSource(nullptr);
-        if (UserManagerPC* users = GetUserManager()) {
-            users->SetLocalUser(0, 0);
-            for (int32_t pad = 1; pad < UserManagerPC::kMaxPads; ++pad) users->SetLocalUser(pad, -1);
-        }
         DestroyNetworkManager();
         PLAYER_GetSlotTable().Reset();
         PlayerManager::Destroy();
@@ -158,7 +154,7 @@ TEST_F(MultiPlayerData, PlayerCountFallsBackToTheSessionCount) {
 }
 
 TEST_F(MultiPlayerData, SlotPadsAndTheLocalOrderOfSlots) {
-    GetUserManager()->SetLocalUser(0, -1);
+    test_players::SetPlayers(0);
     // Refused: a slot outside 0-3 and the pad -1.
     Call(6, {4, 1});
     Call(6, {0, static_cast<uint32_t>(-1)});
@@ -175,19 +171,24 @@ TEST_F(MultiPlayerData, SlotPadsAndTheLocalOrderOfSlots) {
     // gives the pad back as the user index.
     EXPECT_EQ(CallI(9, {20}), 3);
     EXPECT_EQ(CallI(10, {2}), 2);
-    // A user on pad 2 plays in the first slot on pad 2.
-    GetUserManager()->SetLocalUser(2, 1);
+    // The second player carries user index 2 and plays in the first slot on
+    // pad 2.
+    test_players::SetPlayers(2);
+    PlayerManager::GetPlayer(0)->m_inputSlot = -1;
+    PlayerManager::GetPlayer(1)->m_inputSlot = 2;
     Call(6, {1, 2});
     EXPECT_EQ(CallI(7, {2}), 1);
     EXPECT_EQ(CallI(9, {2}), 1);
     EXPECT_EQ(CallI(10, {2}), 1);
-    // Online without a user: -1 for the user index, the players' pad words for
-    // the slot.
+    // Online: -1 for a user index no player carries; pad 1 is the second
+    // player's user, whose slot the joining machine swaps with the host's.
     CreateNetworkManager()->SetSession(true, false, 1);
     test_players::SetPlayers(2);
+    PlayerManager::GetPlayer(0)->m_inputSlot = 0;
+    PlayerManager::GetPlayer(1)->m_inputSlot = 1;
     EXPECT_EQ(CallI(10, {3}), -1);
     EXPECT_EQ(CallI(9, {3}), -1);
-    EXPECT_EQ(CallI(7, {1}), 1);
+    EXPECT_EQ(CallI(7, {1}), 0);
     EXPECT_EQ(CallI(7, {3}), -1);
     // Pads of slots outside the table.
     EXPECT_EQ(CallI(8, {4}), -1);

@@ -104,6 +104,7 @@ protected:
 
 TEST_F(CommitResults, TwoPlayersKeepTheirOwnScoresAndBothRecordsTheSum) {
     test_players::SetPlayers(2);
+    PlayerManager::GetPlayer(1)->m_inputSlot = -1;   // no local user
     SetScores(100, 250);
     PROGRESSION_CommitResults(true);
     EXPECT_EQ(SlotScore(0), 100u);

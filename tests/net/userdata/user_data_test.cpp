@@ -174,20 +174,40 @@ TEST_F(UserDataTest, NamesAndTextsAreCutAtTheirLimits) {
     EXPECT_EQ(out[0], 0xFFFD);
 }
 
-TEST_F(UserDataTest, EnumerationMatchesTheExtensionWithoutRegardToCase) {
-    for (const char* name : {"a.vemrasave", "B.VEMRASAVE", "c.VemraSave.bak", "d.txt"}) WriteFile(dir / name, {1});
-    fs::create_directories(dir / "e.vemrasave");
+TEST_F(UserDataTest, EnumerationReadsEachMatchingFilesHeaderAndTheCallbackCanStopIt) {
+    const std::vector<uint8_t> part(10, 7);
+    SaveFileRequest r;
+    r.SetPartCount(1);
+    r.SetPart(0, part.data(), 10);
+    const std::vector<uint8_t> file = UserData_BuildFile(r);
+    for (const char* name : {"a.vemrasave", "B.VEMRASAVE", "c.VemraSave.bak", "d.txt", "e.vemrasave"}) WriteFile(dir / name, file);
+    WriteFile(dir / "b.vemrasave", {1});           // one byte: passed by
+    WriteFile(dir / "c.vemrasave", {1, 2, 3, 4});  // no container
+    fs::create_directories(dir / "f.vemrasave");
+    struct Seen {
+        std::vector<std::string> names;
+        std::vector<UserDataResult> results;
+        size_t stopAfter = 99;
+    } seen;
+    auto record = [](SaveFileRequest* file, UserDataResult result, void* data) {
+        auto* s = static_cast<Seen*>(data);
+        s->names.push_back(fs::path(Utf16ToUtf8(file->fileName)).filename().string());
+        s->results.push_back(result);
+        EXPECT_EQ(file->complete, result == UserDataResult::Ok);
+        return s->names.size() < s->stopAfter;
+    };
     PCUserDataManager m;
-    std::vector<std::string> names;
-    ASSERT_EQ(m.Enumerate(dir.string(), "*.VEMRASave",
-                          [](const UserDataFoundFile& f, void* data) {
-                              static_cast<std::vector<std::string>*>(data)->push_back(f.name);
-                              EXPECT_TRUE(f.timeValid);
-                          },
-                          &names),
-              UserDataResult::Ok);
+    ASSERT_EQ(m.Enumerate(dir.string(), "*.VEMRASave", record, &seen), UserDataResult::Ok);
     Run(m);
-    EXPECT_EQ(names, (std::vector<std::string>{"B.VEMRASAVE", "a.vemrasave"}));
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"B.VEMRASAVE", "a.vemrasave", "c.vemrasave", "e.vemrasave"}));
+    EXPECT_EQ(seen.results, (std::vector<UserDataResult>{UserDataResult::Ok, UserDataResult::Ok,
+                                                         UserDataResult::NotContainer, UserDataResult::Ok}));
+    seen = Seen{};
+    seen.stopAfter = 2;
+    m.Enumerate(dir.string(), "*.vemrasave", record, &seen);
+    Run(m);
+    EXPECT_EQ(seen.names.size(), 2u) << "a false answer ends the listing";
+    EXPECT_EQ(m.Mode(), PCUserDataManager::kModeIdle);
     EXPECT_EQ(m.Enumerate((dir / "missing").string(), "*.x", nullptr, nullptr), UserDataResult::Missing);
     EXPECT_TRUE(IsPlainFileName("autosave.vemrasave"));
     for (const char* bad : {"", ".", "..", "a/b", "..\\x"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;

@@ -113,6 +113,36 @@ TEST_F(MenuStates, EnteringTheCreditsTellsThePartner) {
     EXPECT_EQ(told, 1);
 }
 
+// The press-start screen marks the four pad entries and hands the pads on
+// when it is left for anything but 24; the main menu clears the
+// pad-selection byte on entry and, leaving, hands its category and the new
+// id on (not for category 0) and sets the byte.
+TEST_F(MenuStates, PressStartAndTheMainMenuHandThePadsToTheUserManager) {
+    UserManagerPC* users = CreateUserManager();
+    ASSERT_NE(users, nullptr);
+    users->SetPadEntryFlags(0);
+    UiMenu_LevelSelectSeen() = 1;
+    Go(1);
+    for (int32_t pad = 0; pad < UserManager::kMaxPads; ++pad) EXPECT_EQ(users->PadEntry(pad).flags[0], 1) << pad;
+    Go(kUiMenuMain);
+    EXPECT_EQ(users->LastAssignCategory(), 1);
+    EXPECT_EQ(users->LastAssignMenu(), -1) << "press start names no menu";
+    EXPECT_EQ(users->PadEntry(0).flags[0], 0) << "the assignment resets the entries";
+    EXPECT_EQ(users->PadSelection(), 0);
+    const struct {
+        int32_t to, category, menu;
+    } cases[] = {{12, 1, 12}, {8, 2, 8}, {50, 2, 50}, {10, -1, -1}};
+    for (const auto& c : cases) {
+        Go(kUiMenuMain);
+        EXPECT_EQ(users->PadSelection(), 0) << c.to;
+        users->AssignPads(-1, -1);
+        Go(c.to);
+        EXPECT_EQ(users->LastAssignCategory(), c.category) << c.to;
+        EXPECT_EQ(users->LastAssignMenu(), c.menu) << c.to;
+        EXPECT_EQ(users->PadSelection(), 1) << c.to;
+    }
+}
+
 TEST_F(MenuStates, LeavingOrEnteringWithAnIdAbove53IsRefused) {
     UiMenuStateBase* main = m->GetState(kUiMenuMain);
     EXPECT_FALSE(main->OnEnter(0, 54));
