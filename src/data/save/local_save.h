@@ -78,6 +78,9 @@ void SAVE_ReleaseLevelIcon();
 
 // Fills the save file request from the committed buffer (see above).
 void SAVE_WriteLocalSaveFile();
+// The same step as the remote-storage save names it: the user-data record
+// of the saved game filled for the store.
+inline void SAVE_FillUserDataRecord() { SAVE_WriteLocalSaveFile(); }
 
 // Checks a loaded part 0: its size, both profile records' headers and, for
 // every save area the first profile marks present, the area as a progression
