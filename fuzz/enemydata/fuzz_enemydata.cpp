@@ -117,6 +117,10 @@ void ReadHitRecord(const EnemyHitReactionDef* set) {
     for (uint32_t i = 0; i < set->genericCount; ++i) ReadHitEntry(set->generic.Get()[i]);
     Touch(set->boneTable.Get(), set->boneTableCount);
     for (uint32_t i = 0; i < set->gravityCount && i < 4; ++i) Touch(&set->gravities[i], sizeof set->gravities[i]);
+    if (const EnemyDamageModifierTable* table = set->damageModifiers.Get()) {
+        Touch(table, sizeof *table);
+        Touch(table->Entries(), sizeof(EnemyDamageModifierEntry) * size_t{table->entryCount});
+    }
 }
 
 void ReadSet(const EnemyComponentSet* set) {

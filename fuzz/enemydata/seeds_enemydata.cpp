@@ -23,6 +23,9 @@ fuzzseeds::Bytes Encode(const datagen::EnemyDataSpec& spec) {
 
 VEMRA_FUZZ_SEEDS(enemydata) {
     seeds.Input("demo", Encode(datagen::DemoEnemyData()));
+    datagen::EnemyDataSpec placed = datagen::DemoEnemyData();
+    placed.sets[0].hitReactions = datagen::DemoEnemyStateData();
+    seeds.Input("placed", Encode(placed));
     datagen::EnemyDataSpec full = datagen::DemoEnemyData();
     EnemyAttachedShapeRecord shape{};
     shape.radius = 20.0f;

@@ -31,9 +31,10 @@ constexpr int32_t kReactionEventParameter = 255;
 bool IsPlayer(const Instance* instance) { return instance != nullptr && (instance->flags & kInstanceFlagPlayer) != 0; }
 
 const EnemyDamageModifierEntry* EntryFor(const EnemyDamageModifierTable* table, int32_t damageType) {
-    if (table == nullptr || table->entries == nullptr) return nullptr;
-    for (int32_t i = 0; i < table->entryCount; ++i)
-        if (table->entries[i].damageType == damageType) return &table->entries[i];
+    if (table == nullptr) return nullptr;
+    const EnemyDamageModifierEntry* entries = table->Entries();
+    for (uint32_t i = 0; i < table->entryCount; ++i)
+        if (entries[i].damageType == damageType) return &entries[i];
     return nullptr;
 }
 

@@ -4,35 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/enemy_object_data.h"
 #include "game/combat/damage.h"
 
 struct Instance;
-
-// One entry of a damage modifier table: damage of `damageType` takes
-// `multiplier` percent; a hit it cancels gives the reaction {kind, key}.
-struct EnemyDamageModifierEntry {
-    int32_t damageType = -1;
-    int32_t multiplier = 100;
-    int32_t reactionKind = 0;
-    int32_t reactionKey = 0;
-};
-
-// Percent multipliers for damage types 13, 9, 10 and 16 and for a record
-// that asks for no extra reaction, the entries, and the reaction {kind, key}
-// a cancelled hit gives when no entry names its type. A reaction of kind 3
-// runs the key's animation event.
-struct EnemyDamageModifierTable {
-    static constexpr int32_t kReactionAnimEvent = 3;
-    int32_t type13 = 100;
-    int32_t type9 = 100;
-    int32_t type10 = 100;
-    int32_t type16 = 100;
-    int32_t noExtraReaction = 100;
-    int32_t reactionKind = 0;
-    int32_t reactionKey = 0;
-    const EnemyDamageModifierEntry* entries = nullptr;
-    int32_t entryCount = 0;
-};
 
 // `amount` times the table's multiplier for the record / 100: an entry naming
 // its damage type first, then the no-extra-reaction case, then the four

@@ -32,6 +32,7 @@
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_melee.h"
 #include "game/player/player_point_lists.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/messages/instance_attach.h"
@@ -179,7 +180,7 @@ void ThreatStimulus(Instance* instance, EnemyDataBlock& block, const EnemyThreat
     const Vector3 to = threat->instance->position - instance->position;
     if (qel::Vector3Length(to) >= component->distance) return;
     block.combat.ambush.Start(g_enemyTime, static_cast<float>(component->ambushFrames));
-    ENEMY_StartPanicReaction(instance, std::atan2(to.x, -to.y));
+    ENEMY_StartPanicReaction(instance, threat->instance, component, std::atan2(to.x, -to.y));
 }
 }  // namespace
 
@@ -550,7 +551,9 @@ bool ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
         block->patrolPath.moveKind = static_cast<int8_t>(static_cast<uint8_t>(data & 0xFF));
         break;
     case 192:
-        if (const auto* vault = DataAs<EnemyVaultMessage>(data)) ENEMY_RequestVaulted(instance, *vault, 1);
+        if (const auto* request = DataAs<PairedMoveData>(data))
+            if (const EnemyVaultMessage* vault = ENEMY_VaultRecordFromPairedMove(instance, *request))
+                ENEMY_RequestVaulted(instance, *vault, 1);
         ENEMY_BroadcastSenseEvent(192, instance, data);
         break;
     case kEnemyMessageSenseEvent:

@@ -72,11 +72,13 @@ struct EnemyStimulusMessage {
     int32_t type = 0;
 };
 
-// Messages 192 and 243: a vault record (the vaulting instance, its value, the
-// vault's two points, a float, two words and a pointer the vaulted state reads).
+// Message 243's vault record, and the one message 192's paired-move request
+// becomes: the instance vaulted over, the character that vaults, the pose
+// (a rotation as a quaternion, then a position), its time, two words (the
+// second the vault key) and a pointer the vaulted state reads.
 struct EnemyVaultMessage {
     Instance* instance = nullptr;
-    int32_t value = 0;
+    Instance* vaulter = nullptr;
     qel::Vector3 first;
     qel::Vector3 second;
     float amount = 0.0f;

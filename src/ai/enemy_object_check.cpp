@@ -389,6 +389,13 @@ private:
             if (!HitReactionEntry(set.generic.Get()[i])) return false;
         if (!Holds(set.boneTable, set.boneTableCount, 1)) return Fail(m_why, "hit reaction bone table outside the object");
         if (set.gravityCount > 4) return Fail(m_why, "more than four launch gravities");
+        if (!set.damageModifiers.IsNull()) {
+            // The entries follow the table.
+            if (!Holds(set.damageModifiers, 1, sizeof(EnemyDamageModifierTable)) ||
+                !m_span.Holds(set.damageModifiers.Offset() + sizeof(EnemyDamageModifierTable),
+                              set.damageModifiers.Get()->entryCount, sizeof(EnemyDamageModifierEntry), 4))
+                return Fail(m_why, "damage modifier table outside the object");
+        }
         return true;
     }
 

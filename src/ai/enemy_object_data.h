@@ -558,7 +558,8 @@ static_assert(sizeof(EnemyLaunchGravity) == 8);
 // entry, the bone-specific and generic lists, the reach of an ambush and how
 // long its window lasts, the group of each model bone (a bone past the table
 // has none), the ragdoll's tilt limit and blocking flag, the launch
-// gravities, and the records that replace it while the enemy naps, answers
+// gravities, the damage modifier table that scales the damage the enemy
+// takes, and the records that replace it while the enemy naps, answers
 // query 396 or runs its alternate reaction mode (null: none).
 inline constexpr uint8_t kHitBoneNoGroup = 255;
 inline constexpr uint32_t kHitReactionDefGetupVariant = 0x400000;
@@ -566,6 +567,37 @@ inline constexpr uint32_t kHitReactionDefFaceAttacker = 0x800000;
 inline constexpr uint32_t kHitReactionDefAdrenalineGetup = 0x1000000;
 inline constexpr uint32_t kHitReactionDefFinishingGetup = 0x40000000;
 inline constexpr int16_t kHitReactionNoAlignment = 666;
+// The damage modifier table the hit-reaction record names (+240): percent
+// multipliers for damage types 13, 9, 10 and 16 and for a record that asks
+// for no extra reaction, the reaction {kind, key} a hit scaled to nothing
+// gives when no entry names its type (kind 3 runs the key's animation
+// event), then `entryCount` entries right after it, each naming a damage
+// type with its own multiplier and reaction.
+struct EnemyDamageModifierEntry {
+    int32_t damageType = -1;     // 0
+    int32_t multiplier = 100;    // 4: percent
+    int32_t reactionKind = 0;    // 8
+    int32_t reactionKey = 0;     // 12
+};
+static_assert(sizeof(EnemyDamageModifierEntry) == 16);
+struct EnemyDamageModifierTable {
+    static constexpr int32_t kReactionAnimEvent = 3;
+    int32_t type13 = 100;           // 0
+    int32_t type9 = 100;            // 4
+    int32_t type10 = 100;           // 8
+    int32_t type16 = 100;           // 12
+    int32_t noExtraReaction = 100;  // 16
+    int32_t reactionKind = 0;       // 20
+    int32_t reactionKey = 0;        // 24
+    uint32_t entryCount = 0;        // 28
+    const EnemyDamageModifierEntry* Entries() const {
+        return reinterpret_cast<const EnemyDamageModifierEntry*>(this + 1);
+    }
+};
+static_assert(sizeof(EnemyDamageModifierTable) == 32);
+static_assert(offsetof(EnemyDamageModifierTable, noExtraReaction) == 16 &&
+              offsetof(EnemyDamageModifierTable, entryCount) == 28);
+
 struct EnemyHitReactionDef {
     AnimRef fallbackFront;                            // 0
     AnimRef fallbackBack;                             // 4
@@ -593,7 +625,8 @@ struct EnemyHitReactionDef {
     qel::Ref32<const EnemyHitReactionDef> napRecord;        // 228
     qel::Ref32<const EnemyHitReactionDef> queryRecord;      // 232
     qel::Ref32<const EnemyHitReactionDef> alternateRecord;  // 236
-    uint8_t reserved240[132];
+    qel::Ref32<const EnemyDamageModifierTable> damageModifiers;   // 240: null: damage is not scaled
+    uint8_t reserved244[128];
     float stunPercent;                                // 372: of the stun time left at Stunned's entry
     uint8_t reserved376[16];
     float stunTurnRate;                               // 392: degrees per unit
@@ -602,6 +635,7 @@ struct EnemyHitReactionDef {
     int16_t alignKeys[4];                             // 404: front, behind, side A, side B
 };
 static_assert(sizeof(EnemyHitReactionDef) == 412);
+static_assert(offsetof(EnemyHitReactionDef, damageModifiers) == 240);
 static_assert(offsetof(EnemyHitReactionDef, waitAnim) == 12 && offsetof(EnemyHitReactionDef, stunAnim) == 48);
 static_assert(offsetof(EnemyHitReactionDef, adrenalineAnim) == 68 && offsetof(EnemyHitReactionDef, flags) == 72);
 static_assert(offsetof(EnemyHitReactionDef, defaultEntry) == 76 && offsetof(EnemyHitReactionDef, gravities) == 196);

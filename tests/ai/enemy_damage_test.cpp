@@ -93,12 +93,15 @@ TEST_F(EnemyDamage, AnInvulnerableEnemyAndOneThatDodgedItsAttackerTakeNothing) {
 }
 
 TEST(EnemyDamageScale, TheTableScalesByEntryThenByTypeAndLeavesOtherTypes) {
-    const EnemyDamageModifierEntry entries[] = {{5, 300, 0, 0}};
-    EnemyDamageModifierTable table;
+    // The table as data holds it: its entries right after it.
+    struct {
+        EnemyDamageModifierTable table;
+        EnemyDamageModifierEntry entries[1] = {{5, 300, 0, 0}};
+    } data;
+    EnemyDamageModifierTable& table = data.table;
     table.type13 = 50;
     table.type9 = 0;
     table.noExtraReaction = 10;
-    table.entries = entries;
     table.entryCount = 1;
     struct Case {
         int32_t type;

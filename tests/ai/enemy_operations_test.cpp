@@ -187,7 +187,7 @@ TEST_F(EnemyOperationsTest, AFallRequestCarriesItsVelocityVariantAndGravityOverr
 TEST_F(EnemyOperationsTest, AVaultRequestCarriesTheRecordOnlyForTheEnemyItNames) {
     EnemyVaultMessage record;
     record.instance = threat;
-    record.value = 3;
+    record.vaulter = threat;
     record.second = Vector3(1.0f, 2.0f, 3.0f, 0.0f);
     record.word2 = 9;
     EXPECT_FALSE(ENEMY_RequestVaulted(enemy.instance, record, 1)) << "another instance's vault";
@@ -196,7 +196,7 @@ TEST_F(EnemyOperationsTest, AVaultRequestCarriesTheRecordOnlyForTheEnemyItNames)
     ASSERT_NE(Machine().pending[0], nullptr);
     EXPECT_STREQ(Machine().pending[0]->name, "Vaulted");
     const auto* payload = static_cast<const EnemyVaultedSwitchData*>(Machine().GetPendingSwitchData(0).data);
-    EXPECT_EQ(payload->vaulter, enemy.instance);
+    EXPECT_EQ(payload->vaulter, threat) << "the record's vaulter, not the enemy vaulted over";
     EXPECT_EQ(payload->position.z, 3.0f);
     EXPECT_EQ(payload->key, 9);
     EXPECT_EQ(payload->useOwnAnim, 1);

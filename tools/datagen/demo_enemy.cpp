@@ -64,6 +64,22 @@ EnemyComponentSetSpec::JumpEntrySpec DemoJumpEntry(float heightMin, float height
 
 }  // namespace
 
+EnemyComponentSetSpec::HitReactions DemoEnemyStateData() {
+    // The record plays nothing of its own; its damage modifier table scales
+    // the damage the enemy takes: contacts (type 13) at half, type 9 at a
+    // quarter, type 4 doubled by its one entry.
+    EnemyComponentSetSpec::HitReactions reactions;
+    EnemyDamageModifierTable modifiers;
+    modifiers.type13 = 50;
+    modifiers.type9 = 25;
+    reactions.damageModifiers = modifiers;
+    EnemyDamageModifierEntry doubled;
+    doubled.damageType = 4;
+    doubled.multiplier = 200;
+    reactions.damageModifierEntries = {doubled};
+    return reactions;
+}
+
 EnemyDataSpec DemoEnemyData() {
     EnemyDataSpec data;
     EnemyComponentSetSpec standing;
@@ -241,6 +257,7 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     flightLoop.entries = {AnimRequestListEntry{2, 1, 0}};
     enemy.animRequests = {loop, walkLoop, once, jumpOnce, flightLoop};
     enemy.enemyData = DemoEnemyData();
+    enemy.enemyData->sets[0].hitReactions = DemoEnemyStateData();
     enemy.dependencies = {kDemoEnemyWeaponObjectId, kDemoEnemyChunksObjectId};
     return enemy;
 }

@@ -52,6 +52,9 @@ inline constexpr float kDemoPatrolPoints[3][2] = {{-700.0f, 0.0f}, {700.0f, 0.0f
 inline constexpr float kDemoPatrolStopDistance = 40.0f;
 
 EnemyDataSpec DemoEnemyData();
+// The placed demo enemy's hit-reaction record: no reactions of its own, and
+// its damage modifier table (tests' enemies go without it).
+EnemyComponentSetSpec::HitReactions DemoEnemyStateData();
 ObjectDefinitionSpec DemoEnemyDefinition();
 // A chunk object (family 59 of the physical class): `models` models, each a
 // box of `edge` about its origin that makes its body, and the chunk table

@@ -61,6 +61,16 @@ uint32_t LayoutHitReactions(SectionLayout& layout, const HitReactions& h) {
         layout.Ref(at + offsetof(EnemyHitReactionDef, boneSpecific), LayoutEntryList(layout, h.boneSpecific));
     if (!h.generic.empty()) layout.Ref(at + offsetof(EnemyHitReactionDef, generic), LayoutEntryList(layout, h.generic));
     if (!h.boneTable.empty()) layout.Ref(at + offsetof(EnemyHitReactionDef, boneTable), layout.AddArray(h.boneTable));
+    if (h.damageModifiers) {
+        EnemyDamageModifierTable table = *h.damageModifiers;
+        table.entryCount = static_cast<uint32_t>(h.damageModifierEntries.size());
+        std::vector<uint8_t> bytes(sizeof table + h.damageModifierEntries.size() * sizeof(EnemyDamageModifierEntry));
+        std::memcpy(bytes.data(), &table, sizeof table);
+        if (!h.damageModifierEntries.empty())
+            std::memcpy(bytes.data() + sizeof table, h.damageModifierEntries.data(),
+                        h.damageModifierEntries.size() * sizeof(EnemyDamageModifierEntry));
+        layout.Ref(at + offsetof(EnemyHitReactionDef, damageModifiers), layout.Add(bytes.data(), bytes.size(), 4));
+    }
     return at;
 }
 

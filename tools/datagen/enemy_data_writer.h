@@ -157,6 +157,10 @@ struct EnemyComponentSetSpec {
         float ragdollTiltLimit = 0.0f;
         uint8_t ragdollBlocked = 0;
         std::vector<EnemyLaunchGravity> gravities;   // at most four are written
+        // The damage modifier table the record names, its entries after it
+        // (its count is theirs).
+        std::optional<EnemyDamageModifierTable> damageModifiers;
+        std::vector<EnemyDamageModifierEntry> damageModifierEntries;
     };
     std::optional<HitReactions> hitReactions;
     // A hit filter; the enemy's own may name a flee tuning with its flee

@@ -2,6 +2,8 @@
 // Jump and Jump_Turn.
 #include <cmath>
 
+#include "ai/enemy_requests.h"
+#include "ai/state/enemy_state_anim_turn.h"
 #include "ai/behavior/enemy_behavior_close.h"
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/behavior/enemy_behavior_jump.h"
@@ -241,7 +243,5 @@ void EnemyBehavior_Jump_Turn::Enter(Instance* instance) {
     if (block == nullptr || set == nullptr) return;
     EnemyAnimTurnSwitchData payload;
     payload.Init(nullptr, set, qel::Vector3DiffXYZ(block->jump.TargetPoint(), instance->position), 0, 0, 0, nullptr);
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(payload);
-    block->stateMachine.RequestStateByName(instance, block->behaviorContext, "AnimTurn", &request,
-                                           EnemyStateMachine::kReplace);
+    ENEMY_RequestAnimTurn(instance, &EnemyState_AnimTurn::s_state, payload, EnemyStateMachine::kReplace);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/enemy_requests.h"
+#include "ai/state/enemy_state_anim_turn.h"
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/behavior/enemy_behavior_react_grenade_attach.h"
 #include "ai/behavior/enemy_behavior_react_to_fire.h"
@@ -127,9 +129,7 @@ void EnemyBehavior_ReactToPlayerDeath_Turn::Enter(Instance* instance) {
     const qel::Vector3 to = player->position - instance->position;
     EnemyAnimTurnSwitchData turn;
     turn.Init(nullptr, &tuning->turns, qel::Vector3(to.x, to.y, to.z, 0.0f), 0, 0, 0, nullptr);
-    const EnemyStateSwitchRequest request = EnemyStateSwitchRequestFor(turn);
-    block->stateMachine.RequestStateByName(instance, block->behaviorContext, "AnimTurn", &request,
-                                           EnemyStateMachine::kReplace);
+    ENEMY_RequestAnimTurn(instance, &EnemyState_AnimTurn::s_state, turn, EnemyStateMachine::kReplace);
 }
 
 bool EnemyBehavior_ReactToPlayerDeath_React::CanEnter(Instance* instance) {

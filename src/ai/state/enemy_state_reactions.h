@@ -1,9 +1,7 @@
-// The state code's reactions the enemy's message callback starts: the
-// attached push and impulse, the stagger and panic reactions, the combat
-// move's test and start, and the fall and vault requests. Least forms: the
-// reactions are not built yet, so each does the least that is sound (the
-// pushes reach no parent, no stagger, panic or combat move starts, the vault
-// request hands on the record as it comes). Main thread only.
+// The state code's reactions the enemy's message callback starts: pushes an
+// attached enemy hands to what holds it, the stagger and panic reactions,
+// the combat move's test and start, the fall and vault requests, and the
+// damage modifier table. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -14,13 +12,30 @@ struct EnemyDamageModifierTable;
 struct EnemyThreatReactionComponent;
 struct EnemyVaultMessage;
 
+// A push or impulse that reaches an enemy attached to something: the first
+// holder up the attachment chain that is not itself an attached enemy takes
+// it, an enemy in its push accumulator, anything else on its rigid body
+// (woken; the impulse along `direction` at `length` times the push factor).
+// Nothing without a holder or for values that are not finite.
 void ENEMY_AttachedPush(Instance* instance, const qel::Vector3& point, const qel::Vector3& impulse);
 void ENEMY_AttachedImpulse(Instance* instance, const qel::Vector3& vector, const qel::Vector3& direction, float length);
-void ENEMY_StartStaggerReaction(Instance* instance, Instance* hitter, const EnemyThreatReactionComponent* component);
-// The panic reaction, with the heading toward the threat (radians).
-void ENEMY_StartPanicReaction(Instance* instance, float heading);
+// The stagger: "Hit" from `hitter` with the enemy's hit-reaction record, the
+// threat reaction's panic (`component`, as the panic record) left for the
+// hit's end. False for a dying enemy or a refused request.
+bool ENEMY_StartStaggerReaction(Instance* instance, Instance* hitter, const EnemyThreatReactionComponent* component);
+// The panic a threat starts (`heading` toward it, radians), by the panic
+// record's chances (ENEMY_TryPanicReaction); while a hit runs it waits for
+// the hit's end. True when a panic state was requested or left waiting.
+bool ENEMY_StartPanicReaction(Instance* instance, Instance* threat, const EnemyThreatReactionComponent* component,
+                              float heading);
+// Whether the combat move (an EnemyCombatMoveComponent) may throw the
+// enemy now: not while attached or already falling, nor while dying when
+// the move's flag 0x2 forbids it.
 bool ENEMY_CombatMoveTest(Instance* instance, const void* combatMove);
-void ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const void* combatMove, bool remote);
+// The combat move throws the enemy along `motion`: a remote copy flies it
+// as its peer's launch, any other enemy falls ("Fall", backwards when the
+// motion points behind it). False for a motion that is not finite.
+bool ENEMY_StartCombatMove(Instance* instance, const qel::Vector3& motion, const void* combatMove, bool remote);
 // "Fall" starting at `velocity` with the fall variant, the gravity override
 // (used when `gravityOverridePresent` is 1) and an animation to play instead
 // of the fall data's (null: none); true when the request was taken.
@@ -34,13 +49,21 @@ bool ENEMY_RequestVaulted(Instance* instance, const EnemyVaultMessage& record, i
 // A vault record in the scratch ring (good until the ring wraps, so for the
 // messages posted this frame), its fields as given; null when the ring
 // gives no space.
-EnemyVaultMessage* VaultRecord_Create(Instance* instance, int32_t value, const qel::Vector3& first,
+EnemyVaultMessage* VaultRecord_Create(Instance* instance, Instance* vaulter, const qel::Vector3& first,
                                       const qel::Vector3& second, float amount, int32_t word1, int32_t word2,
                                       const void* pointer);
+// The vault record a paired-move request (message 192) gives its partner:
+// the player vaults, the partner turns on the spot to the facing the player
+// gives it (the player's own goal position is where the player stands, not
+// the partner) over the blend time, keyed by the move's kind. Null when the
+// request names another partner or the ring gives no space.
+struct PairedMoveData;
+EnemyVaultMessage* ENEMY_VaultRecordFromPairedMove(Instance* instance, const PairedMoveData& request);
 
 // Whether damage of `damageType` lets the enemy regenerate instead of dying
 // (`flag` the caller's mode). Least form: no enemy regenerates yet.
 bool ENEMY_CanRegenerate(const Instance* instance, int32_t damageType, int32_t flag);
-// The damage modifier table of the enemy's state data; null: the state data
-// records are not built, so damage is never scaled.
+// The damage modifier table the enemy's hit-reaction record (its state data
+// in the component chain) names; null for no enemy, no record or no table:
+// damage is not scaled.
 const EnemyDamageModifierTable* ENEMY_GetDamageModifierTable(const Instance* instance);

@@ -15,11 +15,13 @@
 #include "ai/state/enemy_state_anim.h"
 #include "ai/state/enemy_state_grappled_tugged.h"
 #include "ai/state/enemy_state_machine.h"
+#include "ai/state/enemy_state_reactions.h"
 #include "ai/state/enemy_state_vaulted.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
+#include "game/player/player_melee.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/messages/instance_message.h"
 #include "instance/messages/instance_query.h"
@@ -248,8 +250,11 @@ bool EnemyState_Vaulted::HandleMessage(Instance* instance, int32_t layer, const 
         return false;
     case 64: VAULT_Finish(instance, layer, *data); return true;
     case 192: {
-        const auto* pose = reinterpret_cast<const EnemyVaultMessage*>(message.data);
-        if (pose == nullptr || pose->word2 == 0) return true;
+        // A new pose: the paired move's request, as the message callback reads it.
+        const auto* request = reinterpret_cast<const PairedMoveData*>(message.data);
+        const EnemyVaultMessage* pose =
+            request != nullptr && request->kind != 0 ? ENEMY_VaultRecordFromPairedMove(instance, *request) : nullptr;
+        if (pose == nullptr) return true;
         data->position = pose->second;
         data->rotation = qel::Quat(pose->first.x, pose->first.y, pose->first.z, pose->first.w);
         data->alignTime = pose->amount;
