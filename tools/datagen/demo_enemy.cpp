@@ -65,10 +65,13 @@ EnemyComponentSetSpec::JumpEntrySpec DemoJumpEntry(float heightMin, float height
 }  // namespace
 
 EnemyComponentSetSpec::HitReactions DemoEnemyStateData() {
-    // The record plays nothing of its own; its damage modifier table scales
-    // the damage the enemy takes: contacts (type 13) at half, type 9 at a
-    // quarter, type 4 doubled by its one entry.
+    // The record plays nothing of its own and keeps the waits and alignments
+    // an enemy without one has (60 units for a melee hit, no alignment); its
+    // damage modifier table scales the damage the enemy takes: contacts
+    // (type 13) at half, type 9 at a quarter, type 4 doubled by its one entry.
     EnemyComponentSetSpec::HitReactions reactions;
+    reactions.header.waitTime = 60;
+    for (int16_t& key : reactions.header.alignKeys) key = kHitReactionNoAlignment;
     EnemyDamageModifierTable modifiers;
     modifiers.type13 = 50;
     modifiers.type9 = 25;
