@@ -1,9 +1,10 @@
-// Seeds of the unit load: units the level writer lays out, with portals,
+// Seeds of the unit load: units the level writer lays out, with an intro's cues, portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, planner obstacles and volumes, level object settings and
 // an environment field, the cameras' paths, focus points, anchors, splines, follow paths and the unit's camera
 // request, and the demo units.
 #include <cstddef>
+#include <cstring>
 
 #include "data/stream/level_record.h"
 #include "datagen/camera_level_writer.h"
@@ -18,6 +19,10 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     full.unitId = 7;
     full.baseOffset[0] = 4.0f;
     full.intros = {{5, 100, "crate_1", 0, 0}};
+    LevelIntroCueEntry cue{};
+    std::memcpy(cue.name, "death", 5);
+    cue.cue.id = 12;
+    full.intros[0].cues = {cue, cue};
     full.signals = {{1, kSignalFlagLoadWithUnit}, {2, kSignalFlagNoPortalCell}};
     full.portals = {{"next", 8, 3, 1, {10, 0, 0}}, {"other", 9, 4, 2, {0, 10, 0}}};
     datagen::LevelCellSpec cell;

@@ -35,10 +35,17 @@ bool ENEMY_ScriptIsRegenerating(Instance* enemy) {
     return ENEMY_IsRegenerating(enemy);
 }
 
+namespace {
+EnemyPatrolPathLoader s_patrolPathLoader = nullptr;
+}  // namespace
+
+void ENEMY_SetPatrolPathLoader(EnemyPatrolPathLoader loader) { s_patrolPathLoader = loader; }
+
 void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index) {
     EnemyDataBlock* data = ENEMY_GetData(enemy);
-    if (data == nullptr) return;
-    data->patrolPath.SelectPath(index);
+    if (data == nullptr || s_patrolPathLoader == nullptr) return;
+    // A path the enemy's data does not hold changes nothing.
+    if (!s_patrolPathLoader(enemy, index)) return;
     data->patrolPath.StartPatrol();
     INSTANCE_PostMessage(enemy, kEnemyMessagePatrolPathChanged, 0);
 }

@@ -25,9 +25,15 @@ void ENEMY_ScriptSelectComponentKey(Instance* enemy, int32_t key);
 void ENEMY_ScriptSetAlternateComponents(Instance* enemy, bool alternate);
 // Whether the enemy runs a regenerate state ("Regenerate", "RegenerateDeath").
 bool ENEMY_ScriptIsRegenerating(Instance* enemy);
-// Selects patrol path `index` (0 the default, 1 to n the alternatives),
-// starts it and posts message 224.
+// Loads patrol path `index` of the enemy's own patrol data (0 the default, 1
+// to n the alternatives), starts it and posts message 224; an index the data
+// does not hold changes nothing.
 void ENEMY_ScriptUsePatrolPath(Instance* enemy, int32_t index);
+// What loads path `index` of an enemy's own patrol data (0 the default, 1 to
+// n an alternative) into its patrol path; the level side installs it. False
+// when nothing was loaded.
+using EnemyPatrolPathLoader = bool (*)(Instance* enemy, int32_t index);
+void ENEMY_SetPatrolPathLoader(EnemyPatrolPathLoader loader);
 // The enemy's patrol becomes one waypoint at the node in the unit (the
 // node's first key the unit's marker, its second the waypoint's key, the
 // value its first value), walked one way, and message 224 is posted. False

@@ -26,6 +26,8 @@
 #include "script/native_classes.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
+#include "script/script_section.h"
+#include "script/script_image.h"
 #include "script/script_type.h"
 #include "script/script_values.h"
 
@@ -40,6 +42,8 @@ constexpr float kSenseEventRaise = 316.05f;
 
 qel::ScriptEventCache s_enemyEvents;
 qel::ScriptEventCache s_thrallEvents;
+uint32_t s_puppetClass = 0;
+uint32_t s_puppetEvent = 0;
 
 Instance* EnemyOf(ScriptObject* self) { return INSTANCE_OfScriptObject(self); }
 
@@ -373,6 +377,22 @@ bool ENEMY_ScriptIsEnemyType(const Instance* enemy) {
         if (name != nullptr && std::strcmp(name, "enemybase") == 0) return true;
     }
     return false;
+}
+
+void ENEMY_SetPuppetScriptClass(uint32_t classId, uint32_t eventIndex) {
+    s_puppetClass = classId;
+    s_puppetEvent = eventIndex;
+}
+
+void ENEMY_CallPuppetEvent(Instance* enemy) {
+    ScriptObject* object = enemy != nullptr ? enemy->scriptObject : nullptr;
+    if (object == nullptr || s_puppetClass == 0 || !ScriptObject::IsA(object, s_puppetClass)) return;
+    // The event's slot comes from the puppet class's own event table, so a
+    // derived script answers it with its own function for its state.
+    const qel::ScriptType* type = ScriptSection::FindScriptType(s_puppetClass);
+    const qel::ScriptTypeImage* image = type != nullptr ? type->GetImage() : nullptr;
+    if (image == nullptr || s_puppetEvent >= qel::CountedLength(image->events)) return;
+    qel::ScriptObjectHandle(object).Call(image->events.Get()[s_puppetEvent].slot);
 }
 
 const qel::ScriptEventCache& ENEMY_ScriptEvents() { return s_enemyEvents; }

@@ -34,6 +34,11 @@ bool ENEMY_ScriptIsEnemyType(const Instance* enemy);
 // The hit event of "enemybase" (its function 1) with the hit kind.
 inline constexpr uint32_t kEnemyScriptHitEvent = 1;
 
+// The puppet scripts' class (a script type's resource id; 0: none) and the
+// index of the puppet event in that class's event table, as the general bank
+// names them; game initialisation sets them.
+void ENEMY_SetPuppetScriptClass(uint32_t classId, uint32_t eventIndex);
+
 // The events "enemybase" cached (0-4, 7-11, 17, 20) and "enemythrallbase" (0).
 const qel::ScriptEventCache& ENEMY_ScriptEvents();
 const qel::ScriptEventCache& ENEMY_ThrallScriptEvents();

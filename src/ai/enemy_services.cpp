@@ -156,7 +156,6 @@ namespace {
 constexpr int32_t kImpactDamageType = 13;
 }  // namespace
 
-void ENEMY_CallPuppetEvent(Instance*) {}
 void ENEMY_CallScriptHitEvent(Instance* enemy, int32_t kind) {
     if (!ENEMY_ScriptIsEnemyType(enemy)) return;
     qel::ScriptObjectHandle(enemy->scriptObject).Call(kEnemyScriptHitEvent, static_cast<uint32_t>(kind));

@@ -40,6 +40,31 @@ void EnemyPositionTracker::RegisterEnemy(Instance* enemy) {
     if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) map->Add(enemy->position, kOccupancyRadius, enemy->serial + kBodyKey);
 }
 
+void EnemyPositionTracker::RecordSearchedPoint(const qel::Vector3& point) {
+    m_pending = point;
+    m_hasPending = 1;
+}
+
+void EnemyPositionTracker::FlushSearched() {
+    if (m_hasPending == 0) return;
+    m_hasPending = 0;
+    m_searched[m_searchedNext] = m_pending;
+    m_searchedNext = (m_searchedNext + 1) % kMaxSearchedPoints;
+    if (m_searchedCount < kMaxSearchedPoints) ++m_searchedCount;
+}
+
+bool EnemyPositionTracker::IsSearched(const qel::Vector3& point) const {
+    constexpr float kNear = kSearchedRadius * kSearchedRadius;
+    auto near = [&](const qel::Vector3& p) {
+        const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
+        return dx * dx + dy * dy + dz * dz < kNear;
+    };
+    if (m_hasPending != 0 && near(m_pending)) return true;
+    for (int32_t i = 0; i < m_searchedCount; ++i)
+        if (near(m_searched[i])) return true;
+    return false;
+}
+
 void ENEMY_UnregisterSpatial(Instance* enemy) {
     if (enemy == nullptr) return;
     if (InstanceProximityList* list = InstanceProximityList::Get()) list->Remove(enemy);

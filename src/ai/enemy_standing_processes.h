@@ -25,11 +25,30 @@ public:
     // At birth: the enemy's slot in the proximity list (`registered` says
     // whether it got one) and its body's disc in the occupancy map.
     void RegisterEnemy(Instance* enemy);
+    // Searched points: a search move, once accepted, records its goal as
+    // pending; the move's end flushes it into the last kMaxSearchedPoints
+    // points searched (the oldest goes first). A point within
+    // kSearchedRadius of a pending or searched one counts as searched, so the
+    // search does not walk back to where it has been.
+    static constexpr int32_t kMaxSearchedPoints = 16;
+    static constexpr float kSearchedRadius = 100.0f;
+    void RecordSearchedPoint(const qel::Vector3& point);
+    void FlushSearched();
+    bool IsSearched(const qel::Vector3& point) const;
+    int32_t SearchedCount() const { return m_searchedCount; }
+    bool HasPendingSearch() const { return m_hasPending != 0; }
     GameTime lastFlagSetTime{};
     GameTime lastFlagClearTime{};
     float timeFlagClear = 0.0f;
     float timeFlagSet = 0.0f;
     uint8_t registered = 0;
+
+private:
+    qel::Vector3 m_searched[kMaxSearchedPoints]{};
+    qel::Vector3 m_pending{};
+    int32_t m_searchedCount = 0;
+    int32_t m_searchedNext = 0;
+    uint8_t m_hasPending = 0;
 };
 // At teardown: the enemy leaves the proximity list and both its discs the
 // occupancy map.

@@ -149,6 +149,9 @@ Instance* IntroducePlayer(int32_t index, StreamUnit* unit) {
         intro.spline = qel::Ref32<void>();
         intro.dependencyCount = 0;
         intro.dependencies = qel::Ref32<LevelIntroDependency>();
+        // The copy outlives the start's unit: it names none of its cues.
+        intro.cueCount = 0;
+        intro.cues = qel::Ref32<LevelIntroCueEntry>();
     } else {
         // Every start is taken: a fresh record at the first one's place.
         intro = LevelIntro{};

@@ -109,6 +109,11 @@ void ScriptCaller::CallPointerIntFunction(Ref32<void> pointer, int32_t value) co
     Call(ScriptFixedFunction::PointerInt, 2, args);
 }
 
+void ScriptCaller::CallCueFunction(int32_t argument, Ref32<void> cue) const {
+    const uint32_t args[2] = {IntWord(argument), cue.Offset()};
+    Call(ScriptFixedFunction::Cue, 2, args);
+}
+
 void ScriptCaller::CallSixIntFunction(const int32_t (&values)[6]) const {
     uint32_t args[6];
     for (int32_t i = 0; i < 6; ++i) args[i] = IntWord(values[i]);

@@ -28,6 +28,7 @@ enum class ScriptFixedFunction : int32_t {
     InstanceRemoved,     // none: the instance was taken out of play
     InstanceDestroyed,   // none: the instance is being torn down
     AnimationFinished,   // the animation value that finished playing (an arena address)
+    Cue,                 // a script cue's argument and its record in milliseconds (an arena address)
     Count,
 };
 
@@ -55,6 +56,7 @@ public:
     void CallInstanceRemoved() const;
     void CallInstanceDestroyed() const;
     void CallAnimationFinished(uint32_t animationValue) const;
+    void CallCueFunction(int32_t argument, Ref32<void> cue) const;
 
 private:
     void Call(ScriptFixedFunction function, int32_t argc, const uint32_t* args) const;

@@ -61,10 +61,11 @@ bool NsInstanceType::Bind(ScriptType* type) {
     // events and the event instructions' script event.
     std::vector<uint32_t> events = {11};
     for (uint32_t e = 31; e <= 59; ++e) events.push_back(e);
-    for (uint32_t e = 67; e <= 76; ++e) events.push_back(e);
+    for (uint32_t e = 67; e <= kInstanceEventCue; ++e) events.push_back(e);
     for (uint32_t e : events) s_instanceEvents.Cache(type, {e});
     SetFixed(ScriptFixedFunction::InstanceDestroyed, s_instanceEvents.Get(kInstanceEventDestroyed));
     SetFixed(ScriptFixedFunction::InstanceRemoved, s_instanceEvents.Get(kInstanceEventRemoved));
+    SetFixed(ScriptFixedFunction::Cue, s_instanceEvents.Get(kInstanceEventCue));
     if (s_binder) s_binder(this, type);
     return true;
 }

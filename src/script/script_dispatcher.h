@@ -77,8 +77,8 @@ protected:
 class NsInstanceType : public NsGameBaseType {
 public:
     using NsGameBaseType::NsGameBaseType;
-    // Caches the instance events (11, 31-59, 67-76), gives removed and
-    // destroyed to the script caller's fixed functions, then lets the
+    // Caches the instance events (11, 31-59, 67-77), gives removed, destroyed
+    // and cue (77) to the script caller's fixed functions, then lets the
     // installed binder set the natives.
     bool Bind(ScriptType* type) override;
     static const ScriptEventCache& Events();

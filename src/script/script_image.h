@@ -35,6 +35,9 @@ constexpr uint32_t kScriptImageMinSize = 80;
 // without arguments: taken out of play, and being torn down.
 constexpr uint32_t kInstanceEventDestroyed = 31;
 constexpr uint32_t kInstanceEventRemoved = 45;
+// The instance's cue function: a script cue of its intro's cue table, with the
+// cue's argument and the cue record in milliseconds.
+constexpr uint32_t kInstanceEventCue = 77;
 // Raised on a held object when the player holding it lets go; its argument is
 // the player's script object.
 constexpr uint32_t kInstanceEventReleased = 74;

@@ -14,13 +14,17 @@
 #include "../instance/script_class_support.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_patrol_path.h"
+#include "ai/enemy_message.h"
 #include "ai/enemy_script_controls.h"
+#include "ai/enemy_services.h"
+#include "ai/state/enemy_state_puppet.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_targeting.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "enemy_fixture.h"
 #include "instance/messages/instance_message.h"
+#include "script/native_script_type.h"
 #include "script/script_object.h"
 
 namespace {
@@ -183,6 +187,37 @@ TEST_F(EnemyScriptNatives, AMoveToANodeMakesItTheOneWaypointOfAOneWayPatrol) {
 
 namespace {
 
+int32_t g_askedPath = -100;
+// Holds path 1 only: two waypoints.
+bool OnePathLoader(Instance* enemy, int32_t index) {
+    g_askedPath = index;
+    if (index != 1) return false;
+    EnemyPatrolPath& path = ENEMY_GetData(enemy)->patrolPath;
+    path.ResetPoints();
+    path.AddWaypoint(PatrolWaypoint{});
+    path.AddWaypoint(PatrolWaypoint{});
+    return true;
+}
+
+}  // namespace
+
+TEST_F(EnemyScriptNatives, UsingAPatrolPathStartsOnlyAPathTheEnemysDataHolds) {
+    EnemyPatrolPath& path = enemy->block->patrolPath;
+    ENEMY_SetPatrolPathLoader(nullptr);
+    ENEMY_ScriptUsePatrolPath(enemy->instance, 1);
+    EXPECT_EQ(path.CurrentPoint(), EnemyPatrolPath::kNone) << "nothing loads paths";
+    ENEMY_SetPatrolPathLoader(&OnePathLoader);
+    ENEMY_ScriptUsePatrolPath(enemy->instance, 3);
+    EXPECT_EQ(g_askedPath, 3);
+    EXPECT_EQ(path.CurrentPoint(), EnemyPatrolPath::kNone) << "a path the data does not hold changes nothing";
+    ENEMY_ScriptUsePatrolPath(enemy->instance, 1);
+    EXPECT_EQ(path.PointCount(), 2);
+    EXPECT_EQ(path.CurrentPoint(), 0) << "the loaded path started";
+    ENEMY_SetPatrolPathLoader(nullptr);
+}
+
+namespace {
+
 constexpr uint32_t kGameBase = 3600;
 constexpr uint32_t kInstanceClass = 3601;
 constexpr uint32_t kNodeType = 3602;
@@ -239,4 +274,89 @@ TEST_F(WaypointNodes, ANodeKeepsItsKeysAndOnlyAnAcceptedOwner) {
     bool said = false;
     for (const std::string& line : scripttest::CapturedLog()) said = said || line.find("Unsupported Script Type") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+namespace {
+
+constexpr const char* kPuppetPath = "test/script/puppet/puppet";
+constexpr uint32_t kPuppetClass = 3610;
+constexpr uint32_t kOtherClass = 3611;
+int g_puppetCalls = 0;
+
+void HearPuppet(qel::ScriptObject*, int32_t, const uint32_t*, qel::Ref32<void>) { ++g_puppetCalls; }
+
+// Binds the class's one function row (its event 0, on slot 5) to a counter.
+class PuppetListenerType : public qel::NativeScriptType {
+public:
+    explicit PuppetListenerType(const char* name) : NativeScriptType(kPuppetPath, name) {}
+    bool Bind(qel::ScriptType* type) override {
+        NativeScriptType::Bind(type);
+        SetNative(0, qel::RegisterNativeFunction(&HearPuppet));
+        return true;
+    }
+};
+
+class PuppetEvents : public scripttest::ScriptWorld {
+protected:
+    void SetUp() override {
+        ScriptWorld::SetUp();
+        g_puppetCalls = 0;
+        GetScriptManager()->RegisterNativeScriptType(new PuppetListenerType("puppetlistener"));
+        GetScriptManager()->RegisterNativeScriptType(new PuppetListenerType("otherlistener"));
+        Load({Build(Listener(kPuppetClass, 1, "puppetlistener")), Build(Listener(kOtherClass, 2, "otherlistener"))});
+    }
+    void TearDown() override {
+        ENEMY_SetPuppetScriptClass(0, 0);
+        ScriptWorld::TearDown();
+    }
+    static datagen::ScriptTypeBuilder Listener(uint32_t id, uint16_t scriptId, const char* name) {
+        datagen::ScriptTypeBuilder b(id, 7, scriptId);
+        b.Name(name).PackagePath(kPuppetPath).States({0}).DataSize(16);
+        datagen::ScriptFunctionSpec f;
+        f.native = true;
+        f.kind = qel::kFunctionImmediate;
+        f.slot = 5;
+        b.Function(f);
+        b.Slot(5, {0});
+        return b;
+    }
+    qel::ScriptObject* Create(uint32_t id, qel::GCRoot& root) {
+        qel::ScriptType* t = Type(id);
+        root.Assign(static_cast<qel::GCObject*>(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetScriptId())));
+        return root.Get<qel::ScriptObject>();
+    }
+};
+
+}  // namespace
+
+TEST_F(PuppetEvents, AnAnimationEndInPuppetRaisesThePuppetEventOfScriptsOfThePuppetClassOnly) {
+    qel::GCRoot puppetRoot, otherRoot;
+    Instance puppet, other, scriptless;
+    puppet.scriptObject = Create(kPuppetClass, puppetRoot);
+    other.scriptObject = Create(kOtherClass, otherRoot);
+    auto animationEnded = [](Instance* instance, int32_t id) {
+        EnemyMessage message;
+        message.id = id;
+        return EnemyState_Puppet::s_state.HandleMessage(instance, 0, message);
+    };
+    struct Case {
+        uint32_t classId, eventIndex;
+        Instance* enemy;
+        int32_t message;
+        int calls;
+    };
+    const Case cases[] = {
+        {kPuppetClass, 0, &puppet, 21, 1}, {kPuppetClass, 0, &puppet, 24, 1}, {kPuppetClass, 0, &puppet, 141, 1},
+        {kPuppetClass, 0, &other, 21, 0},   // another class
+        {kPuppetClass, 0, &scriptless, 21, 0},
+        {kPuppetClass, 1, &puppet, 21, 0},  // no such event in the class's table
+        {0, 0, &puppet, 21, 0},             // no puppet class configured
+        {kOtherClass, 0, &other, 141, 1},
+    };
+    for (const Case& c : cases) {
+        ENEMY_SetPuppetScriptClass(c.classId, c.eventIndex);
+        g_puppetCalls = 0;
+        EXPECT_TRUE(animationEnded(c.enemy, c.message)) << "consumed whoever hears it";
+        EXPECT_EQ(g_puppetCalls, c.calls) << c.classId << "/" << c.eventIndex << " message " << c.message;
+    }
 }

@@ -268,3 +268,34 @@ TEST(FindPossibleSearchPosition, PicksTheBestPointPerSideAndNeedsANonZeroArea) {
 }
 
 }  // namespace
+
+TEST_F(SearchTest, ASearchedPointIsPendingUntilItsMoveEndsAndTheOldestIsForgottenFirst) {
+    EnemyPositionTracker& tracker = block().positionTracker;
+    const qel::Vector3 first(1000.0f, 0.0f, 0.0f);
+    tracker.RecordSearchedPoint(first);
+    EXPECT_TRUE(tracker.HasPendingSearch());
+    EXPECT_EQ(tracker.SearchedCount(), 0);
+    struct Case {
+        qel::Vector3 point;
+        bool searched;
+    };
+    const Case cases[] = {{first, true},
+                          {qel::Vector3(1099.0f, 0.0f, 0.0f), true},
+                          {qel::Vector3(1100.0f, 0.0f, 0.0f), false},   // exactly the radius away
+                          {qel::Vector3(1000.0f, 0.0f, 150.0f), false}};
+    for (const Case& c : cases) EXPECT_EQ(tracker.IsSearched(c.point), c.searched) << c.point.x << " " << c.point.z;
+    // The walk's end flushes the pending point into the searched ones.
+    possible.Exit(enemy.instance, &possible, true, true, nullptr, true);
+    EXPECT_FALSE(tracker.HasPendingSearch());
+    EXPECT_EQ(tracker.SearchedCount(), 1);
+    EXPECT_TRUE(tracker.IsSearched(first));
+    lastKnown.Exit(enemy.instance, nullptr, true, true, nullptr, true);
+    EXPECT_EQ(tracker.SearchedCount(), 1) << "nothing pending: nothing flushed";
+    for (int32_t k = 1; k <= EnemyPositionTracker::kMaxSearchedPoints; ++k) {
+        tracker.RecordSearchedPoint(qel::Vector3(0.0f, 1000.0f * static_cast<float>(k), 0.0f));
+        lastKnown.Exit(enemy.instance, nullptr, true, true, nullptr, true);
+    }
+    EXPECT_EQ(tracker.SearchedCount(), EnemyPositionTracker::kMaxSearchedPoints);
+    EXPECT_FALSE(tracker.IsSearched(first)) << "the oldest went first";
+    EXPECT_TRUE(tracker.IsSearched(qel::Vector3(0.0f, 1000.0f, 0.0f)));
+}

@@ -607,6 +607,8 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             bank.unitClassId = static_cast<uint16_t>(kDemoUnitScriptId);
             bank.instanceClassId = static_cast<uint16_t>(kDemoInstanceScriptId);
             bank.gameBaseClassId = static_cast<uint16_t>(kDemoGameBaseScriptId);
+            bank.puppetClassId = static_cast<uint16_t>(kDemoEnemyBaseScriptId);
+            bank.puppetEventIndex = kDemoPuppetEventIndex;
             bank.defaultUnitClassId = static_cast<int32_t>(kDemoUnitClassScriptId);
             // The demo has no front-end screen class (byte 492 stays 0), so the
             // front-end object is not made.

@@ -911,7 +911,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     trigger.StateEntry(0, trigger.Function(watch));
 
     // enemybase: natives 5, 6, 12-16, 18, 19, 21-37 and the events 0-4, 7-11,
-    // 17 and 20 as empty script functions on their own slots. demoenemy
+    // 17, 20 and 38 as empty script functions on their own slots. demoenemy
     // prints "demo: enemy saw player" (its text at 4) from event 3, "demo:
     // patrol lap" (at 8) from event 7 (the patrol came round to its first
     // waypoint) and "demo: waypoint reached" (at 12) from event 10.
@@ -939,6 +939,14 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         }
         const uint32_t at = enemyBase.Function(f);
         if (!f.native) enemyBase.Slot(row, {static_cast<int32_t>(at)});
+    }
+    // Event 38, an empty script function on its own slot: the puppet event
+    // the general bank names (enemybase is the demo's puppet class).
+    {
+        ScriptFunctionSpec puppet;
+        if (!ScriptRow(&puppet, "ret", 16, 1, &why)) return fail();
+        puppet.slot = kDemoPuppetEventIndex;
+        enemyBase.Slot(kDemoPuppetEventIndex, {static_cast<int32_t>(enemyBase.Function(puppet))});
     }
     // The demo enemies' three texts and the functions that print them.
     auto demoEnemyClass = [&](ScriptTypeBuilder& b) {

@@ -94,6 +94,9 @@ constexpr uint32_t kDemoTriggerScriptId = 9051;
 // the value type of the demo unit's one-shot range sensor on the first
 // spinner, whose firing (game-base function 12) prints "demo: sensor entered".
 constexpr uint32_t kDemoEnemyBaseScriptId = 9550;
+// enemybase's event 38, the puppet event (the general bank's puppet class is
+// enemybase).
+constexpr uint16_t kDemoPuppetEventIndex = 38;
 constexpr uint32_t kDemoEnemyScriptId = 9551;
 // "demoguardenemy", the patrolling demo enemy's class: "demoenemy"'s prints,
 // and its start gives it its guard zone (GuardNode on the start unit's guard-zone

@@ -324,23 +324,40 @@ void WriteIntroWater(SectionLayout& layout, uint32_t introAt, const LevelIntroSp
 
 // An enemy's patrol path: a kind-1026 overrides block whose payload names the
 // path record at 44.
-void WriteIntroPatrolPath(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
-    if (!s.patrolPath || s.water || s.spawner || s.modelOverrides) return;
-    const IntroPatrolPathSpec& p = *s.patrolPath;
-    IntroOverrides block{};
-    block.kind = 1026;
-    const uint32_t blockAt = layout.AddRecord(block);
-    layout.Ref(introAt + offsetof(LevelIntro, overrides), blockAt);
+// One patrol path record with its points and values; its offset.
+uint32_t WritePatrolPathRecord(SectionLayout& layout, const IntroPatrolPathSpec& p) {
     LevelPatrolPath path{};
     for (int k = 0; k < 4; ++k) path.matrix[k * 5] = 1.0f;
     path.pointCount = static_cast<uint32_t>(p.points.size());
     path.startIndex = p.startIndex;
     const uint32_t pathAt = layout.AddRecord(path);
-    layout.Ref(blockAt + offsetof(IntroOverrides, payload) + 44, pathAt);
     std::vector<float> points;
     for (const auto& q : p.points) points.insert(points.end(), {q[0], q[1], q[2], 1.0f});
     if (!points.empty()) layout.Ref(pathAt + offsetof(LevelPatrolPath, points), layout.AddArray(points));
     if (p.values) layout.Ref(pathAt + offsetof(LevelPatrolPath, values), layout.AddRecord(*p.values));
+    return pathAt;
+}
+
+void WriteIntroPatrolPath(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.patrolPath || s.water || s.spawner || s.modelOverrides) return;
+    const IntroPatrolPathSpec& p = *s.patrolPath;
+    // The kind word, then the model part; with alternatives the list word too.
+    const uint32_t payloadBytes =
+        p.alternatives.empty() ? static_cast<uint32_t>(sizeof(IntroOverridePayload)) : kIntroPatrolPayloadBytes;
+    const uint32_t blockAt = layout.Reserve(4 + payloadBytes, 4);
+    layout.Put(blockAt, kIntroOverridePatrolPath);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), blockAt);
+    const uint32_t payloadAt = blockAt + static_cast<uint32_t>(offsetof(IntroOverrides, payload));
+    layout.Ref(payloadAt + kPatrolPayloadDefaultPath, WritePatrolPathRecord(layout, p));
+    if (p.alternatives.empty()) return;
+    LevelPatrolPathList list{};
+    list.count = static_cast<uint32_t>(p.alternatives.size());
+    const uint32_t listAt = layout.AddRecord(list);
+    const uint32_t wordsAt = layout.Reserve(4 * p.alternatives.size(), 4);
+    layout.Ref(listAt + offsetof(LevelPatrolPathList, paths), wordsAt);
+    for (size_t k = 0; k < p.alternatives.size(); ++k)
+        layout.Ref(wordsAt + static_cast<uint32_t>(4 * k), WritePatrolPathRecord(layout, p.alternatives[k]));
+    layout.Ref(payloadAt + kPatrolPayloadAlternatives, listAt);
 }
 
 // The unit's collision-mesh block: the count, then per mesh its record, its
@@ -501,6 +518,10 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
                 deps[d].uniqueId = spec.intros[i].dependencies[d];
             }
             layout.Ref(at + offsetof(LevelIntro, dependencies), layout.AddArray(deps));
+        }
+        if (!spec.intros[i].cues.empty()) {
+            layout.Put(at + offsetof(LevelIntro, cueCount), static_cast<uint32_t>(spec.intros[i].cues.size()));
+            layout.Ref(at + offsetof(LevelIntro, cues), layout.AddArray(spec.intros[i].cues));
         }
         WriteIntroSpline(layout, at, spec.intros[i]);
         WriteIntroSpawner(layout, at, spec.intros[i]);

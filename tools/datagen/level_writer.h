@@ -57,6 +57,9 @@ struct IntroPatrolPathSpec {
     std::vector<std::array<float, 3>> points;
     int32_t startIndex = 0;
     std::optional<LevelPatrolWaypointValues> values = {};
+    // The enemy's alternative paths (1 to n; their own alternatives are not
+    // written).
+    std::vector<IntroPatrolPathSpec> alternatives = {};
 };
 
 struct LevelIntroSpec {
@@ -89,6 +92,8 @@ struct LevelIntroSpec {
     // mode byte; with times the set's length is the last key's time.
     std::vector<float> splineKeyTimes = {};
     uint8_t splineCurveMode = 0;
+    // The intro's cue table.
+    std::vector<LevelIntroCueEntry> cues = {};
 };
 
 struct LevelPortalSpec {

@@ -1302,6 +1302,8 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, instanceClassId), spec.instanceClassId);
     layout.Put(base + offsetof(GeneralBankRecord, gameBaseClassId), spec.gameBaseClassId);
     layout.Put(base + offsetof(GeneralBankRecord, uiScreenClassId), spec.uiScreenClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, puppetClassId), spec.puppetClassId);
+    layout.Put(base + offsetof(GeneralBankRecord, puppetEventIndex), spec.puppetEventIndex);
     layout.Put(base + offsetof(GeneralBankRecord, rewardTableDataId), spec.rewardTableDataId);
     layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, hudMenuScreenClassId), spec.hudMenuScreenClassId);

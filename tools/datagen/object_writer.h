@@ -707,6 +707,8 @@ struct GeneralBankSpec {
     uint16_t instanceClassId = 0;
     uint16_t gameBaseClassId = 0;
     uint16_t uiScreenClassId = 0;
+    // The puppet scripts' class and the index of its puppet event (0: none).
+    uint16_t puppetClassId = 0, puppetEventIndex = 0;
     int32_t rewardTableDataId = 0;
     int32_t frontEndScreenClassId = 0;
     int32_t hudMenuScreenClassId = 0;

@@ -119,16 +119,30 @@ const EnemyTarget& SearchTarget(const Instance* instance) {
 
 // ---- the ground search's point choice ----
 
+namespace {
+
+// The position tracker's searched points: an accepted move's goal is pending
+// until the move's behaviour exits.
+void RecordSearchedIfAccepted(Instance* instance, bool accepted, const qel::Vector3& point) {
+    EnemyDataBlock* block = ENEMY_GetData(instance);
+    if (accepted && block != nullptr) block->positionTracker.RecordSearchedPoint(point);
+}
+void FlushSearched(Instance* instance) {
+    if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->positionTracker.FlushSearched();
+}
+
+}  // namespace
+
 int32_t QuerySearchCandidates(const Instance* instance, SearchCandidate* out, int32_t max, float radius) {
     if (out == nullptr || max <= 0) return 0;
     TacticalPoint points[kTacticalQueryMax];
     const int32_t n = QueryTacticalPoints(instance, points, std::min(max, kTacticalQueryMax), radius, false);
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
     for (int32_t i = 0; i < n; ++i) {
         out[i].point = points[i].position;
         // The navigation area the point stands on; 0 for none.
         out[i].area = static_cast<int32_t>(points[i].areaRef.Id());
-        // The position tracker keeps no searched points yet.
-        out[i].used = 0;
+        out[i].used = block != nullptr && block->positionTracker.IsSearched(out[i].point) ? 1 : 0;
     }
     return n;
 }
@@ -344,11 +358,11 @@ void EnemyBehavior_SearchToLastKnownPos::Enter(Instance* instance) {
     payload.stepDistance = EnemyMoveSwitchData::kNeverStep;
     payload.arrivalDistance = reachDistance;
     if (tuning->routeRadius > 0.0f) payload.routeRadius = tuning->routeRadius;
-    // Our position tracker keeps no searched points yet: nothing to record.
-    RequestMove(instance, payload);
+    RecordSearchedIfAccepted(instance, RequestMove(instance, payload), targetPoint);
 }
 
-bool EnemyBehavior_SearchToLastKnownPos::Exit(Instance*, EnemyBehavior*, bool, bool, EnemyBehavior*, bool) {
+bool EnemyBehavior_SearchToLastKnownPos::Exit(Instance* instance, EnemyBehavior*, bool, bool, EnemyBehavior*, bool) {
+    FlushSearched(instance);
     return true;
 }
 
@@ -431,7 +445,7 @@ void EnemyBehavior_SearchToPossiblePos::Enter(Instance* instance) {
     payload.engageWhileMoving = 0;
     payload.arrivalDistance = reachDistance;
     if (tuning->routeRadius > 0.0f) payload.routeRadius = tuning->routeRadius;
-    RequestMove(instance, payload);
+    RecordSearchedIfAccepted(instance, RequestMove(instance, payload), goal);
 }
 
 void EnemyBehavior_SearchToPossiblePos::Activate(Instance*, EnemyBehavior*, bool newlyActive) {
@@ -442,7 +456,9 @@ void EnemyBehavior_SearchToPossiblePos::Activate(Instance*, EnemyBehavior*, bool
     search->radius = radiusBack;
 }
 
-bool EnemyBehavior_SearchToPossiblePos::Exit(Instance*, EnemyBehavior*, bool stateEnded, bool, EnemyBehavior*, bool) {
+bool EnemyBehavior_SearchToPossiblePos::Exit(Instance* instance, EnemyBehavior*, bool stateEnded, bool, EnemyBehavior*,
+                                             bool) {
+    FlushSearched(instance);
     EnemyBehavior_Search* search = EnemyBehavior_Search::ParentOf(this);
     if (!stateEnded || search == nullptr) return true;
     if (goal.x == search->centre.x && goal.y == search->centre.y && goal.z == search->centre.z) return true;

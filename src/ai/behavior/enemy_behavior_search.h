@@ -82,5 +82,6 @@ bool FindPossibleSearchPosition(SearchPositionResult& out, const Instance* insta
                                 bool side, float nearDistance, float farDistance, bool keepInside);
 // The candidates the enemy's position tracker offers within `radius` (at
 // most `max`, never more than 200): the unclaimed tactical points around the
-// enemy on its layer, none marked used (the tracker keeps no searched points).
+// enemy on its layer, those near a point the enemy searched or is on its
+// way to marked used.
 int32_t QuerySearchCandidates(const Instance* instance, SearchCandidate* out, int32_t max, float radius);

@@ -529,6 +529,7 @@ void GameInitServices::LoadGlobalBanks() {
     scripts->SetUnitClasses(bank->unitClassId, static_cast<uint32_t>(bank->defaultUnitClassId));
     scripts->SetGameClasses(bank->instanceClassId, bank->gameBaseClassId);
     scripts->SetUiScreenClass(bank->uiScreenClassId);
+    ENEMY_SetPuppetScriptClass(bank->puppetClassId, bank->puppetEventIndex);
     qel::SetScriptLoadAdjacentUnitsHook([] {
         const UnitDumpQueue* queue = STREAM_GetUnitDumpQueue();
         StreamUnit* current = queue ? STREAM_GetStreamUnitWithID(queue->loadingUnitId) : nullptr;

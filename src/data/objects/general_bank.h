@@ -103,7 +103,10 @@ struct GeneralBankRecord {
     uint16_t unitClassId;                        // 258: entry 129
     uint16_t instanceClassId;                    // 260: entry 130
     uint16_t gameBaseClassId;                    // 262: entry 131
-    uint16_t reserved264;                        // 264: entry 132
+    // 264: entry 132, the class of enemy scripts that hear the puppet event
+    // (the event of index puppetEventIndex in that class's event table) when
+    // a puppeted enemy's animation ends; 0: no puppet scripts.
+    uint16_t puppetClassId;                      // 264: entry 132
     uint16_t uiScreenClassId;                    // 266: entry 133
     // 268: the script classes of the special screens, the menus the screen
     // handles load and the two dialogs (GeneralBank_ScreenClassId).
@@ -148,7 +151,7 @@ struct GeneralBankRecord {
     // value (three floats) functions, and the class (0: none, no popups).
     uint16_t popupSetupFunctionId;               // 502
     uint16_t popupValueFunctionId;               // 504
-    uint8_t reserved506[2];
+    uint16_t puppetEventIndex;                   // 506: see puppetClassId
     int32_t popupScreenClassId;                  // 508
     BindingTableHeader binding;                  // 512: binding table 0
 };
@@ -167,7 +170,9 @@ static_assert(offsetof(GeneralBankRecord, popupScreenClassId) == 508);
 static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
+static_assert(offsetof(GeneralBankRecord, puppetClassId) == 2 * 132);
 static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
+static_assert(offsetof(GeneralBankRecord, puppetEventIndex) == 506);
 static_assert(offsetof(GeneralBankRecord, cameraCoopSeparationLimit) == 444 &&
               offsetof(GeneralBankRecord, cameraLookAheadTimeLimit) == 452);
 static_assert(offsetof(GeneralBankRecord, loadScreenClassId) == 268);

@@ -6,7 +6,8 @@
 #include "core/memory/ref32.h"
 
 // An enemy's patrol path, named by its intro's overrides block (a Ref32 at
-// payload offset 44 of kind 1026): its placement in the unit, the point the
+// payload offset 44 of kind 1026, its default path, or an entry of the
+// alternatives list the Ref32 at payload offset 48 names): its placement in the unit, the point the
 // enemy starts at and its points (x, y, z, spare) in the path's frame, and
 // optionally what the patrol does at each point. 80 bytes.
 //
@@ -42,3 +43,18 @@ struct LevelPatrolPath {
 };
 static_assert(sizeof(LevelPatrolPath) == 80);
 static_assert(offsetof(LevelPatrolPath, points) == 72 && offsetof(LevelPatrolPath, values) == 76);
+
+// The enemy's own patrol data: the payload of overrides kind 1026 is the
+// model part (48 bytes) whose word 44 names the default path (path 0); a
+// payload of 52 bytes or more adds at 48 the list of its alternatives (paths
+// 1 to n, which scripts switch to). A path or list reference leaving the
+// unit's data names none.
+inline constexpr int32_t kIntroOverridePatrolPath = 1026;
+inline constexpr uint32_t kPatrolPayloadDefaultPath = 44;
+inline constexpr uint32_t kPatrolPayloadAlternatives = 48;
+inline constexpr uint32_t kIntroPatrolPayloadBytes = 52;
+struct LevelPatrolPathList {
+    uint32_t count;                  // 0
+    qel::Ref32<uint32_t> paths;      // 4: count Ref32 words, each a LevelPatrolPath
+};
+static_assert(sizeof(LevelPatrolPathList) == 8);

@@ -11,7 +11,7 @@ namespace {
 
 // Kinds of the records a level names, for SectionRecords.
 enum RecordKind : uint32_t {
-    kHeader, kIntros, kIntroDependencies, kIntroName, kSignals, kPortals, kField, kFieldElements, kStreamGroups,
+    kHeader, kIntros, kIntroDependencies, kIntroCues, kIntroName, kSignals, kPortals, kField, kFieldElements, kStreamGroups,
     kCells, kCellItems, kCellCrossRefs, kPointGroups, kPoints, kBoxes, kCollisionList, kCollisionEntries,
     kPlacements, kPaths, kPathNodes, kLights, kCollisionRecord, kSignalFaces, kAreaBlend, kEnvironmentBlock,
     kSoundMarkers, kSoundHandles, kSoundIds, kSoundTriggers, kSoundTriggerIndices, kSoundItems48, kSoundItems64,
@@ -278,6 +278,8 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             !Take(span, records, intro.dependencies.Offset(), static_cast<uint32_t>(intro.dependencyCount),
                   sizeof(LevelIntroDependency), 4, kIntroDependencies))
             return fail("intro dependencies outside the level");
+        if (!Take(span, records, intro.cues.Offset(), intro.cueCount, sizeof(LevelIntroCueEntry), 4, kIntroCues))
+            return fail("intro cues outside the level");
         const qel::Ref32<char> name = intro.name;
         if (name.IsNull()) continue;
         const uint32_t room = span.Remaining(name.Offset());

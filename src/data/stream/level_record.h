@@ -142,7 +142,8 @@ struct LevelIntro {
     uint32_t scriptId;           // 140: intro script type id; 0 = none
     int32_t dependencyCount;     // 144: intros this one waits for
     qel::Ref32<struct LevelIntroDependency> dependencies;   // 148: dependencyCount entries
-    uint8_t reserved152[8];
+    uint32_t cueCount;           // 152: entries of the intro's cue table
+    qel::Ref32<struct LevelIntroCueEntry> cues;   // 156: cueCount entries; 0 = none
 };
 static_assert(sizeof(LevelIntro) == 160);
 static_assert(offsetof(LevelIntro, miniScale) == 64);
@@ -162,6 +163,33 @@ static_assert(offsetof(LevelIntro, scriptId) == 140);
 static_assert(offsetof(LevelIntro, options2) == 115);
 static_assert(offsetof(LevelIntro, dependencyCount) == 144);
 static_assert(offsetof(LevelIntro, dependencies) == 148);
+static_assert(offsetof(LevelIntro, cueCount) == 152 && offsetof(LevelIntro, cues) == 156);
+
+// A cue of an intro: a bark (the script flag clear) of the bark data entry
+// `id`, or a call of the instance script's cue function with `argument` and
+// the cue in milliseconds. The two delays are in seconds: the speaker's own
+// wait before the bark may come again and the wait shared by all speakers.
+struct LevelIntroCue {
+    uint32_t id;                 // 0
+    uint32_t word;               // 4
+    float delay;                 // 8
+    float sharedDelay;           // 12
+    uint32_t scriptFlag;         // 16
+    int16_t argument;            // 20
+    uint8_t reserved22[2];
+};
+static_assert(sizeof(LevelIntroCue) == 24);
+static_assert(offsetof(LevelIntroCue, scriptFlag) == 16 && offsetof(LevelIntroCue, argument) == 20);
+
+// An entry of an intro's cue table: the name its players ask for ("death",
+// "getup", "attack", "melee", "foolhardy", ...; NUL-padded, the name may
+// fill all 16 bytes) and the cue.
+inline constexpr uint32_t kLevelIntroCueNameBytes = 16;
+struct LevelIntroCueEntry {
+    char name[kLevelIntroCueNameBytes];   // 0
+    LevelIntroCue cue;                    // 16
+};
+static_assert(sizeof(LevelIntroCueEntry) == 40 && offsetof(LevelIntroCueEntry, cue) == 16);
 
 // One intro an intro waits for: the unique id of that intro at 8.
 struct LevelIntroDependency {

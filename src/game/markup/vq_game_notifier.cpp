@@ -9,6 +9,7 @@
 #include "ai/enemy_shared_state.h"
 #include "ai/instance_proximity_list.h"
 #include "ai/enemy_registry.h"
+#include "ai/enemy_script_controls.h"
 #include "camera/camera_manager.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
@@ -155,30 +156,51 @@ void HandleEnemy(Instance* instance, const uint8_t*) {
     MapEnemyFlags(enemy, LoadU32(own + 104));
 }
 
-void HandleEnemyPath(Instance* instance, const uint8_t*) {
+// The Ref32 word that names path `index` of the enemy's 1026 overrides: 0 its
+// default path, 1 to n an alternative of its list; null past the list.
+const uint8_t* PatrolPathWord(const Instance* instance, const uint8_t* own, int32_t index) {
+    if (index == 0) return own + kPatrolPayloadDefaultPath;
+    if (index < 0 || VQGameNotifier_PayloadBytes(own) < kIntroPatrolPayloadBytes) return nullptr;
+    const auto* list = reinterpret_cast<const LevelPatrolPathList*>(
+        LevelBytesAt(own + kPatrolPayloadAlternatives, sizeof(LevelPatrolPathList)));
+    if (list == nullptr || static_cast<uint32_t>(index) > list->count) return nullptr;
+    const uint8_t* words = LevelBytesAt(reinterpret_cast<const uint8_t*>(&list->paths), list->count * 4u);
+    if (words == nullptr) {
+        QEL_DPRINTF(g_dcInstance, "Intro override 1026 of intro %u: patrol path list outside its unit's data\n",
+                    instance->introUniqueID);
+        return nullptr;
+    }
+    return words + 4u * static_cast<uint32_t>(index - 1);
+}
+
+}  // namespace
+
+const LevelPatrolPath* VQGameNotifier_LoadEnemyPatrolPath(Instance* instance, int32_t index) {
+    auto* enemy = instance != nullptr ? static_cast<EnemyDataBlock*>(instance->familyData) : nullptr;
+    if (enemy == nullptr || instance->overrides == nullptr) return nullptr;
+    if (LoadU32(static_cast<const uint8_t*>(instance->overrides)) != kIntroOverridePatrolPath) return nullptr;
     const uint8_t* own = OwnPayload(instance);
-    if (own == nullptr || !PayloadHolds(instance, own, kModelPayloadBytes, 1026)) return;
-    INSTANCE_ApplyModelOverrides(instance, own);
-    auto* enemy = static_cast<EnemyDataBlock*>(instance->familyData);
-    if (enemy == nullptr) return;
+    if (!PayloadHolds(instance, own, kModelPayloadBytes, kIntroOverridePatrolPath)) return nullptr;
+    const uint8_t* word = PatrolPathWord(instance, own, index);
+    if (word == nullptr) return nullptr;
     qel::Ref32<uint8_t> ref;
-    std::memcpy(&ref, own + 44, sizeof ref);
-    if (ref.IsNull()) return;
-    const auto* path = reinterpret_cast<const LevelPatrolPath*>(LevelBytesAt(own + 44, sizeof(LevelPatrolPath)));
+    std::memcpy(&ref, word, sizeof ref);
+    if (ref.IsNull()) return nullptr;
+    const auto* path = reinterpret_cast<const LevelPatrolPath*>(LevelBytesAt(word, sizeof(LevelPatrolPath)));
     const auto* points = path != nullptr ? reinterpret_cast<const uint8_t*>(path->points.Get()) : nullptr;
     const uint32_t count = path != nullptr ? std::min<uint32_t>(path->pointCount, EnemyPatrolPath::kMaxPoints) : 0;
     if (path == nullptr || (count > 0 && (points == nullptr || VQGameNotifier_PayloadBytes(points) / 16 < count))) {
         QEL_DPRINTF(g_dcInstance, "Intro override 1026 of intro %u: patrol path outside its unit's data, skipped\n",
                     instance->introUniqueID);
-        return;
+        return nullptr;
     }
     StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
     // Enemies placed on one path record share its claims: the record's place
     // in the arena names the path.
-    enemy->patrolPath.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count,
-                            MARKUP_GetUnitOffset(unit), instance->streamUnitID, static_cast<int32_t>(ref.Offset()));
-    // A path without values names no waypoint animation of its own.
     EnemyPatrolPath& p = enemy->patrolPath;
+    p.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count, MARKUP_GetUnitOffset(unit),
+            instance->streamUnitID, static_cast<int32_t>(ref.Offset()));
+    // A path without values names no waypoint animation of its own.
     for (uint32_t i = 0; i < count; ++i) p.valuesB[i] = -1;
     if (const auto* values = reinterpret_cast<const LevelPatrolWaypointValues*>(
             LevelBytesAt(reinterpret_cast<const uint8_t*>(&path->values), sizeof(LevelPatrolWaypointValues)))) {
@@ -193,6 +215,20 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
             if (v.flag != 0) p.waypointFlags |= 1u << i;
         }
     }
+    if (index > 0) p.loadedPathIndex = static_cast<int8_t>(index);
+    return path;
+}
+
+namespace {
+
+void HandleEnemyPath(Instance* instance, const uint8_t*) {
+    const uint8_t* own = OwnPayload(instance);
+    if (own == nullptr || !PayloadHolds(instance, own, kModelPayloadBytes, kIntroOverridePatrolPath)) return;
+    INSTANCE_ApplyModelOverrides(instance, own);
+    auto* enemy = static_cast<EnemyDataBlock*>(instance->familyData);
+    if (enemy == nullptr) return;
+    const LevelPatrolPath* path = VQGameNotifier_LoadEnemyPatrolPath(instance, 0);
+    if (path == nullptr) return;
     enemy->patrolPath.SelectPoint(path->startIndex);
     PatrolWaypoint waypoint;
     if (enemy->mover != nullptr && enemy->patrolPath.GetWaypoint(enemy->patrolPath.CurrentPoint(), waypoint)) {
@@ -344,7 +380,9 @@ VQGameNotifier::VQGameNotifier() {
     INSTANCE_RegisterOverrideHandler(11, &HandleWaterVolume);
     INSTANCE_RegisterOverrideHandler(18, &HandleMonitor);
     INSTANCE_RegisterOverrideHandler(1024, &HandleValueList);
-    INSTANCE_RegisterOverrideHandler(1026, &HandleEnemyPath);
+    INSTANCE_RegisterOverrideHandler(kIntroOverridePatrolPath, &HandleEnemyPath);
+    ENEMY_SetPatrolPathLoader(
+        [](Instance* enemy, int32_t index) { return VQGameNotifier_LoadEnemyPatrolPath(enemy, index) != nullptr; });
     SetGameNotifier(this);
 }
 

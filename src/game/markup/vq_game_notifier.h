@@ -76,3 +76,9 @@ int32_t VQGameNotifier_DamageType(int32_t kind);
 // Bytes of the intro override payload that lie inside its unit's level data;
 // 0 when the payload lies in no loaded unit.
 uint32_t VQGameNotifier_PayloadBytes(const uint8_t* payload);
+// Builds the enemy's patrol path from path `index` of its own patrol data
+// (overrides kind 1026): 0 its default path, 1 to n an alternative, which
+// `loadedPathIndex` then names. The path record; null, and the patrol left as
+// it was, without such a path or when it leaves its unit's data.
+struct LevelPatrolPath;
+const LevelPatrolPath* VQGameNotifier_LoadEnemyPatrolPath(Instance* instance, int32_t index);

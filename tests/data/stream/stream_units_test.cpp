@@ -310,12 +310,19 @@ TEST_F(StreamUnits, CountsAndReferencesOutsideTheLevelAreRefused) {
              datagen::PutWord(s.data, sizeof(LevelRecord) + offsetof(LevelIntro, dependencyCount), 0xFFFFFFFFu);
          },
          "intro dependencies outside the level"},
+        // The first intro's cue table has one entry.
+        {"intro cue count",
+         [](datagen::ResSectionSpec& s) {
+             datagen::PutWord(s.data, sizeof(LevelRecord) + offsetof(LevelIntro, cueCount), 5000);
+         },
+         "intro cues outside the level"},
     };
     for (const Case& c : cases) {
         datagen::LevelSpec spec = Level(12);
         datagen::LevelIntroSpec intro;
         intro.uniqueId = 7;
         intro.dependencies = {8};
+        intro.cues = {LevelIntroCueEntry{}};
         spec.intros.push_back(intro);
         spec.signals.push_back(datagen::SignalOf(1, 0));
         spec.portals.push_back({"next", 13, 1, 1, {0, 0, 0}});

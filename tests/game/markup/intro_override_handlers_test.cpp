@@ -238,6 +238,60 @@ TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
     NAVKIT_DestroyMover3D(second);
 }
 
+TEST_F(IntroOverrideHandlers, AnEnemysAlternativePathsLoadByIndexAndOnlyFromInsideItsUnit) {
+    EnemyDataBlock enemy(&instance);
+    instance.familyData = &enemy;
+    uint8_t* block = Block(256, kIntroOverridePatrolPath);
+    // Three paths of 1, 2 and 3 points, point x = 100 x path + i.
+    LevelPatrolPath* paths[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        paths[k] = reinterpret_cast<LevelPatrolPath*>(level + 512 + 128 * k);
+        paths[k]->matrix[0] = paths[k]->matrix[5] = paths[k]->matrix[10] = paths[k]->matrix[15] = 1.0f;
+        paths[k]->pointCount = static_cast<uint32_t>(k + 1);
+        auto* points = reinterpret_cast<float*>(level + 512 + 128 * k + 80);
+        for (int32_t i = 0; i <= k; ++i) points[i * 4] = static_cast<float>(100 * k + i);
+        paths[k]->points = qel::Ref32<float>(points);
+    }
+    PutRef(block + 4 + kPatrolPayloadDefaultPath, paths[0]);
+    auto* list = reinterpret_cast<LevelPatrolPathList*>(level + 1000);
+    auto* words = level + 1008;
+    list->count = 2;
+    list->paths = qel::Ref32<uint32_t>(reinterpret_cast<uint32_t*>(words));
+    PutRef(words, paths[1]);
+    PutRef(words + 4, paths[2]);
+    PutRef(block + 4 + kPatrolPayloadAlternatives, list);
+    struct Case {
+        int32_t index;
+        bool loads;
+        int32_t points;        // after the call
+        int8_t loadedIndex;
+    };
+    const Case cases[] = {{2, true, 3, 2}, {1, true, 2, 1}, {3, false, 2, 1}, {-1, false, 2, 1}, {0, true, 1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(VQGameNotifier_LoadEnemyPatrolPath(&instance, c.index) != nullptr, c.loads) << c.index;
+        EXPECT_EQ(enemy.patrolPath.PointCount(), c.points) << c.index;
+        EXPECT_EQ(enemy.patrolPath.loadedPathIndex, c.loadedIndex) << c.index;
+    }
+    EXPECT_FLOAT_EQ(enemy.patrolPath.Point(0).x, 0.0f);
+    ASSERT_TRUE(VQGameNotifier_LoadEnemyPatrolPath(&instance, 2));
+    EXPECT_FLOAT_EQ(enemy.patrolPath.Point(2).x, 202.0f);
+
+    // A list whose words leave the unit names no alternative.
+    list->paths = qel::Ref32<uint32_t>(reinterpret_cast<uint32_t*>(level + kUnitBytes - 4));
+    EXPECT_EQ(VQGameNotifier_LoadEnemyPatrolPath(&instance, 2), nullptr);
+    EXPECT_TRUE(Logged("patrol path list outside"));
+    EXPECT_EQ(enemy.patrolPath.PointCount(), 3) << "the path loaded before stays";
+    // A payload that ends after the model part has no alternatives.
+    uint8_t* shortBlock = Block(kUnitBytes - 52, kIntroOverridePatrolPath);
+    PutRef(shortBlock + 4 + kPatrolPayloadDefaultPath, paths[0]);
+    EXPECT_EQ(VQGameNotifier_LoadEnemyPatrolPath(&instance, 1), nullptr);
+    EXPECT_NE(VQGameNotifier_LoadEnemyPatrolPath(&instance, 0), nullptr);
+    // Overrides of another kind hold no patrol path.
+    Put(shortBlock, int32_t{13});
+    EXPECT_EQ(VQGameNotifier_LoadEnemyPatrolPath(&instance, 0), nullptr);
+    instance.familyData = nullptr;
+}
+
 TEST_F(IntroOverrideHandlers, CheckpointKeepsItsWordAndPutsItsModelAndPrimitivesBack) {
     // One section: the definition (three models), then the object data block.
     constexpr size_t kDataAt = 512;
