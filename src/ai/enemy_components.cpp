@@ -7,6 +7,7 @@
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
+#include "instance/record/family_data.h"
 #include "instance/record/instance.h"
 #include "instance/birth/instance_birth.h"
 
@@ -111,6 +112,18 @@ const EnemySpawnComponent* GetSpawnComponent(const Instance* instance) {
 const EnemyMovementComponent* GetMovementComponent(const Instance* instance) {
     return ENEMY_FindComponentAs<EnemyMovementComponent>(CurrentSet(instance), kEnemySlotMovement);
 }
+namespace {
+
+int32_t EnemyChainPayloadFlag(const Instance* instance) {
+    if (ENEMY_GetData(instance) == nullptr) return -1;
+    const EnemyMovementComponent* movement = GetMovementComponent(instance);
+    return movement != nullptr ? movement->surfaceAligned : 0;
+}
+
+}  // namespace
+
+void ENEMY_InstallChainPayloadFlag() { INSTANCE_SetChainPayloadFlagHook(&EnemyChainPayloadFlag); }
+
 const void* GetVaultComponent(const Instance* instance) {
     return ENEMY_FindComponent(CurrentSet(instance), kEnemySlotVault);
 }

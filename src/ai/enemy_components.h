@@ -85,6 +85,11 @@ const void* GetCombatMoveComponent(const Instance* instance);
 const EnemyPhysicsProxyComponent* GetPhysicsProxyComponent(const Instance* instance);
 const EnemySpawnComponent* GetSpawnComponent(const Instance* instance);
 const EnemyMovementComponent* GetMovementComponent(const Instance* instance);
+// An enemy's family data is its data block, so its chain payload flag
+// (INSTANCE_ChainPayloadFlag) comes from here: its movement component's
+// flag byte at +6 (it walks on its own surface), 0 without one. Installed
+// with the class handlers.
+void ENEMY_InstallChainPayloadFlag();
 const void* GetVaultComponent(const Instance* instance);
 const EnemyIdleAnimRecord* GetIdleAnimComponent(const Instance* instance);
 const EnemyPostureRecord* GetPostureComponent(const Instance* instance);

@@ -6,6 +6,7 @@
 #include "ai/enemy_birth.h"
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_channel.h"
+#include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_frame_drive.h"
 #include "ai/enemy_object_check.h"
@@ -306,6 +307,7 @@ void ENEMY_InstallClassHandlers() {
         row->extra = &ENEMY_PostMove;
     }
     ENEMY_InstallObjectDataCheck();
+    ENEMY_InstallChainPayloadFlag();
     EnemyCombat_InstallMeleeServices();
     ENEMY_InstallNetworkJump();
 }

@@ -1344,10 +1344,13 @@ struct EnemyVariantObjectRecord {
 static_assert(sizeof(EnemyVariantObjectRecord) == 12);
 
 // The animation set of a movement definition (read in place; an entry whose
-// id is kAnimRefNone is empty). The stand animation at 16 and the two turn
-// sets from 60 on are this project's layout of the set's remaining part. The steps are named by their direction
+// id is kAnimRefNone is empty). The steps are named by their direction
 // sector (1 along the facing, each further one 45 degrees towards growing
-// yaw); StepForSector picks them.
+// yaw); StepForSector picks them. Each turn set is followed by its blend
+// flag: 0 asks the body's animation component to drop its blend parameter
+// to 0.0 while a turn of that set plays. The animated turns' radius closes
+// the set, so a corner record that doubles as the set keeps its corner
+// definitions from byte 120 on.
 struct MoveAnimSet {
     AnimRef start;        // 0
     AnimRef loop;         // 4
@@ -1364,7 +1367,21 @@ struct MoveAnimSet {
     AnimRef step6;        // 52
     AnimRef step4;        // 56
     TurnAnimSet animatedTurns;   // 60: whole-body turns while moving
-    TurnAnimSet turns;           // 84: the plain turns
+    uint8_t animatedTurnsBlend;  // 84
+    uint8_t pad85[3];
+    TurnAnimSet turns;           // 88: the plain turns
+    uint8_t turnsBlend;          // 112
+    uint8_t pad113[3];
+    // 116: the animated turns are taken only for a turn whose start and end
+    // lie at least this far apart and from the enemy.
+    float animatedTurnRadius;
+    // The blend flag of one of this set's two turn sets; 1 (the blend
+    // parameter left alone) for a set that is neither.
+    uint8_t BlendFlagOf(const TurnAnimSet* set) const {
+        if (set == &animatedTurns) return animatedTurnsBlend;
+        if (set == &turns) return turnsBlend;
+        return 1;
+    }
     // The step of sector 1..8; null for any other sector.
     const AnimRef* StepForSector(int32_t sector) const {
         switch (sector) {
@@ -1380,8 +1397,11 @@ struct MoveAnimSet {
         }
     }
 };
-static_assert(sizeof(MoveAnimSet) == 108);
+static_assert(sizeof(MoveAnimSet) == 120);
 static_assert(offsetof(MoveAnimSet, step1) == 28 && offsetof(MoveAnimSet, step4) == 56);
+static_assert(offsetof(MoveAnimSet, animatedTurns) == 60 && offsetof(MoveAnimSet, animatedTurnsBlend) == 84);
+static_assert(offsetof(MoveAnimSet, turns) == 88 && offsetof(MoveAnimSet, turnsBlend) == 112 &&
+              offsetof(MoveAnimSet, animatedTurnRadius) == 116);
 
 // The moving-attack record of a movement definition: the first and second
 // ranged and the melee attack definitions, and whether moving attacks are
@@ -1442,6 +1462,7 @@ inline constexpr uint32_t kEnemyFlyerRecordBytes = 68;
 // out as jump entries, lie at these offsets: walked and jumped corners of a
 // falling link, then of a rising one.
 inline constexpr uint32_t kEnemyCornerRecordBytes = 396;
+static_assert(sizeof(MoveAnimSet) <= 120, "a tilted animation set ends before the first corner definition");
 inline constexpr uint32_t kEnemyCornerDefinitionOffsets[4] = {120, 256, 188, 324};
 
 // A movement definition, read in place from the object data (angles in

@@ -72,6 +72,18 @@ void EnemyRouting::SetRoute(const RoutePointBuffer& from, float arrival) {
     cursor.Reset(&route);
     arrivalDistance = arrival;
     routeFlags = route.count > 0 ? kRoutePresent : (kRoutePresent | kRouteFailed);
+    linkFlag = 0;
+}
+
+void EnemyRouting::AdvancePastLink() {
+    const int32_t at = cursor.target;
+    if (route.count <= 0 || at < 0 || at >= route.count || !RoutePointIsLink(route.kinds[at])) return;
+    cursor.PassLink();
+    if (const Instance* owner = Owner()) {
+        const FollowTuning tuning = TuningOf(*this, owner);
+        cursor.Advance(owner, tuning.lookAhead, tuning.lateralGain, tuning.pull, -1.0f, 0.0f);
+    }
+    linkFlag = 0;
 }
 
 bool EnemyRouting::HasArrived() const {
@@ -276,6 +288,8 @@ void EnemyRouting::FollowRoute(RouteFollowResult& result, const void* moveDefByt
     if (!linkFound) {
         const bool steered = Steer(result.direction);
         result.kind = steered && !waiting ? RouteFollowResult::kMoving : RouteFollowResult::kWaiting;
+    } else {
+        linkFlag = 1;
     }
     if (EnemyDataBlock* block = ENEMY_GetData(owner)) {
         if (route.kinds[std::clamp(cursor.target, 0, route.count - 1)] == kRoutePointCornerJump) {

@@ -133,8 +133,10 @@ public:
     // vertical one (when that is positive), the rest no more than the
     // horizontal one.
     bool IsWithinLinkTrigger(const RouteFollowResult& result, int32_t index) const;
-    // Standing at a link's far end: the cursor passes the link.
-    void AdvancePastLink() { cursor.PassLink(); }
+    // Standing at a link's far end: with the cursor's target on a link point
+    // the cursor passes the link, its update runs (the owner's look-ahead,
+    // no turn holding the target) and the link flag is cleared.
+    void AdvancePastLink();
     // The unit direction toward the carrot; false (with the enemy's forward
     // or the unflattened direction) when there is nothing to steer by.
     bool Steer(qel::Vector3& outDirection);
@@ -224,6 +226,9 @@ public:
     qel::Vector3 lastSteer{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f};
     int32_t offNavState = 0;   // 0 on the navmesh, 1 near it, 2 far from it
     uint8_t snapRequest = 0;
+    // Set while FollowRoute hands a link ahead to the states (result kinds
+    // 4-7); cleared once the route passes it, and by a new route.
+    uint8_t linkFlag = 0;
 };
 
 class RouteService {

@@ -60,6 +60,7 @@ bool EnemyRouting::BuildFromRoute(const EnemyPathRecord& path) {
 
 void EnemyRouting::StartRoute(const EnemyPathRecord* path, float arrival) {
     routeFlags = 0;
+    linkFlag = 0;
     if (path == nullptr) return;
     routeFlags = kRoutePresent;
     if (path->count == 0) {

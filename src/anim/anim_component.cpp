@@ -406,7 +406,7 @@ AnimComponent* AnimComponent::Init(AnimComponent* component, Instance* owner, in
     component->self = component;
     component->word1 = 0;
     component->poseTime = 0.0f;
-    component->scale = 1.0f;
+    component->blendParameter = 1.0f;
     component->word3 = 0;
     component->owner = owner;
     component->modelData = nullptr;

@@ -648,7 +648,9 @@ struct AnimComponent {
     AnimComponent* self = nullptr;
     uint32_t word1 = 0;
     float poseTime = 0.0f;   // track 0's time when the pose was last evaluated
-    float scale = 1.0f;
+    // The body's blend parameter: 1.0, and 0.0 while an enemy plays a turn
+    // whose set asks for it (the turn and corner states set it).
+    float blendParameter = 1.0f;
     uint32_t word3 = 0;
     AnimProcessor* processors = nullptr;
     int32_t processorCount = 0;

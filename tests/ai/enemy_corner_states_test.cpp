@@ -14,7 +14,10 @@
 #include "ai/state/enemy_locomotion.h"
 #include "ai/state/enemy_state_records.h"
 #include "ai/state/enemy_state_registry.h"
+#include "anim/anim_component.h"
 #include "instance/markup/markup_item.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 
 namespace {
 
@@ -142,6 +145,55 @@ TEST_F(CornerTest, AnEnemyFacingOffTheLinkAlignsFirst) {
     // 30 degrees at 6 a unit: within 10 after four units, then the walk.
     EXPECT_EQ(FramesUntil("CornerWalk", 10), 5);
     EXPECT_LE(std::fabs(ENEMY_YawTo(enemy.instance, Vector3(0.0f, -1.0f, 0.0f))), 10.0f * kPi / 180.0f + 1e-4f);
+}
+
+// An alignment that starts a turn animation from a set whose blend flag is
+// 0 drops the body's blend parameter to 0.0; the end of the alignment puts
+// it back to 1.0.
+TEST_F(CornerTest, AnAnimatedAlignmentDropsTheBlendParameterWhenItsSetAsks) {
+    auto* def = const_cast<EnemyMoveDef*>(EnemyMoveDef::From(moveDef));
+    def->turnStartAngle = 20.0f;   // animated beyond 20 degrees
+    // The set the enemy walks with (the corner record, under this
+    // definition's tilt limit of 0).
+    auto* set = static_cast<MoveAnimSet*>(const_cast<void*>(ENEMY_ChooseMoveAnimSet(enemy.instance, moveDef)));
+    ASSERT_NE(set, nullptr);
+    set->animatedTurns = set->turns = enemy_body::Turns(true, true, true);
+    const struct {
+        uint8_t flag;
+        float during;
+    } cases[] = {{0, 0.0f}, {1, 1.0f}};
+    for (const auto& c : cases) {
+        Machine().current[0] = nullptr;
+        enemy.instance->rotation = Vector3(0.0f, 0.0f, 90.0f * kPi / 180.0f);
+        set->animatedTurnsBlend = set->turnsBlend = c.flag;
+        Enter("CornerAlign");
+        EXPECT_EQ(static_cast<EnemyCornerAlignData*>(Machine().GetData(0))->turning, 1) << int(c.flag);
+        EXPECT_EQ(enemy.instance->anim->blendParameter, c.during) << int(c.flag);
+        EXPECT_TRUE(Message(21));
+        Apply();
+        EXPECT_FALSE(Running("CornerAlign")) << int(c.flag);
+        EXPECT_EQ(enemy.instance->anim->blendParameter, 1.0f) << int(c.flag);
+    }
+}
+
+// The walk probes for the far surface across the link's end: a wall found
+// there becomes the link's end.
+TEST_F(CornerTest, TheWalkTakesTheFarSurfaceItFindsAsTheLinkEnd) {
+    MultibodySystemImpl* world = &GetMultibodySystem();
+    world->Reset();
+    testsupport::TestMesh wall;   // the plane y = -250, facing +y
+    wall.AddTriangle(Vector3(-200.0f, -250.0f, -100.0f), Vector3(200.0f, -250.0f, 300.0f),
+                     Vector3(200.0f, -250.0f, -100.0f));
+    wall.AddTriangle(Vector3(-200.0f, -250.0f, -100.0f), Vector3(-200.0f, -250.0f, 300.0f),
+                     Vector3(200.0f, -250.0f, 300.0f));
+    wall.BuildTree(4);
+    const CollisionMesh* placed = &wall.Finish();
+    world->SetMeshGroup(0, &placed, 1);
+    Enter("CornerWalk");
+    world->ClearMeshGroup(0);
+    world->Reset();
+    EXPECT_NEAR(Data().request.linkEnd.y, -250.0f, 1e-3f);
+    EXPECT_NEAR(Data().request.linkEnd.z, 90.0f, 1e-3f);
 }
 
 TEST_F(CornerTest, TheWalkRefusesOtherStatesKeepsAnUnprobedLinkEndAndEndsInMoveIdle) {

@@ -7,13 +7,16 @@
 #include <cstring>
 
 #include "ai/enemy_body_fixture.h"
+#include "ai/enemy_components.h"
 #include "ai/route_points.h"
 #include "ai/state/enemy_locomotion.h"
 #include "ai/enemy_route_follow.h"
 #include "ai/state/enemy_move_goals.h"
 #include "ai/state/enemy_route_requests.h"
 #include "ai/state/enemy_state_move_idle.h"
+#include "anim/animation_data.h"
 #include "core/memory/allocator.h"
+#include "instance/record/family_data.h"
 #include "instance/record/instance_pool.h"
 
 namespace {
@@ -208,6 +211,70 @@ TEST_F(MoveStates, MoveTurn_WithoutSetsWaitsForTheEndThenHandsOver) {
     block().routing.SetRoute(route, 20.0f);
     EXPECT_TRUE(Message(21));
     EXPECT_STREQ(Pending(), "MoveToPosition");
+}
+
+// A turn whose set's blend flag is 0 drops the body's blend parameter to
+// 0.0 while it plays; any other flag leaves it; the end of the turn puts it
+// back to 1.0.
+TEST_F(MoveStates, MoveTurn_TheSetsBlendFlagDropsTheBlendParameterUntilTheTurnEnds) {
+    const struct {
+        uint8_t flag;
+        float during;
+    } cases[] = {{0, 0.0f}, {1, 1.0f}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+        Apply();
+        def.Set().turnsBlend = c.flag;
+        EnemyAnimTurnSwitchData turn;
+        turn.Init(nullptr, &def.Set().turns, Vector3(1.0f, 0.0f, 0.0f), 0, 0, 0, nullptr);
+        ASSERT_TRUE(RequestWith("MoveTurn", turn));
+        Apply();
+        ASSERT_STREQ(Current(), "MoveTurn");
+        EXPECT_EQ(enemy.instance->anim->blendParameter, c.during) << int(c.flag);
+        ASSERT_TRUE(RequestWith("MoveIdle", Payload()));
+        Apply();
+        EXPECT_EQ(enemy.instance->anim->blendParameter, 1.0f) << int(c.flag);
+    }
+}
+
+// The stop animation (100 forward) starts within arrival + 100 of the goal:
+// an enemy on its own surface measures the 3D distance, so a goal 80 above
+// the route's end is out of reach for it and within reach across for the
+// others.
+TEST_F(MoveStates, MoveToPosition_ASurfaceWalkerMeasuresTheStopDistanceIn3D) {
+    static AnimationData stop{};
+    stop.rootTranslation[1] = -100.0f;
+    stop.keyCount = 10;
+    stop.frameTime = 100;
+    const AnimInstanceHooks saved = ANIM_GetInstanceHooks();
+    AnimInstanceHooks hooks = saved;
+    hooks.getObjectAnim = [](const void*, uint16_t entry) -> const AnimationData* { return entry == 1 ? &stop : nullptr; };
+    hooks.instanceObject = [](const Instance* i) -> const void* { return i->object->objectData; };
+    ANIM_SetInstanceHooks(hooks);
+    ENEMY_InstallChainPayloadFlag();
+    def.Set().stop = kOnce;
+    auto* movement = const_cast<EnemyMovementComponent*>(GetMovementComponent(enemy.instance));
+    ASSERT_NE(movement, nullptr);
+    const struct {
+        uint8_t aligned;
+        bool stops;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        movement->surfaceAligned = c.aligned;
+        EXPECT_EQ(INSTANCE_ChainPayloadFlag(enemy.instance), c.aligned);
+        EnemyMoveSwitchData payload = Payload();
+        payload.goalPoint = Vector3(0.0f, -100.0f, 80.0f);
+        ASSERT_TRUE(RequestWith("MoveIdle", payload));
+        Apply();
+        StraightRoute(100.0f);
+        ASSERT_TRUE(Request("MoveToPosition"));
+        Apply();
+        Played();
+        Frame();
+        EXPECT_EQ(Played() == kOnce, c.stops) << int(c.aligned);
+    }
+    movement->surfaceAligned = 0;
+    ANIM_SetInstanceHooks(saved);
 }
 
 // ---- steps ----

@@ -16,7 +16,9 @@
 #include "data/stream/level_record.h"
 #include "instance/messages/instance_query.h"
 #include "instance/record/instance_pool.h"
+#include "physics/multibody_system.h"
 #include "platform/nav/nav_mover.h"
+#include "support/collision_mesh_fixture.h"
 
 namespace {
 
@@ -199,6 +201,34 @@ TEST_F(PlacementTest, AGroundEnemyNeverSweepsAndGoesOnTheOrbit) {
     EXPECT_EQ(move.calloutKind, 5);
     EXPECT_EQ(move.routeRadius, 25.0f);
     EXPECT_EQ(move.goalPoint.x, orbit.x);
+}
+
+// A flyer against a wall on its +x side: its ring of rays (565.7 long, the
+// orbit radius over cos 45 degrees) finds the most room on -x and, first
+// found, on -y, and it goes to that corner; without a mover there is no
+// answer.
+TEST_F(PlacementTest, TheClearanceProbeLeadsAFlyerAwayFromTheWall) {
+    MultibodySystemImpl* world = &GetMultibodySystem();
+    world->Reset();
+    testsupport::TestMesh wall;   // the plane x = 150, facing -x
+    wall.AddTriangle(Vector3(150, -1000, -200), Vector3(150, 1000, 500), Vector3(150, 1000, -200));
+    wall.AddTriangle(Vector3(150, -1000, -200), Vector3(150, -1000, 500), Vector3(150, 1000, 500));
+    wall.BuildTree(4);
+    const CollisionMesh* placedWall = &wall.Finish();
+    world->SetMeshGroup(0, &placedWall, 1);
+    enemy.instance->position = Vector3(0, 0, 0);
+    EXPECT_TRUE(qel::Vector3IsZero(FlyerClearanceProbe(enemy.instance, Vector3(0, 0, 0)))) << "no mover";
+    Mover3D* mover = NAVKIT_CreateMover3D(nullptr, nullptr, nullptr, 0, NAVKIT_DefaultMoverSettings(), 0);
+    block().mover = mover;
+    const Vector3 p = FlyerClearanceProbe(enemy.instance, Vector3(0, 0, 0));
+    block().mover = nullptr;
+    NAVKIT_DestroyMover3D(mover);
+    world->ClearMeshGroup(0);
+    world->Reset();
+    const float reach = 400.0f / std::cos(kPi / 4.0f);
+    EXPECT_NEAR(p.x, -reach, 0.05f);
+    EXPECT_NEAR(p.y, -reach, 0.05f);
+    EXPECT_EQ(p.z, 0.0f);
 }
 
 TEST_F(PlacementTest, TheCirclePointIsTheCentreOrTheTargetRaised) {

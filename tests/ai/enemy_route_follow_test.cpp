@@ -18,6 +18,7 @@
 #include "ai/behavior/enemy_behavior_helpers.h"
 #include "ai/managed_links.h"
 #include "ai/route_points.h"
+#include "ai/state/enemy_corner.h"
 #include "ai/state/enemy_locomotion.h"
 #include "ai/state/enemy_state_move_to_position.h"
 #include "ai/state/enemy_state_registry.h"
@@ -247,6 +248,42 @@ TEST_F(RouteFollow, FollowRoute_JumpLinkFarAboveIsNotWaitedFor) {
     EXPECT_NE(result.kind, RouteFollowResult::kWaiting);
     EXPECT_NE(result.kind, RouteFollowResult::kDone);
     EXPECT_EQ(routing.blocker.Get(), nullptr);
+}
+
+// A corner link ahead raises the routing's link flag; the route passes the
+// link only once the enemy is within 160 of its far end along its facing,
+// and the flag drops with it.
+TEST_F(RouteFollow, LinkEnd_TheRoutePassesALinkOnlyNearItsFarEnd) {
+    EnemyTestInstance& enemy = Enemy(Vector3(0.0f, -20.0f, 0.0f));
+    EnemyRouting& routing = enemy.block->routing;
+    const Vector3 far(0.0f, -60.0f, 100.0f);
+    routing.SetRoute(Route({Vector3(), Vector3(0.0f, -30.0f, 0.0f), far, Vector3(0.0f, -400.0f, 100.0f),
+                            Vector3(0.0f, -800.0f, 100.0f)},
+                           {0, kRoutePointCornerWalk, kRoutePointCornerWalk, 0, 0}),
+                     10.0f);
+    routing.cursor.target = 1;
+    MoveDefBytes def;
+    RouteFollowResult result;
+    routing.FollowRoute(result, def.bytes, 10.0f, 1.0f, 0, 1);
+    ASSERT_EQ(result.kind, RouteFollowResult::kCornerWalk);
+    EXPECT_EQ(routing.linkFlag, 1);
+    const struct {
+        Vector3 at;
+        int32_t target;
+        uint8_t flag;
+    } cases[] = {
+        {Vector3(0.0f, 300.0f, 0.0f), 1, 1},   // 360 short of the far end
+        {far, 3, 0},                           // standing on it
+    };
+    for (const auto& c : cases) {
+        enemy.instance->position = c.at;
+        ENEMY_AdvanceAtLinkEnd(enemy.instance, far);
+        EXPECT_EQ(routing.cursor.target, c.target) << c.at.y;
+        EXPECT_EQ(routing.linkFlag, c.flag) << c.at.y;
+    }
+    // Off a link point the route stays where it is.
+    routing.AdvancePastLink();
+    EXPECT_EQ(routing.cursor.target, 3);
 }
 
 TEST_F(RouteFollow, FollowRoute_BlockerWaitingForTheAskerDoesNotStopIt) {

@@ -14,7 +14,7 @@ TEST(AnimComponentInit, TheBlockCarriesTheCountAndEveryProcessorKnowsItsComponen
     component.processorCount = 99;
     AnimComponent::Init(&component, owner, 3);
     EXPECT_EQ(component.self, &component);
-    EXPECT_EQ(component.scale, 1.0f);
+    EXPECT_EQ(component.blendParameter, 1.0f);
     EXPECT_EQ(component.owner, owner);
     ASSERT_EQ(component.processorCount, 3);
     ASSERT_NE(component.processors, nullptr);

@@ -17,6 +17,7 @@
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_motion.h"
+#include "physics/collision_ray.h"
 #include "platform/nav/nav_kit.h"
 
 namespace {
@@ -30,6 +31,11 @@ constexpr float kInterceptMaxTime = 600.0f;
 constexpr float kDefaultCharacterRadius = 31.605f;
 constexpr int32_t kQueryNotLed = 328;
 constexpr int32_t kQueryDespawnPoints = 369;
+// The flyer's clearance ring: eight rays 45 degrees apart against solid
+// geometry.
+constexpr float kClearanceStep = 0.7853982f;
+constexpr int32_t kClearanceRays = 8;
+constexpr uint32_t kFlyerSolidMask = 0x042C11ABu;
 
 qel::Vector3 Turned(const qel::Vector3& v, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
@@ -82,7 +88,38 @@ const EnemyBehaviorMoveTuning* FindBehaviorMoveTuning(const Instance* instance) 
                                                           kEnemySlotBehaviorMove);
 }
 
-qel::Vector3 FlyerClearanceProbe(const Instance*, const qel::Vector3&) { return qel::Vector3(); }
+qel::Vector3 FlyerClearanceProbe(const Instance* instance, const qel::Vector3& point) {
+    const EnemyDataBlock* block = ENEMY_GetData(instance);
+    const EnemyBehaviorMoveTuning* tuning = FindBehaviorMoveTuning(instance);
+    if (block == nullptr || block->mover == nullptr || tuning == nullptr) return qel::Vector3();
+    const float length = tuning->circle.orbitRadius / std::cos(kClearanceStep);
+    if (!(length > 0.0f) || !std::isfinite(length) || !std::isfinite(point.x + point.y + point.z))
+        return qel::Vector3();
+    // The ring: how far the flyer can see along x and along y, each kept with
+    // the side it was found on (the first of equal clearances wins).
+    float clearX = 0.0f, clearY = 0.0f;
+    auto* self = const_cast<Instance*>(instance);
+    for (int32_t i = 0; i < kClearanceRays; ++i) {
+        const qel::Vector3 end = point + Turned(qel::kWorldForward * length, static_cast<float>(i) * kClearanceStep);
+        CollisionHit hit;
+        const qel::Vector3 reached =
+            CollisionRayCast(kFlyerSolidMask, point, end, hit, self)
+                ? qel::Vector3(hit.position.x, hit.position.y, hit.position.z, 0.0f)
+                : end;
+        if (std::fabs(reached.x - point.x) > std::fabs(clearX)) clearX = reached.x - point.x;
+        if (std::fabs(reached.y - point.y) > std::fabs(clearY)) clearY = reached.y - point.y;
+    }
+    // The mover flies straight: the corner of that clearance is where it
+    // goes, or short of what stands in the way, by its stand-off.
+    const qel::Vector3 corner(point.x + clearX, point.y + clearY, point.z, 0.0f);
+    CollisionHit hit;
+    if (!CollisionRayCast(kFlyerSolidMask, point, corner, hit, self)) return corner;
+    const qel::Vector3 stop(hit.position.x, hit.position.y, hit.position.z, 0.0f);
+    const qel::Vector3 back = point - stop;
+    const float room = qel::Vector3Length(back);
+    if (room <= kFlyerStandOff) return point;
+    return stop + back * (kFlyerStandOff / room);
+}
 
 void BoundingBox::Extend(const qel::Vector3& p) {
     min = qel::Vector3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z), 0.0f);

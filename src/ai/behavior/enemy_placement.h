@@ -93,7 +93,10 @@ bool FindDespawnPoint(qel::Vector3& point, qel::Quat& orientation, int32_t& area
 // of kind 1 or an entry and record for it.
 bool AlignDespawnPoint(qel::Vector3& point, qel::Quat& orientation, const Instance* instance);
 
-// Least form of the flyers' clearance probe: the zero point (an enemy
-// without a 3D mover's answer) until the tactical searches give flyers
-// theirs.
+// Where a boxed-in flyer has room: eight rays from `point` against solid
+// geometry, 45 degrees apart and as long as its orbit radius over cos 45
+// degrees, give the largest clearances along x and y; the answer is the
+// point that far along both, or short of what stands on the straight flight
+// there. The zero point for an enemy without a 3D mover or a movement
+// tuning.
 qel::Vector3 FlyerClearanceProbe(const Instance* instance, const qel::Vector3& point);

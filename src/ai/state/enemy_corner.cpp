@@ -26,7 +26,6 @@
 #include "instance/record/instance.h"
 #include "instance/record/instance_matrices.h"
 #include "instance/record/instance_pool.h"
-#include "objects/family/object_data_ref.h"
 #include "physics/collision_ray.h"
 
 namespace {
@@ -38,9 +37,6 @@ constexpr uint32_t kAirborne = EnemyGrounding::kFlagNoGroundTest;
 constexpr uint32_t kLandedBit = EnemyGrounding::kFlagSnap;
 constexpr float kTiltLimit = 1.9198622f;
 constexpr float kCornerGravity = -3.0f;
-// Where a movement animation set keeps its animated turns' radius: 108 bytes
-// of set, then the radius at record byte 116.
-constexpr uint32_t kTurnRadiusOffset = 112;
 
 bool IsAnimEnd(int32_t id) { return id == 21 || id == 24 || id == 141; }
 
@@ -202,11 +198,7 @@ qel::Vector3 CORNER_LinkDirection(const EnemyMoveCornerMoveSwitchData& link) {
 const TurnAnimSet* ENEMY_ChooseAnimatedTurnSet(const Instance* instance, const MoveAnimSet* set,
                                                const qel::Vector3& from, const qel::Vector3& to) {
     if (instance == nullptr || set == nullptr || !TurnAnimSet::IsUsable(&set->animatedTurns)) return nullptr;
-    // The radius follows the set in its record; a set whose record ends
-    // before it has none.
-    float r = 0.0f;
-    const auto* at = reinterpret_cast<const uint8_t*>(set) + kTurnRadiusOffset;
-    if (OBJDATA_Contains(instance, at, sizeof r)) std::memcpy(&r, at, sizeof r);
+    float r = set->animatedTurnRadius;
     if (!std::isfinite(r)) r = 0.0f;
     if (qel::Vector3Length(qel::Vector3DiffXYZ(from, to)) < r) return nullptr;
     if (qel::Vector3Length(qel::Vector3DiffXYZ(to, instance->position)) < r) return nullptr;
@@ -307,6 +299,9 @@ void EnemyState_CornerAlign::Enter(Instance* instance, int32_t layer, const Enem
                                                      def->turnThreshold, animated, plain, def->turnForwardRoom,
                                                      def->turnSideRoom, false, allowed);
     data->turning = face.turnAnimStarted;
+    const TurnAnimSet* used = face.usedAnimatedSet ? animated : plain;
+    if (face.turnAnimStarted && set != nullptr && set->BlendFlagOf(used) == 0)
+        ENEMY_SetAnimBlendParameter(instance, 0.0f);
     if (!face.turnAnimStarted && set != nullptr && set->halt.IsSet())
         ENEMY_PlayAnimation(instance, set->halt, layer, true, nullptr, -1.0f, 1.0f, false);
 }
@@ -335,6 +330,7 @@ bool EnemyState_CornerAlign::HandleMessage(Instance* instance, int32_t layer, co
 void EnemyState_CornerAlign::Exit(Instance* instance, int32_t layer, const EnemyState* next,
                                   const EnemyStateSwitchRequest*) const {
     PopUnlessCorner(instance, layer, next);
+    ENEMY_SetAnimBlendParameter(instance, 1.0f);
 }
 
 // ---- CornerWalkStart -------------------------------------------------------------------------

@@ -217,6 +217,10 @@ void ENEMY_TurnTowards(Instance* instance, const qel::Vector3& direction, float 
     INSTANCE_SetRotation(instance, &turned);
 }
 
+void ENEMY_SetAnimBlendParameter(Instance* instance, float value) {
+    if (instance != nullptr && instance->anim != nullptr) instance->anim->blendParameter = value;
+}
+
 EnemyFaceResult ENEMY_FaceDirection(Instance* instance, const qel::Vector3& direction, const char* turnState,
                                     const EnemyState* followUp, float degreesPerUnit, float minAnimatedDegrees,
                                     float minTurnDegrees, const TurnAnimSet* animatedSet, const TurnAnimSet* turnSet,

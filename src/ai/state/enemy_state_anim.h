@@ -65,6 +65,10 @@ const AnimRef* ENEMY_ChooseTurnAnim(const Instance* instance, const TurnAnimSet*
 // Plays the chosen turn in slot 0 and aligns the enemy to the facing it has
 // after the nominal turn; returns the nominal angle (0 when nothing played).
 float ENEMY_StartTurn(Instance* instance, const TurnAnimSet* set, float angle);
+// The blend parameter of the instance's animation component (nothing
+// without one): the turn and corner states drop it to 0.0 for a turn whose
+// set's blend flag is 0 and put it back to 1.0 when they end.
+void ENEMY_SetAnimBlendParameter(Instance* instance, float value);
 // Rotates about the up axis towards `direction` (less `yawOffset`) by at most
 // the rate times the state machine's update interval.
 void ENEMY_TurnTowards(Instance* instance, const qel::Vector3& direction, float degreesPerUnit, float yawOffset);

@@ -11,6 +11,7 @@
 #include "ai/enemy_requests.h"
 #include "ai/route_points.h"
 #include "ai/state/enemy_ballistic.h"
+#include "ai/state/enemy_corner.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "ai/state/enemy_jump.h"
@@ -557,7 +558,9 @@ bool EnemyState_JumpLand::HandleMessage(Instance* instance, int32_t layer, const
         ENEMY_ReportStateResult(instance, true);
         return true;
     }
-    block->routing.AdvancePastLink();
+    // The route passes the link once the enemy stands within reach of the
+    // landing point.
+    ENEMY_AdvanceAtLinkEnd(instance, data->jump.linkEnd);
     if (!NextJump(instance, layer, *data)) Request(instance, 0, "MoveIdle", nullptr, EnemyStateMachine::kReplace);
     return true;
 }

@@ -32,6 +32,7 @@ bool EnemyState_MoveIdle::HandleMessage(Instance* instance, int32_t, const Enemy
 
 void EnemyState_MoveTurn::Exit(Instance* instance, int32_t, const EnemyState* next,
                                const EnemyStateSwitchRequest*) const {
+    ENEMY_SetAnimBlendParameter(instance, 1.0f);
     ENEMY_LocomotionExit(instance, next);
 }
 

@@ -15,6 +15,7 @@
 #include "ai/state/enemy_state_move_turn.h"
 #include "ai/state/enemy_state_step_to_position.h"
 #include "anim/anim_component.h"
+#include "instance/record/family_data.h"
 #include "instance/record/instance.h"
 
 namespace {
@@ -32,6 +33,19 @@ EnemyMoveData& MoveData(Instance* instance, int32_t layer) {
 
 const MoveAnimSet* AnimSetOf(const Instance* instance, const void* moveDef) {
     return static_cast<const MoveAnimSet*>(ENEMY_ChooseMoveAnimSet(instance, moveDef));
+}
+
+// The blend flag of a turn set of the definition: the normal animation set's
+// or the corner record's (the set while the enemy is tilted); 1 for a set of
+// neither.
+uint8_t TurnBlendFlag(const void* moveDef, const TurnAnimSet* set) {
+    const EnemyMoveDef* def = EnemyMoveDef::From(moveDef);
+    if (def == nullptr || set == nullptr) return 1;
+    if (const MoveAnimSet* normal = def->NormalAnimSet(); normal != nullptr && normal->BlendFlagOf(set) == 0) return 0;
+    if (!def->cornerRecord.IsNull() &&
+        reinterpret_cast<const MoveAnimSet*>(def->cornerRecord.Get())->BlendFlagOf(set) == 0)
+        return 0;
+    return 1;
 }
 
 float ArrivalOf(const EnemyMoveSwitchData& payload) {
@@ -324,13 +338,18 @@ void EnemyState_MoveToPosition::Update(Instance* instance, int32_t layer) const 
             INSTANCE_GetAnimRootMotion(root, instance, set->stop.id);
             const float s = qel::Vector3Dot(qel::kWorldForward, root);
             if (s > 0.0f) {
-                // The movement tuning's chain flag is not in our component
-                // sets: every enemy measures across its up axis.
-                const qel::Vector3 up = ENEMY_LocalToWorld(instance, qel::kWorldUp);
+                // An enemy on its own surface measures in 3D along the
+                // route; the others across their up axis.
                 qel::Vector3 toGoal = qel::Vector3DiffXYZ(data.request.goalPoint, instance->position);
-                toGoal = qel::Vector3DiffXYZ(toGoal, qel::Vector3ScaledXYZ(up, qel::Vector3Dot(toGoal, up)));
+                float R;
+                if (INSTANCE_ChainPayloadFlag(instance)) {
+                    R = 0.9f * routing.GetRemainingRouteLength();
+                } else {
+                    const qel::Vector3 up = ENEMY_LocalToWorld(instance, qel::kWorldUp);
+                    toGoal = qel::Vector3DiffXYZ(toGoal, qel::Vector3ScaledXYZ(up, qel::Vector3Dot(toGoal, up)));
+                    R = 0.9f * routing.GetRemainingDistance(up);
+                }
                 const float d = qel::Vector3Length(toGoal);
-                const float R = 0.9f * routing.GetRemainingDistance(up);
                 if (routing.arrivalDistance + s > d && d > R) {
                     ENEMY_PlayAnimation(instance, set->stop, 0, true, nullptr, -1.0f, 1.0f, false);
                 }
@@ -378,6 +397,7 @@ void EnemyState_MoveTurn::Enter(Instance* instance, int32_t layer, const EnemySt
     const TurnAnimSet* set = payload.animatedSet != nullptr ? payload.animatedSet : payload.turnSet;
     ENEMY_StartTurn(instance, set, ENEMY_YawTo(instance, payload.direction));
     EnemyMoveData& data = MoveData(instance, layer);
+    if (TurnBlendFlag(data.request.moveDef, set) == 0) ENEMY_SetAnimBlendParameter(instance, 0.0f);
     data.turnDirection = payload.direction;
     data.turnStart = instance->position;
     block->grounding.flags &= ~EnemyGrounding::kFlagAlignToEdge;

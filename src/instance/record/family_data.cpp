@@ -3,8 +3,19 @@
 #include "core/util/stubs.h"
 #include "instance/record/instance.h"
 
+namespace {
+ChainPayloadFlagHook s_chainPayloadFlagHook = nullptr;
+}  // namespace
+
+void INSTANCE_SetChainPayloadFlagHook(ChainPayloadFlagHook hook) { s_chainPayloadFlagHook = hook; }
+
 uint8_t INSTANCE_ChainPayloadFlag(const Instance* instance) {
-    if (instance == nullptr || instance->familyData == nullptr) return 0;
+    if (instance == nullptr) return 0;
+    if (s_chainPayloadFlagHook != nullptr) {
+        const int32_t own = s_chainPayloadFlagHook(instance);
+        if (own >= 0) return static_cast<uint8_t>(own);
+    }
+    if (instance->familyData == nullptr) return 0;
     const auto* family = static_cast<const FamilyData*>(instance->familyData);
     const auto* payload = static_cast<const AttackRangePayload*>(qel::NodeChain_FirstPayload(&family->chain));
     return payload != nullptr ? payload->flags : 0;

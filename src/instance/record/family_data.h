@@ -36,8 +36,13 @@ struct AttackRangePayload {
 };
 
 // The flag byte of the first payload along the instance's family-data chain;
-// 0 (false) for a null instance, no family data or no payload.
+// 0 (false) for a null instance, no family data or no payload. An instance
+// whose family data is a record of its own (an enemy's data block) is
+// answered by the hook its owner installs: the flag, or -1 for an instance
+// that is not its own.
 uint8_t INSTANCE_ChainPayloadFlag(const Instance* instance);
+using ChainPayloadFlagHook = int32_t (*)(const Instance* instance);
+void INSTANCE_SetChainPayloadFlagHook(ChainPayloadFlagHook hook);
 
 struct FamilyData {
     FamilyChainNode chain;       // head of the family-data chain
