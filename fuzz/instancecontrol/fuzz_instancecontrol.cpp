@@ -15,7 +15,7 @@ namespace {
 // `followed` is the partner's, known here by id 20.
 struct World {
     Instance own, followed;
-    NetworkController* ownController = nullptr;
+    InstanceNetworkController* ownController = nullptr;
     World() {
         NetworkManagerPC* net = CreateNetworkManager();
         net->SetSession(true, true, 1);

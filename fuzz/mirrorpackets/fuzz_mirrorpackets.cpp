@@ -22,7 +22,7 @@ bool Finite(const float* v, int n) {
 // The remote controller of `id` when it carries `flag`; packets may take a
 // controller away (a hand-over, a removal), so it is looked up afresh.
 InstanceRemoteController* Mirror(NetworkManagerPC* net, uint16_t id, uint32_t flag) {
-    NetworkController* c = net->FindRemoteController(id);
+    InstanceNetworkController* c = net->FindRemoteController(id);
     if (c == nullptr || c->IsObjectEntry() || (c->stateBits & flag) == 0) return nullptr;
     return static_cast<InstanceRemoteController*>(c);
 }
@@ -52,14 +52,14 @@ struct World {
     }
     void Check() const {
         for (const InstanceRemoteController* c :
-             {Mirror(net, 70, NetworkController::kFlagPlayerRemote), Mirror(net, 71, NetworkController::kFlagEnemyRemote)}) {
+             {Mirror(net, 70, InstanceNetworkController::kFlagPlayerRemote), Mirror(net, 71, InstanceNetworkController::kFlagEnemyRemote)}) {
             if (c == nullptr) continue;
             if (!Finite(c->anchor, 4) || !Finite(c->target, 4) || !Finite(c->previousTarget, 4)) __builtin_trap();
             if (!Finite(&c->receivedVelocity.x, 3) || !Finite(&c->receivedPosition.x, 3)) __builtin_trap();
             if (!Finite(c->replicatedAim, 2) || !Finite(c->replicatedMove, 2)) __builtin_trap();
         }
         if (const auto* mirror =
-                static_cast<const PlayerRemoteController*>(Mirror(net, 70, NetworkController::kFlagPlayerRemote))) {
+                static_cast<const PlayerRemoteController*>(Mirror(net, 70, InstanceNetworkController::kFlagPlayerRemote))) {
             if (!Finite(&mirror->inAirTarget.x, 3) || !std::isfinite(mirror->inAirValue)) __builtin_trap();
         }
         if (!Finite(&player.rotation.x, 3)) __builtin_trap();

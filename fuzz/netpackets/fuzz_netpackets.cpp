@@ -44,7 +44,7 @@ namespace {
 // Instance 40 is the partner's (a remote controller), 41 this machine's.
 struct World {
     Instance partners, own;
-    NetworkController* partnersController = nullptr;
+    InstanceNetworkController* partnersController = nullptr;
     qel::PCRenderDevice* device = nullptr;
     World() {
         NetworkManagerPC* net = CreateNetworkManager();
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Rebuilt<JumpPacketFlight>(bytes) == nullptr)
                 __builtin_trap();
             if (auto p = Rebuilt<JumpPacketFlight>(bytes)) {
-                NetworkController* c = p->AcceptedController();
+                InstanceNetworkController* c = p->AcceptedController();
                 if (c != nullptr && (c != world.partnersController || !std::isfinite(p->Time()))) __builtin_trap();
                 p->Receive(nullptr);
             }

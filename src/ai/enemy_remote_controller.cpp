@@ -33,7 +33,7 @@ AIRemoteController* AIRemoteController::Of(const Instance* instance) {
     return Cast(instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr);
 }
 
-AIRemoteController* AIRemoteController::Cast(NetworkController* controller) {
+AIRemoteController* AIRemoteController::Cast(InstanceNetworkController* controller) {
     if (controller == nullptr || !(controller->stateBits & kStateAIRemote)) return nullptr;
     return static_cast<AIRemoteController*>(controller);
 }

@@ -205,7 +205,7 @@ Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3
         record.position.v[2].Set(position.z);
         record.parameter.Set(child->introUniqueID);
         const ControllerCreationData data{child->introUniqueID, objectId, packet};
-        if (NetworkController* controller = network->CreateLocalController(child, data))
+        if (InstanceNetworkController* controller = network->CreateLocalController(child, data))
             INSTANCE_SetLocalController(child, controller);
     }
     child->scale = qel::Vector3(1.0f, 1.0f, 1.0f, 0.0f);

@@ -42,7 +42,7 @@ bool InUnloadedUnit(const Instance* target) {
     return target != nullptr && STREAM_GetStreamUnitWithID(target->streamUnitID) == nullptr;
 }
 
-NetworkController* AnyController(const Instance* instance) {
+InstanceNetworkController* AnyController(const Instance* instance) {
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
 
@@ -261,10 +261,10 @@ bool EnemyTargeting::ChangeTarget(const EnemyTarget& previousTarget, const Enemy
         block->stateMachine.lookControl &= ~EnemyStateMachine::kLookAtTarget;
     }
     if (sendSuppressed || enemy == nullptr) return valid;
-    NetworkController* own = enemy->localController;
+    InstanceNetworkController* own = enemy->localController;
     const Instance* targetInstance = target.GetInstance();
     if (own == nullptr || !own->IsLocal() || targetInstance == nullptr) return valid;
-    const NetworkController* theirs = AnyController(targetInstance);
+    const InstanceNetworkController* theirs = AnyController(targetInstance);
     NetworkManagerPC* network = GetNetworkManager();
     if (theirs == nullptr || network == nullptr) return valid;
     AITargetChangedPacket packet;

@@ -245,7 +245,7 @@ namespace {
 // instance's controller's (0: none).
 uint16_t SensorNetworkId(const NtPlayerSensorInst& sensor) {
     const Instance* at = sensor.anchor != nullptr ? sensor.anchor->GetInstance() : nullptr;
-    const NetworkController* c =
+    const InstanceNetworkController* c =
         at != nullptr ? (at->localController != nullptr ? at->localController : at->netController) : nullptr;
     return c != nullptr ? c->networkId : 0;
 }
@@ -254,8 +254,8 @@ uint16_t SensorNetworkId(const NtPlayerSensorInst& sensor) {
 
 void NtPlayerSensorInst::Trigger(Instance* player, bool entered, bool fromResponse) {
     if (!fromResponse && player != nullptr) {
-        const NetworkController* local = player->localController;
-        const NetworkController* remote = player->netController;
+        const InstanceNetworkController* local = player->localController;
+        const InstanceNetworkController* remote = player->netController;
         // The machine that drives the player claims the trigger; its copy
         // here hears the host's answer instead.
         if (local == nullptr && remote != nullptr && remote->IsRemote()) return;
@@ -307,7 +307,7 @@ void NtPlayerSensor::SetEnabled(NtPlayerSensorInst* sensor, bool value) {
     if (sensor == nullptr) return;
     Instance* instance = sensor->anchor != nullptr ? sensor->anchor->GetInstance() : nullptr;
     if (instance != nullptr) {
-        const NetworkController* remote = instance->netController;
+        const InstanceNetworkController* remote = instance->netController;
         if (instance->localController == nullptr && remote != nullptr && remote->IsRemote()) return;
         if (instance->localController != nullptr && (sensor->enabled != 0) != value)
             SensorEnablePacket::Send(instance->localController->networkId, value);
@@ -353,7 +353,7 @@ bool PLAYERSENSORS_ApplyEnable(uint16_t networkId, bool value) {
 
 int32_t PLAYERSENSORS_ApplyResponse(uint16_t playerId, uint16_t sensorId, bool entered) {
     NetworkManagerPC* manager = GetNetworkManager();
-    const NetworkController* controller = manager != nullptr ? manager->FindController(playerId) : nullptr;
+    const InstanceNetworkController* controller = manager != nullptr ? manager->FindController(playerId) : nullptr;
     Instance* player = controller != nullptr ? controller->instance : nullptr;
     if (player == nullptr || sensorId == 0) return 0;
     // A trigger may end a sensor: walk a counted copy of the list.

@@ -337,7 +337,7 @@ void NET_AnnounceLocalControllers() {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return;
     for (int32_t i = 0; i < network->ControllerCount(); ++i) {
-        NetworkController* controller = network->ControllerAt(i);
+        InstanceNetworkController* controller = network->ControllerAt(i);
         Instance* instance = network->FindInstance(controller->networkId);
         if (instance == nullptr) continue;
         const uint16_t id = controller->networkId;

@@ -110,7 +110,7 @@ bool NtAchievement_Give(int32_t id, int32_t player) {
         NetworkManagerPC* net = GetNetworkManager();
         const NetPlayerListHooks& players = NET_PlayerListHooks();
         Instance* instance = players.instance != nullptr ? players.instance(player) : nullptr;
-        const NetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+        const InstanceNetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
         if (net != nullptr && controller != nullptr) net->BroadcastPacket(AchievementPacket(controller->networkId, id));
     }
     return ACHIEVEMENT_GiveAchievement(nullptr, id);

@@ -32,14 +32,14 @@ bool DeathPacket::Receive(NetworkPlayer*) {
                     static_cast<unsigned>(targetId), static_cast<unsigned>(damage.targetPart));
         return true;
     }
-    NetworkController* attacker = net->FindController(damage.attackerId.Get());
+    InstanceNetworkController* attacker = net->FindController(damage.attackerId.Get());
     if (s_receiveHandler != nullptr) s_receiveHandler(*this, target, attacker != nullptr ? attacker->instance : nullptr);
     return true;
 }
 
 bool LandMinePacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* remote = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
+    InstanceNetworkController* remote = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
     if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
         remote->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no mirrored player under network id %u\n", kName,
@@ -55,9 +55,9 @@ bool AITargetChangedPacket::Receive(NetworkPlayer*) {
     if (net == nullptr) return true;
     // No controller ever has id 0: waiting for one would never end.
     if (EnemyId() == 0) return true;
-    NetworkController* enemy = net->FindController(EnemyId());
+    InstanceNetworkController* enemy = net->FindController(EnemyId());
     if (enemy == nullptr || enemy->instance == nullptr) return false;
-    NetworkController* target = TargetId() != kNoTarget ? net->FindController(TargetId()) : nullptr;
+    InstanceNetworkController* target = TargetId() != kNoTarget ? net->FindController(TargetId()) : nullptr;
     if (s_receiveHandler != nullptr) s_receiveHandler(enemy->instance, target != nullptr ? target->instance : nullptr);
     return true;
 }
@@ -77,7 +77,7 @@ bool HealthSetPacket::Receive(NetworkPlayer*) {
 
 bool HealPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
     if (instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no instance under network id %u\n", kName,

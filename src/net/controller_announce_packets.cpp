@@ -160,7 +160,7 @@ BodyPacket::ReceiveHandler BodyPacket::s_receiveHandler = nullptr;
 
 void BodyPacket::BeforeSend() {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     if (controller == nullptr) return;
     for (BodyPacketRecord& record : controller->bodyPackets) {
         if (record.key != Section()) continue;
@@ -172,27 +172,27 @@ void BodyPacket::BeforeSend() {
 
 namespace {
 
-NetworkController::SectionSequence* SectionOf(NetworkController* controller, uint8_t section, bool make) {
-    for (NetworkController::SectionSequence& s : controller->bodySequences)
+InstanceNetworkController::SectionSequence* SectionOf(InstanceNetworkController* controller, uint8_t section, bool make) {
+    for (InstanceNetworkController::SectionSequence& s : controller->bodySequences)
         if (s.section == section) return &s;
     if (!make) return nullptr;
-    controller->bodySequences.push_back(NetworkController::SectionSequence{section, SequenceNumber(), false});
+    controller->bodySequences.push_back(InstanceNetworkController::SectionSequence{section, SequenceNumber(), false});
     return &controller->bodySequences.back();
 }
 
 }  // namespace
 
 bool BodyPacket::IsNewer() const {
-    NetworkController* controller = RemoteController();
+    InstanceNetworkController* controller = RemoteController();
     if (controller == nullptr) return false;
-    const NetworkController::SectionSequence* s = SectionOf(controller, Section(), false);
+    const InstanceNetworkController::SectionSequence* s = SectionOf(controller, Section(), false);
     return s == nullptr || !s->seen || SequenceNumber::IsNewer(Sequence(), s->received.Value());
 }
 
 void BodyPacket::StoreSequence() {
-    NetworkController* controller = RemoteController();
+    InstanceNetworkController* controller = RemoteController();
     if (controller == nullptr) return;
-    NetworkController::SectionSequence* s = SectionOf(controller, Section(), true);
+    InstanceNetworkController::SectionSequence* s = SectionOf(controller, Section(), true);
     s->received.Set(Sequence());
     s->seen = true;
 }

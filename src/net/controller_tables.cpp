@@ -21,9 +21,9 @@ namespace {
 size_t Bucket(uint16_t id) { return id % NetworkManager::kControllerBuckets; }
 
 // A chain of a table goes on only through entries carrying its flag.
-NetworkController* Walk(NetworkController* const* table, uint32_t flag, uint16_t id, NetworkController** previous) {
-    NetworkController* before = nullptr;
-    for (NetworkController* c = table[Bucket(id)]; c != nullptr && (c->stateBits & flag) != 0; c = c->next) {
+InstanceNetworkController* Walk(InstanceNetworkController* const* table, uint32_t flag, uint16_t id, InstanceNetworkController** previous) {
+    InstanceNetworkController* before = nullptr;
+    for (InstanceNetworkController* c = table[Bucket(id)]; c != nullptr && (c->stateBits & flag) != 0; c = c->next) {
         if (c->networkId == id) {
             if (previous != nullptr) *previous = before;
             return c;
@@ -88,7 +88,7 @@ void NetworkManager::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {
 
 int32_t NetworkManager::PendingControllerCount() const {
     int32_t n = 0;
-    for (const NetworkController* c = m_pendingHead; c != nullptr; c = c->next) ++n;
+    for (const InstanceNetworkController* c = m_pendingHead; c != nullptr; c = c->next) ++n;
     return n;
 }
 
@@ -99,7 +99,7 @@ bool InstanceNetworkController::HasSection(uint8_t section) const {
 }
 
 bool NetworkManager::HasPendingController(const Instance* instance) const {
-    for (const NetworkController* c = m_pendingHead; c != nullptr; c = c->next)
+    for (const InstanceNetworkController* c = m_pendingHead; c != nullptr; c = c->next)
         if (c->instance == instance) return true;
     return false;
 }
@@ -117,7 +117,7 @@ void NetworkManager::AssignNetworkIDsToPendingControllers() {
         // The local controller replaces whatever followed the host's copy.
         Instance* instance = controller->instance;
         if (instance->netController != nullptr && instance->netController != instance->localController) {
-            NetworkController* old = instance->netController;
+            InstanceNetworkController* old = instance->netController;
             instance->netController = nullptr;
             Unlink(old);
         }
@@ -149,7 +149,7 @@ Controller* NetworkManager::NewRemote(Instance* instance) {
     return controller;
 }
 
-NetworkController* NetworkManager::MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation,
+InstanceNetworkController* NetworkManager::MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation,
                                              bool broadcast) {
     if (controller == nullptr) return nullptr;
     controller->creationPacket = std::move(creation);
@@ -173,7 +173,7 @@ NetworkController* NetworkManager::MakeLocal(InstanceLocalController* controller
 
 void NetworkManager::FinalizeLocalControllerCreation(InstanceLocalController* controller, bool broadcast) {
     if (controller == nullptr) return;
-    NetworkController*& head = m_localTable[Bucket(controller->networkId)];
+    InstanceNetworkController*& head = m_localTable[Bucket(controller->networkId)];
     controller->next = head;
     head = controller;
     if (CreationSendsAllowed()) {
@@ -210,7 +210,7 @@ std::unique_ptr<Packet> SpawnCreationOf(const SpawnControllerCreationData& data)
 
 }  // namespace
 
-NetworkController* NetworkManager::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
+InstanceNetworkController* NetworkManager::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
     if (!CanCreateLocal(instance)) return nullptr;
     InstanceLocalController* c = NewLocal<InstanceLocalController>(instance);
     if (c == nullptr) return nullptr;
@@ -218,7 +218,7 @@ NetworkController* NetworkManager::CreateLocalController(Instance* instance, con
     return MakeLocal(c, CreationOf<InstanceCreationPacket>(data), true);
 }
 
-NetworkController* NetworkManager::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
+InstanceNetworkController* NetworkManager::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
     if (!CanCreateLocal(instance)) return nullptr;
     InstanceLocalController* c = NewLocal<InstanceLocalController>(instance);
     if (c == nullptr) return nullptr;
@@ -226,7 +226,7 @@ NetworkController* NetworkManager::CreateLocalController(Instance* instance, con
     return MakeLocal(c, SpawnCreationOf(data), true);
 }
 
-NetworkController* NetworkManager::CreatePlayerLocalController(Instance* instance, const ControllerCreationData& data) {
+InstanceNetworkController* NetworkManager::CreatePlayerLocalController(Instance* instance, const ControllerCreationData& data) {
     if (!CanCreateLocal(instance)) return nullptr;
     PlayerLocalController* c = NewLocal<PlayerLocalController>(instance);
     if (c == nullptr) return nullptr;
@@ -236,7 +236,7 @@ NetworkController* NetworkManager::CreatePlayerLocalController(Instance* instanc
     return MakeLocal(c, CreationOf<CreationPacket>(data), true);
 }
 
-NetworkController* NetworkManager::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
+InstanceNetworkController* NetworkManager::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
     if (!CanCreateLocal(instance)) return nullptr;
     AILocalController* c = NewLocal<AILocalController>(instance);
     if (c == nullptr) return nullptr;
@@ -245,7 +245,7 @@ NetworkController* NetworkManager::CreateAILocalController(Instance* instance, c
     return MakeLocal(c, CreationOf<InstanceCreationPacket>(data), true);
 }
 
-NetworkController* NetworkManager::CreateSpawnLocalController(Instance* instance,
+InstanceNetworkController* NetworkManager::CreateSpawnLocalController(Instance* instance,
                                                                 const SpawnControllerCreationData& data) {
     if (!CanCreateLocal(instance)) return nullptr;
     SpawnLocalController* c = NewLocal<SpawnLocalController>(instance);
@@ -255,12 +255,12 @@ NetworkController* NetworkManager::CreateSpawnLocalController(Instance* instance
     return MakeLocal(c, SpawnCreationOf(data), true);
 }
 
-NetworkController* NetworkManager::CreateLocalControllerForInstance(Instance* instance, bool broadcast) {
+InstanceNetworkController* NetworkManager::CreateLocalControllerForInstance(Instance* instance, bool broadcast) {
     if (!CanCreateLocal(instance)) return nullptr;
     return MakeLocal(NewLocal<InstanceLocalController>(instance), nullptr, broadcast);
 }
 
-NetworkController* NetworkManager::CreateAILocalControllerForInstance(Instance* instance, bool broadcast) {
+InstanceNetworkController* NetworkManager::CreateAILocalControllerForInstance(Instance* instance, bool broadcast) {
     if (!CanCreateLocal(instance)) return nullptr;
     AILocalController* c = NewLocal<AILocalController>(instance);
     if (c == nullptr) return nullptr;
@@ -268,7 +268,7 @@ NetworkController* NetworkManager::CreateAILocalControllerForInstance(Instance* 
     return MakeLocal(c, nullptr, broadcast);
 }
 
-NetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
+InstanceNetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
                                                             NetworkControllerKind kind) {
     if (instance == nullptr || networkId == 0 || FindController(networkId) != nullptr) return nullptr;
     InstanceRemoteController* controller = nullptr;
@@ -282,7 +282,7 @@ NetworkController* NetworkManager::CreateRemoteController(Instance* instance, ui
     controller->kind = kind;
     controller->networkId = networkId;
     m_owned.push_back(controller);
-    NetworkController*& head = m_remoteTable[Bucket(networkId)];
+    InstanceNetworkController*& head = m_remoteTable[Bucket(networkId)];
     controller->next = head;
     head = controller;
     instance->netController = controller;
@@ -298,7 +298,7 @@ void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
     if (networkId == 0) return;
     // An earlier name of the id goes; controllers under it stay.
     for (size_t i = m_names.size(); i-- > 0;) {
-        NetworkController* entry = m_names[i];
+        InstanceNetworkController* entry = m_names[i];
         if (entry->networkId == networkId) Unlink(entry);
     }
     if (instance == nullptr) return;
@@ -307,65 +307,65 @@ void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
     entry->objectEntry = true;
     entry->networkId = networkId;
     m_names.push_back(entry);
-    NetworkController*& head = m_remoteTable[Bucket(networkId)];
+    InstanceNetworkController*& head = m_remoteTable[Bucket(networkId)];
     entry->next = head;
     head = entry;
 }
 
 void NetworkManager::UnregisterInstance(uint16_t networkId) {
     if (networkId == 0) return;
-    while (NetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
+    while (InstanceNetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
         Unlink(c);
-    while (NetworkController* c = FindNetworkObject(networkId)) Unlink(c);
+    while (InstanceNetworkController* c = FindNetworkObject(networkId)) Unlink(c);
 }
 
-NetworkController* NetworkManager::FindLocalController(uint16_t networkId, NetworkController** previous) const {
+InstanceNetworkController* NetworkManager::FindLocalController(uint16_t networkId, InstanceNetworkController** previous) const {
     if (networkId != 0) {
-        if (NetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, previous))
+        if (InstanceNetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, previous))
             return c;
     }
     // An instance named under the id answers with its own local controller.
-    NetworkController* entry = FindNetworkObject(networkId);
+    InstanceNetworkController* entry = FindNetworkObject(networkId);
     const auto* named = static_cast<const InstanceRemoteController*>(entry);
     if (named == nullptr || !named->objectEntry || named->instance == nullptr) return nullptr;
-    NetworkController* local = named->instance->localController;
+    InstanceNetworkController* local = named->instance->localController;
     return local != nullptr && local->networkId == networkId ? local : nullptr;
 }
 
-NetworkController* NetworkManager::FindNetworkObject(uint16_t networkId, NetworkController** previous) const {
+InstanceNetworkController* NetworkManager::FindNetworkObject(uint16_t networkId, InstanceNetworkController** previous) const {
     if (networkId == 0) return nullptr;
     return Walk(m_remoteTable, InstanceNetworkController::kFlagRemote, networkId, previous);
 }
 
-NetworkController* NetworkManager::FindRemoteController(uint16_t networkId) const {
-    NetworkController* entry = FindNetworkObject(networkId);
+InstanceNetworkController* NetworkManager::FindRemoteController(uint16_t networkId) const {
+    InstanceNetworkController* entry = FindNetworkObject(networkId);
     if (entry == nullptr) return nullptr;
     const auto* named = static_cast<const InstanceRemoteController*>(entry);
     if (!named->objectEntry) return entry;
     const Instance* instance = named->instance;
-    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    InstanceNetworkController* remote = instance != nullptr ? instance->netController : nullptr;
     if (remote == nullptr || remote == instance->localController || remote->networkId != networkId) return nullptr;
     return remote;
 }
 
-NetworkController* NetworkManager::FindController(uint16_t networkId) const {
+InstanceNetworkController* NetworkManager::FindController(uint16_t networkId) const {
     if (networkId == 0) return nullptr;
-    if (NetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
+    if (InstanceNetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
         return local;
-    NetworkController* entry = FindNetworkObject(networkId);
+    InstanceNetworkController* entry = FindNetworkObject(networkId);
     if (entry == nullptr) return nullptr;
     if (!entry->IsObjectEntry()) return entry;
     // A named instance: its own controller under the id, else the entry.
-    if (NetworkController* local = FindLocalController(networkId)) return local;
-    if (NetworkController* remote = FindRemoteController(networkId)) return remote;
+    if (InstanceNetworkController* local = FindLocalController(networkId)) return local;
+    if (InstanceNetworkController* remote = FindRemoteController(networkId)) return remote;
     return entry;
 }
 
 Instance* NetworkManager::FindInstance(uint16_t networkId) const { return GetInstanceByNetworkId(networkId, 255); }
 
 Instance* NetworkManager::GetInstanceByNetworkId(uint16_t networkId, uint8_t section) const {
-    NetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr);
-    NetworkController* found = local != nullptr ? local : FindNetworkObject(networkId);
+    InstanceNetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr);
+    InstanceNetworkController* found = local != nullptr ? local : FindNetworkObject(networkId);
     Instance* instance = found != nullptr ? found->instance : nullptr;
     if (instance == nullptr || section == 255) return instance;
     const ControllerTableHooks& hooks = s_tableHooks;
@@ -376,8 +376,8 @@ Instance* NetworkManager::GetInstanceByNetworkId(uint16_t networkId, uint8_t sec
 
 // ---- removal -------------------------------------------------------------------------
 
-void NetworkManager::Destroy(NetworkController* controller) {
-    for (std::vector<NetworkController*>* list : {&m_owned, &m_names}) {
+void NetworkManager::Destroy(InstanceNetworkController* controller) {
+    for (std::vector<InstanceNetworkController*>* list : {&m_owned, &m_names}) {
         for (size_t i = 0; i < list->size(); ++i) {
             if ((*list)[i] != controller) continue;
             list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
@@ -389,15 +389,15 @@ void NetworkManager::Destroy(NetworkController* controller) {
     }
 }
 
-void NetworkManager::Unlink(NetworkController* controller) {
+void NetworkManager::Unlink(InstanceNetworkController* controller) {
     if (controller == nullptr) return;
-    NetworkController** tables[2] = {m_localTable, m_remoteTable};
+    InstanceNetworkController** tables[2] = {m_localTable, m_remoteTable};
     const uint32_t flags[2] = {InstanceNetworkController::kFlagLocal, InstanceNetworkController::kFlagRemote};
     for (int t = 0; t < 2; ++t) {
-        NetworkController* before = nullptr;
-        NetworkController* found = nullptr;
-        NetworkController*& head = tables[t][Bucket(controller->networkId)];
-        for (NetworkController* c = head; c != nullptr && (c->stateBits & flags[t]) != 0; c = c->next) {
+        InstanceNetworkController* before = nullptr;
+        InstanceNetworkController* found = nullptr;
+        InstanceNetworkController*& head = tables[t][Bucket(controller->networkId)];
+        for (InstanceNetworkController* c = head; c != nullptr && (c->stateBits & flags[t]) != 0; c = c->next) {
             if (c == controller) {
                 found = c;
                 break;
@@ -407,7 +407,7 @@ void NetworkManager::Unlink(NetworkController* controller) {
         if (found == nullptr) continue;
         // A next entry without the table's flag ends the chain: the head is
         // left empty rather than pointing at it.
-        NetworkController* after = found->next != nullptr && (found->next->stateBits & flags[t]) != 0 ? found->next : nullptr;
+        InstanceNetworkController* after = found->next != nullptr && (found->next->stateBits & flags[t]) != 0 ? found->next : nullptr;
         if (before != nullptr)
             before->next = after;
         else
@@ -418,19 +418,19 @@ void NetworkManager::Unlink(NetworkController* controller) {
 }
 
 void NetworkManager::RemoveLocalController(uint16_t networkId) {
-    if (NetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr)) Unlink(c);
+    if (InstanceNetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr)) Unlink(c);
 }
 
 void NetworkManager::RemoveNetworkObject(uint16_t networkId) {
-    if (NetworkController* c = FindNetworkObject(networkId)) Unlink(c);
+    if (InstanceNetworkController* c = FindNetworkObject(networkId)) Unlink(c);
 }
 
 void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {
     if (instance == nullptr) return;
     // Controllers still waiting for their ids go with their instance (or its parent).
-    NetworkController** link = &m_pendingHead;
+    InstanceNetworkController** link = &m_pendingHead;
     while (*link != nullptr) {
-        NetworkController* c = *link;
+        InstanceNetworkController* c = *link;
         if (c->instance == instance || (c->instance != nullptr && c->instance->attachment.parentInstance == instance)) {
             *link = c->next;
             c->next = nullptr;
@@ -448,7 +448,7 @@ void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {
             if (section != nullptr && section != instance) RemoveInstance(section, broadcast);
         }
     }
-    if (NetworkController* local = instance->localController) {
+    if (InstanceNetworkController* local = instance->localController) {
         if (broadcast && hooks.removalShared != nullptr && hooks.removalShared(instance) && local->networkId != 0) {
             InstanceRemovePacket removal;
             removal.Record().networkId.Set(local->networkId);
@@ -458,34 +458,34 @@ void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {
         instance->localController = nullptr;
         Unlink(local);
     }
-    if (NetworkController* remote = instance->netController) {
+    if (InstanceNetworkController* remote = instance->netController) {
         instance->netController = nullptr;
         Unlink(remote);
     }
     // Names of the instance under ids go too.
     for (size_t i = m_names.size(); i-- > 0;) {
-        NetworkController* entry = m_names[i];
+        InstanceNetworkController* entry = m_names[i];
         if (entry->instance == instance) Unlink(entry);
     }
 }
 
 int32_t NetworkManager::LocalControllerCount() const {
     int32_t n = 0;
-    for (const NetworkController* c : m_owned)
+    for (const InstanceNetworkController* c : m_owned)
         if (c->IsLocal()) ++n;
     return n;
 }
 
 int32_t NetworkManager::RemoteControllerCount() const {
     int32_t n = 0;
-    for (const NetworkController* c : m_owned)
+    for (const InstanceNetworkController* c : m_owned)
         if (!c->IsLocal() && !c->IsObjectEntry()) ++n;
     return n;
 }
 
 // ---- the departed partner and the new host -------------------------------------------
 
-void NetworkManager::TakeOver(NetworkController* remote) {
+void NetworkManager::TakeOver(InstanceNetworkController* remote) {
     Instance* instance = remote->instance;
     const ControllerTableHooks& hooks = s_tableHooks;
     if (instance == nullptr || (hooks.keepsOwner != nullptr && hooks.keepsOwner(instance))) {
@@ -497,14 +497,14 @@ void NetworkManager::TakeOver(NetworkController* remote) {
     const ControllerCreationData creation = remote->creation;
     if (instance->netController == remote) instance->netController = nullptr;
     Unlink(remote);
-    NetworkController* local =
+    InstanceNetworkController* local =
         enemy ? CreateAILocalController(instance, creation) : CreateLocalController(instance, creation);
     if (local != nullptr) instance->localController = local;
 }
 
 void NetworkManager::UpdateLocalControllers(uint32_t elapsedMs) {
-    for (NetworkController* head : m_localTable) {
-        for (NetworkController* c = head; c != nullptr && c->IsLocal(); c = c->next)
+    for (InstanceNetworkController* head : m_localTable) {
+        for (InstanceNetworkController* c = head; c != nullptr && c->IsLocal(); c = c->next)
             static_cast<InstanceLocalController*>(c)->Update(elapsedMs);
     }
 }

@@ -31,10 +31,10 @@ NetworkControllerKind NET_RemoteControllerKind(const Instance* instance, bool pl
                                                                : NetworkControllerKind::kPlain;
 }
 
-NetworkController* NET_AttachRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind,
+InstanceNetworkController* NET_AttachRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind,
                                               const char* packet) {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = nullptr;
+    InstanceNetworkController* controller = nullptr;
     if (net != nullptr && instance != nullptr) {
         switch (kind) {
             case NetworkControllerKind::kPlayer: controller = net->CreatePlayerRemoteController(instance, networkId); break;
@@ -165,7 +165,7 @@ bool CreateRemoteControllerPacket::Receive(NetworkPlayer*) {
 bool InstanceSpawnPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
-    NetworkController* spawner = net->FindRemoteController(SpawnerId());
+    InstanceNetworkController* spawner = net->FindRemoteController(SpawnerId());
     if (spawner == nullptr || spawner->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no spawner under network id %u\n", kName,
                     static_cast<unsigned>(SpawnerId()));
@@ -183,7 +183,7 @@ bool InstanceSpawnPacket::Receive(NetworkPlayer*) {
 bool ChildCreationPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
-    NetworkController* parent = net->FindRemoteController(ParentId());
+    InstanceNetworkController* parent = net->FindRemoteController(ParentId());
     if (parent == nullptr || parent->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no parent under network id %u\n", kName,
                     static_cast<unsigned>(ParentId()));
@@ -204,7 +204,7 @@ bool ChildCreationPacket::Receive(NetworkPlayer*) {
 bool InstanceRemovePacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || NetworkId() == 0) return true;
-    NetworkController* controller = net->FindLocalController(NetworkId());
+    InstanceNetworkController* controller = net->FindLocalController(NetworkId());
     if (controller == nullptr) controller = net->FindRemoteController(NetworkId());
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
     if (instance == nullptr) return false;

@@ -68,7 +68,7 @@ public:
 NetworkControllerKind NET_RemoteControllerKind(const Instance* instance, bool players);
 // Attaches a remote controller of that kind under the id (dropping a local
 // controller the instance had); null, with a line, when none could be made.
-NetworkController* NET_AttachRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind,
+InstanceNetworkController* NET_AttachRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind,
                                               const char* packet);
 // Records a creation or removal the partner told this machine of, for a
 // partner that joins later.

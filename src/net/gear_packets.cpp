@@ -84,7 +84,7 @@ bool SpearAttachPacket::Receive(NetworkPlayer*) {
 
 Instance* NET_FindSpear(uint16_t spearId) {
     const NetworkManagerPC* network = GetNetworkManager();
-    const NetworkController* controller = network != nullptr ? network->FindController(spearId) : nullptr;
+    const InstanceNetworkController* controller = network != nullptr ? network->FindController(spearId) : nullptr;
     return controller != nullptr ? controller->instance : nullptr;
 }
 

@@ -29,9 +29,9 @@ void RefuseControl(const char* packet, const char* reason, uint16_t id) {
 
 // A controller following the partner under the id (a remote entry, or a
 // player's controller driven from the partner).
-bool IsRemoteUnder(const NetworkController* controller, uint16_t id) {
+bool IsRemoteUnder(const InstanceNetworkController* controller, uint16_t id) {
     return controller != nullptr && controller->networkId == id &&
-           (controller->stateBits & (NetworkController::kFlagRemote | NetworkController::kFlagPlayerRemote)) != 0;
+           (controller->stateBits & (InstanceNetworkController::kFlagRemote | InstanceNetworkController::kFlagPlayerRemote)) != 0;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ bool InstanceTakeControlPacket::Receive(NetworkPlayer*) {
     }
     net->RemoveInstance(instance, false);   // frees the remote controller and its id
     instance->netController = nullptr;
-    NetworkController* local = net->CreateLocalControllerWithId(instance, id, id);
+    InstanceNetworkController* local = net->CreateLocalControllerWithId(instance, id, id);
     INSTANCE_SetLocalController(instance, local);
     const uint16_t second = SecondId();
     if (second != 0 && net->FindInstance(second) != nullptr && s_transitionSender != nullptr)
@@ -115,7 +115,7 @@ bool InstanceSwitchPacket::Receive(NetworkPlayer*) {
 
 // ---- the manager's side -----------------------------------------------------------
 
-void NetworkManager::TransferInstanceControl(NetworkController* controller, Instance* second, uint32_t flag,
+void NetworkManager::TransferInstanceControl(InstanceNetworkController* controller, Instance* second, uint32_t flag,
                                                uint16_t index) {
     if (controller == nullptr) return;
     ++m_transferCount;
@@ -128,13 +128,13 @@ void NetworkManager::TransferInstanceControl(NetworkController* controller, Inst
                     static_cast<unsigned>(id));
         return;
     }
-    const NetworkController* secondController = second != nullptr ? INSTANCE_GetNetController(second) : nullptr;
+    const InstanceNetworkController* secondController = second != nullptr ? INSTANCE_GetNetController(second) : nullptr;
     const uint16_t secondId = secondController != nullptr ? secondController->networkId : 0;
     BroadcastPacket(InstanceTakeControlPacket(id, secondId, flag, index));
     ReplaceWithRemoteController(instance, id);
 }
 
-NetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
+InstanceNetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
                                                                  uint16_t knownId) {
     if (instance == nullptr || networkId == 0) return nullptr;
     if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
@@ -149,28 +149,28 @@ NetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instanc
     controller->SetNetworkId(networkId);
     // A name of the instance under the id gives way to the controller.
     for (size_t i = m_names.size(); i-- > 0;) {
-        NetworkController* entry = m_names[i];
+        InstanceNetworkController* entry = m_names[i];
         if (entry->networkId == networkId) Unlink(entry);
     }
-    NetworkController*& head = m_localTable[networkId % kControllerBuckets];
+    InstanceNetworkController*& head = m_localTable[networkId % kControllerBuckets];
     controller->next = head;
     head = controller;
     BroadcastPacket(*controller->creationPacket);
     return controller;
 }
 
-NetworkController* NetworkManager::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
+InstanceNetworkController* NetworkManager::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
     if (instance == nullptr || networkId == 0) return nullptr;
     if (IsRemoteUnder(instance->netController, networkId) && instance->localController == nullptr)
         return instance->netController;
     if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
-    NetworkController* local = instance->localController;
+    InstanceNetworkController* local = instance->localController;
     const NetworkControllerKind kind = local != nullptr ? local->kind : NetworkControllerKind::kPlain;
     if (instance->netController == local) instance->netController = nullptr;
     instance->localController = nullptr;
     Unlink(local);
     if (instance->netController != nullptr) {
-        NetworkController* old = instance->netController;
+        InstanceNetworkController* old = instance->netController;
         instance->netController = nullptr;
         Unlink(old);
     }

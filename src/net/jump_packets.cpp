@@ -24,8 +24,8 @@ JumpPacketMid::JumpPacketMid(const qel::Vector3& velocity, uint16_t networkId) :
 
 bool JumpPacketMid::Send(Player* player, Instance* instance) {
     if (player == nullptr || instance == nullptr) return false;
-    NetworkController* local = instance->localController;
-    if (local == nullptr || (local->stateBits & NetworkController::kStateLocallyControlled) == 0 || local->jumpSent != 0)
+    InstanceNetworkController* local = instance->localController;
+    if (local == nullptr || (local->stateBits & InstanceNetworkController::kStateLocallyControlled) == 0 || local->jumpSent != 0)
         return false;
     const float* m = &instance->motion[kInstanceMotionVelocity];
     qel::Matrix4 r;
@@ -92,7 +92,7 @@ bool JumpPacketA::Resolve(ReceivedAttach& out) const {
     Instance* owner = net != nullptr ? net->FindInstance(OwnerId()) : nullptr;
     if (owner == nullptr) return Refuse("JumpPacketA", "unknown owner");
     if (Section() != kNoSection) {
-        const NetworkController* named = net->FindController(OwnerId());
+        const InstanceNetworkController* named = net->FindController(OwnerId());
         if (named != nullptr && !named->IsObjectEntry() && NetworkManager::s_tableHooks.sectionCount != nullptr &&
             !named->HasSection(Section()))
             return Refuse("JumpPacketA", "no such section");
@@ -169,21 +169,21 @@ bool JumpPacketC::Receive(NetworkPlayer*) {
         return true;
     }
     const NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
-    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    InstanceNetworkController* remote = instance != nullptr ? instance->netController : nullptr;
     if (remote == nullptr || remote->IsObjectEntry()) {
         ++s_ignored;
         return true;
     }
-    if ((instance->flags & kInstanceFlagPlayer) != 0 && (remote->stateBits & NetworkController::kFlagPlayerRemote) != 0) {
+    if ((instance->flags & kInstanceFlagPlayer) != 0 && (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0) {
         auto* player = static_cast<PlayerRemoteController*>(remote);
         player->inAirTarget = qel::Vector3(t.x, t.y, t.z, 0.0f);
         player->inAirValue = Value();
         player->inAirPending = 1;
         return true;
     }
-    if ((remote->stateBits & NetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
+    if ((remote->stateBits & InstanceNetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
         s_enemyHandler(instance, t);
         return true;
     }
@@ -213,7 +213,7 @@ qel::Vector3 JumpPacketFlight::Point() const {
 float JumpPacketFlight::Time() const { return LoadFloatBE(Record().time); }
 int16_t JumpPacketFlight::StartFrame() const { return static_cast<int16_t>(Record().startFrame.Get()); }
 
-NetworkController* JumpPacketFlight::AcceptedController() const {
+InstanceNetworkController* JumpPacketFlight::AcceptedController() const {
     const qel::Vector3 p = Point();
     const float t = Time();
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
@@ -232,9 +232,9 @@ NetworkController* JumpPacketFlight::AcceptedController() const {
     }
     // Only a replica of the partner's player takes a flight: a player this
     // machine drives flies its own.
-    NetworkController* remote = instance->netController;
-    const NetworkController* local = instance->localController;
-    if (remote == nullptr || (local != nullptr && (local->stateBits & NetworkController::kStateLocallyControlled) != 0)) {
+    InstanceNetworkController* remote = instance->netController;
+    const InstanceNetworkController* local = instance->localController;
+    if (remote == nullptr || (local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0)) {
         Refuse("JumpPacketFlight", "a sender that is not the partner's replica");
         return nullptr;
     }
@@ -242,12 +242,12 @@ NetworkController* JumpPacketFlight::AcceptedController() const {
 }
 
 bool JumpPacketFlight::Receive(NetworkPlayer*) {
-    NetworkController* controller = AcceptedController();
+    InstanceNetworkController* controller = AcceptedController();
     if (controller == nullptr) {
         ++s_ignored;
         return true;
     }
-    NetworkController::ReceivedFlight& f = controller->receivedFlight;
+    InstanceNetworkController::ReceivedFlight& f = controller->receivedFlight;
     f.pending = 1;
     f.point = Point();
     f.time = Time();
@@ -290,8 +290,8 @@ bool JumpPacketAI::Receive(NetworkPlayer*) {
         return true;
     }
     const NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
-    if (controller == nullptr || (controller->stateBits & NetworkController::kFlagEnemyRemote) == 0 ||
+    InstanceNetworkController* controller = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
+    if (controller == nullptr || (controller->stateBits & InstanceNetworkController::kFlagEnemyRemote) == 0 ||
         controller->instance == nullptr)
         return false;
     if (s_receiveHandler != nullptr)

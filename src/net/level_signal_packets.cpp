@@ -11,7 +11,7 @@
 
 bool StreamLevelSignalPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
-    NetworkController* controller = network != nullptr ? network->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = network != nullptr ? network->FindController(NetworkId()) : nullptr;
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
     if (instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "StreamLevelSignalPacket dropped: no controller under network id %u\n",

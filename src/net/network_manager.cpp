@@ -54,9 +54,9 @@ bool IsNetworkHost() {
 NetworkManager::~NetworkManager() {
     ClearRetryList();
     // The controllers go back to their pools before the pools go.
-    for (std::vector<NetworkController*>* list : {&m_owned, &m_names}) {
+    for (std::vector<InstanceNetworkController*>* list : {&m_owned, &m_names}) {
         while (!list->empty()) {
-            NetworkController* c = list->back();
+            InstanceNetworkController* c = list->back();
             list->pop_back();
             const bool local = c->IsLocal();
             c->~InstanceNetworkController();
@@ -103,7 +103,7 @@ int32_t NetworkManager::LeaveGame() {
     m_blockLastId = 0;
     m_idRequestOutstanding = false;
     while (m_pendingHead != nullptr) {
-        NetworkController* c = m_pendingHead;
+        InstanceNetworkController* c = m_pendingHead;
         m_pendingHead = c->next;
         c->next = nullptr;
         Destroy(c);
@@ -205,8 +205,8 @@ void NetworkManager::RemoveRemotePlayer(int32_t index) {
     // get local controllers here, made once the partner is gone so that
     // nothing is queued for it.
     const NetworkPlayer* partner = m_remotePlayers[index].get();
-    std::vector<NetworkController*> owned;
-    for (NetworkController* c : m_owned) {
+    std::vector<InstanceNetworkController*> owned;
+    for (InstanceNetworkController* c : m_owned) {
         if (c->owner != partner) continue;
         if (c->IsRemote() && !c->IsObjectEntry()) owned.push_back(c);
         c->owner = nullptr;
@@ -215,7 +215,7 @@ void NetworkManager::RemoveRemotePlayer(int32_t index) {
     m_remotePlayers[index].reset();
     m_remoteCount = 0;
     if (IsHost())
-        for (NetworkController* c : owned) TakeOver(c);
+        for (InstanceNetworkController* c : owned) TakeOver(c);
 }
 
 void NetworkManager::RemoveLocalPlayer(int32_t index) {
@@ -233,10 +233,10 @@ void NetworkManager::BecomeHost() {
     if (GameFlow::GetCurrentStateId() != GameFlow::kStateMainMenu) DisallowCreationPacketSends();
     // Every entry that followed the old host becomes this machine's (a player
     // character's entry is only dropped).
-    std::vector<NetworkController*> remote;
-    for (NetworkController* c : m_owned)
+    std::vector<InstanceNetworkController*> remote;
+    for (InstanceNetworkController* c : m_owned)
         if (c->IsRemote() && !c->IsObjectEntry()) remote.push_back(c);
-    for (NetworkController* c : remote) TakeOver(c);
+    for (InstanceNetworkController* c : remote) TakeOver(c);
 }
 
 void NetworkManager::NotifyPlayerJoined(NetworkPlayer* player) {

@@ -293,21 +293,21 @@ public:
     Instance* GetInstanceByNetworkId(uint16_t networkId, uint8_t section) const;
     // The local controller under the id, and the entry before it in its
     // bucket's chain (null at the head); null: none.
-    NetworkController* FindLocalController(uint16_t networkId, NetworkController** previous = nullptr) const;
+    InstanceNetworkController* FindLocalController(uint16_t networkId, InstanceNetworkController** previous = nullptr) const;
     // The same in the remote table (network-object entries included).
-    NetworkController* FindNetworkObject(uint16_t networkId, NetworkController** previous = nullptr) const;
+    InstanceNetworkController* FindNetworkObject(uint16_t networkId, InstanceNetworkController** previous = nullptr) const;
     // The local table first, then the remote one.
-    NetworkController* FindController(uint16_t networkId) const;
+    InstanceNetworkController* FindController(uint16_t networkId) const;
     // The controller following the partner under the id: a remote entry, or
     // the remote slot of the instance a network-object entry names.
-    NetworkController* FindRemoteController(uint16_t networkId) const;
+    InstanceNetworkController* FindRemoteController(uint16_t networkId) const;
     // Unlink the entry of the id from its table, destroy it and give its
     // block back (an unknown id does nothing).
     void RemoveLocalController(uint16_t networkId);
     void RemoveNetworkObject(uint16_t networkId);
     // The entry holding `controller` leaves its table (and is destroyed when
     // the manager made it); one in no table is left alone.
-    void DropController(NetworkController* controller) { Unlink(controller); }
+    void DropController(InstanceNetworkController* controller) { Unlink(controller); }
 
     // Local controllers, made from the controller pool. Null with no local
     // player, when the pool is spent, and on a joining machine whose id block
@@ -317,16 +317,16 @@ public:
     // creation packet and the controller is registered and announced
     // (FinalizeLocalControllerCreation). The manager owns it until
     // RemoveInstance.
-    NetworkController* CreateLocalController(Instance* instance, const ControllerCreationData& data);
+    InstanceNetworkController* CreateLocalController(Instance* instance, const ControllerCreationData& data);
     // A generator's spawn of a kind that is not spawn-controlled.
-    NetworkController* CreateLocalController(Instance* instance, const SpawnControllerCreationData& data);
-    NetworkController* CreatePlayerLocalController(Instance* instance, const ControllerCreationData& data);
-    NetworkController* CreateAILocalController(Instance* instance, const ControllerCreationData& data);
-    NetworkController* CreateSpawnLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    InstanceNetworkController* CreateLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    InstanceNetworkController* CreatePlayerLocalController(Instance* instance, const ControllerCreationData& data);
+    InstanceNetworkController* CreateAILocalController(Instance* instance, const ControllerCreationData& data);
+    InstanceNetworkController* CreateSpawnLocalController(Instance* instance, const SpawnControllerCreationData& data);
     // Without a creation packet; `broadcast` asks for the partner's remote
     // controller on its own copy when creation packets are held back.
-    NetworkController* CreateLocalControllerForInstance(Instance* instance, bool broadcast);
-    NetworkController* CreateAILocalControllerForInstance(Instance* instance, bool broadcast);
+    InstanceNetworkController* CreateLocalControllerForInstance(Instance* instance, bool broadcast);
+    InstanceNetworkController* CreateAILocalControllerForInstance(Instance* instance, bool broadcast);
     // Registers a local controller at the head of its bucket and announces it:
     // its creation packet while creation sends are allowed, else (when
     // `broadcast`) CreateRemoteControllerPacket {id, intro unique id}.
@@ -335,11 +335,11 @@ public:
     // `networkId`: a remote entry of the kind's class owned by the remote
     // player, stored in the instance's remote slot; null for id 0, an id in
     // use or a spent pool.
-    NetworkController* CreateRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind);
-    NetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
+    InstanceNetworkController* CreateRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind);
+    InstanceNetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
         return CreateRemoteController(instance, networkId, NetworkControllerKind::kAI);
     }
-    NetworkController* CreatePlayerRemoteController(Instance* instance, uint16_t networkId) {
+    InstanceNetworkController* CreatePlayerRemoteController(Instance* instance, uint16_t networkId) {
         return CreateRemoteController(instance, networkId, NetworkControllerKind::kPlayer);
     }
     // Drops the instance's controllers: pending ones of it or its parent, the
@@ -398,7 +398,7 @@ public:
     static ControllerAssignedHandler s_controllerAssigned;
 
     // The controller at `index` in creation order; null outside.
-    NetworkController* ControllerAt(int32_t index) const {
+    InstanceNetworkController* ControllerAt(int32_t index) const {
         return index >= 0 && index < ControllerCount() ? m_owned[static_cast<size_t>(index)] : nullptr;
     }
 
@@ -587,21 +587,21 @@ public:
     // index} goes to the partner and the instance follows the partner under
     // the same id (its local controller is dropped). Every call is counted
     // and its controller kept for identity only: it may be freed by then.
-    void TransferInstanceControl(NetworkController* controller, Instance* second = nullptr, uint32_t flag = 0,
+    void TransferInstanceControl(InstanceNetworkController* controller, Instance* second = nullptr, uint32_t flag = 0,
                                  uint16_t index = 0);
     int32_t TransferCount() const { return m_transferCount; }
-    const NetworkController* LastTransferred() const { return m_lastTransferred; }
+    const InstanceNetworkController* LastTransferred() const { return m_lastTransferred; }
     // A local controller under a network id the partner already uses for the
     // instance (a hand-over to this machine): registered and owned by the
     // manager, announced with InstanceSwitchPacket {id, knownId}; the caller
     // stores it as the instance's local controller. Null for id 0, an id
     // another instance holds, or no instance.
-    NetworkController* CreateLocalControllerWithId(Instance* instance, uint16_t networkId, uint16_t knownId);
+    InstanceNetworkController* CreateLocalControllerWithId(Instance* instance, uint16_t networkId, uint16_t knownId);
     // The instance follows the partner under `networkId`: its local
     // controller is dropped and a remote one of the same kind takes its
     // place (kept when it already has one under that id). Null when the id
     // is 0 or another instance holds it.
-    NetworkController* ReplaceWithRemoteController(Instance* instance, uint16_t networkId);
+    InstanceNetworkController* ReplaceWithRemoteController(Instance* instance, uint16_t networkId);
 
 protected:
     // Deletes every player (no leave path: the session is simply gone).
@@ -695,24 +695,24 @@ private:
     bool CanCreateLocal(const Instance* instance) const { return instance != nullptr && GetLocalPlayer(0) != nullptr; }
     // Steps 2-4 of every local controller's creation (null `controller`: a
     // spent pool).
-    NetworkController* MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation, bool broadcast);
+    InstanceNetworkController* MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation, bool broadcast);
     // The entry holding `controller` is unlinked from its table (and freed
     // when the manager made it).
-    void Unlink(NetworkController* controller);
-    void Destroy(NetworkController* controller);
+    void Unlink(InstanceNetworkController* controller);
+    void Destroy(InstanceNetworkController* controller);
     // A local controller of the instance's kind replaces the entry that
     // followed the departed or former host.
-    void TakeOver(NetworkController* remote);
+    void TakeOver(InstanceNetworkController* remote);
     // Updates every local controller, bucket by bucket.
     void UpdateLocalControllers(uint32_t elapsedMs);
-    NetworkController* m_localTable[kControllerBuckets] = {};
-    NetworkController* m_remoteTable[kControllerBuckets] = {};
+    InstanceNetworkController* m_localTable[kControllerBuckets] = {};
+    InstanceNetworkController* m_remoteTable[kControllerBuckets] = {};
     // Waiting for ids, newest first, chained through `next`.
-    NetworkController* m_pendingHead = nullptr;
+    InstanceNetworkController* m_pendingHead = nullptr;
     // The controllers the manager made, in creation order, and its
     // network-object entries that only name instances.
-    std::vector<NetworkController*> m_owned;
-    std::vector<NetworkController*> m_names;
+    std::vector<InstanceNetworkController*> m_owned;
+    std::vector<InstanceNetworkController*> m_names;
     uint16_t m_blockLastId = 0;
     bool m_idRequestOutstanding = false;
     uint32_t m_lastGameTime = 0;
@@ -756,7 +756,7 @@ private:
     uint64_t m_levelEndTime = 0;
     uint64_t m_ownLevelEndTime = 0;
     int32_t m_transferCount = 0;
-    const NetworkController* m_lastTransferred = nullptr;
+    const InstanceNetworkController* m_lastTransferred = nullptr;
     int32_t m_deferredSessionLoss = 0;
 };
 

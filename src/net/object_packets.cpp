@@ -20,7 +20,7 @@ ObjectEngagePacket::ObjectEngagePacket(uint16_t playerId, uint16_t objectId, uin
 
 Instance* NET_SectionInstance(uint16_t networkId, uint8_t section) {
     const NetworkManagerPC* network = GetNetworkManager();
-    const NetworkController* controller = network != nullptr ? network->FindController(networkId) : nullptr;
+    const InstanceNetworkController* controller = network != nullptr ? network->FindController(networkId) : nullptr;
     if (controller == nullptr) return nullptr;
     Instance* instance = network->GetInstanceByNetworkId(networkId, section);
     return instance != nullptr ? instance : controller->instance;

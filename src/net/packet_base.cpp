@@ -2,7 +2,7 @@
 
 #include "net/network_manager.h"
 
-NetworkController* BasicUnreliablePacket::RemoteController() const {
+InstanceNetworkController* BasicUnreliablePacket::RemoteController() const {
     NetworkManagerPC* net = GetNetworkManager();
     return net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
 }
@@ -17,20 +17,20 @@ bool BasicUnreliablePacket::Receive(NetworkPlayer* player) {
 
 void BasicUnreliablePacket::BeforeSend() {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     if (controller == nullptr) return;
     controller->sendSequence.Advance();
     Header().sequence = controller->sendSequence.Value();
 }
 
 bool BasicUnreliablePacket::IsNewer() const {
-    const NetworkController* controller = RemoteController();
+    const InstanceNetworkController* controller = RemoteController();
     if (controller == nullptr) return false;
     return !controller->receivedSeen || SequenceNumber::IsNewer(Sequence(), controller->receivedSequence.Value());
 }
 
 void BasicUnreliablePacket::StoreSequence() {
-    NetworkController* controller = RemoteController();
+    InstanceNetworkController* controller = RemoteController();
     if (controller == nullptr) return;
     controller->receivedSequence.Set(Sequence());
     controller->receivedSeen = true;

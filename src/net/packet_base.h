@@ -131,7 +131,6 @@ struct BasicUnreliableData {
 static_assert(sizeof(BasicUnreliableData) == 4);
 
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 
 // The base of the unreliable kinds (every one but voice): a packet of a
 // controller's stream, applied only when it is newer than the last one that
@@ -173,7 +172,7 @@ protected:
     const BasicUnreliableData& Header() const { return *reinterpret_cast<const BasicUnreliableData*>(WireRecord()); }
     BasicUnreliableData& Header() { return *reinterpret_cast<BasicUnreliableData*>(WireRecord()); }
     // The remote controller the stream belongs to (null: none).
-    NetworkController* RemoteController() const;
+    InstanceNetworkController* RemoteController() const;
 };
 
 // The packet a received wire form holds: exactly the kind's size, led by its

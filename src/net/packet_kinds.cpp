@@ -4,28 +4,28 @@
 
 void AimingPacket::BeforeSend() {
     NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     if (controller == nullptr) return;
     controller->aimSendSequence.Advance();
     Header().sequence = controller->aimSendSequence.Value();
 }
 
 bool AimingPacket::IsNewer() const {
-    const NetworkController* controller = RemoteController();
+    const InstanceNetworkController* controller = RemoteController();
     if (controller == nullptr) return false;
     return !controller->aimReceivedSeen || SequenceNumber::IsNewer(Sequence(), controller->aimReceivedSequence.Value());
 }
 
 void AimingPacket::StoreSequence() {
-    NetworkController* controller = RemoteController();
+    InstanceNetworkController* controller = RemoteController();
     if (controller == nullptr) return;
     controller->aimReceivedSequence.Set(Sequence());
     controller->aimReceivedSeen = true;
 }
 
 void AimingPacket::Apply(NetworkPlayer*) {
-    NetworkController* controller = RemoteController();
-    if (controller == nullptr || (controller->stateBits & NetworkController::kFlagPlayerRemote) == 0) return;
+    InstanceNetworkController* controller = RemoteController();
+    if (controller == nullptr || (controller->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0) return;
     controller->replicatedAim[0] = NET_FractionFromByte(Record().aimX);
     controller->replicatedAim[1] = NET_FractionFromByte(Record().aimY);
 }

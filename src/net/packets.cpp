@@ -155,7 +155,7 @@ void (*EventPacket::s_playerEvent)(Instance*, int32_t) = nullptr;
 
 bool EventPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
-    NetworkController* remote = network != nullptr ? network->FindRemoteController(NetworkId()) : nullptr;
+    InstanceNetworkController* remote = network != nullptr ? network->FindRemoteController(NetworkId()) : nullptr;
     if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
         remote->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "EventPacket dropped: no mirrored player under network id %u\n",
@@ -192,7 +192,7 @@ bool WarpPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return true;
     const WarpPacketPayload warp = Payload();
-    NetworkController* controller = network->FindController(warp.networkId);
+    InstanceNetworkController* controller = network->FindController(warp.networkId);
     if (controller == nullptr) return false;
     Instance* instance = network->GetInstanceByNetworkId(warp.networkId, warp.subPart);
     if (instance == nullptr) return false;

@@ -857,9 +857,6 @@ public:
     float sentTrigger = 0.0f;
 };
 
-// The controllers the landed game code names by the base's old name.
-using NetworkController = InstanceNetworkController;
-
 // ---- local controllers -------------------------------------------------------------
 
 // A controller of an instance this machine owns. Its update counts its send
@@ -1032,7 +1029,7 @@ public:
     // The instance's controller when it is one of these, else null.
     static AIRemoteController* Of(const Instance* instance);
     // The controller when its flag word marks it as one of these, else null.
-    static AIRemoteController* Cast(NetworkController* controller);
+    static AIRemoteController* Cast(InstanceNetworkController* controller);
     // Once per frame after the physics step (the enemy's post-move handler):
     // the time since the last update, then, while active, the new state and
     // in extrapolation the heading and the position.

@@ -78,9 +78,9 @@ bool NET_TimeStampNewer(uint16_t received, uint16_t stored, uint32_t* elapsedMs)
     return newer;
 }
 
-NetworkController* NET_RemoteControllerWith(uint16_t networkId, uint32_t flag) {
+InstanceNetworkController* NET_RemoteControllerWith(uint16_t networkId, uint32_t flag) {
     const NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* c = net != nullptr ? net->FindRemoteController(networkId) : nullptr;
+    InstanceNetworkController* c = net != nullptr ? net->FindRemoteController(networkId) : nullptr;
     if (c == nullptr || !c->IsRemote() || c->IsObjectEntry()) return nullptr;
     return flag == 0 || (c->stateBits & flag) != 0 ? c : nullptr;
 }
@@ -114,7 +114,7 @@ BaseAnchorAckPacket::BaseAnchorAckPacket(uint16_t networkId, const float positio
 
 bool BaseAnchorAckPacket::Receive(NetworkPlayer*) {
     const NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* c = net != nullptr ? net->FindLocalController(NetworkId()) : nullptr;
+    InstanceNetworkController* c = net != nullptr ? net->FindLocalController(NetworkId()) : nullptr;
     if (c == nullptr || !c->IsLocal()) return true;
     const float p[3] = {Position(0), Position(1), Position(2)};
     if (!Finite(p[0], p[1], p[2])) {
@@ -155,7 +155,7 @@ void NET_ApplyPlayerMotion(PlayerRemoteController* c, const PlayerMotionFields& 
     c->accumulatedMs += elapsed;
     if (!always && (!newer || c->accumulatedMs == 0)) return;
     c->lastTimeStamp = stamp;
-    if (c->replicationState == NetworkController::kReplicationWaiting) c->replicationState = 0;
+    if (c->replicationState == InstanceNetworkController::kReplicationWaiting) c->replicationState = 0;
     c->replicatedMove[0] = NET_FractionFromByte(m.moveX);
     c->replicatedMove[1] = NET_FractionFromByte(m.moveY);
     c->replicatedBlend[0] = NET_PlainFractionFromByte(m.blend1);
@@ -183,7 +183,7 @@ void NET_ApplyPlayerMotion(PlayerRemoteController* c, const PlayerMotionFields& 
 namespace {
 
 PlayerRemoteController* PlayerOf(InstanceRemoteController* c) {
-    return c != nullptr && (c->stateBits & NetworkController::kFlagPlayerRemote) != 0
+    return c != nullptr && (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0
                ? static_cast<PlayerRemoteController*>(c)
                : nullptr;
 }
@@ -205,21 +205,21 @@ void TakeEnemyHeading(InstanceRemoteController* c, uint8_t heading) {
 }  // namespace
 
 void PlayerAnchorPosPacket::Apply(NetworkPlayer*) {
-    NET_ApplyPlayerMotion(PlayerOf(TakeAnchor(NetworkController::kFlagPlayerRemote)), Record().motion, true);
+    NET_ApplyPlayerMotion(PlayerOf(TakeAnchor(InstanceNetworkController::kFlagPlayerRemote)), Record().motion, true);
 }
 
 void PlayerOffsetPosPacket::Apply(NetworkPlayer*) {
-    NET_ApplyPlayerMotion(PlayerOf(TakeOffsets(NetworkController::kFlagPlayerRemote)), Record().motion, false);
+    NET_ApplyPlayerMotion(PlayerOf(TakeOffsets(InstanceNetworkController::kFlagPlayerRemote)), Record().motion, false);
 }
 
 // ---- enemies ---------------------------------------------------------------------------
 
 void AIAnchorPosPacket::Apply(NetworkPlayer*) {
-    if (InstanceRemoteController* c = TakeAnchor(NetworkController::kFlagEnemyRemote))
+    if (InstanceRemoteController* c = TakeAnchor(InstanceNetworkController::kFlagEnemyRemote))
         TakeEnemyHeading(c, Record().heading);
 }
 
 void AIOffsetPosPacket::Apply(NetworkPlayer*) {
-    if (InstanceRemoteController* c = TakeOffsets(NetworkController::kFlagEnemyRemote))
+    if (InstanceRemoteController* c = TakeOffsets(InstanceNetworkController::kFlagEnemyRemote))
         TakeEnemyHeading(c, Record().heading);
 }

@@ -34,7 +34,7 @@ bool NET_TimeStampNewer(uint16_t received, uint16_t stored, uint32_t* elapsedMs)
 
 // The remote controller of `networkId` when it carries `flag` (0: any); null
 // otherwise.
-NetworkController* NET_RemoteControllerWith(uint16_t networkId, uint32_t flag);
+InstanceNetworkController* NET_RemoteControllerWith(uint16_t networkId, uint32_t flag);
 
 // ---- kinds -----------------------------------------------------------------------------
 

@@ -182,11 +182,11 @@ void AIRemoteController::OnNewTarget() {
 bool WarpAckPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = Net();
     if (net == nullptr) return true;
-    NetworkController* controller = net->FindController(NetworkId());
+    InstanceNetworkController* controller = net->FindController(NetworkId());
     if (controller == nullptr) return false;
-    if ((controller->stateBits & NetworkController::kFlagPlayerLocal) != 0 && controller->IsLocal())
+    if ((controller->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 && controller->IsLocal())
         static_cast<CharacterLocalController*>(controller)->enabled = 1;
-    if ((controller->stateBits & NetworkController::kFlagPlayerRemote) != 0)
-        controller->replicationState = NetworkController::kReplicationWaiting;
+    if ((controller->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0)
+        controller->replicationState = InstanceNetworkController::kReplicationWaiting;
     return true;
 }

@@ -128,7 +128,6 @@ void UI_RaiseLoadScreenEvent() {
         if (qel::NsUIScreen* screen = load->Screen()) screen->RaiseEvent(kLoadScreenWaitEvent);
 }
 
-void LeaveLeaderboardsMenuState() {}
 void DestroyHudMenuScreen() { ReleaseHudMenuScreen(); }
 void ReleaseUiManagers() {
     ReleaseUiManagerSingletons();

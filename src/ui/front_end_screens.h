@@ -47,7 +47,6 @@ void UI_DestroyHudMenuScreenObject();
 // The load screen's per-frame script event while a co-op wait keeps it up.
 void UI_RaiseLoadScreenEvent();
 
-void LeaveLeaderboardsMenuState();
 void DestroyHudMenuScreen();
 // Releases every UI manager and its screens, ending with the dialog screens.
 void ReleaseUiManagers();

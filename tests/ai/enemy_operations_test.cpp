@@ -202,7 +202,7 @@ TEST_F(EnemyOperationsTest, AVaultRequestCarriesTheRecordOnlyForTheEnemyItNames)
     EXPECT_EQ(payload->useOwnAnim, 1);
     EXPECT_EQ(payload->description, nullptr) << "the animation comes by the key";
     Clear();
-    enemy.instance->netController = reinterpret_cast<NetworkController*>(&record);   // only its presence is read
+    enemy.instance->netController = reinterpret_cast<InstanceNetworkController*>(&record);   // only its presence is read
     EXPECT_FALSE(ENEMY_RequestVaulted(enemy.instance, record, 0)) << "a networked copy";
     enemy.instance->netController = nullptr;
 }

@@ -142,7 +142,7 @@ TEST_F(EnemyStateMachineTest, RequestsAreArbitratedByPriority) {
     three.requestPriority = -100;
 
     // An enemy a remote peer drives takes nothing.
-    NetworkController* controller = reinterpret_cast<NetworkController*>(&g_log);   // only its presence is read
+    InstanceNetworkController* controller = reinterpret_cast<InstanceNetworkController*>(&g_log);   // only its presence is read
     enemy.instance->netController = controller;
     enemy.block->flags.Set(kEnemyFlagRemote);
     EXPECT_FALSE(Request(0, &two));

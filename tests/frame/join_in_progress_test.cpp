@@ -214,9 +214,9 @@ TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReady
     INSTANCE_SetClassIndexFunction([](const Instance* i) { return i == s_enemy ? kObjectClassEnemyRow : -1; });
 
     network->SetSession(true, true, 1);
-    NetworkController* characterController = network->CreateLocalController(&character, ControllerCreationData{});
-    NetworkController* enemyController = network->CreateAILocalController(&enemy, ControllerCreationData{});
-    NetworkController* compositeController = network->CreateLocalController(&composite, ControllerCreationData{});
+    InstanceNetworkController* characterController = network->CreateLocalController(&character, ControllerCreationData{});
+    InstanceNetworkController* enemyController = network->CreateAILocalController(&enemy, ControllerCreationData{});
+    InstanceNetworkController* compositeController = network->CreateLocalController(&composite, ControllerCreationData{});
     ASSERT_TRUE(characterController && enemyController && compositeController);
     network->TakeSentPackets();   // their creation packets
     network->DisallowSends();

@@ -301,7 +301,7 @@ TEST_F(AnimatedValue, TheNetworkedGlyphTellsItsPartnerWhatItPlays) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
     net->TakeSentPackets();
-    NetworkController controller;
+    InstanceNetworkController controller;
     controller.networkId = 0x0102;
     object.entry.name = "fx_trig_spiderglyph_door";
     Instance* glyph = Spawn();

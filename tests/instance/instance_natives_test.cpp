@@ -245,7 +245,7 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     target->Set(new qel::BaseInstanceAnchor(40));
     const uint32_t arg = qel::ArenaOffsetOf(target);
 
-    NetworkController controller;
+    InstanceNetworkController controller;
     Instance* client = Spawn(1);
     client->netController = &controller;
     g_online = true;
@@ -261,7 +261,7 @@ TEST_F(InstanceNatives, WarpToMovesLocallyOnlyWithoutAControllerOrOnTheHost) {
     client->netController = nullptr;
 
     // A player warped on the host applies received data again and replicates.
-    NetworkController own;
+    InstanceNetworkController own;
     own.EnableApplyReceivedData(false);
     Instance* player = Spawn(3);
     player->flags |= kInstanceFlagPlayer;
@@ -574,7 +574,7 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
     Instance* second = INSTANCE_FindByIntroUniqueID(81);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const NetworkController* controller = first->localController;
+    const InstanceNetworkController* controller = first->localController;
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->kind, NetworkControllerKind::kAI);
     EXPECT_EQ(controller->creation.introUniqueId, 80u);

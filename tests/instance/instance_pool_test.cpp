@@ -448,8 +448,8 @@ TEST_F(InstancePool, FamilyDataComesThroughTheExtraBlock) {
     INSTANCE_EnsureExtraBlock(i)->instance = other;
     EXPECT_EQ(INSTANCE_EnsureExtraBlock(i)->instance, other) << "made once";
     EXPECT_EQ(INSTANCE_GetFamilyData(i), &family);
-    NetworkController* a = reinterpret_cast<NetworkController*>(&family);
-    NetworkController* b = reinterpret_cast<NetworkController*>(&i);
+    InstanceNetworkController* a = reinterpret_cast<InstanceNetworkController*>(&family);
+    InstanceNetworkController* b = reinterpret_cast<InstanceNetworkController*>(&i);
     i->netController = a;
     EXPECT_EQ(INSTANCE_GetNetController(i), a);
     i->localController = b;

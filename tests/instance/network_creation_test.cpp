@@ -37,7 +37,7 @@ protected:
         INSTANCE_InitPool();
         INSTANCE_ClearServiceHooks();
         InstanceServiceHooks hooks;
-        hooks.dropController = [](NetworkController* c) {
+        hooks.dropController = [](InstanceNetworkController* c) {
             if (NetworkManagerPC* m = GetNetworkManager()) m->DropController(c);
         };
         INSTANCE_SetServiceHooks(hooks);
@@ -91,7 +91,7 @@ protected:
         return n;
     }
     NetworkControllerKind RemoteKind(uint16_t id) const {
-        const NetworkController* c = network->FindRemoteController(id);
+        const InstanceNetworkController* c = network->FindRemoteController(id);
         return c != nullptr ? c->kind : static_cast<NetworkControllerKind>(0xFF);
     }
 
@@ -182,7 +182,7 @@ TEST_F(NetworkCreation, AnAIObjectsCopyTakesAnAIRemoteControllerAndLosesItsLocal
 // machine drives that came from the same intro.
 TEST_F(NetworkCreation, AnAnnouncementForAnIntroLeavesTheOwnCharacterAlone) {
     Instance* own = Spawn(9);
-    NetworkController* mine = network->CreateLocalControllerForInstance(own, false);
+    InstanceNetworkController* mine = network->CreateLocalControllerForInstance(own, false);
     INSTANCE_SetLocalController(own, mine);
     NET_Deliver(CreateRemoteControllerPacket(48, 9));
     EXPECT_EQ(own->localController, mine);

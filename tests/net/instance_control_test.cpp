@@ -40,13 +40,13 @@ protected:
         DestroyNetworkManager();
     }
     // Instance `i` under this machine's control.
-    NetworkController* Own(int32_t i) {
-        NetworkController* c = network->CreateLocalController(&instances[i], ControllerCreationData{});
+    InstanceNetworkController* Own(int32_t i) {
+        InstanceNetworkController* c = network->CreateLocalController(&instances[i], ControllerCreationData{});
         INSTANCE_SetLocalController(&instances[i], c);
         return c;
     }
     // Instance `i` under the partner's control, known here by `id`.
-    NetworkController* Follow(int32_t i, uint16_t id) {
+    InstanceNetworkController* Follow(int32_t i, uint16_t id) {
         return network->CreateRemoteController(&instances[i], id, NetworkControllerKind::kPlain);
     }
     template <class T>
@@ -66,8 +66,8 @@ private:
 };
 
 TEST_F(InstanceControl, AHandOverTellsThePartnerAndFollowsItUnderTheSameId) {
-    NetworkController* crate = Own(0);
-    NetworkController* player = Own(1);
+    InstanceNetworkController* crate = Own(0);
+    InstanceNetworkController* player = Own(1);
     ASSERT_NE(crate, nullptr);
     const uint16_t id = crate->networkId;
     network->TransferInstanceControl(crate, &instances[1], 0x12345678u, 0x0203);
@@ -91,15 +91,15 @@ TEST_F(InstanceControl, AHandOverTellsThePartnerAndFollowsItUnderTheSameId) {
 }
 
 TEST_F(InstanceControl, NothingIsHandedOverWithoutAPartnerOrForAControllerThatHoldsNothing) {
-    NetworkController* crate = Own(0);
+    InstanceNetworkController* crate = Own(0);
     network->SetSession(true, true, 0);
     network->TransferInstanceControl(crate);
     EXPECT_TRUE(Sent<InstanceTakeControlPacket>().empty());
     EXPECT_EQ(instances[0].localController, crate);
     network->SetSession(true, true, 1);
-    NetworkController stray;   // no id, no instance
+    InstanceNetworkController stray;   // no id, no instance
     network->TransferInstanceControl(&stray);
-    NetworkController* remote = Follow(2, 900);
+    InstanceNetworkController* remote = Follow(2, 900);
     network->TransferInstanceControl(remote);   // the partner's, not ours to give
     EXPECT_TRUE(Sent<InstanceTakeControlPacket>().empty());
     EXPECT_EQ(instances[2].netController, remote);
@@ -132,7 +132,7 @@ TEST_F(InstanceControl, TakingAnInstanceMakesALocalControllerAnnouncesItAndRunsT
 }
 
 TEST_F(InstanceControl, APartnerCannotHandOverWhatItDoesNotControl) {
-    NetworkController* mine = Own(0);
+    InstanceNetworkController* mine = Own(0);
     const uint16_t id = mine->networkId;
     InstanceTakeControlPacket(id, 0, 0, 0).Receive(nullptr);        // this machine's own instance
     InstanceTakeControlPacket(4321, 0, 0, 0).Receive(nullptr);      // unknown
@@ -147,10 +147,10 @@ TEST_F(InstanceControl, APartnerCannotHandOverWhatItDoesNotControl) {
 }
 
 TEST_F(InstanceControl, ASwitchAfterAHandOverKeepsTheRemoteController) {
-    NetworkController* crate = Own(0);
+    InstanceNetworkController* crate = Own(0);
     const uint16_t id = crate->networkId;
     network->TransferInstanceControl(crate);
-    NetworkController* remote = instances[0].netController;
+    InstanceNetworkController* remote = instances[0].netController;
     InstanceSwitchPacket(id, id).Receive(nullptr);
     EXPECT_EQ(instances[0].netController, remote);
     EXPECT_EQ(InstanceSwitchPacket::s_ignored, 0);

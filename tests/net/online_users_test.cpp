@@ -152,7 +152,7 @@ TEST_F(OnlineUsers, ASharedAchievementUnlocksOnBothMachinesAndAnotherOnlyOnTheGi
     INSTANCE_InitPool();
     Instance* hero = INSTANCE_Alloc();
     ASSERT_NE(hero, nullptr);
-    NetworkController controller;
+    InstanceNetworkController controller;
     controller.networkId = 0x0321;
     hero->netController = &controller;
     InstallPlayers({0}, {hero});

@@ -120,7 +120,7 @@ TEST(SequenceNumbers, AControllersFirstPacketIsTakenByItsSeenFlagAndStaleOnesAre
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, false, 1);
     Instance replica;
-    NetworkController* remote = net->CreateRemoteController(&replica, 40, NetworkControllerKind::kPlain);
+    InstanceNetworkController* remote = net->CreateRemoteController(&replica, 40, NetworkControllerKind::kPlain);
     ASSERT_NE(remote, nullptr);
     const struct {
         uint16_t id;

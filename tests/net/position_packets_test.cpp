@@ -213,7 +213,7 @@ TEST_F(MirroredCharacters, TheOwnersControllerIsAnchoredByTheAcknowledgement) {
 // offset whose stamp is not newer is ignored past its position; a first
 // anchor with no milliseconds yet keeps the velocity it had.
 TEST_F(MirroredCharacters, APlayersMotionFollowsItsTimeStamps) {
-    EXPECT_EQ(player->replicationState, NetworkController::kReplicationWaiting);
+    EXPECT_EQ(player->replicationState, InstanceNetworkController::kReplicationWaiting);
     auto first = Next<PlayerAnchorPosPacket>(70);
     SetPosition(first.Record().base, 10.0f, 20.0f, 30.0f);
     SetMotion(first.Record().motion, 0, 64);
@@ -279,7 +279,7 @@ TEST_F(MirroredCharacters, ACreationPacketWaitsForThePartnersCharacter) {
     partners->flags |= kInstanceFlagPlayer;
     EXPECT_TRUE(packet.Receive(nullptr));
     ASSERT_NE(partners->netController, nullptr);
-    EXPECT_NE(partners->netController->stateBits & NetworkController::kFlagPlayerRemote, 0u);
+    EXPECT_NE(partners->netController->stateBits & InstanceNetworkController::kFlagPlayerRemote, 0u);
     EXPECT_EQ(partners->netController->networkId, 90);
     EXPECT_EQ(mine->netController, nullptr);
     mine->localController = nullptr;

@@ -77,7 +77,7 @@ TEST_F(ReplicationControllers, LookupsFindTheInstanceItsSectionsAndStopAtAForeig
     NetworkManager::s_tableHooks.sectionInstance = [](const Instance* i, int32_t index) {
         return i == g_composite && index >= 0 && index < 2 ? g_sections[index] : nullptr;
     };
-    NetworkController* composite = network->CreateLocalController(&instances[0], ControllerCreationData{});
+    InstanceNetworkController* composite = network->CreateLocalController(&instances[0], ControllerCreationData{});
     INSTANCE_SetLocalController(&instances[0], composite);
     for (int k = 1; k <= 2; ++k)
         INSTANCE_SetLocalController(&instances[k], network->CreateLocalController(&instances[k], ControllerCreationData{}));
@@ -98,17 +98,17 @@ TEST_F(ReplicationControllers, LookupsFindTheInstanceItsSectionsAndStopAtAForeig
     // Ids 506 and 6 share bucket 6; the newer heads it. A head without the
     // table's flag ends the chain there.
     network->ReceiveNetworkIDRequest(2);   // the partner's 4 and 5
-    NetworkController* older = network->CreateLocalController(&instances[3], ControllerCreationData{});
+    InstanceNetworkController* older = network->CreateLocalController(&instances[3], ControllerCreationData{});
     ASSERT_EQ(older->networkId, 6);
     network->ReceiveNetworkIDRequest(499);
-    NetworkController* newer = network->CreateLocalController(&instances[4], ControllerCreationData{});
+    InstanceNetworkController* newer = network->CreateLocalController(&instances[4], ControllerCreationData{});
     ASSERT_EQ(newer->networkId, 506);
-    NetworkController* previous = nullptr;
+    InstanceNetworkController* previous = nullptr;
     EXPECT_EQ(network->FindLocalController(6, &previous), older);
     EXPECT_EQ(previous, newer);
-    newer->stateBits &= ~NetworkController::kFlagLocal;
+    newer->stateBits &= ~InstanceNetworkController::kFlagLocal;
     EXPECT_EQ(network->FindLocalController(6), nullptr);
-    newer->stateBits |= NetworkController::kFlagLocal;
+    newer->stateBits |= InstanceNetworkController::kFlagLocal;
     network->RemoveLocalController(506);
     EXPECT_EQ(network->FindLocalController(6, &previous), older);
     EXPECT_EQ(previous, nullptr) << "the removed head's place is taken by the next entry";
@@ -121,7 +121,7 @@ TEST_F(ReplicationControllers, AStillPlayerSendsItsStateEvery100msAndItsAimAfter
     auto* player = static_cast<PlayerLocalController*>(
         network->CreatePlayerLocalController(&instances[0], ControllerCreationData{}));
     ASSERT_NE(player, nullptr);
-    EXPECT_NE(player->stateBits & NetworkController::kFlagPlayerLocal, 0u) << "its input is forwarded";
+    EXPECT_NE(player->stateBits & InstanceNetworkController::kFlagPlayerLocal, 0u) << "its input is forwarded";
     player->anchorState = 1;   // anchored where it stands
     network->TakeSentPackets();
     std::vector<uint32_t> states, aims;
@@ -186,9 +186,9 @@ TEST_F(ReplicationControllers, TheHostTakesOverWhatADepartedPartnerControlled) {
     network->RemoveRemotePlayer(0);
     EXPECT_EQ(network->RemoteControllerCount(), 0);
     ASSERT_NE(instances[1].localController, nullptr);
-    EXPECT_NE(instances[1].localController->stateBits & NetworkController::kFlagEnemyLocal, 0u);
+    EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u);
     ASSERT_NE(instances[2].localController, nullptr);
-    EXPECT_EQ(instances[2].localController->stateBits & NetworkController::kFlagEnemyLocal, 0u);
+    EXPECT_EQ(instances[2].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u);
     EXPECT_EQ(instances[2].netController, nullptr);
     EXPECT_EQ(instances[3].localController, nullptr) << "a player character is only dropped";
     EXPECT_EQ(instances[3].netController, nullptr);
@@ -201,7 +201,7 @@ TEST_F(ReplicationControllers, AClientBecomingHostMakesThePartnersEntriesItsOwn)
     network->BecomeHost();
     EXPECT_EQ(network->HostPlayer(), network->GetLocalPlayer(0));
     ASSERT_NE(instances[1].localController, nullptr);
-    EXPECT_NE(instances[1].localController->stateBits & NetworkController::kFlagEnemyLocal, 0u)
+    EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u)
         << "an enemy's entry gives an enemy controller";
     EXPECT_EQ(network->FindRemoteController(700), nullptr);
 }
@@ -214,10 +214,10 @@ TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaits
     player->enabled = 0;   // the warp disabled it
     EXPECT_TRUE(WarpAckPacket(player->networkId).Receive(nullptr));
     EXPECT_EQ(player->enabled, 1);
-    NetworkController* replica = network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer);
+    InstanceNetworkController* replica = network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer);
     ASSERT_NE(replica, nullptr);
     EXPECT_TRUE(WarpAckPacket(900).Receive(nullptr));
-    EXPECT_EQ(replica->replicationState, NetworkController::kReplicationWaiting);
+    EXPECT_EQ(replica->replicationState, InstanceNetworkController::kReplicationWaiting);
     EXPECT_FALSE(WarpAckPacket(4321).Receive(nullptr)) << "no controller yet: it waits";
 }
 

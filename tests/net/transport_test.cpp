@@ -114,7 +114,7 @@ TEST_F(Transport, TheUnreliableBatchLeavesAtItsTenthPacketStampedByItsController
     Instance owner;
     // A controller announced to nobody: only the batch goes out.
     net->DisallowCreationPacketSends();
-    NetworkController* local = net->CreateLocalControllerForInstance(&owner, false);
+    InstanceNetworkController* local = net->CreateLocalControllerForInstance(&owner, false);
     ASSERT_NE(local, nullptr);
     owner.localController = local;
     for (int i = 0; i < 9; ++i) net->SendPacket(BasicUnreliablePacket(local->networkId, 0), partner);

@@ -176,7 +176,7 @@ TEST_F(CarryableObjectTest, APlayerGivenOrTakingTheObjectIsToldThroughItsControl
         Instance* torch = Torch(spec);
         Instance* holder = Holder();
         Instance* player = Holder();
-        NetworkController controller;
+        InstanceNetworkController controller;
         controller.fullSendNext = false;
         player->localController = &controller;
         test_players::SetPlayers(1);

@@ -664,9 +664,9 @@ protected:
 // else none and no marker).
 TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTarget) {
     NetworkManagerPC* net = CreateNetworkManager();
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0300;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     self->localController = &local;
     Instance* grapple = HeldGrapple();
     GrappleDevice* device = Device(grapple);
@@ -677,15 +677,15 @@ TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTa
     Vector3 marker;
     ASSERT_TRUE(INSTANCE_GetMarkerWorldPosition(marker, aimed, kTargetMarker));
 
-    NetworkController own, parents;
+    InstanceNetworkController own, parents;
     own.networkId = 0x0301;
     parents.networkId = 0x0302;
     Instance parent;
     struct Case {
         const char* what;
         bool online;
-        NetworkController* ownController;
-        NetworkController* parentController;
+        InstanceNetworkController* ownController;
+        InstanceNetworkController* parentController;
         int packets;
         uint16_t targetId;
         int16_t markerKey;
@@ -922,9 +922,9 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     GrappleGear::InstallPacketHandlers();
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0300;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     self->localController = &local;
     net->RegisterInstance(0x0300, self);
     Instance* crate = Holder();
@@ -957,9 +957,9 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "only the partner names what its player tracks";
     // The partner's player: taken.
     self->localController = nullptr;
-    NetworkController remote;
+    InstanceNetworkController remote;
     remote.networkId = 0x0300;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     self->netController = &remote;
     GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "an unknown target";
@@ -983,9 +983,9 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
     net->KeepSentLog(true);
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0300;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     self->localController = &local;
     net->RegisterInstance(0x0300, self);
     Instance* grapple = HeldGrapple();
@@ -1019,9 +1019,9 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     // The partner's player here: its own notices are ignored, the replayed
     // ones taken.
     self->localController = nullptr;
-    NetworkController remote;
+    InstanceNetworkController remote;
     remote.networkId = 0x0300;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     self->netController = &remote;
     s_heard.clear();
     EXPECT_FALSE(GrappleGear::HandleMessage(self, kGrappleNoticeMessage, 6));

@@ -369,9 +369,9 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     family.flags = kProjectileGivesAchievement;
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController controller;
+    InstanceNetworkController controller;
     controller.networkId = 0x1234;
-    controller.stateBits = NetworkController::kStateRemoteControlled;
+    controller.stateBits = InstanceNetworkController::kStateRemoteControlled;
     shooter->netController = &controller;
     net->TakeSentPackets();
     Hit();
@@ -406,7 +406,7 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     shooter->flags |= kInstanceFlagPlayer;
     r->objectData = &rWord;
     family.flags = kProjectileGivesAchievement;
-    controller.stateBits = NetworkController::kStateLocallyControlled;
+    controller.stateBits = InstanceNetworkController::kStateLocallyControlled;
     shooter->netController = &controller;
     Hit();
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 1);

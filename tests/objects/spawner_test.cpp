@@ -291,14 +291,14 @@ TEST_F(Spawner, HostSpawnOfAReplicatedKindTakesASpawnController) {
     GeneratorUnit& unit = Unit({{6, 1}, {5, 1}});
     GeneratorObject& object = Object({5, 6});
     SpawnerState* state = Generator(unit, object);
-    NetworkController own;
+    InstanceNetworkController own;
     own.networkId = 77;
     generator->localController = &own;
     state->entryIndex = 1;
     state->Update(0.1f);
     ASSERT_EQ(state->LiveCount(), 1);
     Instance* spawned = state->live[0].Get();
-    const NetworkController* controller = spawned->localController;
+    const InstanceNetworkController* controller = spawned->localController;
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->kind, NetworkControllerKind::kSpawn);
     EXPECT_EQ(controller->spawn.generatorIntroUniqueId, 900u);

@@ -277,7 +277,7 @@ TEST_F(WeaponDischarge, ARemotePartnersSpearIsNotBornLocally) {
     ASSERT_NE(w, nullptr);
     ASSERT_NE(owner, nullptr);
     w->attachment.parentInstance = owner;
-    NetworkController* remote = reinterpret_cast<NetworkController*>(owner);   // never read: only its presence counts
+    InstanceNetworkController* remote = reinterpret_cast<InstanceNetworkController*>(owner);   // never read: only its presence counts
     owner->netController = remote;
     FireRequest r = Request(w, owner);
     WEAPON_Fire(w, &r);

@@ -142,7 +142,7 @@ void NudgeForward(Instance* instance, const char* reason) {
 }
 
 void BroadcastFallStart(Instance* instance, float gravity) {
-    NetworkController* local = instance->localController;
+    InstanceNetworkController* local = instance->localController;
     NetworkManagerPC* net = GetNetworkManager();
     if (local == nullptr || net == nullptr) return;
     net->BroadcastPacket(JumpPacketAI(local->networkId, instance->position, 0.0f, gravity));

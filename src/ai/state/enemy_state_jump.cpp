@@ -430,7 +430,7 @@ void EnemyState_JumpLoop::Enter(Instance* instance, int32_t layer, const EnemySt
         ENEMY_PlayAnimation(instance, entry->flight, 0, true, nullptr, -1.0f, speed > 0.0f ? speed : 1.0f, false);
     }
     // The partner's copy flies the same arc.
-    if (NetworkController* local = instance->localController)
+    if (InstanceNetworkController* local = instance->localController)
         if (NetworkManagerPC* net = GetNetworkManager())
             net->BroadcastPacket(JumpPacketAI(local->networkId, jump.linkEnd, apex, gravity));
 }

@@ -610,7 +610,7 @@ void GameInitServices::InitGameClock() {
     hooks.dropControllers = [](Instance* instance, bool broadcast) {
         if (NetworkManagerPC* network = GetNetworkManager()) network->RemoveInstance(instance, broadcast);
     };
-    hooks.dropController = [](NetworkController* controller) {
+    hooks.dropController = [](InstanceNetworkController* controller) {
         if (NetworkManagerPC* network = GetNetworkManager()) network->DropController(controller);
     };
     // The receive side of the join-in-progress transfer.

@@ -100,6 +100,7 @@
 #include "sound/cinematic_handler.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
+#include "ui/flow/leaderboards_menu.h"
 #include "ui/widgets/widget_tree.h"
 #include "ui/named_object_list.h"
 #include "data/stream/level_record.h"

@@ -97,7 +97,7 @@ int32_t NetworkRoleOf(const Instance* instance) {
 // instance; the packet goes when no controller can be made.
 void CreateCheckpointController(Instance* instance, const SavedIntroRequest& request) {
     NetworkManagerPC* network = GetNetworkManager();
-    NetworkController* controller = nullptr;
+    InstanceNetworkController* controller = nullptr;
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionAIControlled) != 0;
     if (network != nullptr) {

@@ -286,8 +286,8 @@ void FireScriptDeathEvent(qel::ScriptObject* scriptObject) {
 bool HealthComponent::SendHealthSetPacket() {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || !net->IsInOnlineSession()) return false;
-    const NetworkController* own = m_owner->localController;
-    const NetworkController* controller = own;
+    const InstanceNetworkController* own = m_owner->localController;
+    const InstanceNetworkController* controller = own;
     if (controller == nullptr && m_owner->parent != nullptr) controller = m_owner->parent->localController;
     const uint16_t id = controller != nullptr ? controller->networkId : 0;
     uint8_t subPart = 255;

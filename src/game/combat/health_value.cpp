@@ -198,7 +198,7 @@ void HEALTH_HealInstance(Instance* instance, int32_t amount) {
     qel::HealthComponent* health = instance->health;
     if (health == nullptr) return;
     if (online)
-        if (const NetworkController* controller = INSTANCE_GetNetController(instance))
+        if (const InstanceNetworkController* controller = INSTANCE_GetNetController(instance))
             net->BroadcastPacket(HealPacket(controller->networkId, amount));
     health->Heal(amount);
     if ((instance->flags & kInstanceFlagPlayer) != 0 && INSTANCE_GetPlayer(instance) != nullptr)

@@ -30,14 +30,14 @@ bool Online() {
 
 // The partner's player this machine only mirrors.
 bool Mirrored(const Instance* owner) {
-    const NetworkController* c = owner->netController;
+    const InstanceNetworkController* c = owner->netController;
     return owner->localController == nullptr && c != nullptr &&
-           (c->stateBits & NetworkController::kFlagPlayerRemote) != 0;
+           (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0;
 }
 
-NetworkController* DrivenHere(const Instance* owner) {
-    NetworkController* c = owner->localController;
-    return c != nullptr && (c->stateBits & NetworkController::kFlagPlayerLocal) != 0 ? c : nullptr;
+InstanceNetworkController* DrivenHere(const Instance* owner) {
+    InstanceNetworkController* c = owner->localController;
+    return c != nullptr && (c->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 ? c : nullptr;
 }
 
 // The player a packet names, with its grapple; null (counted, with a line)
@@ -65,7 +65,7 @@ bool GrappleGear::HandleMessage(Instance* owner, uint32_t code, int16_t value) {
     if (Online() && Mirrored(owner) && !replayed) return false;
     INSTANCE_PostMessage(owner, static_cast<int32_t>(code), static_cast<uintptr_t>(static_cast<uint16_t>(value)));
     if (!Online() || replayed) return true;
-    if (const NetworkController* local = DrivenHere(owner))
+    if (const InstanceNetworkController* local = DrivenHere(owner))
         if (NetworkManagerPC* net = GetNetworkManager())
             net->BroadcastPacket(GrappleMessagePacket(local->networkId, code, value));
     return true;
@@ -123,7 +123,7 @@ void GrappleGear::ReceiveAttach(const GrappleAttachPacket& packet) {
 
 void GrappleGear::SendAttach(Instance* owner, const Instance* target, const qel::Vector3& point) {
     if (owner == nullptr || target == nullptr || !Online()) return;
-    const NetworkController* local = DrivenHere(owner);
+    const InstanceNetworkController* local = DrivenHere(owner);
     NetworkManagerPC* net = GetNetworkManager();
     if (local == nullptr || net == nullptr) return;
     uint16_t id = 0xFFFF;

@@ -61,20 +61,20 @@ bool Online() {
     return net != nullptr && net->IsInOnlineSession();
 }
 
-NetworkController* ControllerOf(const Instance* instance) {
+InstanceNetworkController* ControllerOf(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
 
 bool LocallyControlled(const Instance* instance) {
-    const NetworkController* c = instance != nullptr ? instance->localController : nullptr;
-    return c != nullptr && (c->stateBits & NetworkController::kStateLocallyControlled) != 0;
+    const InstanceNetworkController* c = instance != nullptr ? instance->localController : nullptr;
+    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0;
 }
 
 bool RemoteUnder(const Instance* instance, uint16_t id) {
-    const NetworkController* c = instance != nullptr ? instance->netController : nullptr;
+    const InstanceNetworkController* c = instance != nullptr ? instance->netController : nullptr;
     return instance != nullptr && instance->localController == nullptr && c != nullptr && c->networkId == id &&
-           (c->stateBits & NetworkController::kStateRemoteControlled) != 0;
+           (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0;
 }
 
 // The grapple's notices to its owner go through its message handler, which
@@ -116,12 +116,12 @@ void ClearTarget(GrappleTargetRecord& target) {
 void NameTarget(const Instance* target, uint16_t& id, int16_t& section) {
     id = kNoNetworkId;
     section = kNoSection;
-    if (const NetworkController* own = ControllerOf(target)) {
+    if (const InstanceNetworkController* own = ControllerOf(target)) {
         id = own->networkId;
         return;
     }
     const Instance* parent = target->parent;
-    const NetworkController* theirs = ControllerOf(parent);
+    const InstanceNetworkController* theirs = ControllerOf(parent);
     if (theirs == nullptr) return;
     id = theirs->networkId;
     if (INSTANCE_Query(const_cast<Instance*>(parent), kQueryUberComposite) == 0) return;
@@ -146,7 +146,7 @@ void TrackTarget(GrappleDevice& device, Instance* owner, Player* player) {
     }
     device.target.instance.Set(picked);
     device.target.markerKey = key;
-    const NetworkController* mine = ControllerOf(owner);
+    const InstanceNetworkController* mine = ControllerOf(owner);
     NetworkManagerPC* net = GetNetworkManager();
     // Told once per new target: the packet is reliable, the partner keeps it.
     if (changed && mine != nullptr && net != nullptr && Online()) {
@@ -187,7 +187,7 @@ void ReleaseUnwillingPlayer(const GrappleDevice& device, Instance* owner) {
         Notice(owner, kGrappleNoticeDisarmed);
         return;
     }
-    const NetworkController* c = ControllerOf(grappled);
+    const InstanceNetworkController* c = ControllerOf(grappled);
     if (c == nullptr) return;
     if (owner == grappled) {
         Notice(owner, kGrappleNoticeDisarmed);
@@ -418,7 +418,7 @@ void GrappleGear::ReceiveRelease(const GrappleReleasePacket& packet) {
     Instance* instance = net != nullptr && id != 0 ? net->FindInstance(id) : nullptr;
     if (instance == nullptr || INSTANCE_GetPlayer(instance) == nullptr)
         return Refuse(kName, "no such player", id, ignored);
-    const NetworkController* c = ControllerOf(instance);
+    const InstanceNetworkController* c = ControllerOf(instance);
     if (c == nullptr || c->networkId != id)
         return Refuse(kName, "the id is not the player's controller", id, ignored);
     // The values a release carries: the button (2) or the state control (6).

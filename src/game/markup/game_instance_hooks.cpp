@@ -136,7 +136,7 @@ void CreateSpawnController(Instance* instance, const ObjectTrackerEntry* object,
     data.generatorIntroUniqueId = generator->introUniqueID;
     const auto* generatorIntro = static_cast<const LevelIntro*>(generator->intro);
     data.generatorObjectId = generatorIntro != nullptr ? generatorIntro->objectId : 0;
-    const NetworkController* own = INSTANCE_GetNetController(generator);
+    const InstanceNetworkController* own = INSTANCE_GetNetController(generator);
     data.generatorControllerId = own != nullptr ? own->networkId : 0;
     const SpawnerState* state = SPAWNER_GetState(generator);
     data.entryIndex = state != nullptr ? state->entryIndex : 0;
@@ -147,7 +147,7 @@ void CreateSpawnController(Instance* instance, const ObjectTrackerEntry* object,
     const auto* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr;
     const ObjectDefinitionBlock* block = def != nullptr ? def->block.Get() : nullptr;
     const bool spawnKind = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
-    NetworkController* controller =
+    InstanceNetworkController* controller =
         spawnKind ? network->CreateSpawnLocalController(instance, data) : network->CreateLocalController(instance, data);
     INSTANCE_SetLocalController(instance, controller);
 }
@@ -160,7 +160,7 @@ void AnnounceBirthOnDemand(Instance* instance, bool networked) {
         const ControllerCreationData data{instance->introUniqueID, intro != nullptr ? intro->objectId : 0, nullptr};
         const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
         const bool ai = block != nullptr && (static_cast<uint8_t>(block->flags) & kDefinitionFirstByteBit2);
-        NetworkController* controller =
+        InstanceNetworkController* controller =
             ai ? network->CreateAILocalController(instance, data) : network->CreateLocalController(instance, data);
         if (controller == nullptr)
             QEL_DPRINTF(g_dcInstance, "InstanceRef::Birth - no local controller for introID %d\n",
@@ -179,7 +179,7 @@ bool BeforeWarp(Instance* instance, const qel::IAnchor* anchor) {
         QEL_DPRINTF(g_dcInstance, "NsInstance::WarpTo - player %s, calling evInstantRespawn\n", InstanceName(instance));
         INSTANCE_PostMessage(instance, kMsgInstantRespawn, 0);
     }
-    NetworkController* controller = instance->localController != nullptr ? instance->localController : instance->netController;
+    InstanceNetworkController* controller = instance->localController != nullptr ? instance->localController : instance->netController;
     if (controller != nullptr) {
         if (!IsHost()) return false;   // the host's packet moves it here
         if (player) {
@@ -201,7 +201,7 @@ bool BeforeWarp(Instance* instance, const qel::IAnchor* anchor) {
 }
 
 void BroadcastAnimation(Instance* instance, uint32_t requestWord, uint8_t packed, int32_t objectId) {
-    const NetworkController* controller = INSTANCE_GetNetController(instance);
+    const InstanceNetworkController* controller = INSTANCE_GetNetController(instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (controller == nullptr || net == nullptr) return;
     net->BroadcastPacket(AnimationPacket(controller->networkId, requestWord, packed, objectId));

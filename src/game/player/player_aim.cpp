@@ -141,7 +141,7 @@ bool Player::GetSCPropertyFloat(int32_t property, float* out, int32_t agent) con
 float Player::ReadAimAxisY() {
     const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
     float result = 0.0f;
-    if (const NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
+    if (const InstanceNetworkController* remote = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateRemoteControlled)) {
         const float v = remote->replicatedAim[1];
         result = open && std::isfinite(v) ? qel::FloatClamp(v, -1.0f, 1.0f) : 0.0f;
         aimAxisY = result;
@@ -161,7 +161,7 @@ float Player::ReadAimAxisY() {
             result = std::isfinite(v) ? qel::FloatClamp(v, -1.0f, 1.0f) : 0.0f;
         }
     }
-    if (NetworkController* local = PLAYER_ActiveController(m_instance, NetworkController::kStateLocallyControlled))
+    if (InstanceNetworkController* local = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateLocallyControlled))
         local->SetAimAxisY(result);
     aimAxisY = result;
     return result;

@@ -264,9 +264,9 @@ bool Player::ApplyFallingDamage(float height, float offset, float factor) {
         health->TakeDamage(damage, nullptr);
     } else {
         fatal = true;
-        if (PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled) == nullptr) {
+        if (PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateRemoteControlled) == nullptr) {
             Kill(kDamageTypeFalling);
-            if (const NetworkController* local = m_instance->localController) {
+            if (const InstanceNetworkController* local = m_instance->localController) {
                 if (NetworkManagerPC* net = GetNetworkManager())
                     net->BroadcastPacket(LimboPacket(local->networkId, kDamageTypeFalling));
                 const char* name = m_instance->object != nullptr && m_instance->object->name != nullptr
@@ -331,7 +331,7 @@ bool PLAYER_DamageFilter(Instance* owner, qel::DamageCallbackData* data) {
         const uint8_t event = object != nullptr ? object->damage.blockEvent : 255;
         NetworkManagerPC* net = GetNetworkManager();
         if (net != nullptr && net->IsInOnlineSession())
-            if (const NetworkController* controller = INSTANCE_GetNetController(owner))
+            if (const InstanceNetworkController* controller = INSTANCE_GetNetController(owner))
                 net->BroadcastPacket(PlayerFXPacket(controller->networkId, effect, event));
         player->TriggerAnimEvent(event, effect, 0);
         return true;

@@ -44,8 +44,8 @@ constexpr uint32_t kReleaseUnlist = 1;
 
 qel::Vector3 V3(const qel::Vector4& v) { return qel::Vector3(v.x, v.y, v.z); }
 
-NetworkController* Controller(const Instance* instance, uint32_t bit) {
-    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+InstanceNetworkController* Controller(const Instance* instance, uint32_t bit) {
+    InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
 }
 
@@ -319,7 +319,7 @@ void PlayerEngagement::SetEngaged(Instance* engaged, const qel::Vector4& point, 
 
 void PlayerEngagement::Update() {
     if (instance == nullptr || m_sense == nullptr) return;
-    if (Controller(instance, NetworkController::kStateRemoteControlled) != nullptr || linkInstance.Get() != nullptr) {
+    if (Controller(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr || linkInstance.Get() != nullptr) {
         TraceEngagement(*this);
         return;
     }
@@ -371,7 +371,7 @@ void PlayerEngagement::Update() {
     const float dx = bestPoint.x - q.x, dy = bestPoint.y - q.y, dz = bestPoint.z - q.z;
     if (best == previous && dx * dx + dy * dy + dz * dz <= kSamePointSquared) return;
     if (best == nullptr && previous == nullptr) return;
-    if (Controller(instance, NetworkController::kStateLocallyControlled) == nullptr) return;
+    if (Controller(instance, InstanceNetworkController::kStateLocallyControlled) == nullptr) return;
     EngagePacketFields f{};
     f.owner = INSTANCE_GetNetworkIdentity(instance).id;
     const NetworkIdentity engagedId = INSTANCE_GetNetworkIdentity(best);

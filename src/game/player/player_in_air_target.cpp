@@ -159,7 +159,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     // On the partner's replica its flight, once it arrives, sets the time
     // and the landing frame; the tracks are fitted to it anew.
-    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    InstanceNetworkController* remote = instance != nullptr ? instance->netController : nullptr;
     if (remote != nullptr && remote->receivedFlight.pending != 0) {
         remote->receivedFlight.pending = 0;
         trajectory.time = remote->receivedFlight.time;
@@ -171,7 +171,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     // replica's arc is bent to end there in the flight's time, so both
     // machines land the player on the same spot.
     if (remote != nullptr && (instance->flags & kInstanceFlagPlayer) != 0 &&
-        (remote->stateBits & NetworkController::kFlagPlayerRemote) != 0) {
+        (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0) {
         auto* player_remote = static_cast<PlayerRemoteController*>(remote);
         const float time = trajectory.time;
         if (player_remote->inAirPending != 0 && time > 0.0f && std::isfinite(time)) {
@@ -224,8 +224,8 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     if (instance != nullptr && t > 0.0f) Player_SetAirborneVelocity(instance, t, v.x, v.y, v.z);
     // The machine that drives the player tells the partner's replica where
     // this flight goes and for how long, once.
-    NetworkController* local = instance != nullptr ? instance->localController : nullptr;
-    if (!flightSent && local != nullptr && (local->stateBits & NetworkController::kStateLocallyControlled) != 0) {
+    InstanceNetworkController* local = instance != nullptr ? instance->localController : nullptr;
+    if (!flightSent && local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0) {
         // The jump records keep no reaches yet: the carry is the drop alone.
         Vector3 offset;
         InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);

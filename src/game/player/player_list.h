@@ -11,7 +11,6 @@
 class Player;
 struct Instance;
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 
 // The respawn record a new player starts from: the stored record kept for
 // the progress mode (`modeWord` non-zero: the second) when valid, else the
@@ -58,7 +57,7 @@ public:
     static qel::Vector3 GetLargestSeparation();
     // The network controller of the first player whose instance has one,
     // when it is locally controlled; null otherwise.
-    static NetworkController* FindPlayerController();
+    static InstanceNetworkController* FindPlayerController();
     // The list position of a player; -1 when absent.
     static int32_t IndexOf(const Player* player);
     // The number of local players the game is set up for (game flow).

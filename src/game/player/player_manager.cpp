@@ -388,12 +388,12 @@ qel::Vector3 PlayerManager::GetAveragePlayerPosition() {
     return qel::Vector3(sum.x * inv, sum.y * inv, sum.z * inv);
 }
 
-NetworkController* PlayerManager::FindPlayerController() {
+InstanceNetworkController* PlayerManager::FindPlayerController() {
     for (int32_t i = 0; i < GetPlayerCount(); ++i) {
         const Instance* instance = GetPlayer(i)->m_instance;
-        NetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+        InstanceNetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
         if (controller == nullptr) continue;
-        return (controller->stateBits & NetworkController::kStateLocallyControlled) != 0 ? controller : nullptr;
+        return (controller->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 ? controller : nullptr;
     }
     return nullptr;
 }

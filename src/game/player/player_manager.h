@@ -52,7 +52,6 @@ struct EdgeRule;
 struct MarkupMoveRequest;
 class VQMarkupManager;
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 class CameraManager;
 class Inventory;
 class IPlayerGrapple;

@@ -482,7 +482,7 @@ void PLAYER_CheckLinkedItemAmmunition(Player* player) {
     if (counter < 0 || counter >= Inventory::kCounters || inventory->counterValue[counter] > 0) return;
     INSTANCE_PostMessage(item, kMessageOutOfAmmunition, 0);
     inventory->SelectItem(kWeaponList, 0, false);
-    const NetworkController* controller = INSTANCE_GetNetController(player->m_instance);
+    const InstanceNetworkController* controller = INSTANCE_GetNetController(player->m_instance);
     if (NetworkManagerPC* network = GetNetworkManager(); network != nullptr && controller != nullptr)
         network->BroadcastPacket(SetCurWeaponFromSlotPacket(controller->networkId, 0));
 }

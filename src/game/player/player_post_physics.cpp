@@ -86,10 +86,10 @@ void TracePlayerMove(const Player* player) {
 // partner's (remote).
 void TraceReplication(const Instance* instance) {
     if (!qel::TraceEnabled("replication")) return;
-    const NetworkController* c = INSTANCE_GetNetController(instance);
+    const InstanceNetworkController* c = INSTANCE_GetNetController(instance);
     if (c == nullptr) return;
-    const char* side = (c->stateBits & NetworkController::kFlagPlayerRemote) != 0  ? "remote"
-                       : (c->stateBits & NetworkController::kFlagPlayerLocal) != 0 ? "local"
+    const char* side = (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0  ? "remote"
+                       : (c->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 ? "local"
                                                                                    : nullptr;
     if (side == nullptr) return;
     qel::TracePrint("replication", "pass %u %s %u %.9g %.9g %.9g", gMainLoopPass, side,
@@ -233,19 +233,19 @@ bool MoveProxyToCharacter(Instance* instance, PhysicsProxy* proxy, qel::Vector3&
 
 }  // namespace
 
-NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
-    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+InstanceNetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
+    InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
 }
 
 bool PLAYER_IsRemotelyControlled(const Instance* instance) {
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+    return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr;
 }
 
-void PlayerRemoteController_CorrectPosition(NetworkController* controller, Instance* instance) {
+void PlayerRemoteController_CorrectPosition(InstanceNetworkController* controller, Instance* instance) {
     if (controller == nullptr || instance == nullptr) return;
     const uint32_t now = gGT.gameTimeMs;
-    if (controller->replicationState != NetworkController::kReplicationWaiting) {
+    if (controller->replicationState != InstanceNetworkController::kReplicationWaiting) {
         if (!controller->received) {
             controller->lastCorrectionTimeMs = now;
             controller->correctionTimed = true;
@@ -279,12 +279,12 @@ void PlayerRemoteController_CorrectPosition(NetworkController* controller, Insta
     controller->correctionPending = false;
 }
 
-void InstanceNetworkController_RecordPosition(NetworkController* controller, const Instance* instance) {
+void InstanceNetworkController_RecordPosition(InstanceNetworkController* controller, const Instance* instance) {
     if (controller == nullptr || instance == nullptr) return;
     controller->sentPosition = instance->position;
 }
 
-void InstanceNetworkController_RecordRotation(NetworkController* controller, const Instance* instance) {
+void InstanceNetworkController_RecordRotation(InstanceNetworkController* controller, const Instance* instance) {
     if (controller == nullptr || instance == nullptr) return;
     qel::Matrix4 r;
     qel::Matrix4BuildRotationZYX(r, instance->rotation);
@@ -396,7 +396,7 @@ void Player::FollowPhysicsProxy() {
         const float length = qel::Vector3Length(d);
         if (length > kProxyDeadBand && std::isfinite(length)) {
             if (length > kProxyMaxStep) {
-                if (PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr) return;
+                if (PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr) return;
                 d = d * (kProxyMaxStep / length);
             }
             instance->position = instance->position + d;
@@ -532,14 +532,14 @@ void Player::FinishWarpAndAck() {
     if (instance->physicsProxy != nullptr && instance->physicsProxy->body != nullptr)
         instance->physicsProxy->body->SetPosition(instance->position);
     warpPending = 0;
-    NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
-    NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled);
-    if (remote != nullptr) remote->replicationState = NetworkController::kReplicationWaiting;
+    InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled);
+    InstanceNetworkController* local = PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled);
+    if (remote != nullptr) remote->replicationState = InstanceNetworkController::kReplicationWaiting;
     if (local != nullptr) {
         local->replicationState = 0;
         local->ResetSend();
     }
-    const NetworkController* named = local != nullptr ? local : remote;
+    const InstanceNetworkController* named = local != nullptr ? local : remote;
     if (named == nullptr) return;
     if (NetworkManagerPC* network = GetNetworkManager())
         network->BroadcastPacket(WarpAckPacket(named->networkId));
@@ -548,11 +548,11 @@ void Player::FinishWarpAndAck() {
 bool PLAYER_ReceiveWarp(Instance* instance, const qel::Vector3& from, const qel::Vector3& to) {
     Player* player = INSTANCE_GetPlayer(instance);
     if (player == nullptr) return false;
-    if (NetworkController* remote = instance->netController;
-        remote != nullptr && (remote->stateBits & NetworkController::kFlagPlayerRemote) != 0)
+    if (InstanceNetworkController* remote = instance->netController;
+        remote != nullptr && (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0)
         remote->replicationState = 1;
-    if (NetworkController* local = instance->localController;
-        local != nullptr && local->IsLocal() && (local->stateBits & NetworkController::kFlagCharacterLocal) != 0)
+    if (InstanceNetworkController* local = instance->localController;
+        local != nullptr && local->IsLocal() && (local->stateBits & InstanceNetworkController::kFlagCharacterLocal) != 0)
         static_cast<CharacterLocalController*>(local)->enabled = 0;
     qel::Vector3 start = from;
     INSTANCE_SetPosition(instance, &start);
@@ -572,10 +572,10 @@ void PLAYER_PostPhysics(Instance* instance) {
     // follow does not run (dead, held) reads no offset of an earlier one.
     player->moveRecordFlags &= ~kMoveRecordEdgeFound;
     player->proxyOffset = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+    if (InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
         player->UpdateGroundProbe();
         PlayerRemoteController_CorrectPosition(remote, instance);
-    } else if (NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+    } else if (InstanceNetworkController* local = PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled)) {
         InstanceNetworkController_RecordPosition(local, instance);
         InstanceNetworkController_RecordRotation(local, instance);
     }

@@ -7,7 +7,6 @@
 
 struct Instance;
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 class Player;
 
 // Nothing while the instance has a ragdoll; otherwise, in the player's
@@ -18,13 +17,13 @@ void PLAYER_PostPhysics(Instance* instance);
 // The partner's player after the physics step: a far received position is
 // jumped to, else the frame-start position moves by the received velocity
 // over the game time since the last correction.
-void PlayerRemoteController_CorrectPosition(NetworkController* controller, Instance* instance);
+void PlayerRemoteController_CorrectPosition(InstanceNetworkController* controller, Instance* instance);
 // What a local controller sends: the instance's position and rotation.
-void InstanceNetworkController_RecordPosition(NetworkController* controller, const Instance* instance);
-void InstanceNetworkController_RecordRotation(NetworkController* controller, const Instance* instance);
+void InstanceNetworkController_RecordPosition(InstanceNetworkController* controller, const Instance* instance);
+void InstanceNetworkController_RecordRotation(InstanceNetworkController* controller, const Instance* instance);
 // The instance's network controller when its state has `bit`
-// (NetworkController::kStateRemoteControlled or kStateLocallyControlled).
-NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit);
+// (InstanceNetworkController::kStateRemoteControlled or kStateLocallyControlled).
+InstanceNetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit);
 // The host's warp of a player character (the warp packet): its mirror waits
 // in state 1 and its own controller stops sending until the warp is
 // acknowledged; it stands at `from` and walks its warp to `to`. False for an

@@ -307,7 +307,7 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
     case 326:
         return player->m_grapple != nullptr ? 1 : 0;
     case 327: {
-        const NetworkController* controller = INSTANCE_GetNetController(instance);
+        const InstanceNetworkController* controller = INSTANCE_GetNetController(instance);
         return controller != nullptr ? controller->networkId : 0;
     }
     case 328:

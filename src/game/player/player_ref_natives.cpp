@@ -251,7 +251,7 @@ void SendToLimbo(NsPlayerRef* object, uint8_t type, int32_t animEvent, const cha
     if (player == nullptr || Replica(instance)) return;
     player->Kill(type);
     if (animEvent >= 0) player->TriggerAnimEvent(animEvent, 255, 0);
-    const NetworkController* local = instance->localController;
+    const InstanceNetworkController* local = instance->localController;
     NetworkManagerPC* network = GetNetworkManager();
     if (local == nullptr || network == nullptr) return;
     network->BroadcastPacket(LimboPacket(local->networkId, type));

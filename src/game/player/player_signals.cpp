@@ -28,8 +28,8 @@ int32_t s_applied = 0;
 
 bool IsPlayer(const Instance* instance) { return (instance->flags & kInstanceFlagPlayer) != 0; }
 
-const NetworkController* ControllerWith(const Instance* instance, uint32_t bits) {
-    const NetworkController* c = INSTANCE_GetNetController(instance);
+const InstanceNetworkController* ControllerWith(const Instance* instance, uint32_t bits) {
+    const InstanceNetworkController* c = INSTANCE_GetNetController(instance);
     return c != nullptr && (c->stateBits & bits) != 0 ? c : nullptr;
 }
 
@@ -75,10 +75,10 @@ int32_t STREAM_ApplyUnitSignal(Instance* instance, LevelRecord* level, const Lev
             INSTANCE_PostMessage(instance, kMessageSignalPayload, reinterpret_cast<uintptr_t>(signal->payload.Get()));
     }
     if (signal->unitLink != -1) {
-        if (const NetworkController* local = ControllerWith(instance, NetworkController::kStateLocallyControlled))
+        if (const InstanceNetworkController* local = ControllerWith(instance, InstanceNetworkController::kStateLocallyControlled))
             if (NetworkManagerPC* network = GetNetworkManager())
                 network->BroadcastPacket(StreamLevelSignalPacket(local->networkId, signal->signalId));
-        if (ControllerWith(instance, NetworkController::kStateRemoteControlled) == nullptr)
+        if (ControllerWith(instance, InstanceNetworkController::kStateRemoteControlled) == nullptr)
             INSTANCE_MoveToSignalUnit(instance, signal);
     }
     if (signal->flags & kUnitSignalPostMessage29) INSTANCE_PostMessage(instance, kMessageSignal29, 0);

@@ -506,7 +506,7 @@ void PlayerTargeting::TryRevivePartner() {
         if (qel::Vector3Distance(other->m_instance->position, owner->position) >= range) continue;
         other->m_flags |= Player::kFlagBeingRevived;
         INSTANCE_PostMessage(other->m_instance, kMessageRevive, 0);
-        const NetworkController* controller = INSTANCE_GetNetController(other->m_instance);
+        const InstanceNetworkController* controller = INSTANCE_GetNetController(other->m_instance);
         if (NetworkManagerPC* net = controller != nullptr ? GetNetworkManager() : nullptr)
             net->BroadcastPacket(RevivalPacket(controller->networkId));
     }

@@ -17,7 +17,7 @@ namespace {
 
 // The controller that names the player's instance on the wire: its local one,
 // else the one replicating it from the partner.
-const NetworkController* PlayerController(const Player* player) {
+const InstanceNetworkController* PlayerController(const Player* player) {
     const Instance* instance = player != nullptr ? player->m_instance : nullptr;
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
@@ -95,7 +95,7 @@ void PLAYER_ScriptReward(Instance* instance, uint32_t points, const Instance* at
     if (player == nullptr) return;
     player->m_score.AddReward(points, at->position);
     NetworkManagerPC* network = GetNetworkManager();
-    const NetworkController* controller = PlayerController(player);
+    const InstanceNetworkController* controller = PlayerController(player);
     if (network == nullptr || controller == nullptr) return;
     ScorePacketPayload payload;
     payload.position[0] = at->position.x;
@@ -130,7 +130,7 @@ void PLAYER_ScoreNotice(Player* player, Instance* scored) {
     const uint32_t points = PLAYER_GetScoreAward(player->m_instance, scored);
     PlayerScore& score = player->m_score;
     score.AddEnemyKill(points, position);
-    const NetworkController* controller = PlayerController(player);
+    const InstanceNetworkController* controller = PlayerController(player);
     if (network == nullptr || controller == nullptr) return;
     ScorePacketPayload payload;
     payload.position[0] = position.x;

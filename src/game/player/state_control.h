@@ -25,7 +25,6 @@
 
 struct Instance;
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 class Agent;
 class Player;
 class AnimProcessor;
@@ -398,7 +397,7 @@ public:
     bool TakeTransition(const SCTransition* t) { return ChangeState(t); }
     // Taken and broadcast to the partner; numbers outside 1..count-1 are not.
     // False when the number is outside the run and nothing was taken.
-    bool TakeTransitionAndSend(const SCTransition* t, NetworkController* controller);
+    bool TakeTransitionAndSend(const SCTransition* t, InstanceNetworkController* controller);
     // The record of transition number n of the run, null outside 1..count-1.
     const SCTransition* TransitionByNumber(int32_t n) const;
     // The position of t in the run (-1 when it is not in it).

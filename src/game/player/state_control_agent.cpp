@@ -199,9 +199,9 @@ const SCTransition* Agent::FindTransition(const SCState* s) {
 }
 
 bool Agent::TakeFound(const SCTransition* t) {
-    NetworkController* local = owner != nullptr ? owner->localController : nullptr;
+    InstanceNetworkController* local = owner != nullptr ? owner->localController : nullptr;
     if (local != nullptr && (local->stateBits & kControllerSendsTransitions)) return TakeTransitionAndSend(t, local);
-    const NetworkController* remote = owner != nullptr ? owner->netController : nullptr;
+    const InstanceNetworkController* remote = owner != nullptr ? owner->netController : nullptr;
     if (remote != nullptr && (remote->stateBits & kControllerRemoteDriven)) return false;
     ChangeState(t);
     return true;
@@ -303,7 +303,7 @@ bool Agent::ChangeState(const SCTransition* t) {
     return true;
 }
 
-bool Agent::TakeTransitionAndSend(const SCTransition* t, NetworkController* controller) {
+bool Agent::TakeTransitionAndSend(const SCTransition* t, InstanceNetworkController* controller) {
     const int32_t n = TransitionNumber(t);
     if (descriptor == nullptr || n <= 0 || n >= descriptor->transitionCount) return false;
     const uint8_t linkFlag = linkParent != nullptr ? 1 : 0;

@@ -22,7 +22,7 @@ bool (*TransitionPacket::s_instanceBusy)(const Instance* instance) = nullptr;
 bool TransitionPacket::Receive(NetworkPlayer*) {
     s_lastTook = false;
     const NetworkManagerPC* net = GetNetworkManager();
-    NetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
     if (instance == nullptr) return true;
     // An uber section that took a network transition this frame takes the

@@ -172,7 +172,7 @@ void PSCAF_ComputeJumpRecord(Agent* agent, int32_t kind) {
 }
 
 void PLAYER_SendFallLimbo(Instance* instance, const char* caller) {
-    const NetworkController* local = instance != nullptr ? instance->localController : nullptr;
+    const InstanceNetworkController* local = instance != nullptr ? instance->localController : nullptr;
     if (local == nullptr) return;
     if (NetworkManagerPC* net = GetNetworkManager())
         net->BroadcastPacket(LimboPacket(local->networkId, kLimboTypeFalling));

@@ -73,7 +73,7 @@ uint32_t g_coopTimer = 0;
 Player* PlayerOf(Agent* agent) { return agent->player; }
 
 bool LocalPlayer(const Agent* agent) {
-    return agent->owner == nullptr || PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) == nullptr;
+    return agent->owner == nullptr || PLAYER_ActiveController(agent->owner, InstanceNetworkController::kStateRemoteControlled) == nullptr;
 }
 
 qel::Vector3 Bone0Translation(const Instance* instance) {
@@ -352,7 +352,7 @@ void PSCAF_MarkReplicaTimer(Agent* agent) {
     Player* player = PlayerOf(agent);
     const NetworkManagerPC* net = GetNetworkManager();
     if (player == nullptr || agent->owner == nullptr || net == nullptr || !net->IsInOnlineSession()) return;
-    if (PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) == nullptr) return;
+    if (PLAYER_ActiveController(agent->owner, InstanceNetworkController::kStateRemoteControlled) == nullptr) return;
     player->replicaByte = 1;
     g_coopTimer = gGT.gameTimeMs + kCoopTimerDelay;
 }

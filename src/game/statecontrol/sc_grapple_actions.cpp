@@ -86,7 +86,7 @@ bool HoldOf(const Agent* agent, Hold& out) {
 bool PartnerDriven(const Instance* instance) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (instance == nullptr || net == nullptr || !net->IsInOnlineSession()) return false;
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+    return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr;
 }
 
 // HoldOf for the local activities: also false for a partner-driven player.
@@ -153,7 +153,7 @@ void PSCAF_A_Grapple_CheckRope(Agent* agent) {
     Hold h;
     if (!HoldOf(agent, h) || h.grapple.rope == nullptr) return;
     if ((h.grapple.rope->flags & kRopeFlagChecked) != 0) return;
-    const bool local = PLAYER_ActiveController(h.instance, NetworkController::kStateLocallyControlled) != nullptr;
+    const bool local = PLAYER_ActiveController(h.instance, InstanceNetworkController::kStateLocallyControlled) != nullptr;
     INSTANCE_PostMessage(h.instance, kMessageRopeCheck, local ? kRopeCheckLocal : kRopeCheckOther);
 }
 

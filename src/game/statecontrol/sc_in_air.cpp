@@ -422,7 +422,7 @@ void PlayerSC_InAir::FallProcessGeneric(Agent* agent) {
             air.fatalFallDone = 1;
             ++air.fatalFalls;
             player->Kill(kDamageTypeFalling);
-            if (const NetworkController* local = instance->localController) {
+            if (const InstanceNetworkController* local = instance->localController) {
                 if (NetworkManagerPC* net = GetNetworkManager())
                     net->BroadcastPacket(LimboPacket(local->networkId, kDamageTypeFalling));
                 const char* name =

@@ -417,11 +417,11 @@ void PSCAF_LandingStart(Agent* agent) {
     agent->motion.landingWord = 0;
     agent->motion.fallTimer = 0.0f;   // the in-air process times this flight from here
     Instance* instance = agent->owner;
-    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+    if (InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
         remote->EnableApplyReceivedData(false);
         remote->replicationState = kReplicationLanding;
-    } else if (NetworkController* local =
-                   PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+    } else if (InstanceNetworkController* local =
+                   PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled)) {
         local->sending = 0;
         local->jumpSent = 0;
     }
@@ -436,7 +436,7 @@ void PLAYER_LandingAchievement(Player* player) {
         return;
     if (qel::Vector3LengthSquared(INSTANCE_GetStoredVelocity(instance)) <= 0.0f) return;
     player->landingAchievementGiven = 1;
-    if (const NetworkController* local = instance->localController)
+    if (const InstanceNetworkController* local = instance->localController)
         if (NetworkManagerPC* net = GetNetworkManager())
             net->BroadcastPacket(AchievementPacket(local->networkId, kLandingAchievement));
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i)
@@ -455,11 +455,11 @@ void PSCAF_LandingExit(Agent* agent) {
         player->m_jumpTarget.flight = JumpFlightRecord{};
         player->m_jumpTarget2.flight = JumpFlightRecord{};
     }
-    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+    if (InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
         remote->EnableApplyReceivedData(true);
-        remote->replicationState = NetworkController::kReplicationWaiting;
-    } else if (NetworkController* local =
-                   PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+        remote->replicationState = InstanceNetworkController::kReplicationWaiting;
+    } else if (InstanceNetworkController* local =
+                   PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled)) {
         local->sending = 1;
     }
 }

@@ -49,9 +49,9 @@ bool CopyRecord(const PlayerEvent* message, void* out, uint32_t capacity, uint32
 void PLAYER_DefaultReaction(Player*) {}
 bool PLAYER_ImpactReaction(Player*) { return false; }
 
-NetworkController* LocalController(const Instance* instance) {
-    NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & NetworkController::kStateLocallyControlled) != 0 ? c : nullptr;
+InstanceNetworkController* LocalController(const Instance* instance) {
+    InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 ? c : nullptr;
 }
 
 bool OnlineGame() {
@@ -68,7 +68,7 @@ void GrappleRelease(Player* player, bool pressed) {
         INSTANCE_PostMessage(instance, kSCMessageGrappleNotice, 1);
         return;
     }
-    NetworkController* local = LocalController(instance);
+    InstanceNetworkController* local = LocalController(instance);
     if (local == nullptr) return;
     if (!pressed || reinterpret_cast<Instance*>(INSTANCE_Query(instance, kQueryTriggerLinked)) == instance) {
         INSTANCE_PostMessage(instance, kSCMessageGrappleNotice, 2);

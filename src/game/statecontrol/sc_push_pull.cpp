@@ -60,7 +60,7 @@ const PlayerPushPullTuning* PushPull_Tuning(const Agent* agent) {
 }
 
 bool PushPull_IsReplica(const Instance* instance) {
-    return IsOnlineGameActive() && PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+    return IsOnlineGameActive() && PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr;
 }
 
 Instance* PushPull_Live(const qel::InstanceHandle& handle) { return handle.Get(); }
@@ -128,7 +128,7 @@ bool PushPull_Refuse(Player* player, Instance* object) {
 
 namespace {
 
-NetworkController* NetControllerOf(const Instance* instance) {
+InstanceNetworkController* NetControllerOf(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
@@ -137,13 +137,13 @@ NetworkController* NetControllerOf(const Instance* instance) {
 
 bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody, const char* caller) {
     if (!IsOnlineGameActive()) return true;
-    if (PLAYER_ActiveController(player->m_instance, NetworkController::kStateRemoteControlled) != nullptr) return false;
+    if (PLAYER_ActiveController(player->m_instance, InstanceNetworkController::kStateRemoteControlled) != nullptr) return false;
     if (objectBody != nullptr) objectBody->SetFlagBit9();
     uint16_t id = 0;
     uint8_t section = ObjectAttachPacket::kNoSection;
-    if (const NetworkController* own = NetControllerOf(object)) {
+    if (const InstanceNetworkController* own = NetControllerOf(object)) {
         id = own->networkId;
-    } else if (const NetworkController* parent = NetControllerOf(object->parent)) {
+    } else if (const InstanceNetworkController* parent = NetControllerOf(object->parent)) {
         id = parent->networkId;
         if (INSTANCE_Query(object->parent, kQueryUberComposite) != 0)
             if (const UberObjectComposite* composite = GetUberObjectComposite(object->parent)) {
@@ -151,7 +151,7 @@ bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody,
                 if (s >= 0 && s < ObjectAttachPacket::kNoSection) section = static_cast<uint8_t>(s);
             }
     }
-    const NetworkController* self = NetControllerOf(player->m_instance);
+    const InstanceNetworkController* self = NetControllerOf(player->m_instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (id != 0 && net != nullptr) {
         net->BroadcastPacket(ObjectAttachPacket(self != nullptr ? self->networkId : 0, section, id));
@@ -424,7 +424,7 @@ void PlayerSC_PushPull::DetachEntry(Agent* agent) {
     Instance* object = PushPull_Live(a.object);
     if (PushPull_IsReplica(agent->owner)) {
         if (object == nullptr || (object->flags & kObjectFlagTornDown) != 0) return;
-        if (NetworkController* remote = INSTANCE_GetNetController(agent->owner)) remote->holdFlag = 1;
+        if (InstanceNetworkController* remote = INSTANCE_GetNetController(agent->owner)) remote->holdFlag = 1;
         // Both players may hold the same object: the local player's hold stays.
         const Player* local = PushPull_FirstLocalPlayer();
         if (local == nullptr || PushPull_Live(local->m_pushPull.object) != object) {
@@ -453,7 +453,7 @@ void PlayerSC_PushPull::DetachEntry(Agent* agent) {
     a.attached = 0;
     PushPull_SetPlaybackRate(agent, 1.0f);
     if (object != nullptr && IsOnlineGameActive() && !IsNetworkHost() && agent->owner->localController != nullptr) {
-        NetworkController* controller = object->localController;
+        InstanceNetworkController* controller = object->localController;
         if (controller == nullptr && object->parent != nullptr) controller = object->parent->localController;
         if (NetworkManagerPC* net = GetNetworkManager(); net != nullptr && controller != nullptr)
             net->TransferInstanceControl(controller);
@@ -505,7 +505,7 @@ void PlayerSC_PushPull::UpdateAnimation(Agent* agent, Body* objectBody, const Ve
     const Vector3 contact = objectBody->LocalToWorldPoint(Vector3(a.localContactPoint));
     const Vector3 velocity = objectBody->GetPointVelocity(contact);
     float blend[2] = {0.0f, 0.0f};
-    const NetworkController* remote =
+    const InstanceNetworkController* remote =
         PushPull_IsReplica(agent->owner) ? INSTANCE_GetNetController(agent->owner) : nullptr;
     if (remote != nullptr) {
         blend[0] = remote->replicatedBlend[0];
@@ -551,12 +551,12 @@ void PushPull_FaceYaw(Instance* instance, float yaw) {
 }
 
 Player* PushPull_FirstLocalPlayer() {
-    const NetworkController* controller = PlayerManager::FindPlayerController();
+    const InstanceNetworkController* controller = PlayerManager::FindPlayerController();
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* p = PlayerManager::GetPlayer(i);
         if (p == nullptr || p->m_instance == nullptr) continue;
         if (controller != nullptr ? INSTANCE_GetNetController(p->m_instance) == controller
-                                  : PLAYER_ActiveController(p->m_instance, NetworkController::kStateRemoteControlled) == nullptr)
+                                  : PLAYER_ActiveController(p->m_instance, InstanceNetworkController::kStateRemoteControlled) == nullptr)
             return p;
     }
     return nullptr;

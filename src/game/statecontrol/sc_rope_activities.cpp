@@ -71,10 +71,10 @@ bool RopeOf(const Agent* agent, Rope& out) {
 }
 
 // A replica in a session: the partner's machine moves its rope.
-const NetworkController* Replica(const Instance* instance) {
+const InstanceNetworkController* Replica(const Instance* instance) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (instance == nullptr || net == nullptr || !net->IsInOnlineSession()) return nullptr;
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
+    return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled);
 }
 
 // RopeOf for a local player (the common guard of the rope activities).
@@ -306,7 +306,7 @@ void PSCAF_Rope_SwingAnim(Agent* agent) {
         return PLAYER_GrappleRangeSpeed(stick, t.stickSpeeds[0], t.stickSpeeds[2], t.swingPlayRates[0],
                                         t.swingPlayRates[1]);
     };
-    if (const NetworkController* remote = Replica(agent->owner)) {
+    if (const InstanceNetworkController* remote = Replica(agent->owner)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         processor->SetPlaybackRate(rate(qel::Vector3Length(GrappleXyz(p->m_ropeStick))));
         return;
@@ -338,7 +338,7 @@ void PSCAF_Rope_HangBlend(Agent* agent) {
     if (agent == nullptr || agent->owner == nullptr || agent->player == nullptr) return;
     AnimProcessor* processor = agent->Processor();
     if (processor == nullptr) return;
-    if (const NetworkController* remote = Replica(agent->owner)) {
+    if (const InstanceNetworkController* remote = Replica(agent->owner)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         processor->blendParams[1] = remote->replicatedBlend[1];
         return;

@@ -52,7 +52,7 @@ bool Property(const Player* p, int32_t id) {
 bool Replica(const Instance* instance) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (instance == nullptr || net == nullptr || !net->IsInOnlineSession()) return false;
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+    return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr;
 }
 
 // The latch of the side the swing is on: 0x4000 for a negative swing.

@@ -101,7 +101,7 @@ bool RootMotionActive(const Agent* agent) {
 
 bool LocallyDriven(const Agent* agent) {
     return agent->owner == nullptr ||
-           PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) == nullptr;
+           PLAYER_ActiveController(agent->owner, InstanceNetworkController::kStateRemoteControlled) == nullptr;
 }
 
 // The turn gates the stick and step slots share: nothing while the turn

@@ -44,11 +44,11 @@ uint32_t UseActionState(const Player* player, int32_t action) {
 bool PartnerControlledOnline(const Agent* agent) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (agent->owner == nullptr || net == nullptr || !net->IsInOnlineSession()) return false;
-    return PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) != nullptr;
+    return PLAYER_ActiveController(agent->owner, InstanceNetworkController::kStateRemoteControlled) != nullptr;
 }
 
 bool LocalUser(const Agent* agent) {
-    return agent->owner == nullptr || PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) == nullptr;
+    return agent->owner == nullptr || PLAYER_ActiveController(agent->owner, InstanceNetworkController::kStateRemoteControlled) == nullptr;
 }
 
 }  // namespace

@@ -257,12 +257,12 @@ void PSCAF_X_Misc_AwardOnButton(Agent* agent) {
         return;
     NetworkManagerPC* net = GetNetworkManager();
     const bool online = net != nullptr && net->IsInOnlineSession();
-    const NetworkController* own = player->m_instance != nullptr ? INSTANCE_GetNetController(player->m_instance) : nullptr;
-    const bool local = own != nullptr && (own->stateBits & NetworkController::kStateLocallyControlled) != 0;
+    const InstanceNetworkController* own = player->m_instance != nullptr ? INSTANCE_GetNetController(player->m_instance) : nullptr;
+    const bool local = own != nullptr && (own->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0;
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* other = PlayerManager::GetPlayer(i);
         if (other == nullptr || other->m_instance == nullptr) continue;
-        const NetworkController* c = INSTANCE_GetNetController(other->m_instance);
+        const InstanceNetworkController* c = INSTANCE_GetNetController(other->m_instance);
         if (online && local && c != nullptr)
             net->BroadcastPacket(AchievementPacket(c->networkId, kAwardAchievement));
         ACHIEVEMENT_GiveAchievement(other->m_instance, kAwardAchievement);

@@ -32,7 +32,7 @@ namespace {
 const SCProperty* Prop(const Agent* agent, int32_t id) { return agent->GetPropertyValue(id); }
 bool PropBool(const Agent* agent, int32_t id) { return SCPROPERTY_GetBool(Prop(agent, id)); }
 
-NetworkController* ControllerOf(const Instance* instance) {
+InstanceNetworkController* ControllerOf(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
@@ -73,15 +73,15 @@ void ChooseLocally(Agent* agent) {
 void AgreeWithPartner(Agent* agent) {
     Player* p = agent->player;
     Instance* instance = agent->owner;
-    const NetworkController* local = instance->localController;
+    const InstanceNetworkController* local = instance->localController;
     MarkupAttachRecord& j = p->m_jumpTarget;
-    if (local != nullptr && (local->stateBits & NetworkController::kStateLocallyControlled) != 0 &&
+    if (local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 &&
         j.item != nullptr) {
         PLAYER_SendAttachMarkup(p, instance);
         return;
     }
-    NetworkController* remote = instance->netController;
-    if (remote == nullptr || (remote->stateBits & NetworkController::kStateRemoteControlled) == 0 ||
+    InstanceNetworkController* remote = instance->netController;
+    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kStateRemoteControlled) == 0 ||
         remote->receivedAttach.item == nullptr)
         return;
     const ReceivedAttach r = remote->receivedAttach;
@@ -107,9 +107,9 @@ bool PLAYER_SendAttachMarkup(Player* player, Instance* instance) {
     if (Instance* owner = item->owner) {
         uint16_t id = 0;
         uint8_t section = JumpPacketA::kNoSection;
-        if (const NetworkController* own = ControllerOf(owner)) {
+        if (const InstanceNetworkController* own = ControllerOf(owner)) {
             id = own->networkId;
-        } else if (const NetworkController* parent = ControllerOf(owner->parent)) {
+        } else if (const InstanceNetworkController* parent = ControllerOf(owner->parent)) {
             id = parent->networkId;
             if (INSTANCE_Query(owner->parent, kQueryUberComposite) != 0)
                 if (const UberObjectComposite* composite = GetUberObjectComposite(owner->parent)) {
@@ -136,8 +136,8 @@ bool PLAYER_SendAttachMarkup(Player* player, Instance* instance) {
 void PLAYER_ReceiveAttach(const ReceivedAttach& data) {
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* p = PlayerManager::GetPlayer(i);
-        NetworkController* c = p != nullptr && p->m_instance != nullptr ? p->m_instance->netController : nullptr;
-        if (c != nullptr && (c->stateBits & NetworkController::kStateRemoteControlled) != 0) {
+        InstanceNetworkController* c = p != nullptr && p->m_instance != nullptr ? p->m_instance->netController : nullptr;
+        if (c != nullptr && (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0) {
             c->receivedAttach = data;
             return;
         }

@@ -13,7 +13,6 @@ struct Instance;
 struct MarkupList;
 struct ObjectTrackerEntry;
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;
@@ -299,8 +298,8 @@ struct Instance {
     void* boneSprings = nullptr;
     void* limbLockData = nullptr;   // LimbLockData, when the object has limb IK data
     void* animGraph = nullptr;
-    NetworkController* netController = nullptr;
-    NetworkController* localController = nullptr;   // preferred when present
+    InstanceNetworkController* netController = nullptr;
+    InstanceNetworkController* localController = nullptr;   // preferred when present
     // 0 not networked, 1 created on the host with a controller, 2 on a client;
     // kept across the clear at birth.
     int32_t netOrigin = 0;

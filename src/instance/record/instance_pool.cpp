@@ -593,24 +593,24 @@ InstanceExtraBlock* INSTANCE_EnsureExtraBlock(Instance* instance) {
     return instance->extra;
 }
 
-NetworkController* INSTANCE_GetNetController(const Instance* instance) {
+InstanceNetworkController* INSTANCE_GetNetController(const Instance* instance) {
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
 
-void INSTANCE_SetLocalController(Instance* instance, NetworkController* controller) {
+void INSTANCE_SetLocalController(Instance* instance, InstanceNetworkController* controller) {
     if (instance == nullptr) return;
     if (controller != nullptr && instance->netController != nullptr && instance->netController != controller) {
-        NetworkController* remote = instance->netController;
+        InstanceNetworkController* remote = instance->netController;
         instance->netController = nullptr;
         if (INSTANCE_GetServiceHooks().dropController != nullptr) INSTANCE_GetServiceHooks().dropController(remote);
     }
     instance->localController = controller;
 }
 
-void INSTANCE_SetRemoteController(Instance* instance, NetworkController* controller) {
+void INSTANCE_SetRemoteController(Instance* instance, InstanceNetworkController* controller) {
     if (instance == nullptr) return;
     if (controller != nullptr && instance->localController != nullptr && instance->localController != controller) {
-        NetworkController* local = instance->localController;
+        InstanceNetworkController* local = instance->localController;
         instance->localController = nullptr;
         if (INSTANCE_GetServiceHooks().dropController != nullptr) INSTANCE_GetServiceHooks().dropController(local);
     }

@@ -180,14 +180,14 @@ inline void INSTANCE_SwapMatrixBuffers(Instance* instance, int32_t offset) { INS
 void* INSTANCE_GetFamilyData(const Instance* instance);
 bool INSTANCE_HasFamily(const Instance* instance, int16_t family);
 InstanceExtraBlock* INSTANCE_EnsureExtraBlock(Instance* instance);
-NetworkController* INSTANCE_GetNetController(const Instance* instance);
+InstanceNetworkController* INSTANCE_GetNetController(const Instance* instance);
 // Stores the local controller the network manager made for the instance
 // (null leaves it without one); a controller given while the instance still
 // follows the partner through a remote one drops that remote controller.
-void INSTANCE_SetLocalController(Instance* instance, NetworkController* controller);
+void INSTANCE_SetLocalController(Instance* instance, InstanceNetworkController* controller);
 // The twin for the remote slot: a remote controller given while the instance
 // has a local one drops the local controller.
-void INSTANCE_SetRemoteController(Instance* instance, NetworkController* controller);
+void INSTANCE_SetRemoteController(Instance* instance, InstanceNetworkController* controller);
 
 // Inserts or replaces; a null component removes the type and returns what was
 // stored (null otherwise).

@@ -8,7 +8,6 @@
 
 struct Instance;
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
 
 struct InstanceServiceHooks {
     // Object families: the shared family message filter ({id, data}), the
@@ -43,7 +42,7 @@ struct InstanceServiceHooks {
     bool (*isHost)() = nullptr;
     void (*dropControllers)(Instance* instance, bool broadcast) = nullptr;
     // One controller the instance no longer holds leaves the manager's tables.
-    void (*dropController)(NetworkController* controller) = nullptr;
+    void (*dropController)(InstanceNetworkController* controller) = nullptr;
     // Markup of the instance's model leaving the markup manager.
     void (*removeMarkup)(Instance* instance) = nullptr;
     // The instance's save into the save buffer when its unit is dumped.

@@ -4,7 +4,7 @@
 #include "objects/uber/uber_object.h"
 
 namespace {
-const NetworkController* ControllerOf(const Instance* instance) {
+const InstanceNetworkController* ControllerOf(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
@@ -18,11 +18,11 @@ NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance) {
         identity.kind = 1;
     else if (instance->netController != nullptr || (parent != nullptr && parent->netController != nullptr))
         identity.kind = 2;
-    if (const NetworkController* own = ControllerOf(instance)) {
+    if (const InstanceNetworkController* own = ControllerOf(instance)) {
         identity.id = own->networkId;
         return identity;
     }
-    const NetworkController* controller = ControllerOf(parent);
+    const InstanceNetworkController* controller = ControllerOf(parent);
     if (controller == nullptr) return identity;
     identity.id = controller->networkId;
     if (controller->networkId != 0)

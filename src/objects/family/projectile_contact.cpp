@@ -50,7 +50,7 @@ Instance* OwnerOf(const Geometry* g) {
 }
 
 bool Remote(const Instance* instance) {
-    const NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    const InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr && c->IsRemote();
 }
 

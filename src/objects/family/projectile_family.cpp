@@ -123,14 +123,14 @@ bool IsGrapple(const ProjectileRecord& record) {
     return launcher != nullptr && INSTANCE_Query(launcher, kQueryGrappleLauncher) != 0;
 }
 bool RemotelyControlled(const Instance* instance) {
-    const NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    const InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr && c->IsRemote();
 }
 
 // The spear packets carry the network id; none without a controller.
 template <class PacketType>
 void BroadcastSpearId(Instance* instance) {
-    const NetworkController* controller = INSTANCE_GetNetController(instance);
+    const InstanceNetworkController* controller = INSTANCE_GetNetController(instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (controller == nullptr || net == nullptr) return;
     PacketType packet;
@@ -368,7 +368,7 @@ bool PROJECTILE_Fade(Instance* instance, bool replay) {
     // The faded state may destroy the projectile in its enter: read the data first.
     const ProjectileData* data = PROJECTILE_GetData(instance);
     const bool spear = data != nullptr && data->kind == kProjectileKindSpear;
-    const NetworkController* controller = INSTANCE_GetNetController(instance);
+    const InstanceNetworkController* controller = INSTANCE_GetNetController(instance);
     const uint16_t id = controller != nullptr ? controller->networkId : 0;
     if (!ObjState::RequestState(instance, &PROJECTILE_StateFaded)) return false;
     NetworkManagerPC* net = GetNetworkManager();
@@ -775,7 +775,7 @@ void PROJECTILE_ReturnToOwner(Instance* instance) {
 namespace {
 
 uint16_t NetIdOf(const Instance* instance) {
-    const NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    const InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr ? c->networkId : 0xFFFF;
 }
 
@@ -789,7 +789,7 @@ void StuckEnter(Instance* instance) {
     const Instance* stuck = record->stuckTo.Get();
     if (stuck == nullptr || !(INSTANCE_ObjectWord(stuck) & kObjectFlagGrappleReactive)) DisableMarkup(instance);
     record->flags &= ~kProjContactsClosed;
-    const NetworkController* own = INSTANCE_GetNetController(instance);
+    const InstanceNetworkController* own = INSTANCE_GetNetController(instance);
     if (data == nullptr || data->kind != kProjectileKindSpear || own == nullptr) return;
     record->stuckToNetId = NetIdOf(stuck);
     record->stuckPosition = instance->position;

@@ -53,11 +53,11 @@ Instance* HitGeometryOwner(const Geometry* g) {
 void GiveAimedHitAchievement(Instance* shooter) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || !net->IsInOnlineSession() ||
-        PLAYER_ActiveController(shooter, NetworkController::kStateRemoteControlled) == nullptr) {
+        PLAYER_ActiveController(shooter, InstanceNetworkController::kStateRemoteControlled) == nullptr) {
         ACHIEVEMENT_GiveAchievement(shooter, kAchievementAimedHit);
         return;
     }
-    if (const NetworkController* controller = INSTANCE_GetNetController(shooter))
+    if (const InstanceNetworkController* controller = INSTANCE_GetNetController(shooter))
         net->BroadcastPacket(AchievementPacket(controller->networkId, kAchievementAimedHit));
 }
 

@@ -64,11 +64,11 @@ constexpr float kAttachReachSquared = 99887.6171875f;
 Body* BodyOf(const Instance* instance) { return static_cast<Body*>(instance->rigidBody); }
 
 bool Remote(const Instance* instance) {
-    const NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    const InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr && c->IsRemote();
 }
 bool Local(const Instance* instance) {
-    const NetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
+    const InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
     return c != nullptr && c->IsLocal();
 }
 
@@ -337,10 +337,10 @@ void PROJECTILE_HandleGrappleResponse(Instance* h, const ContactPoint* c) {
     record->flags = (record->flags & ~(kProjStopped | kProjContactPending)) | kProjContactsClosed;
     if (hookBody != nullptr) hookBody->SetFlagBit6();
     Instance* user = record->owner.Get();
-    const NetworkController* own = user != nullptr ? INSTANCE_GetNetController(user) : nullptr;
+    const InstanceNetworkController* own = user != nullptr ? INSTANCE_GetNetController(user) : nullptr;
     // A part of an uber object goes by its composite's controller and its
     // section index.
-    const NetworkController* theirs = INSTANCE_GetNetController(t);
+    const InstanceNetworkController* theirs = INSTANCE_GetNetController(t);
     int32_t sectionIndex = -1;
     if (const UberObjectSection* section = GetUberObjectSection(t)) {
         UberObjectComposite* composite = section->GetComposite();

@@ -504,14 +504,14 @@ Instance* PROJECTILE_LaunchFromWeapon(Instance* w, FireRequest* r, int32_t objec
     velocity.w = 0.0f;
     NetworkManagerPC* network = GetNetworkManager();
     if (spear && packet != nullptr && network != nullptr) {
-        NetworkController* remote =
+        InstanceNetworkController* remote =
             network->CreateRemoteController(projectile, packet->SpearId(), NetworkControllerKind::kPlain);
         if (remote != nullptr && sender != nullptr) remote->owner = sender;
         INSTANCE_SetRemoteController(projectile, remote);
     } else if (spear && owner != nullptr && owner->localController != nullptr && network != nullptr) {
         // No announcement of the controller: the spear packet is its
         // creation, and the partner has no intro to attach an announcement to.
-        if (NetworkController* own = network->CreateLocalControllerForInstance(projectile, false)) {
+        if (InstanceNetworkController* own = network->CreateLocalControllerForInstance(projectile, false)) {
             INSTANCE_SetLocalController(projectile, own);
             if (INSTANCE_Query(projectile, kQueryProjectileData) != 0) {
                 const Vector4 direction(velocity.x, velocity.y, velocity.z, 0.0f);

@@ -71,7 +71,7 @@ bool IsLocalByName(const Instance* instance) {
     return std::strncmp(NameOf(instance), "breakable_", 10) == 0;
 }
 
-NetworkController* ControllerOf(const Instance* instance) {
+InstanceNetworkController* ControllerOf(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
@@ -116,13 +116,13 @@ UberStateBlock* BlockOf(const Instance* instance) {
 // section 0xFF, else its composite's with its index there. False when
 // neither has a controller.
 bool PacketIdentity(const UberObjectSection& section, uint16_t& id, uint8_t& index) {
-    if (const NetworkController* own = ControllerOf(section.instance)) {
+    if (const InstanceNetworkController* own = ControllerOf(section.instance)) {
         id = own->networkId;
         index = kOwnController;
         return true;
     }
     Instance* parent = section.instance != nullptr ? section.instance->parent : nullptr;
-    const NetworkController* controller = ControllerOf(parent);
+    const InstanceNetworkController* controller = ControllerOf(parent);
     if (controller == nullptr) return false;
     id = controller->networkId;
     index = kOwnController;

@@ -400,8 +400,7 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 // partner to agree on as the new anchor. Nothing for a body that is not
 // replicated or a section that is missing.
 class InstanceNetworkController;
-using NetworkController = InstanceNetworkController;
-void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
+void SendBodyState(Instance* owner, InstanceNetworkController* controller, uint8_t key, uint32_t now);
 
 // The partner's side of a body's replication (objects/uber_section_receive.cpp),
 // for an object this machine follows from the partner: the keyed body (a

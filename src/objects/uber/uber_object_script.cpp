@@ -154,7 +154,7 @@ void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* a
     qel::Vector3 position, rotation;
     anchor->GetPosition(position);
     anchor->GetRotation(rotation);
-    const NetworkController* controller =
+    const InstanceNetworkController* controller =
         c->owner->localController != nullptr ? c->owner->localController : c->owner->netController;
     if (controller != nullptr) {
         NetworkManagerPC* network = GetNetworkManager();

@@ -112,9 +112,9 @@ void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromN
         const bool controlled = instance->localController != nullptr || instance->netController != nullptr ||
                                 (GetUberObjectComposite(parent) != nullptr &&
                                  (parent->localController != nullptr || parent->netController != nullptr));
-        const NetworkController* own = instance->localController != nullptr ? instance->localController
+        const InstanceNetworkController* own = instance->localController != nullptr ? instance->localController
                                                                              : instance->netController;
-        const NetworkController* theirs =
+        const InstanceNetworkController* theirs =
             GetUberObjectComposite(parent) != nullptr
                 ? (parent->localController != nullptr ? parent->localController : parent->netController)
                 : nullptr;
@@ -122,7 +122,7 @@ void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromN
             QEL_DPRINTF(g_dcInstance, "ApplyExternalForces: No controller\n");
         } else if (NetworkManagerPC* sender = GetNetworkManager()) {
             uint8_t index = 0xFF;
-            const NetworkController* controller = own;
+            const InstanceNetworkController* controller = own;
             if (controller == nullptr) {
                 controller = theirs;
                 index = static_cast<uint8_t>(GetUberObjectComposite(parent)->FindSectionIndex(instance));
@@ -183,7 +183,7 @@ int32_t IntervalJitter() {
 
 }  // namespace
 
-void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now) {
+void SendBodyState(Instance* owner, InstanceNetworkController* controller, uint8_t key, uint32_t now) {
     if (owner == nullptr || controller == nullptr || !controller->IsLocal()) return;
     auto* local = static_cast<InstanceLocalController*>(controller);
     Instance* instance = owner;

@@ -49,7 +49,7 @@ Instance* KeyedInstance(const char* packet, Instance* instance, uint8_t key, uin
 
 bool Finite(const qel::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-NetworkController* ControllerOf(Instance* instance) {
+InstanceNetworkController* ControllerOf(Instance* instance) {
     return instance->netController != nullptr ? instance->netController : instance->localController;
 }
 
@@ -58,10 +58,10 @@ NetworkController* ControllerOf(Instance* instance) {
 namespace {
 
 // The body's mirroring record of the section, made on first use.
-NetworkController::BodyCorrection& CorrectionOf(NetworkController* controller, uint8_t section) {
-    for (NetworkController::BodyCorrection& c : controller->bodyCorrections)
+InstanceNetworkController::BodyCorrection& CorrectionOf(InstanceNetworkController* controller, uint8_t section) {
+    for (InstanceNetworkController::BodyCorrection& c : controller->bodyCorrections)
         if (c.section == section) return c;
-    controller->bodyCorrections.push_back(NetworkController::BodyCorrection{section});
+    controller->bodyCorrections.push_back(InstanceNetworkController::BodyCorrection{section});
     return controller->bodyCorrections.back();
 }
 
@@ -89,7 +89,7 @@ void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet) {
     const BodyStateBlock block = packet.Block();
     Instance* followed = FollowedInstance(kName, block.networkId);
     if (followed == nullptr) return;
-    NetworkController* found = ControllerOf(followed);
+    InstanceNetworkController* found = ControllerOf(followed);
     if (found == nullptr || !found->IsRemote() || found->IsObjectEntry()) {
         Drop(kName, "no remote controller", block.networkId);
         return;
@@ -135,7 +135,7 @@ void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet) {
     // Correct toward it.
     const qel::Vector3 correction = ahead - body->GetPosition() - body->GetLinearVelocity();
     const float error = qel::Vector3Length(correction);
-    NetworkController::BodyCorrection& record = CorrectionOf(controller, block.key);
+    InstanceNetworkController::BodyCorrection& record = CorrectionOf(controller, block.key);
     const uint32_t now = gGT.gameTimeMs;
     if (error > record.threshold && record.since != 0 && now - record.since > record.delay) {
         body->SetPosition(ahead);

@@ -53,7 +53,7 @@ const char* NameOf(const Instance* instance) {
                : "(unnamed)";
 }
 
-NetworkController* ControllerOf(const Instance* instance) {
+InstanceNetworkController* ControllerOf(const Instance* instance) {
     if (instance == nullptr) return nullptr;
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
@@ -208,7 +208,7 @@ Instance* UberObjectSection::SpawnObject(const UberSpawnRecord* record, bool rem
                                                                     static_cast<uint32_t>(actionPosition),
                                                                     spawned->introUniqueID);
             const ControllerCreationData data{spawned->introUniqueID, record->objectId, packet};
-            NetworkController* controller = (FirstFlagByte(object) & kDefinitionAiController)
+            InstanceNetworkController* controller = (FirstFlagByte(object) & kDefinitionAiController)
                                                 ? network->CreateAILocalController(spawned, data)
                                                 : network->CreateLocalController(spawned, data);
             if (controller == nullptr) {
@@ -412,7 +412,7 @@ void UberObjectSection::FireLauncher(Instance* from, const UberLauncherRecord* l
             PHYSOBJ_ComputeLaunchVelocity(velocity, &launch, position, gravity);
             if (spear && composite != nullptr && composite->localController != nullptr && network != nullptr) {
                 const ControllerCreationData data{projectile->introUniqueID, e.projectileId, nullptr};
-                if (NetworkController* own = network->CreateLocalController(projectile, data)) {
+                if (InstanceNetworkController* own = network->CreateLocalController(projectile, data)) {
                     INSTANCE_SetLocalController(projectile, own);
                     const float at[3] = {launch.targetPoint.x, launch.targetPoint.y, launch.targetPoint.z};
                     network->BroadcastPacket(SpearPacket(

@@ -11,9 +11,12 @@
 #include "game/progress/leaderboard_results.h"
 #include "net/network_manager.h"
 #include "platform/online/online_hub.h"
+#include "script/gc_handle.h"
 #include "script/native_args.h"
-#include "ui/flow/menu_state_manager.h"
 #include "script/word_value_type.h"
+#include "ui/flow/menu_state_manager.h"
+#include "ui/screens/script_screen.h"
+#include "ui/screens/std_screens.h"
 
 namespace {
 
@@ -34,12 +37,43 @@ std::string Cut(const char* text, size_t size) {
 
 UiMenuStateLeaderboards* Menu() {
     UiMenuStateManager* manager = GetUiMenuStateManager();
-    return manager != nullptr ? dynamic_cast<UiMenuStateLeaderboards*>(manager->GetState(12)) : nullptr;
+    return manager != nullptr ? dynamic_cast<UiMenuStateLeaderboards*>(manager->GetState(kUiMenuLeaderboards)) : nullptr;
 }
 
 }  // namespace
 
 void UI_SetLeaderboardView(const UiLeaderboardView& view) { s_view = view; }
+
+namespace {
+
+qel::NsUIScreen* MenuScreen() {
+    return dynamic_cast<qel::NsUIScreen*>(MenuScreenTable::GetScreenObject(kUiMenuLeaderboards));
+}
+
+void ScriptHeader(int32_t mode, int32_t time, int32_t coop, int32_t levelSet, int32_t rows, int32_t flag) {
+    qel::NsUIScreen* screen = MenuScreen();
+    if (screen == nullptr) return;
+    const uint32_t args[6] = {static_cast<uint32_t>(mode),     static_cast<uint32_t>(time),
+                              static_cast<uint32_t>(coop),     static_cast<uint32_t>(levelSet),
+                              static_cast<uint32_t>(rows),     static_cast<uint32_t>(flag)};
+    qel::GCRoot hold(screen);
+    screen->RaiseEvent(qel::kScreenEventLeaderboardHeader, 6, args);
+}
+
+void ScriptRow(int32_t number, const char* rank, const char* name, const char* score, bool marked) {
+    qel::NsUIScreen* screen = MenuScreen();
+    if (screen == nullptr) return;
+    const qel::EventText rankText(rank), nameText(name), scoreText(score);
+    const uint32_t args[6] = {static_cast<uint32_t>(number), qel::ArenaOffsetOf(screen), rankText.Word(),
+                              nameText.Word(),               scoreText.Word(),          marked ? 1u : 0u};
+    // The screen may be let go by its own event.
+    qel::GCRoot hold(screen);
+    screen->RaiseEvent(qel::kScreenEventLeaderboardRow, 6, args);
+}
+
+}  // namespace
+
+UiLeaderboardView UI_ScriptLeaderboardView() { return UiLeaderboardView{ScriptHeader, ScriptRow}; }
 
 std::string UiMenuStateLeaderboards::ScoreText(int32_t board, int32_t score) {
     char text[kScoreTextSize];
@@ -166,14 +200,17 @@ void UiMenuStateLeaderboards::Show() {
         if (markMode == 1) markedRow = 0;
         if (markMode == 2) markedRow = static_cast<int32_t>(shown.size()) - 1;
     }
-    if (s_view.header != nullptr)
-        s_view.header(rangeMode, timeBoard, coop, levelSet, static_cast<int32_t>(shown.size()), 1);
-    if (s_view.row != nullptr)
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const Row& row = rows[shown[i]];
-            s_view.row(static_cast<int32_t>(i), row.rank.c_str(), row.name.c_str(), row.score.c_str(),
-                       static_cast<int32_t>(i) == markedRow);
-        }
+    // The screen's script may act on the menu from these events (a new page,
+    // another board): what it is shown is this page's copy.
+    std::vector<Row> page;
+    for (size_t index : shown) page.push_back(rows[index]);
+    const UiLeaderboardView view = s_view;
+    const int32_t marked = markedRow;
+    if (view.header != nullptr) view.header(rangeMode, timeBoard, coop, levelSet, static_cast<int32_t>(page.size()), 1);
+    if (view.row != nullptr)
+        for (size_t i = 0; i < page.size(); ++i)
+            view.row(static_cast<int32_t>(i), page[i].rank.c_str(), page[i].name.c_str(), page[i].score.c_str(),
+                     static_cast<int32_t>(i) == marked);
 }
 
 void UiMenuStateLeaderboards::ShowHeaderOnly(int32_t flag) {
@@ -293,4 +330,11 @@ const qel::NativeRowList& LeaderboardsNatives() {
 
 }  // namespace
 
-void UI_RegisterLeaderboardsClass() { qel::RegisterWordValueClass("NtLeaderboards", &LeaderboardsNatives); }
+void UI_RegisterLeaderboardsClass() {
+    qel::RegisterWordValueClass("NtLeaderboards", &LeaderboardsNatives);
+    UI_SetLeaderboardView(UI_ScriptLeaderboardView());
+}
+
+void LeaveLeaderboardsMenuState() {
+    if (UiMenuStateLeaderboards* menu = Menu()) menu->OnLeave(kUiMenuLeaderboards, -1);
+}

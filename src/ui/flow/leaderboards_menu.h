@@ -13,15 +13,21 @@
 #include "net/leaderboards.h"
 #include "ui/flow/menu_states.h"
 
-// How the menu's rows reach its screen's script: the board header (range
-// mode, time board, co-op, level set, row count or -1 for none, flag) and one
-// event per shown row (row number, rank, name and score texts, marked). The
-// script side installs it; none: nothing is shown.
+inline constexpr int32_t kUiMenuLeaderboards = 12;
+
+// How the menu's rows reach its screen: the board header (range mode, time
+// board, co-op, level set, row count or -1 for none, flag) and one call per
+// shown row (row number, rank, name and score texts, marked). Start-up
+// installs the script form; none: nothing is shown.
 struct UiLeaderboardView {
     void (*header)(int32_t mode, int32_t time, int32_t coop, int32_t levelSet, int32_t rows, int32_t flag) = nullptr;
     void (*row)(int32_t number, const char* rank, const char* name, const char* score, bool marked) = nullptr;
 };
 void UI_SetLeaderboardView(const UiLeaderboardView& view);
+// The script form: screen events 134 (the header) and 127 (a row, with the
+// screen and the three texts as script strings) on menu 12's screen object;
+// nothing while it has none.
+UiLeaderboardView UI_ScriptLeaderboardView();
 
 class UiMenuStateLeaderboards : public UiMenuStateGeneric {
 public:
@@ -98,4 +104,9 @@ private:
 };
 
 // NtLeaderboards: native 0 posts the level's results, 1-8 act on the menu.
+// Installs the script form of the view.
 void UI_RegisterLeaderboardsClass();
+
+// The shutdown's leave of menu 12: its jobs are cancelled and its screen goes
+// (nothing without a menu-state manager).
+void LeaveLeaderboardsMenuState();

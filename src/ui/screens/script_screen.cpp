@@ -336,7 +336,7 @@ bool NsUIScreen_ScriptType::Bind(ScriptType* type) {
     static const std::initializer_list<uint32_t> kEvents = {
         16,  17,  26,  27,  28,  29,  30,  31,  32,  40,  41,  42,  46,  47,  48,  49,  50,  51,  52,  61,
         62,  63,  64,  65,  66,  67,  68,  69,  70,  112, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,
-        124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 135, 137, 138, 139, 140};
+        124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 137, 138, 139, 140};
     s_events = ScriptEventCache{};
     s_events.Cache(type, kEvents);
     // Event numbers come from compiled data: one past the class's function

@@ -43,6 +43,11 @@ inline constexpr uint32_t kScreenEventStdNotify = 64;
 inline constexpr uint32_t kScreenEventFloatTimeline = 65;   // 65-70: float, int, Vector2, Vector3, colour, animation
 inline constexpr uint32_t kScreenEventMenuEntered = 131;
 inline constexpr uint32_t kScreenEventMenuLeft = 132;
+// The leaderboards menu's page: its board header (range mode, time board,
+// co-op, level set, row count or -1 for none, flag) and one row each (row
+// number, the screen, rank, name and score texts, marked).
+inline constexpr uint32_t kScreenEventLeaderboardRow = 127;
+inline constexpr uint32_t kScreenEventLeaderboardHeader = 134;
 // The root's notifications with one integer, in order (which 0-7), and with
 // another screen and an argument (which 0-2).
 inline constexpr uint32_t kScreenIntEvents[8] = {40, 41, 42, 50, 51, 61, 62, 112};

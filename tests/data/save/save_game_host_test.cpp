@@ -394,7 +394,7 @@ TEST_F(SaveHost, ReplicatedSavedInstancesGetTheHostsControllerWithTheCheckpointP
                                      : INSTANCE_IntroduceSavedInstance(r, kUnit, &restored);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->netOrigin, c.role);
-        const NetworkController* controller = made->localController;
+        const InstanceNetworkController* controller = made->localController;
         if (!c.controller) {
             EXPECT_EQ(controller, nullptr);
             EXPECT_EQ(network->ControllerCount(), 0);

@@ -247,7 +247,7 @@ TEST_F(HealthValue, KillWithoutAComponentTakesTheInstanceOutOfPlay) {
 TEST_F(HealthValue, OnlyTheHostHealsAndTellsItsPartner) {
     NetworkManagerPC* net = CreateNetworkManager();
     Instance* i = Spawn(true);
-    NetworkController controller;
+    InstanceNetworkController controller;
     controller.networkId = 0x1234;
     i->localController = &controller;
     uint32_t* v = Value(healthType, i->scriptObject);

@@ -38,7 +38,7 @@ protected:
     Instance victim;
     HealthComponent health;
     HealthData victimData;
-    NetworkController controller;
+    InstanceNetworkController controller;
 };
 
 }  // namespace

@@ -209,8 +209,8 @@ TEST_F(PlayerAimTest, SmoothingTurnsTheForwardByAtMostItsFrameShare) {
 }
 
 TEST_F(PlayerAimTest, TheVerticalAimInputIsThePartnersValueOrRecordedForSending) {
-    NetworkController controller;
-    controller.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController controller;
+    controller.stateBits = InstanceNetworkController::kStateRemoteControlled;
     controller.replicatedAim[1] = 3.0f;
     instance->netController = &controller;
     EXPECT_EQ(player->ReadAimAxisY(), 1.0f) << "held to the axis range";
@@ -218,7 +218,7 @@ TEST_F(PlayerAimTest, TheVerticalAimInputIsThePartnersValueOrRecordedForSending)
     controller.replicatedAim[1] = std::nanf("");
     EXPECT_EQ(player->ReadAimAxisY(), 0.0f);
     // A local player's controller reads no axis 3 here: 0 is recorded.
-    controller.stateBits = NetworkController::kStateLocallyControlled;
+    controller.stateBits = InstanceNetworkController::kStateLocallyControlled;
     controller.sentAim[1] = 99;
     EXPECT_EQ(player->ReadAimAxisY(), 0.0f);
     EXPECT_EQ(controller.sentAim[1], 0);

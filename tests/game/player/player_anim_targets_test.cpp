@@ -566,9 +566,9 @@ void CaptureNetLine(const qel::DebugChannel*, const char* text) { g_netLines.emp
 TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWholeFrames) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0031;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     instance->position = Vector3(5.0f, 0.0f, 0.0f);
     player->m_jumpTarget.kind = 1;
@@ -596,9 +596,9 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     instance->localController = nullptr;
 
     // The replica: the partner's flight of 6.7 frames arrives mid-flight.
-    NetworkController remote;
+    InstanceNetworkController remote;
     remote.networkId = 0x0032;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     net->RegisterInstance(0x0032, instance);
     PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
@@ -625,7 +625,7 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     // there in the flight's time; without one the arc stays its own.
     PlayerRemoteController partner;
     partner.networkId = 0x0033;
-    partner.stateBits = NetworkController::kStateRemoteControlled | NetworkController::kFlagPlayerRemote;
+    partner.stateBits = InstanceNetworkController::kStateRemoteControlled | InstanceNetworkController::kFlagPlayerRemote;
     instance->netController = &partner;
     const uint32_t flags = instance->flags;
     instance->flags |= kInstanceFlagPlayer;
@@ -654,10 +654,10 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
 // dropped with a line, and nothing is kept.
 TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
     NetworkManagerPC* net = CreateNetworkManager();
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
-    NetworkController local;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    InstanceNetworkController local;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->netController = &remote;
     net->RegisterInstance(0x0040, instance);
     const qel::DebugSink sink = qel::SetDebugSink(&CaptureNetLine);
@@ -681,7 +681,7 @@ TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
     };
     for (const Case& c : cases) {
         g_netLines.clear();
-        remote.receivedFlight = NetworkController::ReceivedFlight{};
+        remote.receivedFlight = InstanceNetworkController::ReceivedFlight{};
         instance->localController = c.driven ? &local : nullptr;
         const int32_t ignored = JumpPacketFlight::s_ignored;
         JumpPacketFlight packet(c.id, c.point, c.time, 3);

@@ -196,8 +196,8 @@ TEST_F(PlayerDamageTest, FallingDamageKillsAtTheHealthLeftAndNotOnAReplica) {
     EXPECT_EQ(Count(89), 1);
 
     // The machine that does not control the player leaves it alive.
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     EXPECT_TRUE(player->ApplyFallingDamage(900.0f, 0.0f, 1.0f)) << "fatal on the replica too: no survivor's steps";
     EXPECT_EQ(Count(89), 1);

@@ -163,7 +163,7 @@ TEST_F(EngagementTest, TheSenseTestsAnInstanceExactlyAtTheRangeAndOneRowCastsOne
 
 TEST_F(EngagementTest, TheCandidateIsChosenOnceAndItsLossSendsOnePacketWithIdZero) {
     InstanceNetworkController local;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     PointObject lever({Point(3, kEngageShapeCylinder, 20.0f, 40.0f)});
     lever.instance.position = qel::Vector3(0.0f, -10.0f, 0.0f);
@@ -214,7 +214,7 @@ TEST_F(EngagementTest, APartnersPlayerSearchesNothingAndALinkInstanceFreezesTheR
     PointObject lever({Point(3, kEngageShapeCylinder, 20.0f, 40.0f)});
     Sensed(&lever.instance);
     InstanceNetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     engagement->Update();
     EXPECT_EQ(engagement->record.engaged.Get(), nullptr) << "the partner's record comes by packet";

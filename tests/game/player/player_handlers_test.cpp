@@ -211,7 +211,7 @@ TEST_F(PlayerHandlersTest, AnswersFromTheObjectDataAndTheRecord) {
         EXPECT_EQ(Query(350), t.answer) << int(t.byte) << " " << t.countdown;
     }
     EXPECT_EQ(Query(327), 0u) << "no network controller";
-    NetworkController controller;
+    InstanceNetworkController controller;
     controller.networkId = 42;
     instance->netController = &controller;
     EXPECT_EQ(Query(327), 42u);

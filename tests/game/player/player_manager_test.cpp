@@ -142,8 +142,8 @@ TEST_F(PlayerManagerTest, ACoopSessionCountsTwoPlayersWhateverTheLocalCount) {
 }
 
 TEST_F(PlayerManagerTest, TheControllerSearchStopsAtTheFirstPlayerWithOneAndAnswersOnlyALocalOne) {
-    NetworkController remote, local;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    InstanceNetworkController remote, local;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     manager->AddPlayer(Body(0, 0.0f), 0);
     manager->AddPlayer(Body(1, 0.0f), 0);
     bodies[1].netController = &local;

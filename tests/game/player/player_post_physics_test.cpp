@@ -126,7 +126,7 @@ TEST_F(PlayerSupport, RecordedPositionsLookBackByTheClampedRingDepth) {
 
 TEST_F(PlayerSupport, SmallOrdersAndCodes) {
     // Quantised bytes for sending.
-    NetworkController controller;
+    InstanceNetworkController controller;
     struct Case {
         float value;
         int8_t sent;
@@ -263,8 +263,8 @@ TEST_F(PlayerPostPhysics, ARagdollFrameRunsNothingAndLeavesTheFrameTime) {
 }
 
 TEST_F(PlayerPostPhysics, TheProxyDisplacementHasADeadBandAndACap) {
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     struct Case {
         float gap;
         bool partner;
@@ -444,8 +444,8 @@ TEST_F(PlayerPostPhysics, TheModelHeightSpringStaysInItsLimitsAndDecaysWhenOff) 
 }
 
 TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
-    NetworkController local;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    InstanceNetworkController local;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->netController = &local;
     player->RequestWarp(qel::Vector3(100.0f, 50.0f, 10.0f));
     PLAYER_PostPhysics(instance);
@@ -456,8 +456,8 @@ TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
     EXPECT_FLOAT_EQ(local.sentPosition.x, 0.0f) << "recorded before the warp";
     // The partner's player: a far received position is jumped to, a near one
     // moves by the received velocity over the elapsed game time.
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     instance->prevPosition = instance->position;
     gGT.gameTimeMs = 1000;

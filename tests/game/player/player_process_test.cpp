@@ -276,8 +276,8 @@ TEST_F(PlayerFrame, ButtonEventsFromTheActionStates) {
 TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
     controller->axes[0].value = 0.999f;
     controller->axes[1].value = NAN;
-    NetworkController local;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    InstanceNetworkController local;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     EXPECT_FLOAT_EQ(player->GetMoveAxisX(), 0.999f);
     EXPECT_EQ(player->GetMoveAxisY(), 0.0f);
@@ -293,8 +293,8 @@ TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
     EXPECT_FLOAT_EQ(player->GetMoveAxisX(), -0.3f);
     EXPECT_EQ(local.sentMove[0], -38);
     // The partner's player reads the replicated values.
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     remote.replicatedMove[0] = -0.25f;
     remote.replicatedMove[1] = NAN;
     instance->localController = &remote;
@@ -309,13 +309,13 @@ TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
 // axis 0 while the player takes input, handed to a local network controller
 // to send; the partner's received value for its player.
 TEST_F(PlayerFrame, TheHeadingUpdateRefreshesTheAnalogTriggerWhileInputIsOpen) {
-    NetworkController local, remote;
-    local.stateBits = NetworkController::kStateLocallyControlled;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController local, remote;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     remote.replicatedTrigger = -0.4f;
     struct Case {
         const char* what;
-        NetworkController* controller;
+        InstanceNetworkController* controller;
         float axis;
         uint32_t flags;
         uint8_t gameMode;

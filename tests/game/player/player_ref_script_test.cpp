@@ -188,7 +188,7 @@ TEST_F(PlayerRefScript, LimboNativesKillAndTellThePartnerOnceAndSkipReplicas) {
     qel::NsPlayerRef* at = Make(&bodies[1]);
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController remote;
+    InstanceNetworkController remote;
     remote.networkId = 0x0321;
     bodies[0].netController = &remote;
     Call(31, self, {});
@@ -198,9 +198,9 @@ TEST_F(PlayerRefScript, LimboNativesKillAndTellThePartnerOnceAndSkipReplicas) {
     EXPECT_TRUE(net->TakeSentPackets().empty());
     bodies[0].netController = nullptr;
 
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0456;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     bodies[0].localController = &local;
     struct Case {
         uint32_t row;

@@ -647,7 +647,7 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     // which marks it and posts 519 there.
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController controller;
+    InstanceNetworkController controller;
     controller.networkId = 0x0321;
     partner->netController = &controller;
     Action(revive, kActionDown);

@@ -53,10 +53,10 @@ protected:
     }
     NetworkManagerPC* network = nullptr;
     Instance bodies[2];
-    NetworkController local = Controller(0x0102);
-    NetworkController remote = Controller(0x0304);
-    static NetworkController Controller(uint16_t id) {
-        NetworkController controller;
+    InstanceNetworkController local = Controller(0x0102);
+    InstanceNetworkController remote = Controller(0x0304);
+    static InstanceNetworkController Controller(uint16_t id) {
+        InstanceNetworkController controller;
         controller.networkId = id;
         return controller;
     }

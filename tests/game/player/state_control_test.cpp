@@ -294,7 +294,7 @@ TEST_F(StateControl, OneConditionIsMeasuredOncePerCheck) {
 TEST_F(StateControl, ARemotelyDrivenPlayerTakesNothingAndTransitionZeroIsNeverSent) {
     AgentSpec a = OneAgent({SCTestState("S", {0, 1}), SCTestState("T")}, {{1, {}, {Cond(300)}}, {1, {}, {Cond(301)}}});
     Instance owner;
-    NetworkController remote;
+    InstanceNetworkController remote;
     remote.stateBits = kControllerRemoteDriven;
     owner.netController = &remote;
     Build(Spec(a), &owner);
@@ -303,7 +303,7 @@ TEST_F(StateControl, ARemotelyDrivenPlayerTakesNothingAndTransitionZeroIsNeverSe
     EXPECT_EQ(State(), "S") << "a remote controller flagged 0x10 changes state only through packets";
 
     owner.netController = nullptr;
-    NetworkController local;
+    InstanceNetworkController local;
     local.stateBits = kControllerSendsTransitions;
     owner.localController = &local;
     Build(Spec(a), &owner);

@@ -64,7 +64,7 @@ protected:
     NetworkManagerPC* network = nullptr;
     Instance* m_body = nullptr;
     Instance* m_owner = nullptr;
-    NetworkController m_local{};
+    InstanceNetworkController m_local{};
 };
 
 // The resend, in its order: every owned item among 0-49 (artifact, weapon,

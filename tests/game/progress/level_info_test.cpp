@@ -414,7 +414,7 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
     const qel::NtObjective o{0, qel::kObjectivePart, 0, 1};
     Instance character;
     int driver = 0;
-    auto* controller = reinterpret_cast<NetworkController*>(&driver);
+    auto* controller = reinterpret_cast<InstanceNetworkController*>(&driver);
     Player* first = PlayerManager::GetPlayer(0);
     first->m_instance = &character;
     character.netController = controller;

@@ -105,14 +105,14 @@ TEST_F(ItemRows, TheLastAcquiredRecordFollowsWhatCameLast) {
 
 TEST_F(ItemRows, TheKindIsHiddenWhileThePartnerControlsThePlayer) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController remote{};
+    InstanceNetworkController remote{};
     remote.networkId = 12;
     body->netController = &remote;
     P0().m_instance = body;
     P0().m_inventory->AddRelic(0);
     GetNetworkManager()->SetSession(true, false, 1);
     EXPECT_EQ(CallI(89, {0}), -1);
-    NetworkController local{};
+    InstanceNetworkController local{};
     local.networkId = 12;
     body->localController = &local;
     EXPECT_EQ(CallI(89, {0}), 2);
@@ -151,7 +151,7 @@ TEST_F(ItemRows, RelicsAreCheckedAgainstTheBank) {
 
 TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController local{};
+    InstanceNetworkController local{};
     local.networkId = 0x1234;
     body->localController = &local;
     P0().m_instance = body;
@@ -223,7 +223,7 @@ TEST_F(ItemRows, WeaponObjectsFillTheScriptArray) {
 
 TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController local{};
+    InstanceNetworkController local{};
     local.networkId = 7;
     body->localController = &local;
     P0().m_instance = body;
@@ -258,7 +258,7 @@ TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
 // controller.
 TEST_F(ItemRows, TheEquipmentGoesToThePartnerWithALocalController) {
     Instance* body = INSTANCE_Alloc();
-    NetworkController local{};
+    InstanceNetworkController local{};
     local.networkId = 9;
     Inventory& inventory = *P0().m_inventory;
     Instance* const owner = inventory.owner;

@@ -670,9 +670,9 @@ TEST_F(CombatConditions, TheCarriedBodyLiftsOnceItSettlesClearOfTheGround) {
     EXPECT_FALSE(TestOn(agent, 320, 0));
     // On the partner's replica both are false.
     player->carried.Set(&crate);
-    NetworkController remote;
+    InstanceNetworkController remote;
     CreateNetworkManager()->SetSession(true, false, 1);
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     body->SetPosition(Vector3(0.0f, -50.0f, 80.0f));
     body->SetLinearVelocity(Vector3(3, 0, 0));

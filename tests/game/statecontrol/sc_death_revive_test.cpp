@@ -147,11 +147,11 @@ protected:
         instance->position.z = -height;
     }
     void Int(int16_t id, int32_t value) { Value(id, kPropertyTypeInt, static_cast<uint32_t>(value)); }
-    void LocalInSession(NetworkController& local, uint16_t id) {
+    void LocalInSession(InstanceNetworkController& local, uint16_t id) {
         NetworkManagerPC* net = CreateNetworkManager();
         net->SetSession(true, true, 1);
         local.networkId = id;
-        local.stateBits = NetworkController::kStateLocallyControlled;
+        local.stateBits = InstanceNetworkController::kStateLocallyControlled;
         instance->localController = &local;
     }
     bool HasAnimEvent(int32_t event) const {
@@ -261,7 +261,7 @@ TEST_F(DeathRevive, TheDodgeLaunchesByPropertyKindWithTheDodgeWordsAndAim) {
 }
 
 TEST_F(DeathRevive, ADodgeEndingPastTheFatalHeightKillsOnceAndSendsOneLimboPacket) {
-    NetworkController local;
+    InstanceNetworkController local;
     LocalInSession(local, 0x0456);
     PSCAF_E_Combat_DodgeJump(agent);
     Falling(900.0f);
@@ -284,8 +284,8 @@ TEST_F(DeathRevive, ADodgeEndingPastTheFatalHeightKillsOnceAndSendsOneLimboPacke
 }
 
 TEST_F(DeathRevive, AReplicaIsNeverKilledByTheDodgeAndAFallingDodgeSetsTheFallWords) {
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     PSCAF_E_Combat_DodgeJump(agent);
     Falling(5000.0f);

@@ -93,9 +93,9 @@ protected:
         qel::QuatFromTwoVectors(q, qel::kWorldUp, up);
         crate->SetOrientation(q);
     }
-    void Replica(NetworkController& remote) {
+    void Replica(InstanceNetworkController& remote) {
         CreateNetworkManager()->SetSession(true, false, 1);
-        remote.stateBits = NetworkController::kStateRemoteControlled;
+        remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &remote;
     }
 
@@ -167,7 +167,7 @@ TEST_F(EngagementConditions, OnThePartnersReplicaNeitherMustDetachNorContactMovi
     crate->SetLinearVelocity(Vector3(3.0f, 0.0f, 0.0f));
     ASSERT_TRUE(Test(317, 1));
     ASSERT_TRUE(Test(318, 1));
-    NetworkController remote;
+    InstanceNetworkController remote;
     Replica(remote);
     for (int16_t id : {int16_t(317), int16_t(318)})
         for (int16_t comparison : {int16_t(0), int16_t(1)})

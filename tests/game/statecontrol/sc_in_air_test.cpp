@@ -215,9 +215,9 @@ TEST_F(InAir, TheApproachSlidesAlongASteepSurfaceAndLeavesAFlatOneAlone) {
 TEST_F(InAir, AFallAboveTheFatalHeightKillsOnceAndTellsThePartner) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0123;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     PSCAF_B_InAir_Start(agent);
     Falling(900.0f);
@@ -241,8 +241,8 @@ TEST_F(InAir, AFallAboveTheFatalHeightKillsOnceAndTellsThePartner) {
 }
 
 TEST_F(InAir, AReplicaFallsPastTheFatalHeightWithoutDying) {
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     PSCAF_B_InAir_Start(agent);
     Falling(5000.0f);
@@ -403,9 +403,9 @@ TEST_F(InAir, NegativeLimitsLeaveTheSideTermOnForTheWholeFallAndTheSpeedLimitCou
 TEST_F(InAir, TheVerticalFactorFollowsTheBoostButtonAndTheMidJumpPacketGoesOnce) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    NetworkController local;
+    InstanceNetworkController local;
     local.networkId = 0x0042;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     player->m_jumpTargetId = kSteer;
     NoLimits(kSteer);
@@ -448,8 +448,8 @@ TEST_F(InAir, TheStickDoesNotSteerAJumpWithATargetNorAReplica) {
     InAir_SteerByDescriptor(agent, Descriptor(kSteer));
     EXPECT_FLOAT_EQ(Request(0).vector.x, 9.0f);
     player->m_jumpTarget.item = nullptr;
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     InAir_SteerByDescriptor(agent, Descriptor(kSteer));
     EXPECT_FLOAT_EQ(Request(0).vector.x, 9.0f);

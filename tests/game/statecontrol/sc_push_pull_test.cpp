@@ -151,9 +151,9 @@ protected:
         player->m_stateControl->moveStick.magnitude = magnitude;
         player->m_stateControl->moveStick.stickWorldHeading = heading;
     }
-    void Replica(NetworkController& remote) {
+    void Replica(InstanceNetworkController& remote) {
         CreateNetworkManager()->SetSession(true, false, 1);
-        remote.stateBits = NetworkController::kStateRemoteControlled;
+        remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &remote;
     }
     AnimProcessor* Processor() { return instance->anim->GetProcessor(0); }
@@ -390,8 +390,8 @@ TEST_F(PushPull, LettingGoAfterTheWorldIsGoneForgetsTheProxyWithoutTouchingIt) {
 TEST_F(PushPull, TheReplicasDetachKeepsTheHoldOfTheLocalPlayerOnTheSameObject) {
     test_players::SetPlayers(2);
     Player* local = PlayerManager::GetPlayer(1);
-    NetworkController remote, own;
-    own.stateBits = NetworkController::kStateLocallyControlled;
+    InstanceNetworkController remote, own;
+    own.stateBits = InstanceNetworkController::kStateLocallyControlled;
     using Entry = void (*)(Agent*);
     struct Case {
         const char* name;
@@ -436,7 +436,7 @@ TEST_F(PushPull, TheReplicasDetachKeepsTheHoldOfTheLocalPlayerOnTheSameObject) {
 }
 
 TEST_F(PushPull, TheReplicaDrivesOnlyTheAnimation) {
-    NetworkController remote;
+    InstanceNetworkController remote;
     Replica(remote);
     remote.replicatedBlend[0] = 0.25f;
     remote.replicatedBlend[1] = -0.5f;
@@ -647,7 +647,7 @@ protected:
         net = CreateNetworkManager();
         net->SetSession(true, true, 1);
         own.networkId = 3;
-        own.stateBits = NetworkController::kStateLocallyControlled;
+        own.stateBits = InstanceNetworkController::kStateLocallyControlled;
         instance->localController = &own;
     }
     void TearDown() override {
@@ -662,7 +662,7 @@ protected:
         return nullptr;
     }
     NetworkManagerPC* net = nullptr;
-    NetworkController own;
+    InstanceNetworkController own;
     std::vector<std::unique_ptr<Packet>> sent;
 };
 
@@ -676,7 +676,7 @@ TEST_F(PushPullOnline, ASectionOfAnUberObjectIsAnnouncedByItsParentsIdAndSection
     record.sections[1].Set(&crate);
     UBEROBJECT_Attach(&composite, &record);
     composite.queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == kQueryUberComposite ? 1 : 0; };
-    NetworkController parentController;
+    InstanceNetworkController parentController;
     parentController.networkId = 41;
     composite.netController = &parentController;
     crate.parent = &composite;
@@ -700,7 +700,7 @@ TEST_F(PushPullOnline, AnObjectWithoutNetworkIdentityIsAttachedWithoutAPacket) {
     PlayerSC_BallRoll::AttachEntry(agent);
     EXPECT_EQ(player->m_ballRoll.attached, 1);
     EXPECT_EQ(SentAttach(), nullptr);
-    NetworkController ballController;
+    InstanceNetworkController ballController;
     ballController.networkId = 60;
     ball.netController = &ballController;
     PlayerSC_BallRoll::DetachEntry(agent);
@@ -718,7 +718,7 @@ TEST_F(PushPullOnline, AnAttachTheWorldHasNoRoomForIsNeverAnnounced) {
     using Attach = void (*)(Agent*);
     for (Attach attach : {Attach(&PlayerSC_PushPull::AttachEntry), Attach(&PlayerSC_BallRoll::AttachEntry)}) {
         MakeWorld(MultibodyDesc{10, 10, 0, 10, 5, 1, 1});
-        NetworkController objectController;
+        InstanceNetworkController objectController;
         objectController.networkId = 44;
         const bool ballObject = attach == Attach(&PlayerSC_BallRoll::AttachEntry);
         Instance* object = ballObject ? &ball : &crate;
@@ -774,7 +774,7 @@ TEST_F(PushPullOnline, AnObjectNobodyNetworksIsAttachedWithoutAControllerOrAPack
 
 TEST_F(PushPullOnline, APushPullDetachOnAJoiningMachineHandsTheObjectBack) {
     net->SetSession(true, false, 1);
-    NetworkController crateController;
+    InstanceNetworkController crateController;
     crate.localController = &crateController;
     Engage(&crate);
     PlayerSC_PushPull::AttachEntry(agent);
@@ -840,14 +840,14 @@ TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver
     Player* partner = PlayerManager::GetPlayer(1);
     Instance* partnerInstance = partner->m_instance;
     PlayerRemoteController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     remote.holdFlag = 1;
     partnerInstance->netController = &remote;
     ASSERT_NE(partner->m_engagement, nullptr);
     // This machine's player held the crate the partner now takes.
     player->m_engagement->heldObject.Set(&crate);
     crate.flags = kObjectFlagHeldByPlayer;
-    NetworkController crateController;
+    InstanceNetworkController crateController;
     crate.localController = &crateController;
     partner->engagedObject = &crate;
     partner->m_engagement->engagedBody = crateBody;

@@ -149,9 +149,9 @@ TEST_F(UseActivities, TheGripComesBackOnlyForALiveObjectOfAnotherKindInModeZero)
 }
 
 TEST_F(UseActivities, TheReplicaMarkGoesOnlyFromAPartnersPlayerOnline) {
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
-    NetworkController* saved = instance->netController;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    InstanceNetworkController* saved = instance->netController;
     CreateNetworkManager();
     struct Case {
         bool online, partner;
@@ -198,9 +198,9 @@ TEST_F(UseActivities, ThePlayerLinesUpWithTheEngagementOnTheGroundAtTheOffsetOrT
     PSCAF_AlignToEngagement(agent);
     EXPECT_EQ(body->alignmentMode, 0);
     player->engagedObject = &object;
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
-    NetworkController* saved = instance->netController;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    InstanceNetworkController* saved = instance->netController;
     instance->netController = &remote;
     PSCAF_AlignToEngagement(agent);
     EXPECT_EQ(body->alignmentMode, 0);

@@ -1084,8 +1084,8 @@ TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDr
 
     // The partner's machine chooses a remote-driven player's landing: its
     // own search only falls back to the free jump.
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     player->m_jumpTarget.Init(instance);
     EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump)) << "a free jump into nothing";

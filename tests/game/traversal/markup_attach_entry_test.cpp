@@ -1056,7 +1056,7 @@ protected:
     }
     NetworkManagerPC* net = nullptr;
     Instance owner;
-    NetworkController ownerController;
+    InstanceNetworkController ownerController;
     MarkupItem *item0 = nullptr, *item1 = nullptr;
 };
 
@@ -1114,8 +1114,8 @@ TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
 }
 
 TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
-    NetworkController remote;
-    remote.stateBits = NetworkController::kStateRemoteControlled;
+    InstanceNetworkController remote;
+    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive(nullptr);
     ASSERT_EQ(remote.receivedAttach.item, item1) << "kept for the partner's player";
@@ -1131,8 +1131,8 @@ TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
 }
 
 TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId) {
-    NetworkController local;
-    local.stateBits = NetworkController::kStateLocallyControlled;
+    InstanceNetworkController local;
+    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     net->SetSession(true, true, 1);
     player->m_jumpTarget.item = item1;

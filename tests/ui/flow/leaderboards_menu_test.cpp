@@ -9,6 +9,7 @@
 
 #include "platform/online/online_hub.h"
 #include "support/online_clients.h"
+#include "ui/flow/menu_state_manager.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         UI_SetLeaderboardView(view);
     }
     void TearDown() override {
-        UI_SetLeaderboardView({});
+        UI_SetLeaderboardView(UI_ScriptLeaderboardView());
         LEADERBOARDS_ReleaseManager();
     }
     static std::vector<Entry> Ranks(int32_t first, int32_t count, uint64_t userAt = 0, int32_t userRank = 0) {
@@ -144,6 +145,21 @@ TEST_F(LeaderboardsMenu, TheLevelSelectorStepsByOneAndWraps) {
         menu.StepLevel(c.step);
         EXPECT_EQ(menu.levelSet, c.to) << int(c.from) << " " << c.step;
     }
+}
+
+// The shutdown leaves the menu-state manager's leaderboards menu: its
+// pages and lookups stop (jobs 12 and 8), other jobs stay queued.
+TEST_F(LeaderboardsMenu, LeavingTheMenuAtShutdownCancelsItsJobsTwelveAndEight) {
+    LeaveLeaderboardsMenuState();   // no manager yet: nothing
+    CreateUiMenuStateManager();
+    auto* state = dynamic_cast<UiMenuStateLeaderboards*>(GetUiMenuStateManager()->GetState(kUiMenuLeaderboards));
+    ASSERT_NE(state, nullptr);
+    for (const int32_t type : {12, 8, 9}) LEADERBOARDS_SubmitSession(type, 0, nullptr, state);
+    LEADERBOARDS_SubmitSession(12, 0, nullptr, &menu);
+    ASSERT_EQ(GetLeaderboardsManager()->QueuedCount(), 4u);
+    LeaveLeaderboardsMenuState();
+    EXPECT_EQ(GetLeaderboardsManager()->QueuedCount(), 2u) << "job 9 and another caller's job 12 stay";
+    DestroyUiMenuStateManager();
 }
 
 }  // namespace

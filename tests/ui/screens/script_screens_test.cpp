@@ -29,6 +29,7 @@
 #include "ui/widgets/ui_animation.h"
 #include "ui/text/menu_items.h"
 #include "ui/error_display.h"
+#include "ui/flow/leaderboards_menu.h"
 #include "ui/flow/online_menu_states.h"
 #include "ui/front_end_screens.h"
 #include "ui/widgets/ui_menu.h"
@@ -89,11 +90,13 @@ ScriptTypeBuilder ScreenBase(uint32_t rows) {
 
 // The test screen: counts opens at 4, closes at 8 and updates at 24; event 26
 // keeps the handle's object at 12 and, while the word at 16 is set, takes the
-// handle (its external byte set); event 131 keeps its two ids at 28 and 32.
+// handle (its external byte set); event 131 keeps its two ids at 28 and 32;
+// event 134 keeps its row count at 36, event 127 counts rows at 40 and keeps
+// the marked row's number at 44.
 ScriptTypeBuilder TestScreen(uint32_t id, uint16_t number, const char* name) {
     ScriptTypeBuilder t(id, 7, number);
-    t.Name(name).PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId).States({0}).DataSize(36);
-    for (uint16_t off = 4; off <= 32; off += 4) t.Member(ScriptMember{ScriptSpec::Kind(I), off, {}});
+    t.Name(name).PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId).States({0}).DataSize(48);
+    for (uint16_t off = 4; off <= 44; off += 4) t.Member(ScriptMember{ScriptSpec::Kind(I), off, {}});
     t.Slot(16, {static_cast<int32_t>(t.Function(Counting(16, 4)))});
     t.Slot(17, {static_cast<int32_t>(t.Function(Counting(17, 8)))});
     t.Slot(63, {static_cast<int32_t>(t.Function(Counting(63, 24)))});
@@ -109,6 +112,18 @@ ScriptTypeBuilder TestScreen(uint32_t id, uint16_t number, const char* name) {
                                         {ScriptMember{ScriptSpec::Kind(I), 4, {}}, ScriptMember{ScriptSpec::Kind(I), 8, {}}});
     entered.slot = 131;
     t.Slot(131, {static_cast<int32_t>(t.Function(entered))});
+    std::vector<ScriptMember> six;
+    for (uint16_t off = 4; off <= 24; off += 4) six.push_back(ScriptMember{ScriptSpec::Kind(I), off, {}});
+    ScriptFunctionSpec header = Script("lda.s 36\nldf.w 20\nst.w\nret", six);
+    header.slot = qel::kScreenEventLeaderboardHeader;
+    t.Slot(header.slot, {static_cast<int32_t>(t.Function(header))});
+    ScriptFunctionSpec row = Script(
+        "lda.s 40\nlds.w 40\npushi 1\nadd.i\nst.w\n"
+        "ldf.w 24\njf @done\nlda.s 44\nldf.w 4\nst.w\n"
+        "done:\nret",
+        six);
+    row.slot = qel::kScreenEventLeaderboardRow;
+    t.Slot(row.slot, {static_cast<int32_t>(t.Function(row))});
     return t;
 }
 
@@ -455,6 +470,28 @@ TEST_F(Screens, ThePauseScreenOpensModalAndTheHudMenuHoldsTheManagersHudObject) 
     EXPECT_EQ(hud->Object(), GetScriptManager()->GetHudScreenObject());
     hud->Destroy();
     EXPECT_EQ(GetScriptManager()->GetHudScreenObject(), nullptr);
+}
+
+// The leaderboards menu shows a page on menu 12's screen: the board header
+// with the row count, then one row event per row, the marked one flagged.
+TEST_F(Screens, TheLeaderboardsPageReachesMenuTwelvesScreenAsHeaderAndRowEvents) {
+    InstallMenuList({{12, static_cast<int32_t>(kTestId)}});
+    MenuScreenTable::Build();
+    UiMenuStateLeaderboards menu(kUiMenuLeaderboards);
+    menu.rangeMode = kLeaderboardGlobal;
+    menu.markMode = 2;
+    const std::vector<Leaderboards_JobPCRead::Entry> page = {{0x0110000100000007ull, 22, 220},
+                                                             {0x0110000100000008ull, 21, 210},
+                                                             {0x0110000100000009ull, 23, 230}};
+    menu.SetRows(page);   // no screen yet: nothing is raised, nothing fails
+    ASSERT_TRUE(MenuScreenTable::CreateWhenMissing(kUiMenuLeaderboards));
+    auto* screen = dynamic_cast<NsUIScreen*>(MenuScreenTable::GetScreenObject(kUiMenuLeaderboards));
+    ASSERT_NE(screen, nullptr);
+    SetWord(screen, 44, -1);
+    menu.SetRows(page);
+    EXPECT_EQ(Word(screen, 36), 3) << "the header's row count";
+    EXPECT_EQ(Word(screen, 40), 3) << "one event per row";
+    EXPECT_EQ(Word(screen, 44), 2) << "mark mode 2 marks the last row";
 }
 
 // ---- screen handles ----
