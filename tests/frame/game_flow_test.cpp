@@ -7,6 +7,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "frame/level_load.h"
+#include "data/save/progression_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "data/res/resolve_object.h"
@@ -451,7 +452,7 @@ namespace {
 TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
     CreateUiMenuStateManager();
     UiMenuStateManager* menus = GetUiMenuStateManager();
-    UiMenu_LevelSelectSeen() = 1;
+    PROGRESSION_SetLevelSelectSeen(1);
     menus->RequestState(7);
     menus->Update();
     ASSERT_EQ(menus->CurrentState(), 7);
@@ -467,7 +468,7 @@ TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
     menus->Update();
     EXPECT_EQ(menus->CurrentState(), -1);
     DestroyUiMenuStateManager();
-    UiMenu_LevelSelectSeen() = 0;
+    PROGRESSION_SetLevelSelectSeen(0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include "data/save/progression_record.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
@@ -27,7 +28,7 @@ protected:
         UiMenu_SetGameHooks(hooks);
         g_unlockedFrom = 99;
         g_storeOpened = g_errors = 0;
-        UiMenu_LevelSelectSeen() = 0;
+        PROGRESSION_SetLevelSelectSeen(0);
     }
     void TearDown() override {
         UiMenu_SetGameHooks(UiMenuGameHooks{});
@@ -59,7 +60,7 @@ TEST_F(MenuStates, AnAllPlayersMenuGivesBothPadsControlWhenNoPlayerHoldsOne) {
 }
 
 TEST_F(MenuStates, CharacterSelectionWithoutLaterLevelsLandsOnLevelSelection) {
-    UiMenu_LevelSelectSeen() = 1;
+    PROGRESSION_SetLevelSelectSeen(1);
     Go(kUiMenuMain);
     Go(3);
     EXPECT_EQ(m->CurrentState(), 7);
@@ -78,10 +79,10 @@ TEST_F(MenuStates, TheFirstLevelSelectionGoesThroughTheFirstVisitScreen) {
     Go(kUiMenuMain);
     Go(7);
     EXPECT_EQ(m->CurrentState(), 45);
-    EXPECT_EQ(UiMenu_LevelSelectSeen(), 0);
+    EXPECT_EQ(PROGRESSION_GetLevelSelectSeen(), 0);
     Go(7);
     EXPECT_EQ(m->CurrentState(), 7);
-    EXPECT_EQ(UiMenu_LevelSelectSeen(), 1);
+    EXPECT_EQ(PROGRESSION_GetLevelSelectSeen(), 1);
     Go(kUiMenuMain);
     Go(8);
     EXPECT_EQ(m->CurrentState(), 8) << "seen once, level selection stays";
@@ -121,7 +122,7 @@ TEST_F(MenuStates, PressStartAndTheMainMenuHandThePadsToTheUserManager) {
     UserManagerPC* users = CreateUserManager();
     ASSERT_NE(users, nullptr);
     users->SetPadEntryFlags(0);
-    UiMenu_LevelSelectSeen() = 1;
+    PROGRESSION_SetLevelSelectSeen(1);
     Go(1);
     for (int32_t pad = 0; pad < UserManager::kMaxPads; ++pad) EXPECT_EQ(users->PadEntry(pad).flags[0], 1) << pad;
     Go(kUiMenuMain);
