@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/save/progression_record.h"
+#include "game/player/player_list.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
@@ -125,7 +126,11 @@ TEST_F(MenuStates, PressStartAndTheMainMenuHandThePadsToTheUserManager) {
     PROGRESSION_SetLevelSelectSeen(1);
     Go(1);
     for (int32_t pad = 0; pad < UserManager::kMaxPads; ++pad) EXPECT_EQ(users->PadEntry(pad).flags[0], 1) << pad;
+    PlayerManager* players = PlayerManager::Create();
+    players->menuByte = 0;
     Go(kUiMenuMain);
+    EXPECT_EQ(players->menuByte, 1) << "the players are at the menus";
+    PlayerManager::Destroy();
     EXPECT_EQ(users->LastAssignCategory(), 1);
     EXPECT_EQ(users->LastAssignMenu(), -1) << "press start names no menu";
     EXPECT_EQ(users->PadEntry(0).flags[0], 0) << "the assignment resets the entries";
