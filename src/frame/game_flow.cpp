@@ -438,6 +438,7 @@ void CloseLoadingDisplay() {
         network->m_inGame = 1;
         network->m_inGameGateTime = static_cast<uint32_t>(qel::GetTimeMilliseconds() + 1000);
     }
+    if (PlayerManager* players = PlayerManager::Get()) players->playersNotPlaced = 0;
 }
 
 // The game flow's per-pass work: the pending switch, then the current state.

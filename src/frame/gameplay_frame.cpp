@@ -35,6 +35,8 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
 #include "input/input_devices.h"
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
@@ -476,10 +478,12 @@ void GameStep(GameTracker* tracker) {
     GameplayFrameServices& s = GetGameplayFrameServices();
     s.Run(FrameStep::UpdateAllControllers, 0, gt);
     s.Run(FrameStep::ResetStepOverlays, 0, gt);
-    // The native menus take the frame's menu input events, queued afresh for
-    // the next frame.
+    // The native menus take the frame's menu input events, built afresh from
+    // the first player's controls before each update.
+    const InputController* first = gInputControllers[0];
+    MenuInput_QueueFromActions(first != nullptr && first->actionMap != nullptr ? first->actionMap->actions : nullptr,
+                               GetMenuInputQueue());
     if (DefaultMenuManager* menus = GetDefaultMenuManager()) menus->Update();
-    GetMenuInputQueue().Reset();
     if (CinematicFrame(gt)) {
         ProcessCinematic(tracker);
     } else {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/containers/keyed_record_list.h"
 #include "core/fatal/fatal_error.h"
@@ -382,6 +383,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
         if (Player* player = PlayerManager::GetPlayer(i)) player->m_score.ResetLevelCounts();
     }
     PlayerManager::SetNewLevel(true);
+    if (PlayerManager* players = PlayerManager::Get()) players->playersNotPlaced = 1;
     if (grantItems) {
         for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) INVENTORY_GrantItemTable(PlayerManager::GetPlayer(i));
     }
@@ -469,6 +471,10 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
             Pause_ClearAllowedValue();
         }
         if (mainUnit != nullptr) mainUnit->flags |= kStreamUnitLevelUnit;
+        // The scripts' exit stopped the last level's sound; this level's
+        // starts now, and the next exit stops it again unless the scripts
+        // say otherwise.
+        if (std::exchange(GameFlow::ScriptFlagBOneShot(), 0) != 0) GameFlow::ScriptFlagB() = 0;
         StartLevelMusic();
         IntroduceLocalInstances();
         QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Local instances introduced\n");

@@ -1,6 +1,8 @@
 #include "frame/pause.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
@@ -406,3 +408,33 @@ void PauseRenderTime() { SetRenderPaused(1); }
 void PauseHudMessages() {}
 void PauseGameTimers() {}
 }  // namespace PauseServices
+
+namespace {
+std::vector<FramePauseObject*>& PauseList(FramePauseList list) {
+    static std::vector<FramePauseObject*> updated, drawn;
+    return list == FramePauseList::kUpdated ? updated : drawn;
+}
+}  // namespace
+
+void PauseTest_Add(FramePauseList list, FramePauseObject* object) {
+    std::vector<FramePauseObject*>& objects = PauseList(list);
+    if (object != nullptr && std::find(objects.begin(), objects.end(), object) == objects.end())
+        objects.push_back(object);
+}
+
+void PauseTest_Remove(FramePauseList list, FramePauseObject* object) {
+    std::vector<FramePauseObject*>& objects = PauseList(list);
+    objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
+}
+
+void PauseTest_Clear() {
+    PauseList(FramePauseList::kUpdated).clear();
+    PauseList(FramePauseList::kDrawn).clear();
+}
+
+bool PauseTest() {
+    const std::vector<FramePauseObject*>& drawn = PauseList(FramePauseList::kDrawn);
+    for (const FramePauseObject* object : PauseList(FramePauseList::kUpdated))
+        if (object->pause != 0 && std::find(drawn.begin(), drawn.end(), object) != drawn.end()) return true;
+    return false;
+}

@@ -82,6 +82,22 @@ void PauseHudMessages();
 void PauseGameTimers();
 }  // namespace PauseServices
 
+// The objects that can hold play still from the gameplay frame: one pauses
+// play while it is on both of the frame's lists (the objects the frame
+// updates and the ones it draws) with its pause byte set. The lists hold
+// their objects without owning them; an owner takes its object off both
+// before it goes.
+struct FramePauseObject {
+    uint8_t pause = 0;
+};
+enum class FramePauseList { kUpdated, kDrawn };
+void PauseTest_Add(FramePauseList list, FramePauseObject* object);
+void PauseTest_Remove(FramePauseList list, FramePauseObject* object);
+void PauseTest_Clear();
+// True when an object on both lists has its pause byte set (the menu
+// manager's pause test).
+bool PauseTest();
+
 // Marks the loading screen shown and clears what a loading screen hides.
 void BeginLoadingScreen(const char* name);
 bool IsLoadingScreenShown();

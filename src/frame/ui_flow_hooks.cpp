@@ -102,9 +102,8 @@ void FRAME_InstallUiFlowHooks() {
     menus.creditsEntered = &FRAME_TellPartnerOfCredits;
     UiMenu_SetGameHooks(menus);
 
-    // Which objects pause play is the gameplay frame's object lists' to say;
-    // until it says, the menu manager leaves the pause alone.
     MenuManagerPauseHooks pause;
+    pause.pauseTest = &PauseTest;
     pause.pauseGame = &GAMEFLOW_PauseGame;
     SetMenuManagerPauseHooks(pause);
 }

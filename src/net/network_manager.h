@@ -402,9 +402,11 @@ public:
         return index >= 0 && index < ControllerCount() ? m_owned[static_cast<size_t>(index)] : nullptr;
     }
 
-    // Set when the loading display closes (with the gate time 1000 ms later),
-    // cleared by the player death reset: attacks of gated sources on players
-    // count only once the gate time is reached.
+    // The play-started byte: set when the loading display closes (with the
+    // next keep-alive time, the gate, 1000 ms later) and when the main menu
+    // is entered; cleared by each level load and the player death reset.
+    // Attacks of gated sources on players count only once the gate time is
+    // reached.
     uint8_t m_inGame = 0;
     uint32_t m_inGameGateTime = 0;
     bool IsJoiningSession() const { return false; }

@@ -62,6 +62,7 @@ struct SoundState {
     float reverbValue = 0.0f;
     bool reverbOff = false;
     bool mutedForDeath = false;
+    bool pausableGroupsPaused = false;
 };
 
 SoundState& State() {
@@ -360,6 +361,7 @@ void SOUND_ResumeAll() {
 bool SOUND_IsAllPaused() { return s_kit.paused; }
 
 void SOUND_SetPausableGroupsPaused(bool paused) {
+    State().pausableGroupsPaused = paused;
     if (const SoundInfo* info = SOUND_GetSoundInfo())
         SOUND_SetListGroupBits(info->pausableCount, info->pausableGroups.Get(), kSoundFlagPaused, paused);
 }
@@ -370,6 +372,7 @@ void SOUND_MuteForPlayerDeath(bool mute) {
         SOUND_SetListGroupBits(info->deathCount, info->deathGroups.Get(), kSoundFlagsPlayerMute, mute);
 }
 bool SOUND_IsMutedForPlayerDeath() { return State().mutedForDeath; }
+bool SOUND_ArePausableGroupsPaused() { return State().pausableGroupsPaused; }
 
 void SOUND_MuteForPlayerFall(bool mute) {
     if (const SoundInfo* info = SOUND_GetSoundInfo())

@@ -54,8 +54,10 @@ void SOUND_Shutdown();
 void SOUND_PauseAll();
 void SOUND_ResumeAll();
 bool SOUND_IsAllPaused();
-// Bit 0 of every pausable group.
+// Bit 0 of every pausable group, and the sound-paused byte the game reads
+// back (kept without a sound info too).
 void SOUND_SetPausableGroupsPaused(bool paused);
+bool SOUND_ArePausableGroupsPaused();
 // Volumes 0..128 of the music, effects and voice groups; 128 when the group
 // index is below 1. The setters clamp.
 void SOUND_SetVoiceVolume(int volume);

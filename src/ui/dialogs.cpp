@@ -108,7 +108,7 @@ void ActOnYes(int32_t purpose) {
         case kDialogContentLevel:
             if (s_hooks.startLevel != nullptr)
                 s_hooks.startLevel(s_yesNo.argument.c_str(), false, !SkipsWaitForContentLevel(s_yesNo.argument));
-            if (s_hooks.closeTopScreen != nullptr) s_hooks.closeTopScreen();
+            qel::UI_CloseTopScreen();
             if (qel::ScriptPauseScreen* pause = qel::GetScriptPauseScreen()) pause->Close();
             ResumeRenderTime();
             break;

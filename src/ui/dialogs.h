@@ -107,7 +107,6 @@ struct DialogFlowHooks {
     void (*updateInputControllers)() = nullptr;
     void (*broadcastOptionChanged)(int32_t code) = nullptr;
     void (*leaveOnlineGame)() = nullptr;
-    void (*closeTopScreen)() = nullptr;
 };
 void Dialogs_SetFlowHooks(const DialogFlowHooks& hooks);
 const DialogFlowHooks& Dialogs_FlowHooks();

@@ -105,6 +105,14 @@ int32_t GameData_CurrentLevelProgression() {
     return map != nullptr ? map->progressionIndex : -1;
 }
 
+const char* GameData_CurrentLevelMenuKey() {
+    const LevelSetRecord* set = CurrentSet();
+    const int32_t index = GameData_CurrentLevelProgression();
+    if (set == nullptr || index < 0 || index >= set->count || set->levels.IsNull()) return nullptr;
+    const qel::Ref32<const char> key = set->levels.Get()[index].menuKey;
+    return key.IsNull() || key.Get()[0] == '\0' ? nullptr : key.Get();
+}
+
 bool GameData_IsLevelFlagClear() {
     const LevelMapInfo* map = CurrentMap();
     return map != nullptr && map->mapDisabled == 0;

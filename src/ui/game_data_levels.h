@@ -23,6 +23,10 @@ int32_t GameData_LevelProgression(int32_t mode, int32_t position);
 // without one.
 int32_t GameData_CurrentLevelProgression();
 bool GameData_IsLevelFlagClear();
+// The menu key word of the current stream unit's level, when its
+// level-progression index lies inside the current mode's level table and the
+// entry has one; null otherwise.
+const char* GameData_CurrentLevelMenuKey();
 // The first player's camera target on the level's map, turned by pi/4
 // about z; zero without the target or the level's map block.
 qel::Vector4 GameData_PlayerMapPosition();

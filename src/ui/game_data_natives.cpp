@@ -1,7 +1,10 @@
 #include "ui/game_data_natives.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_flow_state.h"
@@ -10,6 +13,7 @@
 #include "net/content_packs.h"
 #include "net/input_action_packet.h"
 #include "net/network_manager.h"
+#include "script/script_type.h"
 #include "sound/sound_system.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/flow/online_menu_states.h"
@@ -95,9 +99,35 @@ bool GameData_RequestMenuState(int32_t id, bool record) {
     return true;
 }
 
+namespace {
+const char* MenuScreenClassName(int32_t id) {
+    const qel::ScriptStdScreen* holder = MenuScreenTable::Holder(id);
+    const qel::ScriptType* type = holder != nullptr ? holder->GetScriptType() : nullptr;
+    return type != nullptr ? type->GetName() : nullptr;
+}
+}  // namespace
+
+int32_t GameData_FindLevelMenu(const char* key, bool online, const char* (*screenClassName)(int32_t menuId)) {
+    if (key == nullptr || key[0] == '\0' || screenClassName == nullptr) return -1;
+    const std::string_view word(key);
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    int32_t winner = -1;
+    for (int32_t id = 0; id < kUiMenuCount; ++id) {
+        if (GameData_IsOnlineMenuState(id) != online) continue;
+        const char* name = screenClassName(id);
+        if (name == nullptr) continue;
+        const std::string_view text(name);
+        if (std::search(text.begin(), text.end(), word.begin(), word.end(), same) != text.end()) winner = id;
+    }
+    return winner;
+}
+
 int32_t GameData_LevelMenuState(int32_t fallback) {
-    // The current level's own menu screen is chosen by the key words of the
-    // level entries' screens; without a level entry the fallback holds.
+    // The current level's own menu, by the key word of its level entry.
+    const int32_t own = GameData_FindLevelMenu(GameData_CurrentLevelMenuKey(), Online(), &MenuScreenClassName);
+    if (own != -1) return own;
     if (fallback == 0) return 54;
     return fallback > 0 ? CoopLobbyState() : PlayerCountState();
 }

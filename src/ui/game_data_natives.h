@@ -21,9 +21,15 @@ void GameData_RequestMovie(const char* name, bool flag);
 bool GameData_RequestMenuState(int32_t id, bool record);
 // Native 31 (direction 0, below or above 0).
 void GameData_RequestCoopMenuState(int32_t direction);
-// The level menu state with fallback: 54 (none) for 0, the co-op lobby
-// state above 0, the player-count state below.
+// The level menu state with fallback: the current level's own menu (by its
+// key word, below); without one 54 (none) for 0, the co-op lobby state above
+// 0, the player-count state below.
 int32_t GameData_LevelMenuState(int32_t fallback);
+// The level's own menu by its key word: of the menu ids 0-53 on the online
+// side or not (as `online`), the last whose screen class name (from
+// `screenClassName`, null: none) holds the key, letter case aside; -1 when
+// none does or without a key.
+int32_t GameData_FindLevelMenu(const char* key, bool online, const char* (*screenClassName)(int32_t menuId));
 // The online menu states (native 11) and the online in-game ones (12).
 bool GameData_IsOnlineMenuState(int32_t id);
 bool GameData_IsOnlineGameMenuState(int32_t id);

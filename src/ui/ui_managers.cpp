@@ -5,8 +5,12 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_flow_state.h"
+#include "input/input_action_map.h"
+#include "script/script_manager.h"
+#include "script/ui_screen.h"
 #include "ui/dialogs.h"
 #include "ui/modal_state.h"
+#include "ui/ui_screens.h"
 
 namespace {
 
@@ -53,6 +57,14 @@ MenuManagerPauseHooks s_pauseHooks;
 }  // namespace
 
 MenuInputQueue& GetMenuInputQueue() { return s_menuInput; }
+
+void MenuInput_QueueFromActions(const InputActionRecord* actions, MenuInputQueue& queue) {
+    queue.Reset();
+    if (actions == nullptr) return;
+    for (const int32_t code : {kMenuInputAccept, kMenuInputBack, kMenuInputStickRight, kMenuInputStickLeft,
+                               kMenuInputStickForward, kMenuInputStickBack})
+        if ((actions[code].state & kActionPressed) != 0) queue.Push(code);
+}
 void SetMenuManagerPauseHooks(const MenuManagerPauseHooks& hooks) { s_pauseHooks = hooks; }
 
 DefaultMenuManager::DefaultMenuManager() : UiManagerBase("DefaultMenuManager") {
@@ -181,36 +193,70 @@ void SetPauseMenuVariantFlag(uint8_t value) { g_pauseMenuVariant = value; }
 
 namespace {
 HudCoopEvents s_hudCoopEvents;
+HudPlayerPrompts s_hudPlayerPrompts;
+
+// The HUD menu's script object (the script manager's HUD screen object).
+qel::ScriptObject* HudObject() {
+    const qel::ScriptManager* scripts = GetScriptManager();
+    return scripts != nullptr ? scripts->GetHudScreenObject() : nullptr;
 }
+// A screen function of the HUD class by number.
+void RaiseHudFunction(uint32_t function, int32_t value) {
+    const uint32_t word = static_cast<uint32_t>(value);
+    qel::UISCREEN_RaiseHudEvent(function, 1, &word);
+}
+// One of the events the HUD's base type caches.
+void RaiseHudBaseEvent(uint32_t event, int32_t value) {
+    if (qel::ScriptObject* object = HudObject()) {
+        const uint32_t word = static_cast<uint32_t>(value);
+        qel::RaiseScriptEvent(object, qel::NsHUDBaseType::Events(), event, 1, &word);
+    }
+}
+
+struct NamedHudEvent {
+    const char* name;
+    uint32_t function;
+};
+constexpr NamedHudEvent kNamedHudEvents[] = {{"ShowReviveTutorial", kHudEventShowReviveTutorial}};
+}  // namespace
 
 HudCoopEvents& HUD_CoopEvents() { return s_hudCoopEvents; }
 void HUD_RaisePlayerDownedEvent(int32_t secondPlayer) {
     ++s_hudCoopEvents.downed;
     s_hudCoopEvents.lastDowned = secondPlayer;
+    RaiseHudFunction(kHudEventPlayerDowned, secondPlayer);
 }
 void HUD_RaisePlayerDeadEvent(int32_t secondPlayer) {
     ++s_hudCoopEvents.dead;
     s_hudCoopEvents.lastDead = secondPlayer;
+    RaiseHudFunction(kHudEventPlayerDead, secondPlayer);
 }
 void ScriptHUDMenu_NotifyRevive(int32_t secondPlayer) {
     ++s_hudCoopEvents.revive;
     s_hudCoopEvents.lastRevive = secondPlayer;
+    RaiseHudBaseEvent(kHudBaseEventRevive, secondPlayer);
 }
-namespace {
-HudPlayerPrompts s_hudPlayerPrompts;
+bool HUD_RaiseNamedEvent(const char* name, int32_t value) {
+    if (name == nullptr) return false;
+    for (const NamedHudEvent& e : kNamedHudEvents) {
+        if (std::strcmp(e.name, name) != 0) continue;
+        ++s_hudCoopEvents.tutorial;
+        s_hudCoopEvents.lastTutorial = value;
+        s_hudCoopEvents.lastNamedEvent = e.name;
+        RaiseHudFunction(e.function, value);
+        return true;
+    }
+    return false;
 }
 
 HudPlayerPrompts& HUD_PlayerPrompts() { return s_hudPlayerPrompts; }
 void HUD_ShowPlayerPrompt(int32_t player) {
     ++s_hudPlayerPrompts.shown;
     s_hudPlayerPrompts.lastShown = player;
+    RaiseHudBaseEvent(kHudBaseEventShowPrompt, player);
 }
 void HUD_HidePlayerPrompt(int32_t player) {
     ++s_hudPlayerPrompts.hidden;
     s_hudPlayerPrompts.lastHidden = player;
-}
-void HUD_RaiseNamedEvent(const char* name, int32_t value) {
-    ++s_hudCoopEvents.tutorial;
-    s_hudCoopEvents.lastTutorial = value;
-    s_hudCoopEvents.lastNamedEvent = name;
+    RaiseHudBaseEvent(kHudBaseEventHidePrompt, player);
 }

@@ -8,6 +8,8 @@
 
 #include "ui/screens/std_screens.h"
 
+struct InputActionRecord;
+
 // One manager or screen singleton: `Init` reports whether it is ready. A
 // failure is only reported; the game goes on without it.
 class UiManagerBase {
@@ -81,6 +83,19 @@ struct MenuInputQueue {
     }
 };
 MenuInputQueue& GetMenuInputQueue();
+// The menu input event codes: the first player's menu actions (the action
+// numbers of the binding table), each queued in the frame it went down, in
+// this order: accept, back, then the left stick's right, left, forward and
+// back. With more than 4 in a frame the stick's last directions are dropped.
+constexpr int32_t kMenuInputAccept = 105;
+constexpr int32_t kMenuInputBack = 109;
+constexpr int32_t kMenuInputStickRight = 20;
+constexpr int32_t kMenuInputStickLeft = 21;
+constexpr int32_t kMenuInputStickForward = 22;
+constexpr int32_t kMenuInputStickBack = 23;
+// Empties the queue and fills it from a player's action records (256, as an
+// action map keeps them); an empty queue without records.
+void MenuInput_QueueFromActions(const InputActionRecord* actions, MenuInputQueue& queue);
 
 // What the menu manager asks of the gameplay frame, installed by it: whether
 // an object that pauses play is present (its PauseTest), and the game flow's
@@ -174,8 +189,22 @@ uint8_t GetPauseMenuVariantFlag();
 void SetPauseMenuVariantFlag(uint8_t value);
 
 // What the HUD's script menu hears of the co-op players (each argument: 1
-// for the second player, else 0). Least form until the HUD's script menu is
-// built: the last of each is kept and counted.
+// for the second player, else 0) and of the prompt shown while the camera
+// cannot see a player (the player's index). Each is raised on the HUD menu's
+// script object when it has one, and kept (counted, with its last argument)
+// for the HUD natives and the game's own checks either way.
+//
+// Downed and dead are screen functions of the HUD class, raised by number;
+// the revive and the prompt's show and hide are the third, fourth and fifth
+// of the five events the HUD's base type caches (the first two are the
+// hidden-player marker's, player_blocked_view). Named events are screen
+// functions too, by the table below.
+constexpr uint32_t kHudEventPlayerDowned = 71;
+constexpr uint32_t kHudEventPlayerDead = 134;
+constexpr uint32_t kHudEventShowReviveTutorial = 136;
+constexpr uint32_t kHudBaseEventRevive = 2;
+constexpr uint32_t kHudBaseEventShowPrompt = 3;
+constexpr uint32_t kHudBaseEventHidePrompt = 4;
 struct HudCoopEvents {
     int32_t downed = 0, dead = 0, revive = 0, tutorial = 0;
     int32_t lastDowned = -1, lastDead = -1, lastRevive = -1, lastTutorial = -1;
@@ -185,12 +214,10 @@ HudCoopEvents& HUD_CoopEvents();
 void HUD_RaisePlayerDownedEvent(int32_t secondPlayer);
 void HUD_RaisePlayerDeadEvent(int32_t secondPlayer);
 void ScriptHUDMenu_NotifyRevive(int32_t secondPlayer);
-// A named event of the HUD's script ("ShowReviveTutorial") with one integer.
-void HUD_RaiseNamedEvent(const char* name, int32_t value);
-// The prompt shown while the camera cannot see a player: the HUD script's
-// fourth (show) and fifth (hide) functions with the player's index. Least
-// form until the HUD's script menu is built: each is counted and the last
-// index kept.
+// A named event of the HUD's script with one integer. The names the game
+// raises: "ShowReviveTutorial". Another name raises nothing and is not kept;
+// false then.
+bool HUD_RaiseNamedEvent(const char* name, int32_t value);
 struct HudPlayerPrompts {
     int32_t shown = 0, hidden = 0;
     int32_t lastShown = -1, lastHidden = -1;

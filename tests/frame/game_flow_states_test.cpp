@@ -20,6 +20,7 @@
 #include "net/pause_screen_packet.h"
 #include "script/script_manager.h"
 #include "script/script_sequence.h"
+#include "sound/sound_system.h"
 #include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"
 
@@ -382,7 +383,9 @@ TEST(PausableOutput, TheResetEndsThePadsRunningEffects) {
     PadshockSlot& waiting = gRumble[1].slots[3];
     waiting.active = true;
     waiting.started = false;
+    SOUND_SetPausableGroupsPaused(true);
     ResetPausableOutput();
+    EXPECT_FALSE(SOUND_ArePausableGroupsPaused()) << "the sound-paused byte goes with the pause";
     EXPECT_FALSE(running.active);
     EXPECT_TRUE(waiting.active) << "an effect that has not started is left";
     PadshockClearSlot(waiting);

@@ -7,6 +7,8 @@
 
 #include "core/tracker/game_tracker.h"
 #include "frame/level_load.h"
+#include "game/player/player_list.h"
+#include "data/save/progression_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "data/res/resolve_object.h"
@@ -436,7 +438,12 @@ TEST_F(GameFlowTest, LeavingToALoadedSaveTakesCodesUpToEightAndLoadsTheLevelFrom
     EXPECT_FALSE(StartResident());
     EXPECT_EQ(GameFlow::GetStartRequest().requestedState, GameFlow::kStateLoadLevel);
     EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreLoadSave);
+    const bool made = PlayerManager::Get() == nullptr;
+    PlayerManager* players = made ? PlayerManager::Create() : PlayerManager::Get();
+    players->playersNotPlaced = 1;
     CloseLoadingDisplay();
+    EXPECT_EQ(players->playersNotPlaced, 0) << "play starts with the players in their places";
+    if (made) PlayerManager::Destroy();
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
     ReleaseUiManagerSingletons();
 }
@@ -451,7 +458,7 @@ namespace {
 TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
     CreateUiMenuStateManager();
     UiMenuStateManager* menus = GetUiMenuStateManager();
-    UiMenu_LevelSelectSeen() = 1;
+    PROGRESSION_SetLevelSelectSeen(1);
     menus->RequestState(7);
     menus->Update();
     ASSERT_EQ(menus->CurrentState(), 7);
@@ -467,7 +474,7 @@ TEST_F(GameFlowTest, StartingALevelClosesTheMenuInFront) {
     menus->Update();
     EXPECT_EQ(menus->CurrentState(), -1);
     DestroyUiMenuStateManager();
-    UiMenu_LevelSelectSeen() = 0;
+    PROGRESSION_SetLevelSelectSeen(0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ai/planner_obstacles.h"
+#include "core/tracker/game_flow_state.h"
 #include "core/fade/fade_channel.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
@@ -215,6 +216,23 @@ TEST_F(LevelLoad, TheMinimumWaitHoldsTheCompletionFifteenSeconds) {
     start = qel::GetTimeMilliseconds();
     Gameloop::CompleteLevelLoadAndInit("a", &gGT);
     EXPECT_LT(qel::GetTimeMilliseconds() - start, 1000u);
+}
+
+// The scripts' "sound stopped for the exit" lasts until the next level is in:
+// its load consumes the one-shot byte flag B set, and flag B with it; a load
+// without the byte leaves flag B alone.
+TEST_F(LevelLoad, TheNextLevelLoadEndsTheScriptsSoundStoppedFlag) {
+    WriteUnit("a", Unit(1, nullptr, 0, 0));
+    ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
+    GameFlow::ScriptFlagB() = 1;
+    GameFlow::ScriptFlagBOneShot() = 1;
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_EQ(GameFlow::ScriptFlagBOneShot(), 0);
+    EXPECT_EQ(GameFlow::ScriptFlagB(), 0);
+    GameFlow::ScriptFlagB() = 1;
+    Gameloop::CompleteLevelLoadAndInit("a", &gGT);
+    EXPECT_EQ(GameFlow::ScriptFlagB(), 1) << "no one-shot byte: the flag stays";
+    GameFlow::ScriptFlagB() = 0;
 }
 
 TEST_F(LevelLoad, InGameLoadsTakeTheTableOrAName) {

@@ -8,6 +8,7 @@
 #include "core/tracker/game_flow_state.h"
 #include "core/tracker/game_tracker.h"
 #include "frame/game_flow.h"
+#include "frame/pause.h"
 #include "frame/ui_flow_hooks.h"
 #include "ui/flow/menu_state_manager.h"
 #include "ui/game_data_levels.h"
@@ -71,6 +72,35 @@ TEST(UiFlowHooks, AScriptsLevelStartWithoutANameStartsNothing) {
     EXPECT_EQ(gGT.levelRequestMode, requestMode);
     EXPECT_FALSE(GameFlow::WaitForInput());
     gGT.levelName[0] = '\0';
+}
+
+}  // namespace
+
+namespace {
+
+// An object pauses play only while it is on both of the frame's lists with
+// its pause byte set.
+TEST(UiFlowHooks, PauseTestWantsAPausingObjectOnBothLists) {
+    FramePauseObject a, b;
+    a.pause = 1;
+    const struct {
+        bool updated, drawn;
+        uint8_t pause;
+        bool pauses;
+    } cases[] = {{true, true, 1, true}, {true, false, 1, false}, {false, true, 1, false}, {true, true, 0, false}};
+    for (const auto& c : cases) {
+        PauseTest_Clear();
+        a.pause = c.pause;
+        if (c.updated) PauseTest_Add(FramePauseList::kUpdated, &a);
+        if (c.drawn) PauseTest_Add(FramePauseList::kDrawn, &a);
+        PauseTest_Add(FramePauseList::kUpdated, &b);   // another object that does not pause
+        PauseTest_Add(FramePauseList::kDrawn, &b);
+        EXPECT_EQ(PauseTest(), c.pauses) << c.updated << c.drawn << int(c.pause);
+    }
+    a.pause = 1;
+    PauseTest_Remove(FramePauseList::kDrawn, &a);
+    EXPECT_FALSE(PauseTest()) << "taken off one list";
+    PauseTest_Clear();
 }
 
 }  // namespace

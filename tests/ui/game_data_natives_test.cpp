@@ -8,6 +8,7 @@
 
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_flow_state.h"
+#include "input/input_action_map.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
@@ -90,6 +91,32 @@ TEST_F(GameDataMenus, PartnerChangesReachTheCurrentOnlineStateOutsideASession) {
     CreateNetworkManager()->SetSession(true, true, 1);
     NotifyPartnerLevelChanged();
     EXPECT_EQ(lobby->levels, 1) << "inside a session nothing is passed on";
+}
+
+// The level's own menu is the last one on its side of the online line whose
+// screen class holds the key word, letter case aside.
+TEST_F(GameDataMenus, TheLevelsMenuIsTheLastWhoseScreenCarriesItsKeyWord) {
+    const auto names = [](int32_t id) -> const char* {
+        switch (id) {
+            case 3: return "menu_YardSelect";
+            case 13: return "yardmenu";
+            case 14: return "docks";
+            case 20: return "online_yard";   // an online state
+            case 30: return "coop_yard";     // an online state
+            default: return nullptr;
+        }
+    };
+    const struct {
+        const char* key;
+        bool online;
+        int32_t menu;
+    } cases[] = {{"yard", false, 13}, {"YARD", false, 13}, {"docks", false, 14}, {"yard", true, 30},
+                 {"docks", true, -1}, {"", false, -1},    {nullptr, false, -1}, {"quarry", false, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GameData_FindLevelMenu(c.key, c.online, names), c.menu) << (c.key ? c.key : "null") << c.online;
+    EXPECT_EQ(GameData_FindLevelMenu("yard", false, nullptr), -1);
+    // Without a level the fallbacks hold.
+    EXPECT_EQ(GameData_LevelMenuState(0), 54);
 }
 
 TEST(GameDataFlags, TheFlowRequestKeepsItsCodeForNineAndMore) {
@@ -234,6 +261,59 @@ TEST(DefaultMenus, EmptyStackModalInputAndRefreshFollowTheRules) {
     menus.CloseAll();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"b deleted", "a deleted"}));
     EXPECT_FALSE(menus.IsActive());
+}
+
+// The frame's menu input: the first player's menu actions that went down,
+// accept and back first, at most four; held actions queue nothing.
+TEST(DefaultMenus, TheMenuInputQueueTakesTheMenuActionsThatWentDown) {
+    std::vector<InputActionRecord> actions(256, InputActionRecord{});
+    MenuInputQueue queue;
+    queue.Push(99);
+    MenuInput_QueueFromActions(nullptr, queue);
+    EXPECT_EQ(queue.count, 0) << "no records: an empty queue";
+    for (int32_t code : {kMenuInputStickBack, kMenuInputStickForward, kMenuInputStickLeft, kMenuInputStickRight,
+                         kMenuInputBack, kMenuInputAccept})
+        actions[code].state = kActionPressed | kActionDown;
+    actions[kMenuInputAccept].state = kActionDown;   // held from an earlier frame
+    actions[1].state = kActionPressed;                // no menu action
+    MenuInput_QueueFromActions(actions.data(), queue);
+    std::vector<int32_t> codes;
+    for (int32_t code = 0; queue.Next(&code);) codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<int32_t>{kMenuInputBack, kMenuInputStickRight, kMenuInputStickLeft,
+                                           kMenuInputStickForward}));
+}
+
+// The pause test's answer pauses play without a menu, once; its end while
+// paused asks for the resume (bit 30).
+TEST(DefaultMenus, APausingObjectPausesWithoutAMenuAndItsEndAsksForTheResume) {
+    static bool s_pausing = false;
+    static std::vector<bool> s_pauses;
+    s_pauses.clear();
+    MenuManagerPauseHooks hooks;
+    hooks.pauseTest = [] { return s_pausing; };
+    hooks.pauseGame = [](bool noMenu) {
+        s_pauses.push_back(noMenu);
+        GameFlow::Mode() = GameFlow::kModePaused;
+    };
+    SetMenuManagerPauseHooks(hooks);
+    const uint8_t mode = GameFlow::Mode();
+    const uint32_t flags = gGT.stateFlags;
+    GameFlow::Mode() = 0;
+    gGT.stateFlags &= ~kStateFlagLeaveGameplay;
+    DefaultMenuManager menus;
+    menus.Update();
+    EXPECT_TRUE(s_pauses.empty());
+    s_pausing = true;
+    menus.Update();
+    menus.Update();
+    EXPECT_EQ(s_pauses, std::vector<bool>{true}) << "once, without a menu";
+    EXPECT_EQ(gGT.stateFlags & kStateFlagLeaveGameplay, 0u);
+    s_pausing = false;
+    menus.Update();
+    EXPECT_NE(gGT.stateFlags & kStateFlagLeaveGameplay, 0u);
+    SetMenuManagerPauseHooks(MenuManagerPauseHooks{});
+    GameFlow::Mode() = mode;
+    gGT.stateFlags = flags;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "../script/script_fixture.h"
 #include "ui/flow/online_menu_states.h"
 #include "ui/online_menu.h"
+#include "ui/ui_managers.h"
 
 namespace scripttest {
 namespace {
@@ -22,7 +23,8 @@ using datagen::ScriptSpec;
 using datagen::ScriptTypeBuilder;
 using qel::ScriptObject;
 
-constexpr uint32_t kCoreId = 2600, kOnlineId = 2601, kProfileId = 2602, kCommunityId = 2603, kMyOnlineId = 2604;
+constexpr uint32_t kCoreId = 2600, kOnlineId = 2601, kProfileId = 2602, kCommunityId = 2603, kMyOnlineId = 2604,
+                   kHudBaseId = 2605, kMyHudId = 2606;
 constexpr const char* kUiPath = "game/script/ui/ui";
 
 ScriptFunctionSpec Native() {
@@ -76,7 +78,28 @@ protected:
         eight.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
         eight.slot = 8;
         mine.Slot(8, {static_cast<int32_t>(mine.Function(eight))});
-        Load({Build(core), Build(online), Build(profile), Build(community), Build(mine)});
+        // The HUD base: its five events as empty rows with one word; a HUD
+        // keeping the words of events 2, 3 and 4 at 4, 8 and 12.
+        ScriptTypeBuilder hudBase(kHudBaseId, 5, 4);
+        hudBase.Name("hudbase").PackagePath(kUiPath).Base(kCoreId).Dependency(kCoreId).States({0}).DataSize(4);
+        for (uint32_t e = 0; e <= 4; ++e) {
+            ScriptFunctionSpec f = Script("ret");
+            f.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+            f.slot = static_cast<uint16_t>(e);
+            hudBase.Slot(e, {static_cast<int32_t>(hudBase.Function(f))});
+        }
+        ScriptTypeBuilder hud(kMyHudId, 7, 2);
+        hud.Name("myhud").PackagePath("test/script/test/test").Base(kHudBaseId).Dependency(kHudBaseId);
+        hud.States({0}).DataSize(16);
+        for (uint32_t e = 2; e <= 4; ++e) {
+            const uint32_t at = 4 * (e - 1);
+            hud.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), static_cast<uint16_t>(at), {}});
+            ScriptFunctionSpec f = Script("lda.s " + std::to_string(at) + "\nldf.w 4\nst.w\nret");
+            f.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+            f.slot = static_cast<uint16_t>(e);
+            hud.Slot(e, {static_cast<int32_t>(hud.Function(f))});
+        }
+        Load({Build(core), Build(online), Build(profile), Build(community), Build(mine), Build(hudBase), Build(hud)});
     }
     static ScriptObject* Make(uint32_t id) {
         qel::ScriptType* t = Type(id);
@@ -122,6 +145,24 @@ TEST_F(Screens, TheOnlineMenuRaisesTheScreensEvents) {
     state.screen = profile;
     state.RaiseScreenEvent(8, 9);
     EXPECT_EQ(Word(online, 8), 7);
+}
+
+// The revive and the hidden player's prompt reach the HUD as the third,
+// fourth and fifth of its base type's events, with their word.
+TEST_F(Screens, TheHudHearsTheReviveAndThePromptThroughItsBaseEvents) {
+    ScriptObject* hud = Make(kMyHudId);
+    ASSERT_NE(dynamic_cast<qel::NsHUDBase*>(hud), nullptr);
+    for (uint32_t at : {4u, 8u, 12u}) std::memset(hud->GetData() + at, 0xFF, 4);
+    ScriptHUDMenu_NotifyRevive(1);   // no HUD object yet: only kept
+    EXPECT_EQ(Word(hud, 4), -1);
+    GetScriptManager()->SetHudScreenObject(hud);
+    ScriptHUDMenu_NotifyRevive(1);
+    HUD_ShowPlayerPrompt(0);
+    HUD_HidePlayerPrompt(1);
+    EXPECT_EQ(Word(hud, 4), 1) << "revive";
+    EXPECT_EQ(Word(hud, 8), 0) << "prompt shown for player 0";
+    EXPECT_EQ(Word(hud, 12), 1) << "prompt hidden for player 1";
+    GetScriptManager()->SetHudScreenObject(nullptr);
 }
 
 TEST_F(Screens, CommunityInfoNativesDoNothing) {

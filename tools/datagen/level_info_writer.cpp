@@ -47,6 +47,8 @@ ResSectionSpec BuildLevelInfoBankSection(uint32_t id, const LevelSetSpec& spec) 
         layout.Put(r + offsetof(LevelInfoRecord, titleTextId), s.titleTextId);
         layout.Put(r + offsetof(LevelInfoRecord, objectId), s.objectId);
         layout.Put(r + offsetof(LevelInfoRecord, linkedLevel), s.linkedLevel);
+        if (!s.menuKey.empty())
+            layout.Ref(r + offsetof(LevelInfoRecord, menuKey), layout.Add(s.menuKey.c_str(), s.menuKey.size() + 1, 1));
         layout.Put(r + offsetof(LevelInfoRecord, hintCount), static_cast<uint16_t>(s.hints.size()));
         if (!s.hints.empty()) layout.Ref(r + offsetof(LevelInfoRecord, hints), layout.AddArray(s.hints));
         layout.Put(r + offsetof(LevelInfoRecord, messageCount), static_cast<uint16_t>(s.messageTextIds.size()));

@@ -2,6 +2,7 @@
 // the level set) in the layout of data/objects/level_info_bank.h.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/objects/level_info_bank.h"
@@ -49,6 +50,7 @@ struct LevelInfoSpec {
     std::vector<LevelFlagSpec> flags;
     uint16_t objectId = 0;
     int32_t linkedLevel = -1;
+    std::string menuKey;   // empty: none
 };
 
 struct LevelSetSpec {

@@ -22,21 +22,22 @@ bool IsQuitRequested();
 
 namespace GameFlow {
 // Game-flow state ids (0: none).
-constexpr int32_t kStatePlayGame = 1;
-constexpr int32_t kStateLoadLevel = 2;
-constexpr int32_t kStatePostLoad = 3;
-constexpr int32_t kStateMovie = 4;
-constexpr int32_t kStateSamplerDemo = 5;
-constexpr int32_t kStateAttract = 6;
-constexpr int32_t kStateMainMenu = 7;
-constexpr int32_t kStateStaticScreen = 8;
-constexpr int32_t kStateQuit = 9;
-constexpr int32_t kStateLoadWaitOnInput = 10;
-constexpr int32_t kStateFrontEndUIFlow = 11;
-constexpr int32_t kStateLevelCompletion = 12;
-constexpr int32_t kMaxStateId = 12;
+using GameFlowStateId = int32_t;
+constexpr GameFlowStateId kStatePlayGame = 1;
+constexpr GameFlowStateId kStateLoadLevel = 2;
+constexpr GameFlowStateId kStatePostLoad = 3;
+constexpr GameFlowStateId kStateMovie = 4;
+constexpr GameFlowStateId kStateSamplerDemo = 5;
+constexpr GameFlowStateId kStateAttract = 6;
+constexpr GameFlowStateId kStateMainMenu = 7;
+constexpr GameFlowStateId kStateStaticScreen = 8;
+constexpr GameFlowStateId kStateQuit = 9;
+constexpr GameFlowStateId kStateLoadWaitOnInput = 10;
+constexpr GameFlowStateId kStateFrontEndUIFlow = 11;
+constexpr GameFlowStateId kStateLevelCompletion = 12;
+constexpr GameFlowStateId kMaxStateId = 12;
 // Ids come from requests and packets: only these name a state.
-constexpr bool IsStateId(int32_t id) { return id >= 1 && id <= kMaxStateId; }
+constexpr bool IsStateId(GameFlowStateId id) { return id >= 1 && id <= kMaxStateId; }
 
 // A state of the game flow (and, derived, of the menus). The machine calls
 // Exit on the state it leaves and Enter on the one it enters, both with (old
@@ -47,9 +48,9 @@ public:
     StateBase(const StateBase&) = delete;
     StateBase& operator=(const StateBase&) = delete;
     virtual ~StateBase() = default;
-    virtual void Enter(int32_t /*oldId*/, int32_t /*newId*/) {}
+    virtual void Enter(GameFlowStateId /*oldId*/, GameFlowStateId /*newId*/) {}
     virtual void Update() {}
-    virtual void Exit(int32_t /*oldId*/, int32_t /*newId*/) {}
+    virtual void Exit(GameFlowStateId /*oldId*/, GameFlowStateId /*newId*/) {}
 };
 
 // The first-state request storage: the requested and current state ids, the
@@ -86,9 +87,11 @@ inline uint8_t& ScriptFlagD() {
     static uint8_t flag = 0;
     return flag;
 }
-// Set with flag B; the next level completion consumes it.
+// Set at start and again with flag B; the next level load's completion
+// consumes it (Gameloop::CompleteLevelLoadAndInit): the new level's sound is
+// running again, so flag B's "the sound was stopped for the exit" is over.
 inline uint8_t& ScriptFlagBOneShot() {
-    static uint8_t flag = 0;
+    static uint8_t flag = 1;
     return flag;
 }
 // Script flag B: the scripts stopped the sound for their exit, so leaving
@@ -105,9 +108,9 @@ inline uint8_t& ScriptFlagE() {
 }
 // Stores the request unless the state is current or already requested, or
 // the id names no state; true when stored. Never switches at once.
-bool RequestState(int32_t id);
+bool RequestState(GameFlowStateId id);
 // The current state id (0 none).
-int32_t GetCurrentStateId();
+GameFlowStateId GetCurrentStateId();
 
 // The global-object reload marker: any value of 0 or more makes the static
 // screen request the global objects again once; -1 none.

@@ -1,5 +1,7 @@
 #include "data/objects/level_info_bank.h"
 
+#include <cstring>
+
 #include "data/objects/object_definition.h"
 #include "data/res/section_span.h"
 
@@ -20,6 +22,12 @@ bool ListsInside(const SectionSpan& span, qel::Ref32<Entry> entries, uint32_t co
     for (uint32_t i = 0; i < count; ++i)
         if (!ListInside(span, e[i].objects)) return false;
     return true;
+}
+
+// A NUL-terminated text that starts and ends inside the bank.
+bool TextInside(const SectionSpan& span, qel::Ref32<const char> text) {
+    const uint32_t left = span.Remaining(text.Offset());
+    return left > 0 && std::memchr(text.Get(), 0, left) != nullptr;
 }
 
 const LevelSetRecord* s_sets[kLevelSetSlots] = {};
@@ -56,6 +64,8 @@ const LevelSetRecord* LevelInfoBank_Check(const void* data, uint32_t size, std::
         if (!ListsInside(span, r.items, r.itemCount) || !ListsInside(span, r.parts, r.partCount) ||
             !ListsInside(span, r.flags, r.flagCount))
             return Fail(why, "object list outside the bank");
+        if (!r.menuKey.IsNull() && !TextInside(span, r.menuKey))
+            return Fail(why, "menu key outside the bank");
     }
     return set;
 }

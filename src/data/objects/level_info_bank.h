@@ -115,14 +115,17 @@ struct LevelInfoRecord {
     uint16_t pad42;
     qel::Ref32<LevelFlagEntry> flags;          // 44
     uint16_t objectId;                         // 48: a name of the object list
-    uint8_t reserved50[6];                     // 50: other readers
+    uint8_t reserved50[2];                     // 50: other readers
+    // The key word of the level's own menu screen: the menu whose screen
+    // class carries it in its name is the level's (null: none).
+    qel::Ref32<const char> menuKey;            // 52: NUL-terminated, inside the bank
     int32_t linkedLevel;                       // 56: index of a linked level
 };
 static_assert(sizeof(LevelInfoRecord) == 60);
 static_assert(offsetof(LevelInfoRecord, hintCount) == 10 && offsetof(LevelInfoRecord, messages) == 20 &&
               offsetof(LevelInfoRecord, items) == 28 && offsetof(LevelInfoRecord, parts) == 36 &&
               offsetof(LevelInfoRecord, flags) == 44 && offsetof(LevelInfoRecord, objectId) == 48 &&
-              offsetof(LevelInfoRecord, linkedLevel) == 56);
+              offsetof(LevelInfoRecord, menuKey) == 52 && offsetof(LevelInfoRecord, linkedLevel) == 56);
 
 // An entry of the level set's unlock table: two text ids and what unlocking
 // it costs in collected counts.

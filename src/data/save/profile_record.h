@@ -17,6 +17,8 @@
 //   32      4     progression collected-item count
 //   36      1     progression completion percentage
 //   37      1     progression end-of-level byte
+//   38      1     progression level-select-seen byte: 1 once the level
+//                 selection's first-visit screen was passed
 //   148     1     level-state byte, cleared when the buffers are rebuilt
 //   160     4     continue checkpoint: intro unique id of the last checkpoint
 //   164     64    continue unit: name of the unit that checkpoint stands in
@@ -151,6 +153,7 @@ constexpr ProfileField kCurrentLevelNumber{28, 4};
 constexpr ProfileField kCollectedItems{32, 4};
 constexpr ProfileField kCompletionPercent{36, 1};
 constexpr ProfileField kEndOfLevelByte{37, 1};
+constexpr ProfileField kLevelSelectSeen{38, 1};
 constexpr ProfileField kLevelByte148{148, 1};
 constexpr ProfileField kLevelWord276{276, 4};
 constexpr ProfileField kContinueCheckpointId{160, 4};
@@ -254,7 +257,7 @@ constexpr ProfileField kAllFields[] = {
     kSharedUnlocks,   kScoreSlots,       kHudOnceFlag,     kArtifactsOwned,    kWeaponsOwned,   kRelicsOwned,
     kCurrentWeaponSlot, kCarriedItems,   kArtifactSlots,   kRelicSlot,         kLastAcquired,   kLastKind,
     kProgressionStatus, kIntroSeen, kCurrentLevelNumber, kCollectedItems, kCompletionPercent, kEndOfLevelByte,
-    kOverallScoreObjectives,
+    kLevelSelectSeen, kOverallScoreObjectives,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {

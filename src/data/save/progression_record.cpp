@@ -30,6 +30,8 @@ uint8_t PROGRESSION_GetCompletion() { return ProfileLoadU8(Record(), profile::kC
 void PROGRESSION_SetCompletion(uint8_t percent) { ProfileStoreU8(Record(), profile::kCompletionPercent, percent); }
 uint8_t PROGRESSION_GetEndOfLevel() { return ProfileLoadU8(Record(), profile::kEndOfLevelByte); }
 void PROGRESSION_SetEndOfLevel(uint8_t value) { ProfileStoreU8(Record(), profile::kEndOfLevelByte, value); }
+uint8_t PROGRESSION_GetLevelSelectSeen() { return ProfileLoadU8(Record(), profile::kLevelSelectSeen); }
+void PROGRESSION_SetLevelSelectSeen(uint8_t value) { ProfileStoreU8(Record(), profile::kLevelSelectSeen, value); }
 
 CompletionLevelList& PROGRESSION_GetLevelList() { return List(); }
 

@@ -25,6 +25,10 @@ uint8_t PROGRESSION_GetCompletion();
 void PROGRESSION_SetCompletion(uint8_t percent);
 uint8_t PROGRESSION_GetEndOfLevel();
 void PROGRESSION_SetEndOfLevel(uint8_t value);
+// Set once the level selection was entered from its first-visit screen;
+// from then on the level selection opens at once.
+uint8_t PROGRESSION_GetLevelSelectSeen();
+void PROGRESSION_SetLevelSelectSeen(uint8_t value);
 
 // The level list: per level a 20-byte progress entry and a flag byte, the
 // total of collectable items and the weight of the level ratio in the

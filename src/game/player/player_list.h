@@ -70,12 +70,17 @@ public:
     // Set by a player's knock-down: a death is under way.
     void SetDeathFlag(bool on) { m_deathFlag = on; }
     bool DeathFlag() const { return m_deathFlag; }
+    // Set while the players of a level being loaded have not been put in
+    // their places yet (from the manager's start and each level start);
+    // cleared when the loading display closes.
+    uint8_t playersNotPlaced = 1;
+    // Set when the main menu is entered: the players are at the menus.
+    uint8_t menuByte = 0;
 
 private:
     bool m_deathFlag = false;
     qel::DynArray<Player*> m_players{qel::kMemTagContainer};
     uint8_t m_localPlayerCount = 0;
-    uint8_t m_flagBytes[2] = {};
 };
 
 // The player's list position (-1 when absent or null) passed through the

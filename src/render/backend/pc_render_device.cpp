@@ -731,6 +731,7 @@ bool PCRenderDevice::BeginScene(const RenderViewDesc& view, PCBaseRenderTarget* 
         return false;
     }
     m_openRefused.push_back(false);
+    ++pendingPass;
     if (m_currentScene) {
         m_currentScene->m_state = m_state;
         m_sceneStack[m_sceneDepth++] = m_currentScene;
@@ -1030,6 +1031,7 @@ PCPrimitive* PCRenderDevice::DrawPrimitive(const Matrix4& world, const PCTexture
     PCVertexShader* shader = table ? table->GetVertexShaderVariant(variant) : nullptr;
     void* memory = AllocFrame(sizeof(PCPrimitive), alignof(PCPrimitive));
     if (!memory) return nullptr;
+    ++frameDrawCount;
     return new (memory) PCPrimitive(this, scene, world, texture, vertices, primitiveCount, flags, depth, shader,
                                     m_builtinDecls[kLayoutA], sizeof(PrimitiveVertex));
 }
@@ -1042,6 +1044,7 @@ PCNGAPrimitive* PCRenderDevice::DrawNGAPrimitive(const Matrix4& world, const voi
     if (scene->m_firstSubScene && m_subSceneLights) scene = scene->m_firstSubScene;
     void* memory = AllocFrame(sizeof(PCNGAPrimitive), alignof(PCNGAPrimitive));
     if (!memory) return nullptr;
+    ++frameDrawCount;
     return new (memory) PCNGAPrimitive(this, scene, world, vertices, format, primitiveCount, flags, material, params,
                                        depth, depthScale);
 }

@@ -348,6 +348,10 @@ public:
     int32_t presentMode = 0;
     int32_t frameMode = 0;
     std::atomic<uint8_t> inPresent{0};
+    // The scene passes begun and the primitives drawn since the last clear;
+    // a front-end frame clears both once it has presented.
+    int32_t pendingPass = 0;
+    uint32_t frameDrawCount = 0;
 
 private:
     class DeviceHooks;

@@ -246,7 +246,11 @@ void qelRenderLayer::RenderFrontEndFrame() {
     SetupView(nullptr, false, true);
     if (device != nullptr) device->EndScene();
     DrawOverlayPass();
-    if (device != nullptr) device->EndFrame();
+    if (device != nullptr) {
+        device->EndFrame();
+        device->pendingPass = 0;
+        device->frameDrawCount = 0;
+    }
     STREAM_FreeUnitResources();
 }
 

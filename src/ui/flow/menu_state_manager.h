@@ -65,10 +65,10 @@ private:
 
     uint8_t m_built = 1;
     std::unique_ptr<UiMenuStateBase> m_states[kUiMenuCount];
-    int16_t m_history[kHistorySize];
-    int16_t m_current = -1;
-    int16_t m_pending = -1;
-    int16_t m_previous = -1;
+    UiMenuId m_history[kHistorySize];
+    UiMenuId m_current = -1;
+    UiMenuId m_pending = -1;
+    UiMenuId m_previous = -1;
 };
 
 // Makes the manager once (a later call does nothing) and lets the session's

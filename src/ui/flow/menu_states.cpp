@@ -1,6 +1,7 @@
 #include "ui/flow/menu_states.h"
 
 #include "data/save/progression_record.h"
+#include "game/player/player_list.h"
 #include "input/input_controller.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
@@ -15,7 +16,6 @@ namespace {
 
 UiMenuGameHooks s_gameHooks;
 uint8_t s_profileReady = 0;
-uint8_t s_levelSelectSeen = 0;
 
 void RaiseScreenEvent(int32_t menuId, uint32_t event, int32_t a, int32_t b, int32_t argc) {
     auto* screen = dynamic_cast<qel::NsUIScreen*>(MenuScreenTable::GetScreenObject(menuId));
@@ -93,7 +93,6 @@ int32_t UiMenu_UsedPads() {
     return used;
 }
 uint8_t& UiMenu_ProfileReady() { return s_profileReady; }
-uint8_t& UiMenu_LevelSelectSeen() { return s_levelSelectSeen; }
 int32_t UiMenu_SecondControllerText() { return ErrorDisplay_OnlineTexts().secondController; }
 int32_t UiMenu_NotLoggedOnText() { return ErrorDisplay_OnlineTexts().notLoggedOn; }
 void UiMenu_SetGameHooks(const UiMenuGameHooks& hooks) { s_gameHooks = hooks; }
@@ -164,9 +163,11 @@ bool UiMenuStateMainMenu::OnEnter(int32_t oldId, int32_t newId) {
     SetPlayersMenuControl(true);
     SetPlayersMenuInput(false);
     SetPlayerMenuInput(0, true);
+    if (PlayerManager* players = PlayerManager::Get()) players->menuByte = 1;
     if (UiMenuStateManager* menus = GetUiMenuStateManager())
         if (auto* driver = dynamic_cast<UiMenuStateObjectiveDriver*>(menus->GetState(kUiMenuObjectives)))
             driver->targetId = -1;
+    if (NetworkManagerPC* network = GetNetworkManager()) network->m_inGame = 1;
     return true;
 }
 
@@ -247,8 +248,8 @@ bool UiMenuStateCharacterSelect1P::OnEnter(int32_t oldId, int32_t newId) {
 bool UiMenuStateLevelSelect::OnEnter(int32_t oldId, int32_t newId) {
     GenericEnter(oldId, newId);
     UiMenuStateManager* menus = GetUiMenuStateManager();
-    if (menus != nullptr && menus->PreviousState() == 45) s_levelSelectSeen = 1;
-    if (s_levelSelectSeen != 0 || menus == nullptr) return true;
+    if (menus != nullptr && menus->PreviousState() == 45) PROGRESSION_SetLevelSelectSeen(1);
+    if (PROGRESSION_GetLevelSelectSeen() != 0 || menus == nullptr) return true;
     menus->Back();
     menus->RequestState(45);
     menus->Update();

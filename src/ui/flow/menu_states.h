@@ -13,6 +13,9 @@
 
 #include "core/tracker/game_flow_state.h"
 
+// A menu id: 0 to 53 name a state, -1 none; a pending 254 asks the manager
+// to close the current state.
+using UiMenuId = int16_t;
 // Menu ids named outside the menu states.
 constexpr int32_t kUiMenuNone = -1;
 constexpr int32_t kUiMenuFrontEndStart = 0;   // opened at start with "-main_menu"
@@ -28,14 +31,14 @@ constexpr bool IsUiMenuId(int32_t id) { return id >= 0 && id <= kUiMenuMaxId; }
 
 class UiMenuStateBase : public GameFlow::StateBase {
 public:
-    explicit UiMenuStateBase(int32_t menuId) : menuId(static_cast<int16_t>(menuId)) {}
+    explicit UiMenuStateBase(int32_t menuId) : menuId(static_cast<UiMenuId>(menuId)) {}
     // Asked when the manager enters the state (the result is not used) and
     // when it would leave it: false keeps the state current.
     virtual bool OnEnter(int32_t /*oldId*/, int32_t /*newId*/) { return true; }
     virtual bool OnLeave(int32_t /*oldId*/, int32_t /*newId*/) { return true; }
     virtual void Reload() {}
 
-    int16_t menuId;
+    UiMenuId menuId;
     // Requests for the state are not recorded in the back history.
     uint8_t noHistory = 0;
     // While the state is current the pause check pauses silently, opening no
@@ -59,8 +62,6 @@ int32_t UiMenu_UsedPads();
 // The profile-ready flag: also read by the load-menu natives and the level
 // progress commit.
 uint8_t& UiMenu_ProfileReady();
-// The progression record's level-select-seen byte.
-uint8_t& UiMenu_LevelSelectSeen();
 // The text ids of the errors the menus show, from the online data.
 int32_t UiMenu_SecondControllerText();
 int32_t UiMenu_NotLoggedOnText();

@@ -432,4 +432,9 @@ const char* UI_GetTopScreenName() {
     return name != nullptr ? name : "";
 }
 
+void UI_CloseTopScreen() {
+    auto* top = dynamic_cast<ScriptUIScreen*>(GetTopRootWidget());
+    if (NsUIScreen* screen = top != nullptr ? top->Screen() : nullptr) screen->RaiseEvent(kScreenEventClose);
+}
+
 }  // namespace qel

@@ -205,5 +205,8 @@ bool UI_IsOnFocusStack(const UISuperWidget* root);
 ScriptUIScreen* UI_ExclusiveInputRoot();
 // The name of the root on top of the focus stack; "NULL" when it is empty.
 const char* UI_GetTopScreenName();
+// Raises the close event of the screen whose root is on top of the focus
+// stack; nothing when the stack is empty or its top is no screen's root.
+void UI_CloseTopScreen();
 
 }  // namespace qel

@@ -19,6 +19,7 @@ datagen::LevelSetSpec TwoLevels() {
     spec.levels[0].hints = {{-1, 0, 7}, {12, 0, 9}};
     spec.levels[0].parts[0].pending = 1;
     spec.levels[0].items[1].objects = {{44, 1}, {45, 2}};
+    spec.levels[0].menuKey = "yard";
     return spec;
 }
 
@@ -79,6 +80,15 @@ TEST_F(LevelSetReaders, WrittenSetReadsBackAndAnswersNothingOutsideIt) {
     EXPECT_EQ(LevelInfo_FindInLevelSetList(0), -1);
 }
 
+// A level's menu key word reads back whole; a level without one has none.
+TEST_F(LevelSetReaders, TheMenuKeyWordReadsBack) {
+    const LevelSetRecord* set = LevelSet_Get(0);
+    ASSERT_NE(set, nullptr);
+    ASSERT_GE(set->count, 2);
+    EXPECT_STREQ(set->levels.Get()[0].menuKey.Get(), "yard");
+    EXPECT_TRUE(set->levels.Get()[1].menuKey.IsNull());
+}
+
 TEST(ContentPackOffset, PacksOneToThreeShiftTheProgressEntry) {
     struct Case {
         int32_t level, pack, entry;
@@ -111,6 +121,8 @@ TEST(LevelInfoBankCheck, CountsAndReferencesOutsideTheBankAreRefused) {
         {"object list",
          [](LevelSetRecord* s) { s->levels.Get()[0].items.Get()[0].objects.count = 100000; },
          "object list outside the bank"},
+        {"menu key", [](LevelSetRecord* s) { s->levels.Get()[0].menuKey = qel::Ref32<const char>::FromOffset(4); },
+         "menu key outside the bank"},
     };
     for (const Case& c : cases) {
         LoadedSection s(section);

@@ -27,6 +27,7 @@
 #include "game/progress/objective_natives.h"
 #include "script/ui_screen.h"
 #include "ui/hud_elements.h"
+#include "ui/ui_managers.h"
 #include "../../script/script_fixture.h"
 #include "support/test_players.h"
 
@@ -99,15 +100,16 @@ protected:
             }
             f.slot = static_cast<uint16_t>(row);
             screen.Function(f);
-            if ((row >= 114 && row <= 121) || row >= 138) screen.Slot(row, {static_cast<int32_t>(row)});
+            if ((row >= 114 && row <= 121) || row >= 138 || row == 71 || row == 134 || row == 136)
+                screen.Slot(row, {static_cast<int32_t>(row)});
         }
         // The HUD: counts 119 at 4, 120 at 8, the last event at 12, 115 at 16
         // and 116 at 20; keeps the two words of the element event at 24 and
         // 28 and of the reticle event at 32 and 36.
         ScriptTypeBuilder hud(kHudId, 7, 1);
         hud.Name("myhud").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
-        hud.States({0}).DataSize(40);
-        for (uint32_t off = 4; off <= 36; off += 4)
+        hud.States({0}).DataSize(64);
+        for (uint32_t off = 4; off <= 60; off += 4)
             hud.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), static_cast<uint16_t>(off), {}});
         hud.Slot(119, {static_cast<int32_t>(hud.Function(Counter(119, 4, 12)))});
         hud.Slot(120, {static_cast<int32_t>(hud.Function(Counter(120, 8, 12)))});
@@ -115,6 +117,11 @@ protected:
         hud.Slot(116, {static_cast<int32_t>(hud.Function(Counter(116, 20, 12)))});
         hud.Slot(qel::kHudElementEvent, {static_cast<int32_t>(hud.Function(Keeper(qel::kHudElementEvent, 24)))});
         hud.Slot(qel::kHudReticleEvent, {static_cast<int32_t>(hud.Function(Keeper(qel::kHudReticleEvent, 32)))});
+        // The co-op events: each keeps its one word (downed at 40, dead at 48,
+        // the named tutorial at 56).
+        for (const auto& [event, at] : {std::pair{kHudEventPlayerDowned, 40u}, std::pair{kHudEventPlayerDead, 48u},
+                                        std::pair{kHudEventShowReviveTutorial, 56u}})
+            hud.Slot(event, {static_cast<int32_t>(hud.Function(Keeper(event, at)))});
         Load({Build(core), Build(screen), Build(hud)});
     }
     void TearDown() override {
@@ -292,6 +299,33 @@ TEST_F(HudScreen, TakeScreenshotQueuesCaptureThenEnumerationOnlyWhenEnabled) {
     Screenshots::SetEnabled(true);
     CallCore(27);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"capture", "enumerate 0"}));
+}
+
+}  // namespace
+}  // namespace scripttest
+
+namespace scripttest {
+namespace {
+
+// The co-op HUD events reach the HUD screen's functions with their player
+// word; a name the HUD has no event for raises nothing.
+TEST_F(HudScreen, CoopEventsReachTheHudScreenWithTheirPlayer) {
+    qel::ScriptType* t = Type(kHudId);
+    qel::GCRoot hud(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId));
+    auto* screen = hud.Get<qel::ScriptObject>();
+    GetScriptManager()->SetHudScreenObject(screen);
+    for (uint32_t at : {40u, 48u, 56u}) std::memset(screen->GetData() + at, 0xFF, 4);
+    HUD_CoopEvents() = HudCoopEvents{};
+    HUD_RaisePlayerDownedEvent(1);
+    HUD_RaisePlayerDeadEvent(0);
+    EXPECT_TRUE(HUD_RaiseNamedEvent("ShowReviveTutorial", 1));
+    EXPECT_EQ(Word(screen, 40), 1) << "downed: the second player";
+    EXPECT_EQ(Word(screen, 48), 0) << "dead: the first player";
+    EXPECT_EQ(Word(screen, 56), 1);
+    EXPECT_FALSE(HUD_RaiseNamedEvent("NoSuchEvent", 0));
+    EXPECT_FALSE(HUD_RaiseNamedEvent(nullptr, 0));
+    EXPECT_EQ(HUD_CoopEvents().tutorial, 1) << "an unknown name is not kept";
+    EXPECT_EQ(Word(screen, 12), 0) << "no other HUD event was raised";
 }
 
 }  // namespace

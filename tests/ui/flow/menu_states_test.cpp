@@ -3,6 +3,8 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include "data/save/progression_record.h"
+#include "game/player/player_list.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
@@ -27,7 +29,7 @@ protected:
         UiMenu_SetGameHooks(hooks);
         g_unlockedFrom = 99;
         g_storeOpened = g_errors = 0;
-        UiMenu_LevelSelectSeen() = 0;
+        PROGRESSION_SetLevelSelectSeen(0);
     }
     void TearDown() override {
         UiMenu_SetGameHooks(UiMenuGameHooks{});
@@ -59,7 +61,7 @@ TEST_F(MenuStates, AnAllPlayersMenuGivesBothPadsControlWhenNoPlayerHoldsOne) {
 }
 
 TEST_F(MenuStates, CharacterSelectionWithoutLaterLevelsLandsOnLevelSelection) {
-    UiMenu_LevelSelectSeen() = 1;
+    PROGRESSION_SetLevelSelectSeen(1);
     Go(kUiMenuMain);
     Go(3);
     EXPECT_EQ(m->CurrentState(), 7);
@@ -78,10 +80,10 @@ TEST_F(MenuStates, TheFirstLevelSelectionGoesThroughTheFirstVisitScreen) {
     Go(kUiMenuMain);
     Go(7);
     EXPECT_EQ(m->CurrentState(), 45);
-    EXPECT_EQ(UiMenu_LevelSelectSeen(), 0);
+    EXPECT_EQ(PROGRESSION_GetLevelSelectSeen(), 0);
     Go(7);
     EXPECT_EQ(m->CurrentState(), 7);
-    EXPECT_EQ(UiMenu_LevelSelectSeen(), 1);
+    EXPECT_EQ(PROGRESSION_GetLevelSelectSeen(), 1);
     Go(kUiMenuMain);
     Go(8);
     EXPECT_EQ(m->CurrentState(), 8) << "seen once, level selection stays";
@@ -121,10 +123,14 @@ TEST_F(MenuStates, PressStartAndTheMainMenuHandThePadsToTheUserManager) {
     UserManagerPC* users = CreateUserManager();
     ASSERT_NE(users, nullptr);
     users->SetPadEntryFlags(0);
-    UiMenu_LevelSelectSeen() = 1;
+    PROGRESSION_SetLevelSelectSeen(1);
     Go(1);
     for (int32_t pad = 0; pad < UserManager::kMaxPads; ++pad) EXPECT_EQ(users->PadEntry(pad).flags[0], 1) << pad;
+    PlayerManager* players = PlayerManager::Create();
+    players->menuByte = 0;
     Go(kUiMenuMain);
+    EXPECT_EQ(players->menuByte, 1) << "the players are at the menus";
+    PlayerManager::Destroy();
     EXPECT_EQ(users->LastAssignCategory(), 1);
     EXPECT_EQ(users->LastAssignMenu(), -1) << "press start names no menu";
     EXPECT_EQ(users->PadEntry(0).flags[0], 0) << "the assignment resets the entries";

@@ -338,6 +338,21 @@ TEST_F(Screens, PushingARootAlreadyOnTheStackMovesItToTheTopOnce) {
     EXPECT_STREQ(qel::UI_GetTopScreenName(), "NULL");
 }
 
+// Closing the top screen raises the close event of the screen on top of the
+// focus stack only; an empty stack closes nothing.
+TEST_F(Screens, ClosingTheTopScreenClosesOnlyTheScreenOnTop) {
+    qel::UI_CloseTopScreen();
+    NsUIScreen* below = Make(kTestId);
+    NsUIScreen* top = Make(kTestId);
+    Call(below, 91);
+    Call(top, 91);
+    qel::UI_CloseTopScreen();
+    EXPECT_EQ(Word(top, 8), 1);
+    EXPECT_EQ(Word(below, 8), 0);
+    Call(top, 95);
+    Call(below, 95);
+}
+
 // Leaving the focus keeps the UI input lock while a menu screen of id 2 or
 // above is still shown.
 TEST_F(Screens, LeavingTheFocusKeepsTheLockWhileAMenuScreenIsShown) {
