@@ -74,8 +74,9 @@ void ENEMY_ApplySavedState(Instance* enemy, const EnemySavedRecord& record);
 // flag 19 set, and the enemy removed from the world in an online session,
 // with instance flag 0x80, or when the kill (no source, not forced) is refused.
 void ENEMY_RestoreDead(Instance* enemy, const EnemySavedRecord& record);
-// The enemy script's puppet event (an animation of a puppet ended). The
-// enemy script types are not bound yet: nothing is called.
+// The enemy script's puppet event (an animation of a puppet ended): called,
+// without arguments, only on a script of the puppet class the general bank
+// names (ENEMY_SetPuppetScriptClass), for the script's current state.
 void ENEMY_CallPuppetEvent(Instance* enemy);
 // The enemy script's hit event (function 1 of "enemybase") with the hit
 // kind (0 to 6), for an enemy-type script only.

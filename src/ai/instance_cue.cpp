@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ai/enemy_birth.h"
-#include "core/containers/scratch.h"
+#include "core/memory/allocator.h"
 #include "data/stream/level_record.h"
 #include "instance/record/instance.h"
 #include "script/script_caller.h"
@@ -41,10 +41,14 @@ bool INSTANCE_PlayCue(Instance* instance, const LevelIntroCue& cue, const char*)
         return speaker->TryPlayBark(cue.id, entry);
     }
     if (instance->scriptObject == nullptr) return false;
-    // The record goes to the script by address: it must lie in the arena.
-    qel::ScratchQuad* record =
-        qel::ScratchRing_AllocQuad(cue.id, cue.word, Milliseconds(cue.delay), Milliseconds(cue.sharedDelay));
+    // The record goes to the script by address: it must lie in the arena, and
+    // lives for the call.
+    auto* record = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(4 * sizeof(uint32_t), qel::kMemTagMisc));
+    if (record == nullptr) return false;
+    const uint32_t words[4] = {cue.id, cue.word, Milliseconds(cue.delay), Milliseconds(cue.sharedDelay)};
+    std::memcpy(record, words, sizeof words);
     qel::ScriptCaller(instance->scriptObject).CallCueFunction(cue.argument, qel::Ref32<void>(record));
+    qel::GetDefaultAllocator()->Free(record);
     return true;
 }
 
