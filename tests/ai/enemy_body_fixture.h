@@ -16,6 +16,7 @@
 #include "anim/anim_component.h"
 #include "anim/anim_request.h"
 #include "datagen/animation_writer.h"
+#include "data/objects/object_tracker.h"
 #include "datagen/demo_enemy.h"
 #include "instance/record/instance.h"
 
@@ -67,6 +68,29 @@ inline datagen::ObjectDefinitionSpec BodyDefinition(const std::vector<EnemyWeigh
     spec.enemyData->sets[0].posture = EnemyPostureRecord{kOnce, 0, kLoop, {}, 0.0f};
     return spec;
 }
+
+// While it lives, entry 1 of the enemy objects' animation lists (what
+// request 1, kOnce, plays) has `clip` as its animation record; no other
+// entry has one.
+class EntryOneClip {
+public:
+    explicit EntryOneClip(const AnimationData* clip) : m_saved(ANIM_GetInstanceHooks()) {
+        s_clip = clip;
+        AnimInstanceHooks hooks = m_saved;
+        hooks.getObjectAnim = [](const void*, uint16_t entry) -> const AnimationData* {
+            return entry == 1 ? s_clip : nullptr;
+        };
+        hooks.instanceObject = [](const Instance* i) -> const void* { return i->object->objectData; };
+        ANIM_SetInstanceHooks(hooks);
+    }
+    ~EntryOneClip() { ANIM_SetInstanceHooks(m_saved); }
+    EntryOneClip(const EntryOneClip&) = delete;
+    EntryOneClip& operator=(const EntryOneClip&) = delete;
+
+private:
+    static inline const AnimationData* s_clip = nullptr;
+    AnimInstanceHooks m_saved;
+};
 
 class BodyTest : public ::testing::Test {
 protected:

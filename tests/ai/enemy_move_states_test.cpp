@@ -246,11 +246,7 @@ TEST_F(MoveStates, MoveToPosition_ASurfaceWalkerMeasuresTheStopDistanceIn3D) {
     stop.rootTranslation[1] = -100.0f;
     stop.keyCount = 10;
     stop.frameTime = 100;
-    const AnimInstanceHooks saved = ANIM_GetInstanceHooks();
-    AnimInstanceHooks hooks = saved;
-    hooks.getObjectAnim = [](const void*, uint16_t entry) -> const AnimationData* { return entry == 1 ? &stop : nullptr; };
-    hooks.instanceObject = [](const Instance* i) -> const void* { return i->object->objectData; };
-    ANIM_SetInstanceHooks(hooks);
+    const EntryOneClip clip(&stop);
     ENEMY_InstallChainPayloadFlag();
     def.Set().stop = kOnce;
     auto* movement = const_cast<EnemyMovementComponent*>(GetMovementComponent(enemy.instance));
@@ -274,7 +270,6 @@ TEST_F(MoveStates, MoveToPosition_ASurfaceWalkerMeasuresTheStopDistanceIn3D) {
         EXPECT_EQ(Played() == kOnce, c.stops) << int(c.aligned);
     }
     movement->surfaceAligned = 0;
-    ANIM_SetInstanceHooks(saved);
 }
 
 // ---- steps ----

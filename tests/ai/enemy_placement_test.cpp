@@ -103,23 +103,20 @@ TEST_F(PlacementTest, AnimationIdsFromDataNeverReadPastTheTable) {
     walk.rootTranslation[1] = -300.0f;
     walk.keyCount = 30;
     walk.frameTime = 100;
-    const AnimInstanceHooks saved = ANIM_GetInstanceHooks();
-    AnimInstanceHooks hooks = saved;
-    hooks.getObjectAnim = [](const void*, uint16_t entry) -> const AnimationData* { return entry == 1 ? &walk : nullptr; };
-    hooks.instanceObject = [](const Instance* i) -> const void* { return i->object->objectData; };
-    ANIM_SetInstanceHooks(hooks);
-    Vector3 v;
-    // 300 over 30 keys of 100 (30 units): 10 a unit, along the root's way.
-    EXPECT_FLOAT_EQ(AnimationRootSpeed(&v, enemy.instance, 1), 10.0f);
-    EXPECT_FLOAT_EQ(v.y, -10.0f);
-    for (const int32_t id : {2, 3, 400, -1, 0x8001}) {
-        EXPECT_EQ(AnimationRootSpeed(&v, enemy.instance, id), 0.0f) << id;
-        EXPECT_EQ(v.y, 0.0f) << id;
-    }
     qel::Vector3 point(0, 0, 0);
     qel::Quat q = qel::kQuatIdentity;
-    EXPECT_TRUE(AlignDespawnPoint(point, q, enemy.instance)) << "request 1 plays entry 1";
-    ANIM_SetInstanceHooks(saved);
+    {
+        const EntryOneClip clip(&walk);
+        Vector3 v;
+        // 300 over 30 keys of 100 (30 units): 10 a unit, along the root's way.
+        EXPECT_FLOAT_EQ(AnimationRootSpeed(&v, enemy.instance, 1), 10.0f);
+        EXPECT_FLOAT_EQ(v.y, -10.0f);
+        for (const int32_t id : {2, 3, 400, -1, 0x8001}) {
+            EXPECT_EQ(AnimationRootSpeed(&v, enemy.instance, id), 0.0f) << id;
+            EXPECT_EQ(v.y, 0.0f) << id;
+        }
+        EXPECT_TRUE(AlignDespawnPoint(point, q, enemy.instance)) << "request 1 plays entry 1";
+    }
     EXPECT_FALSE(AlignDespawnPoint(point, q, enemy.instance)) << "no animation record";
 }
 
