@@ -32,6 +32,7 @@
 #include "objects/family/launch_aim.h"
 #include "objects/family/object_launch.h"
 #include "objects/family/projectile_birth.h"
+#include "objects/family/projectile_damage.h"
 #include "objects/family/projectile_data.h"
 #include "objects/small/weapon_fire.h"
 #include "objects/small/weapon_object.h"
@@ -146,6 +147,25 @@ bool Probe(HitscanQuery& q, Instance* ignore, float maxLength) {
     return q.hit;
 }
 
+// A player the ray strikes may turn it aside (its projectile reaction): the
+// ray's way mirrored in the surface normal the reaction gives.
+void OfferDeflection(HitscanQuery& q, Instance* shooter) {
+    Instance* hit = q.hitInstance;
+    if (hit != nullptr && (hit->flags & kInstanceFlagAttachedPart) && hit->attachment.parentInstance != nullptr)
+        hit = hit->attachment.parentInstance;
+    Player* player = hit != nullptr ? INSTANCE_GetPlayer(hit) : nullptr;
+    if (player == nullptr) return;
+    ProjectileReaction reaction;
+    reaction.Init();
+    reaction.shooter = shooter;
+    reaction.vectors[0] = Vector4(q.hitPoint);
+    Vector4 n(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!player->ReactToProjectile(reaction, n)) return;
+    const Vector3& d = q.direction;
+    const float k = 2.0f * (d.x * n.x + d.y * n.y + d.z * n.z);
+    q.deflection = Vector3(d.x - k * n.x, d.y - k * n.y, d.z - k * n.z);
+}
+
 void CallScriptEvents(Instance* shooter, Instance* hit) {
     qel::ScriptObject* hitScript = hit->scriptObject;
     qel::ScriptObject* shooterScript = shooter->scriptObject;
@@ -222,11 +242,15 @@ void FireHitscanPellet(Instance* w, FireRequest& r, const WeaponShotDefinition& 
     TraceShot(w, kShotFireHitscan, pellet, 0.0f, &q);
 }
 
-void FireProjectilePellet(Instance* w, FireRequest& r, const WeaponShotDefinition& shot, int32_t pellet) {
+// `aimOffset` is the request's aim before any pellet of the shot turned it:
+// every pellet of a fan turns the same aim.
+void FireProjectilePellet(Instance* w, FireRequest& r, const WeaponShotDefinition& shot, int32_t pellet,
+                          const Vector4& aimOffset) {
     const WeaponShotExtras extras = Extras(shot);
     Vector4 launch;
     INSTANCE_GetLaunchPoint(&launch, w, extras.launchBone);
     float angle = 0.0f;
+    r.aimOffset = aimOffset;
     if (r.originFromMuzzle) {
         const Vector4 aim(r.origin.x + r.aimOffset.x, r.origin.y + r.aimOffset.y, r.origin.z + r.aimOffset.z, 0.0f);
         if (shot.spreadMode == 0 && r.spread > 0.0f) {
@@ -359,7 +383,7 @@ void WEAPON_FireHitscan(const WeaponShotDefinition& shot, const uint8_t* descrip
     (void)descriptor;
     const Vector3 end = q.end;
     const bool spear = record != nullptr && PROJECTILE_IsSpearObject(shot.objectId);
-    Probe(q, shooter, reach);
+    if (Probe(q, shooter, reach)) OfferDeflection(q, shooter);
     HitscanQuery kept = q;
     if (q.hit && q.hitInstance != nullptr && INSTANCE_HasFamily(q.hitInstance, kFamilyWater)) {
         q.zone = 3;
@@ -409,6 +433,7 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
         int32_t type = 0;
         if (d != nullptr) std::memcpy(&type, d, 4);
         const int32_t pellets = shot.pelletCount;   // negative: none
+        const Vector4 aimOffset = r.aimOffset;
         for (int32_t j = 0; j < pellets; ++j) {
             Vector3 muzzle = w->position;
             if (descriptor != nullptr && (descriptor->flags & kWeaponFireFromMuzzle)) {
@@ -422,7 +447,7 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
             WEAPON_BroadcastShotEvent(&r, 0);
             switch (type) {
             case kShotFireHitscan: FireHitscanPellet(w, r, shot, d, muzzle, j, pellets); break;
-            case kShotFireProjectile: FireProjectilePellet(w, r, shot, j); break;
+            case kShotFireProjectile: FireProjectilePellet(w, r, shot, j, aimOffset); break;
             case kShotFireShapes: FireShapes(w, record, d, j); break;
             default: continue;
             }
