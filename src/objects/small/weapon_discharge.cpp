@@ -242,15 +242,11 @@ void FireHitscanPellet(Instance* w, FireRequest& r, const WeaponShotDefinition& 
     TraceShot(w, kShotFireHitscan, pellet, 0.0f, &q);
 }
 
-// `aimOffset` is the request's aim before any pellet of the shot turned it:
-// every pellet of a fan turns the same aim.
-void FireProjectilePellet(Instance* w, FireRequest& r, const WeaponShotDefinition& shot, int32_t pellet,
-                          const Vector4& aimOffset) {
+void FireProjectilePellet(Instance* w, FireRequest& r, const WeaponShotDefinition& shot, int32_t pellet) {
     const WeaponShotExtras extras = Extras(shot);
     Vector4 launch;
     INSTANCE_GetLaunchPoint(&launch, w, extras.launchBone);
     float angle = 0.0f;
-    r.aimOffset = aimOffset;
     if (r.originFromMuzzle) {
         const Vector4 aim(r.origin.x + r.aimOffset.x, r.origin.y + r.aimOffset.y, r.origin.z + r.aimOffset.z, 0.0f);
         if (shot.spreadMode == 0 && r.spread > 0.0f) {
@@ -424,6 +420,9 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
     float setBack = 0.0f;
     if (const uint8_t* p = WEAPON_ObjectBytes(w, weapon_data::kMuzzleSetBack, 4)) std::memcpy(&setBack, p, 4);
     int32_t fired = 0;
+    // Every pellet starts from the caller's aim: a fan's or a jitter's turn
+    // of one pellet never turns the next again.
+    const Vector4 aimOffset = r.aimOffset;
     for (int32_t i = 0; i < shotCount; ++i) {
         const WeaponShotDefinition shot = WEAPON_ShotAt(shots, i);
         uint32_t size = 0;
@@ -433,8 +432,8 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
         int32_t type = 0;
         if (d != nullptr) std::memcpy(&type, d, 4);
         const int32_t pellets = shot.pelletCount;   // negative: none
-        const Vector4 aimOffset = r.aimOffset;
         for (int32_t j = 0; j < pellets; ++j) {
+            r.aimOffset = aimOffset;
             Vector3 muzzle = w->position;
             if (descriptor != nullptr && (descriptor->flags & kWeaponFireFromMuzzle)) {
                 Vector4 point;
@@ -447,7 +446,7 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
             WEAPON_BroadcastShotEvent(&r, 0);
             switch (type) {
             case kShotFireHitscan: FireHitscanPellet(w, r, shot, d, muzzle, j, pellets); break;
-            case kShotFireProjectile: FireProjectilePellet(w, r, shot, j, aimOffset); break;
+            case kShotFireProjectile: FireProjectilePellet(w, r, shot, j); break;
             case kShotFireShapes: FireShapes(w, record, d, j); break;
             default: continue;
             }
