@@ -125,13 +125,24 @@ static_assert(offsetof(CollisionMesh, boundsMax) == 16 && offsetof(CollisionMesh
               offsetof(CollisionMesh, tree) == 56 && offsetof(CollisionMesh, owner) == 60 &&
               offsetof(CollisionMesh, reserved64) == 64 && offsetof(CollisionMesh, floatVertices) == 84);
 
-// The owner record a mesh names, supplied with the level data. Only the word
-// at byte 48 is read here: the flag bytes of the mesh's terrain group.
+// The owner record a mesh names, supplied with the level data: the surface
+// record the contacts of the mesh report. The face count bounds the face
+// index a contact names (the loader keeps it within the mesh's faces); a
+// hit sound of 0 is none; the material is the sound's surface kind.
 struct CollisionMeshOwner {
-    uint8_t reserved0[48];
+    uint32_t faceCount;                    // 0
+    uint32_t hitSound;                     // 4: sound id a body's touch sounds; 0 none
+    uint8_t hitMaterial;                   // 8
+    uint8_t reserved9[39];
     qel::Ref32<const uint8_t> flagBytes;   // 48: null: no flag bytes
+    // The face of a contact's index, or null when the index is at or past
+    // the face count.
+    const CollisionFace* SurfaceFace(const CollisionMesh& mesh, uint32_t index) const {
+        return index < faceCount ? mesh.FaceAt(static_cast<int32_t>(index)) : nullptr;
+    }
 };
 static_assert(sizeof(CollisionMeshOwner) == 52 && offsetof(CollisionMeshOwner, flagBytes) == 48);
+static_assert(offsetof(CollisionMeshOwner, hitSound) == 4 && offsetof(CollisionMeshOwner, hitMaterial) == 8);
 // Bit of the second flag byte: the mesh takes no part in shape sweeps.
 inline constexpr uint8_t kMeshOwnerNoSweep = 0x02;
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "script/script_caller.h"
+#include "script/script_hooks.h"
 #include "script/script_image.h"
 #include "script/script_dispatcher_manager.h"
 
@@ -17,14 +18,19 @@ void SetFixed(ScriptFixedFunction function, int32_t id) {
 }
 }  // namespace
 
+NsDispatcherBase::~NsDispatcherBase() { SCRIPTHOOK_Unregister(this); }
+
 void NsDispatcherBase::StartObject() {
     if (ScriptDispatcherManager* manager = GetDispatcherManager()) manager->Register(this);
+    if (const int32_t hit = s_events.Get(kDispatcherEventHit); hit >= 0)
+        SCRIPTHOOK_Register(this, static_cast<uint32_t>(hit));
     NsCoreBase::StartObject();
 }
 
 void NsDispatcherBase::StopObject() {
     // The manager reports a dispatcher it does not list.
     if (ScriptDispatcherManager* manager = GetDispatcherManager()) manager->Unregister(this);
+    SCRIPTHOOK_Unregister(this);
     NsCoreBase::StopObject();
 }
 

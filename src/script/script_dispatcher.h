@@ -54,12 +54,19 @@ public:
     using NeInstance::NeInstance;
 };
 
+// The dispatcher event a surface's hit sound raises through the script-hook
+// table (script_hooks.h): sound id, surface material, strength (a float's
+// bits), and 1 when the striking body has the standard collide handler.
+inline constexpr uint32_t kDispatcherEventHit = 3;
+
 class NsDispatcherBase : public NsInstance {
 public:
     explicit NsDispatcherBase(ScriptType* type) : NsInstance(type) {}
-    // Joins the manager's list, then starts as any core object.
+    ~NsDispatcherBase() override;
+    // Joins the manager's list and, when a dispatcher class has the hit
+    // event, the script-hook table; then starts as any core object.
     void StartObject() override;
-    // Leaves the list (one entry), then stops.
+    // Leaves the list (one entry) and the hook table, then stops.
     void StopObject() override;
 };
 

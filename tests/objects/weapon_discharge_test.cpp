@@ -2,6 +2,8 @@
 // of its pellets, the round it spends and the projectiles it births.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "instance/record/instance_pool.h"
 #include "game/combat/health_component.h"
 #include "instance/model/instance_collision_shapes.h"
+#include "objects/family/launch_aim.h"
 #include "objects/family/projectile_data.h"
 #include "physics/geometry.h"
 #include "objects/small/weapon_fire.h"
@@ -267,6 +270,90 @@ TEST_F(WeaponDischarge, EachPelletOfTheEntryIsBornAndOneRoundIsSpent) {
     EXPECT_EQ(record->lastFireTime, gGT.gameTimeMs);
     EXPECT_EQ(r.launched, 1);
     EXPECT_EQ(r.originFromMuzzle, 1) << "the demo spear fires from its muzzle";
+}
+
+// A fan of three turns the aim by -10, 0 and +10 degrees about the way from
+// the launch to the aim: every bolt heads the aim's way, each of its own
+// pellet's turn, none turned twice by the pellets before it.
+TEST_F(WeaponDischarge, AFanOfBoltsSpreadsAboutTheAim) {
+    Instance* w = Weapon({datagen::DemoShot(datagen::kDemoBoltObjectId, 3, 1, 10.0f)});
+    ASSERT_NE(w, nullptr);
+    FireRequest r = Request(w, nullptr);
+    ASSERT_EQ(WEAPON_Fire(w, &r), 3);
+    const Vector3 launch(r.launchPoint.x, r.launchPoint.y, r.launchPoint.z, 0.0f);
+    const float aimYaw = std::atan2(r.origin.y - 100.0f - launch.y, r.origin.x - launch.x) * 57.29578f;
+    std::vector<float> turns;
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
+        const ProjectileRecord* p = INSTANCE_HasFamily(i, kFamilyProjectile) ? PROJECTILE_GetRecord(i) : nullptr;
+        if (p == nullptr) continue;
+        turns.push_back(std::atan2(p->aimPoint.y - launch.y, p->aimPoint.x - launch.x) * 57.29578f - aimYaw);
+    }
+    ASSERT_EQ(turns.size(), 3u);
+    std::sort(turns.begin(), turns.end());
+    const float fan[] = {-10.0f, 0.0f, 10.0f};
+    for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(turns[j], fan[j], 1e-3f) << j;
+}
+
+// The aim point of a launch leads a moving target by the time the shot's
+// speed takes to reach it; a still or missing target, or no speed, keeps
+// the stored aim.
+TEST(WeaponAim, TheAimLeadsAMovingTargetByTheFlightTime) {
+    Instance target;
+    target.serial = 1;
+    FireRequest r;
+    r.aimOffset = qel::Vector4(100.0f, 0.0f, 0.0f, 0.0f);
+    const Vector3 launch(0.0f, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        bool withTarget;
+        float vy, speed, expectY;
+    } cases[] = {{true, 10.0f, 50.0f, 20.0f}, {true, 0.0f, 50.0f, 0.0f}, {false, 10.0f, 50.0f, 0.0f},
+                 {true, 10.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        target.motion[kInstanceMotionVelocity + 1] = c.vy;
+        r.target.Set(c.withTarget ? &target : nullptr);
+        r.speed[0] = c.speed;
+        const Vector3 aim = ComputeAttackAimPoint(r, launch);
+        EXPECT_FLOAT_EQ(aim.x, 100.0f);
+        EXPECT_FLOAT_EQ(aim.y, c.expectY) << c.withTarget << " " << c.vy << " " << c.speed;
+    }
+}
+
+// A hitscan round whose player target turned it aside tells that player
+// with message 431 and a hit record {weapon, the way it was turned}; one
+// not turned tells nothing.
+TEST_F(WeaponDischarge, ADeflectedRoundTellsItsPlayerTarget) {
+    Instance* w = Weapon({datagen::DemoShot(datagen::kDemoRoundObjectId, 1, 0, 0.0f)});
+    ASSERT_NE(w, nullptr);
+    Instance* target = BirthObject(datagen::DemoRoundDefinition(), Vector3(500, 0, 0, 0), "target", 94);
+    ASSERT_NE(target, nullptr);
+    test_players::SetPlayers(1);
+    ASSERT_NE(test_players::Place(0, target), nullptr);
+    static std::vector<const HitLogRecord*> told;
+    told.clear();
+    const auto saved = target->messageHandler;
+    target->messageHandler = [](Instance*, int32_t m, uintptr_t data) -> uintptr_t {
+        if (m == kWeaponMessageDeflected) told.push_back(HITLOG_Find(reinterpret_cast<const void*>(data)));
+        return 0;
+    };
+    FireRequest r = Request(w, nullptr);
+    r.target.Set(target);
+    const WeaponShotDefinition shot = datagen::DemoShot(datagen::kDemoRoundObjectId, 1, 0, 0.0f);
+    HitscanQuery q;
+    q.start = Vector3(0, 0, 0, 0);
+    q.end = Vector3(0, -100, 0, 0);
+    WEAPON_FireHitscan(shot, nullptr, &r, &q);
+    EXPECT_TRUE(told.empty()) << "not turned";
+    q = HitscanQuery{};
+    q.end = Vector3(0, -100, 0, 0);
+    q.deflection = Vector3(0, 1, 0, 0);
+    WEAPON_FireHitscan(shot, nullptr, &r, &q);
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_NE(told[0], nullptr) << "the data is a record of the hit log";
+    EXPECT_EQ(told[0]->instance, w);
+    EXPECT_EQ(told[0]->point.y, 1.0f);
+    target->messageHandler = saved;
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
 }
 
 // A spear whose weapon's owner is driven from the partner's machine is not

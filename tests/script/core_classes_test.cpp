@@ -20,6 +20,7 @@
 #include "script/script_data.h"
 #include "script/script_dispatcher.h"
 #include "script/script_dispatcher_manager.h"
+#include "script/script_hooks.h"
 #include "script/script_thread.h"
 #include "script/script_values.h"
 #include "script_fixture.h"
@@ -593,6 +594,58 @@ TEST_F(CoreClasses, ADispatcherStoppedDuringABroadcastIsNotVisited) {
     EXPECT_EQ(Member(last, 4), 1);
     EXPECT_EQ(Dispatchers(), 2u);
     for (ScriptObject* o : {s, last}) o->StopObject();
+}
+
+// A dispatcher class with the hit event: what its objects hear.
+std::vector<std::pair<ScriptObject*, std::vector<uint32_t>>> g_hits;
+void RecordHit(ScriptObject* self, int32_t argc, const uint32_t* args, qel::Ref32<void>) {
+    g_hits.emplace_back(self, std::vector<uint32_t>(args, args + argc));
+}
+
+int32_t ActiveHooks() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < kScriptHookEntries; ++i) n += SCRIPTHOOK_Entry(i)->state == kScriptHookActive;
+    return n;
+}
+
+// Started dispatchers fill the script-hook table, one entry each, up to its
+// 32 entries; a broadcast hit reaches them with its four words, and a
+// stopped one leaves the table.
+TEST_F(CoreClasses, StartedDispatchersHearBroadcastHitsThroughTheHookTable) {
+    ScriptTypeBuilder hearer(2401, 7, 71);
+    hearer.Name("hithearer").PackagePath("test/script/test/test").Base(kDispatcherId).Dependency(kDispatcherId);
+    hearer.States({0, 1}).DataSize(8);
+    ScriptFunctionSpec handler = NativeRow({qel::kKindInt, qel::kKindInt, qel::kKindFloat, qel::kKindInt});
+    handler.slot = static_cast<uint16_t>(qel::kDispatcherEventHit);
+    const uint32_t row = hearer.Function(handler);
+    hearer.Slot(qel::kDispatcherEventHit, {static_cast<int32_t>(row), static_cast<int32_t>(row)});
+    Load({Build(hearer)});
+    ScriptObject* h = Create(2401);
+    ASSERT_NE(h, nullptr);
+    h->GetType()->GetImage()->functions.Get()[row].nativeFunction = qel::RegisterNativeFunction(RecordHit);
+    g_hits.clear();
+    SCRIPTHOOK_BroadcastHit(1, 2, 3, 4);
+    EXPECT_TRUE(g_hits.empty()) << "not started: not listed";
+    h->StartObject();
+    h->StartObject();
+    EXPECT_EQ(ActiveHooks(), 1) << "listed once";
+    SCRIPTHOOK_BroadcastHit(0x0B03, 1, SCRIPTHOOK_FloatWord(2.5f), 1);
+    ASSERT_EQ(g_hits.size(), 1u);
+    EXPECT_EQ(g_hits[0].first, h);
+    EXPECT_EQ(g_hits[0].second, (std::vector<uint32_t>{0x0B03u, 1u, SCRIPTHOOK_FloatWord(2.5f), 1u}));
+    std::vector<ScriptObject*> more;
+    for (int32_t i = 0; i < kScriptHookEntries; ++i) {
+        more.push_back(Create(kDispatcherId));
+        more.back()->StartObject();
+    }
+    EXPECT_EQ(ActiveHooks(), kScriptHookEntries) << "the 33rd is not listed";
+    h->StopObject();
+    h->StopObject();
+    g_hits.clear();
+    SCRIPTHOOK_BroadcastHit(5, 6, 7, 8);
+    EXPECT_TRUE(g_hits.empty()) << "stopped: left the table";
+    for (ScriptObject* o : more) o->StopObject();
+    EXPECT_EQ(ActiveHooks(), 0);
 }
 
 TEST_F(CoreClasses, UnitObjectsTakeTheirOwnClassOrTheDefaultOne) {

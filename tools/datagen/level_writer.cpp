@@ -385,6 +385,9 @@ void PutCollisionMeshes(SectionLayout& layout, uint32_t base, const std::vector<
         entry.vertexCount = static_cast<uint32_t>(m.vertices.size());
         entry.faceCount = static_cast<uint32_t>(m.faces.size());
         entry.nodeCount = static_cast<uint32_t>(m.nodes.size());
+        entry.owner.faceCount = entry.faceCount;
+        entry.owner.hitSound = m.hitSound;
+        entry.owner.hitMaterial = m.hitMaterial;
         layout.Put(at, entry);
         const uint32_t meshAt = at + offsetof(LevelCollisionMesh, mesh);
         uint32_t verticesAt;
@@ -1679,6 +1682,12 @@ LevelSpec DemoStartLevel() {
     // On the hero's route past the platform: the ledge wall with its
     // walkway, the beam, the ladder, the push block and the pool.
     AddYardTraversal(spec);
+    // Every surface of the start unit sounds when a thrown or fired body
+    // strikes it.
+    for (LevelCollisionMeshSpec& mesh : spec.collisionMeshes) {
+        mesh.hitSound = kDemoYardHitSound;
+        mesh.hitMaterial = kDemoYardHitMaterial;
+    }
     // The platform names no surface: it gets the level's plain (not water)
     // default when the unit loads. One path of three nodes runs along the crates.
     spec.defaultSurface = LevelSurfaceDescriptor{0, {0.0f, 0.0f, 0.0f}};

@@ -168,7 +168,13 @@ struct LevelCollisionMeshSpec {
     std::vector<CollisionFace> faces = {};
     std::vector<CollisionMeshNode> nodes = {};
     uint8_t flagBytes[2] = {0, 0};
+    uint32_t hitSound = 0;       // the owner's hit sound (0 none) and its material
+    uint8_t hitMaterial = 0;
 };
+
+// The hit sound and material of the start unit's surfaces (the demo ping).
+inline constexpr uint32_t kDemoYardHitSound = 0x0B03;
+inline constexpr uint8_t kDemoYardHitMaterial = 1;
 
 // A path: its origin and its nodes {x, y, z}; the node-reference table is
 // written zeroed, one entry per node.

@@ -101,6 +101,10 @@ ObjectDefinitionSpec DemoBoltDefinition() {
     p.kind = 0;
     p.leashRange = -1.0f;
     p.worldResponse = kProjectileRespondStick;
+    // Its touches sound at full strength and strike characters solidly.
+    p.contact.kind = kContactReactPlain;
+    p.contact.strength = 1.0f;
+    p.contact.collisionEnable = 1;
     p.lifetime = kDemoBoltLifetime;
     p.endOfLife = kProjectileEndFade;
     // The discharge reads the bolt's fire type (2, a projectile) where the

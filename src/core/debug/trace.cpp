@@ -19,7 +19,7 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the player's engagement and water
                                          "engage", "swim", "player-foot",
                                          // the weapons and their shots
-                                         "weapon", "shot",
+                                         "weapon", "shot", "hithook",
                                          // the projectiles
                                          "projectile",
                                          // the cameras

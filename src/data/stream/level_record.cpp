@@ -144,6 +144,8 @@ const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
         // made from an offset beyond the arena would end the program.
         if (!mesh.owner.IsNull() && mesh.owner.Offset() != qel::ArenaOffsetOf(&entry.owner))
             return "collision mesh owner out of place";
+        // The contacts take a face by the owner's count.
+        if (entry.owner.faceCount > entry.faceCount) return "collision mesh owner face count past its faces";
         const qel::Ref32<const uint8_t> flags = entry.owner.flagBytes;
         // The contact filters read the surface flag bytes 0 to 4.
         if (!flags.IsNull() && !span.Holds(flags.Offset(), 5, 1)) return "collision mesh owner flags outside the level";

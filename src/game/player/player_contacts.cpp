@@ -1,5 +1,6 @@
 #include "game/player/player_contacts.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -21,7 +22,11 @@
 #include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
 #include "instance/model/joint_feedback.h"
+#include "objects/family/contact_reaction.h"
+#include "objects/family/launched_object.h"
 #include "objects/family/projectile_family.h"
+#include "instance/birth/instance_birth.h"
+#include "script/script_hooks.h"
 
 namespace {
 
@@ -82,6 +87,19 @@ void SurfaceFlags(const void* mesh, uint8_t out[5]) {
     if (m == nullptr || !m->owner) return;
     const auto* owner = static_cast<const CollisionMeshOwner*>(m->owner.Get());
     if (owner->flagBytes) std::memcpy(out, owner->flagBytes.Get(), 5);
+}
+
+// The surface record of a mesh contact: the mesh's owner record.
+const CollisionMeshOwner* SurfaceOf(const ContactPoint* point) {
+    if (point == nullptr || point->mesh == nullptr || !point->mesh->owner) return nullptr;
+    return static_cast<const CollisionMeshOwner*>(point->mesh->owner.Get());
+}
+
+// A body's touch of a character stands when it gives no contact answer or
+// its answer lets it collide.
+bool Stands(Instance* body) {
+    ContactReaction answer;
+    return !PlayerContacts::ContactAnswer(body, &answer) || answer.collisionEnable != 0;
 }
 
 void RecordBodyPair(const ContactPoint& c, Body* first, Body* second) {
@@ -223,7 +241,21 @@ int32_t PlayerContacts::FilterCharacter(void* mesh, void*, void* geometry) {
     return ((f[1] & 0x20) || (f[2] & 0x4)) ? 0 : 1;
 }
 
-int32_t PlayerContacts::FilterWorld(void*, void*, void*) { return 1; }
+int32_t PlayerContacts::FilterWorld(void*, void* a, void* b) {
+    const auto* ga = static_cast<const Geometry*>(a);
+    const auto* gb = static_cast<const Geometry*>(b);
+    if (ga == nullptr || gb == nullptr) return 1;
+    const Geometry* launched = IsClass12(ga) ? ga : gb;
+    Instance* body = SectionParent(InstanceOf(launched));
+    Instance* other = SectionParent(InstanceOf(launched == ga ? gb : ga));
+    if (body == nullptr || other == nullptr) return 1;
+    if (body == other) return 0;
+    // A body leaves the hands that threw or fired it without striking them.
+    if (const LaunchedObject* launch = PHYSOBJ_GetLaunchedObject(body))
+        if (other == launch->thrower.Get() || other == launch->holder.Get()) return 0;
+    if ((other->flags & kInstanceFlagSuspended) || (other->flags2 & kInstanceFlag2SwitchedOff)) return 0;
+    return 1;
+}
 
 int32_t PlayerContacts::OnProjectileContact(ContactPoint* points, int32_t count) {
     // Every point of one call is the same pair of geometries: one hit.
@@ -233,10 +265,10 @@ int32_t PlayerContacts::OnProjectileContact(ContactPoint* points, int32_t count)
 
 void PlayerContacts::SetContactMaterial(Instance* instance, const ContactPoint* point) {
     if (instance == nullptr || point == nullptr) return;
-    // A face index is below the physics' no-face mark only for a point of a
-    // mesh face; the geometry narrow phase's points carry the mark.
-    if (point->mesh != nullptr && point->feature < kContactFeatureGeometry) {
-        if (const CollisionFace* face = point->mesh->FaceAt(static_cast<int32_t>(point->feature))) {
+    // The surface record bounds the face index: the geometry narrow phase's
+    // points carry the no-face mark, which no count reaches.
+    if (const CollisionMeshOwner* surface = SurfaceOf(point)) {
+        if (const CollisionFace* face = surface->SurfaceFace(*point->mesh, point->feature)) {
             instance->surfaceMaterial = static_cast<uint8_t>(face->surfaceFlags & 0xFF);
             return;
         }
@@ -247,10 +279,35 @@ void PlayerContacts::SetContactMaterial(Instance* instance, const ContactPoint* 
     if (prim.present) instance->surfaceMaterial = prim.material;
 }
 
-bool PlayerContacts::CharacterReaction(Instance* instance, const ContactPoint* point) {
-    if (instance == nullptr || INSTANCE_Query(instance, kQueryContactAnswer) == 0) return false;
-    SetContactMaterial(instance, point);
+bool PlayerContacts::ContactAnswer(Instance* instance, ContactReaction* out) {
+    const uintptr_t answer = instance != nullptr ? INSTANCE_Query(instance, kQueryContactAnswer) : 0;
+    if (answer == 0) return false;
+    std::memcpy(out, reinterpret_cast<const uint8_t*>(answer) + kContactReactionOffset, sizeof *out);
     return true;
+}
+
+bool PlayerContacts::CharacterReaction(Instance* instance, const ContactPoint* point) {
+    ContactReaction answer;
+    if (!ContactAnswer(instance, &answer)) return false;
+    LaunchedObject* launch = PHYSOBJ_GetLaunchedObject(instance);
+    // A spent body's hit is handled: its touches stand as they are.
+    if (launch != nullptr && (launch->flags & kProjectileSpent)) return true;
+    SetContactMaterial(instance, point);
+    switch (answer.kind) {
+    case kContactReactStandard: instance->collideHandler = &INSTANCE_DefaultCollide; return true;
+    case kContactReactLimited: {
+        if (point == nullptr) return false;
+        // The normal as it leaves the surface toward the body.
+        const bool bodyFirst = point->firstBody != nullptr && point->firstBody->GetUserData() == instance;
+        const float up = bodyFirst ? -point->normal.z : point->normal.z;
+        const float cosine = std::cos(answer.angleLimit * 0.0174532924f);
+        if (up < cosine) return false;
+        if (answer.countLimit != 0 && launch != nullptr && launch->contactCount >= answer.countLimit) return false;
+        if (launch != nullptr) ++launch->contactCount;
+        return true;
+    }
+    default: return true;
+    }
 }
 
 int32_t PlayerContacts::OnCharacterContact(ContactPoint* points, int32_t count) {
@@ -261,8 +318,17 @@ int32_t PlayerContacts::OnCharacterContact(ContactPoint* points, int32_t count) 
     x = SectionParent(x);
     if (x == nullptr || (x->flags2 & kOwnerBlocked)) return 0;
     bool stands = true;
+    const CollisionMeshOwner* surface = SurfaceOf(&first);
+    LaunchedObject* launch = PHYSOBJ_GetLaunchedObject(x);
     for (int32_t i = 0; i < count; ++i) {
         stands = CharacterReaction(x, &first);
+        ContactReaction answer;
+        if (surface != nullptr && surface->hitSound != 0 && launch != nullptr && ContactAnswer(x, &answer) &&
+            answer.kind != kContactReactSilent) {
+            const uint32_t standard = x->collideHandler == &INSTANCE_DefaultCollide ? 1 : 0;
+            SCRIPTHOOK_BroadcastHit(surface->hitSound, surface->hitMaterial,
+                                    SCRIPTHOOK_FloatWord(launch->hitScale * answer.strength), standard);
+        }
         if (points[i].secondBody != nullptr) RecordBodyPair(points[i], nullptr, points[i].secondBody);
     }
     x->lastContactFrame = GetPhysicsStepState().counter;
@@ -279,6 +345,13 @@ int32_t PlayerContacts::OnWorldContact(ContactPoint* points, int32_t count) {
     if (player != nullptr && (player->flags2 & kOwnerBlocked)) return 0;
     if (world != nullptr && ((world->flags & kOwnerIgnoredByBodies) || INSTANCE_HasFamily(world, kFamilyRigidWeapon)))
         return 0;
+    const GeometryOwner* worldData = OwnerData(w);
+    if (LaunchedObject* launch = PHYSOBJ_GetLaunchedObject(player);
+        launch != nullptr && worldData != nullptr && worldData->data != nullptr) {
+        launch->contactMaterial = static_cast<const uint8_t*>(worldData->data)[3];
+        launch->contactWord = first.feature;
+        INSTANCE_Query(player, kQueryContactAnswer);
+    }
     SetContactMaterial(player, &first);
     const auto payload = [&] {
         return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocPair(points, static_cast<uint32_t>(count)));
@@ -304,14 +377,14 @@ int32_t PlayerContacts::OnBodyContact(ContactPoint* points, int32_t count) {
     SetContactMaterial(player, &first);
     const GeometryOwner* own = OwnerData(p);
     const auto* data = own != nullptr ? static_cast<const uint8_t*>(own->data) : nullptr;
-    if (data == nullptr || (player->flags & kPartOfOwner) || player->collideHandler == nullptr) return 1;
+    if (data == nullptr || (player->flags & kPartOfOwner) || player->collideHandler == nullptr) return Stands(player) ? 1 : 0;
     Instance* other = InstanceOf(o);
     const int32_t mine = static_cast<int32_t>(INSTANCE_Query(player, kQueryPushPriority));
     const int32_t theirs = other != nullptr ? static_cast<int32_t>(INSTANCE_Query(other, kQueryPushPriority)) : 0;
     for (int32_t i = 0; i < count; ++i) {
         const ContactPoint& c = points[i];
         InstanceContactRecord* r = INSTANCE_EnsureContactRecord(player);
-        if (r == nullptr) return 1;
+        if (r == nullptr) break;
         *r = InstanceContactRecord{};
         r->kind = data[2];
         r->primitiveIndex = data[3];
@@ -326,7 +399,7 @@ int32_t PlayerContacts::OnBodyContact(ContactPoint* points, int32_t count) {
             r->pushOut = fromCentre * p->GetBoundingRadius() + fromCentre;
         player->collideHandler(player);
     }
-    return 1;
+    return Stands(player) ? 1 : 0;
 }
 
 void PlayerContacts::InstallPairs(MultibodySystemImpl& world) {

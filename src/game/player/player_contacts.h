@@ -13,6 +13,7 @@
 class Geometry;
 class MultibodySystemImpl;
 struct ContactPoint;
+struct ContactReaction;
 struct Instance;
 
 // The classes a hit volume of class 13 strikes (objects, placed instances'
@@ -40,18 +41,29 @@ struct PlayerContacts {
     // byte 66, capsule byte 54; the sphere and mesh records here keep none).
     static bool FilterProjectile(const Geometry* a, const Geometry* b);
     // Class 12 against objects, placed primitives, object-data classes,
-    // characters and platforms: every pair is tested.
+    // characters and platforms: true when either geometry or its instance is
+    // missing; false for two pieces of one instance (sections count as their
+    // parent), for the launched body's thrower or holder (it leaves their
+    // hands without striking them) and for an instance switched off or
+    // hidden; true otherwise.
     static int32_t FilterWorld(void* mesh, void* a, void* b);
     // Class 12 against the static meshes: the body's reaction to the touch
-    // (CharacterReaction) decides; the body pairs are recorded and classified
-    // and the body's contact stamp taken.
+    // (CharacterReaction) decides; a surface with a hit sound sounds it
+    // through the script hooks (sound, surface material, the body's hit
+    // scale x its answer's strength, 1 when the body has the standard
+    // collide handler) unless the body's answer is silent (kind 4); the body
+    // pairs are recorded and classified and the body's contact stamp taken.
     static int32_t OnCharacterContact(ContactPoint* points, int32_t count);
-    // Class 12 against objects and platforms: both owners get message 59
-    // with the points; the pairs of two bodies are recorded and classified.
+    // Class 12 against objects and platforms: the body's launched record
+    // takes the other's collision material and the point's feature word;
+    // both owners get message 59 with the points; the pairs of two bodies are
+    // recorded and classified.
     static int32_t OnWorldContact(ContactPoint* points, int32_t count);
     // Class 12 against characters and enemies: the other's physics proxy
     // collects the points, and the body's owner hears of each through its
     // contact record and collide handler, with the push out of the other.
+    // The touch reaches the solver when the body gives no contact answer or
+    // its answer's collision-enable word is set.
     static int32_t OnBodyContact(ContactPoint* points, int32_t count);
     // A touch of a hit volume of class 13: the instance struck takes the
     // hitting primitive's sub id as damage of type 9 from the hitter, repeat
@@ -63,13 +75,21 @@ struct PlayerContacts {
     static int32_t OnProjectileContact(ContactPoint* points, int32_t count);
     static void HitVolumeContact(const ContactPoint& contact);
     // The instance's contact material from the point: the touched face's
-    // (the low byte of its surface bits) when the point names a face of a
-    // mesh, else the primitive material of its geometry that is not of
-    // class 12 (the second first). Nothing for a null argument.
+    // (the low byte of its surface bits) when the point's face index is below
+    // its mesh's surface record's face count, else the primitive material of
+    // its geometry that is not of class 12 (the second first). Nothing for a
+    // null argument.
     static void SetContactMaterial(Instance* instance, const ContactPoint* point);
     // Whether the instance's touch stands: false when it gives no answer to
-    // query 59; else its contact material is taken and the touch stands.
+    // query 59; true at once for a spent body (its hit is handled); else its
+    // contact material is taken and its answer's kind decides: 2 gives it the
+    // standard collide handler, 3 lets the touch stand only when the normal
+    // leaving the surface lies within the angle limit of straight up and
+    // fewer than the count limit (0: any number) have stood before, each one
+    // that stands counted; every other kind stands.
     static bool CharacterReaction(Instance* instance, const ContactPoint* point);
+    // The contact block of the instance's query-59 answer; false without one.
+    static bool ContactAnswer(Instance* instance, ContactReaction* out);
     // Answers no for a pair that never touches.
     static int32_t ReturnFalse(void* mesh, void* a, void* b);
     static int32_t ReturnFalse(ContactPoint* points, int32_t count);

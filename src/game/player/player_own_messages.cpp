@@ -17,6 +17,7 @@
 #include "instance/record/instance.h"
 #include "instance/record/instance_pool.h"
 #include "net/packets.h"
+#include "objects/small/weapon_fire.h"
 #include "sound/sound_owner.h"
 
 namespace {
@@ -166,16 +167,29 @@ const PlayerEvent* Player::HandleMessage(const PlayerEvent* message) {
         if (inventory != nullptr) inventory->UseHeldItem(d != 0);
         return nullptr;
     case kMsgContactSound: {
-        const auto* contact = reinterpret_cast<const ContactSoundMessage*>(d);
+        if (d == 0) return nullptr;
+        // A discharge's deflection report is a hit record {weapon, the way
+        // the shot was turned}, never read as a contact sound's own record:
+        // its id is the weapon's and it sounds where the player stands.
+        uint32_t id = 0;
+        qel::Vector3 at;
+        if (const HitLogRecord* deflection = HITLOG_Find(reinterpret_cast<const void*>(d))) {
+            if (self == nullptr) return nullptr;
+            id = deflection->instance != nullptr ? deflection->instance->introUniqueID : 0;
+            at = self->position;
+        } else {
+            const auto* contact = reinterpret_cast<const ContactSoundMessage*>(d);
+            id = contact->id;
+            at = qel::Vector3(contact->position[0], contact->position[1], contact->position[2]);
+        }
         const PlayerObjectData* data = PLAYER_GetObjectData(self);
-        if (contact == nullptr || data == nullptr || data->contactSound == 0 || contact->id == lastContactSound)
-            return nullptr;
-        lastContactSound = contact->id;
+        if (data == nullptr || data->contactSound == 0 || id == lastContactSound) return nullptr;
+        lastContactSound = id;
         SoundHandle handle;
         SOUND_NewSoundOwner(handle, data->contactSound);
         if (qel::SoundOwner* owner = handle.Get()) {
             owner->SetVolume(0.0f);
-            qel::SoundOwner::SetPosition(owner, qel::Vector3(contact->position[0], contact->position[1], contact->position[2]));
+            qel::SoundOwner::SetPosition(owner, at);
             owner->SetHeld(false);
         }
         return nullptr;

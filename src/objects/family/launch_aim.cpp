@@ -122,10 +122,20 @@ bool PlayerWithinInteractionRadius(const Player* player) {
 }
 
 qel::Vector3 ComputeAttackAimPoint(const FireRequest& request, const qel::Vector3& launch) {
-    const Instance* target = request.target.Get();
-    const qel::Vector3 base = target != nullptr ? target->position
-                                                : qel::Vector3(request.origin.x, request.origin.y, request.origin.z);
-    qel::Vector3 aim(base.x + request.aimOffset.x, base.y + request.aimOffset.y, base.z + request.aimOffset.z);
+    Vector3 aim(request.origin.x + request.aimOffset.x, request.origin.y + request.aimOffset.y,
+                request.origin.z + request.aimOffset.z, 0.0f);
+    // Lead a moving target by the time the shot takes to reach the aim.
+    const float speed = request.speed[0];
+    if (const Instance* target = request.target.Get(); target != nullptr && speed > 0.0f) {
+        const float dx = aim.x - launch.x, dy = aim.y - launch.y, dz = aim.z - launch.z;
+        const float time = std::sqrt(dx * dx + dy * dy + dz * dz) / speed;
+        const Vector3 motion = GetTargetVelocity(target);
+        if (std::isfinite(time) && std::isfinite(motion.x) && std::isfinite(motion.y) && std::isfinite(motion.z)) {
+            aim.x += motion.x * time;
+            aim.y += motion.y * time;
+            aim.z += motion.z * time;
+        }
+    }
     if (aim.x == launch.x && aim.y == launch.y && aim.z == launch.z) {
         qel::Vector3 ahead;
         const Instance* weapon = request.weapon.Get();

@@ -42,8 +42,10 @@ void AlignProjectileToVelocity(Instance* instance);
 inline constexpr float kInteractionHeightOffset = 100.0f;
 bool PlayerWithinInteractionRadius(const Player* player);
 
-// The world point a discharge's projectile aims at: the request's target
-// (its position), else the request's origin, plus the request's stored aim
-// offset; a point on the launch itself is pushed one unit along the
-// launcher's forward so the flight has a direction.
+// The world point a discharge's projectile aims at: the request's aim (its
+// origin plus its stored aim offset, which the caller made toward the
+// target's aim point), led by the target's motion (GetTargetVelocity) over
+// the time the request's speed takes from the launch to it; a point on the
+// launch itself is pushed one unit along the launcher's forward so the
+// flight has a direction.
 qel::Vector3 ComputeAttackAimPoint(const FireRequest& request, const qel::Vector3& launch);

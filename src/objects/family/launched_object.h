@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "objects/family/contact_reaction.h"
 #include "instance/record/family_data.h"
 #include "instance/record/instance_handle.h"
 
@@ -37,6 +38,13 @@ struct LaunchedObject : ObjState {
     qel::InstanceHandle previousHit;
     qel::Vector3 launchDirection;        // from the target to where it was stuck
     qel::Vector3 deflectionDirection;    // its way on after a character turned it aside
+    // What its touches of the world say: the hit sound's scale, the material
+    // and contact word of what it last touched, and how many contacts stood
+    // (the count limit of its contact reaction).
+    float hitScale = 1.0f;
+    uint8_t contactMaterial = 0;
+    uint32_t contactWord = 0;
+    int32_t contactCount = 0;
 };
 inline constexpr uint8_t kLaunchNoDamage = 0x2;
 
@@ -59,7 +67,8 @@ struct LaunchTuning {
     int32_t damageType;             // 12
     int32_t alternateDamageType;    // 16
     int32_t onHitBehaviour;         // 20: 2 stuck, 3 stuck and attached, 4 grapple, 5 object action
-    uint8_t bytes24[36];
+    ContactReaction contact;        // 24
+    uint8_t bytes40[20];
     float gravity;          // 60: per frame squared, negative downwards
     float verticalOffset;   // 64: the launch starts this much higher
     uint8_t pathCheck;      // 68: check the path from the thrower
@@ -68,7 +77,7 @@ struct LaunchTuning {
 };
 static_assert(sizeof(LaunchTuning) == 72);
 static_assert(offsetof(LaunchTuning, falloff) == 8 && offsetof(LaunchTuning, damageType) == 12 &&
-              offsetof(LaunchTuning, onHitBehaviour) == 20);
+              offsetof(LaunchTuning, onHitBehaviour) == 20 && offsetof(LaunchTuning, contact) == kContactReactionOffset);
 static_assert(offsetof(LaunchTuning, gravity) == 60 && offsetof(LaunchTuning, verticalOffset) == 64 &&
               offsetof(LaunchTuning, pathCheck) == 68);
 

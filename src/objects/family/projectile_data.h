@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "objects/family/contact_reaction.h"
+
 inline constexpr int16_t kFamilyProjectile = 7;
 
 // Bits of the header's flag byte.
@@ -65,7 +67,7 @@ struct ProjectileData {
     uint16_t fadeAnim;          // 18
     uint16_t pad20;
     uint16_t returnAnim;        // 22
-    uint8_t bytes24[16];
+    ContactReaction contact;    // 24: how its body reacts to a touch
     int32_t stopOnContact;      // 40: non-zero: a body in flight stops at its first collide
     int32_t kind;               // 44: kProjectileKind...
     uint8_t attack[12];         // 48: the explosion's attack record (ObjectAttackRecord first)
@@ -92,6 +94,7 @@ struct ProjectileData {
     float breakForce;           // 128: 0 or less never breaks
 };
 static_assert(sizeof(ProjectileData) == 132);
+static_assert(offsetof(ProjectileData, contact) == kContactReactionOffset);
 static_assert(offsetof(ProjectileData, stopOnContact) == 40 && offsetof(ProjectileData, kind) == 44 && offsetof(ProjectileData, verticalForce) == 60 &&
               offsetof(ProjectileData, remoteDetonation) == 81 && offsetof(ProjectileData, leashRange) == 84 &&
               offsetof(ProjectileData, worldResponse) == 88 && offsetof(ProjectileData, lifetime) == 104 &&

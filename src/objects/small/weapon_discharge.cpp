@@ -32,6 +32,7 @@
 #include "objects/family/launch_aim.h"
 #include "objects/family/object_launch.h"
 #include "objects/family/projectile_birth.h"
+#include "objects/family/projectile_damage.h"
 #include "objects/family/projectile_data.h"
 #include "objects/small/weapon_fire.h"
 #include "objects/small/weapon_object.h"
@@ -144,6 +145,25 @@ bool Probe(HitscanQuery& q, Instance* ignore, float maxLength) {
     q.hitInstance = q.hit ? probe.hitInstance : nullptr;
     q.surfaceIndex = q.hit ? probe.materialB : -1;
     return q.hit;
+}
+
+// A player the ray strikes may turn it aside (its projectile reaction): the
+// ray's way mirrored in the surface normal the reaction gives.
+void OfferDeflection(HitscanQuery& q, Instance* shooter) {
+    Instance* hit = q.hitInstance;
+    if (hit != nullptr && (hit->flags & kInstanceFlagAttachedPart) && hit->attachment.parentInstance != nullptr)
+        hit = hit->attachment.parentInstance;
+    Player* player = hit != nullptr ? INSTANCE_GetPlayer(hit) : nullptr;
+    if (player == nullptr) return;
+    ProjectileReaction reaction;
+    reaction.Init();
+    reaction.shooter = shooter;
+    reaction.vectors[0] = Vector4(q.hitPoint);
+    Vector4 n(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!player->ReactToProjectile(reaction, n)) return;
+    const Vector3& d = q.direction;
+    const float k = 2.0f * (d.x * n.x + d.y * n.y + d.z * n.z);
+    q.deflection = Vector3(d.x - k * n.x, d.y - k * n.y, d.z - k * n.z);
 }
 
 void CallScriptEvents(Instance* shooter, Instance* hit) {
@@ -359,7 +379,7 @@ void WEAPON_FireHitscan(const WeaponShotDefinition& shot, const uint8_t* descrip
     (void)descriptor;
     const Vector3 end = q.end;
     const bool spear = record != nullptr && PROJECTILE_IsSpearObject(shot.objectId);
-    Probe(q, shooter, reach);
+    if (Probe(q, shooter, reach)) OfferDeflection(q, shooter);
     HitscanQuery kept = q;
     if (q.hit && q.hitInstance != nullptr && INSTANCE_HasFamily(q.hitInstance, kFamilyWater)) {
         q.zone = 3;
@@ -400,6 +420,9 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
     float setBack = 0.0f;
     if (const uint8_t* p = WEAPON_ObjectBytes(w, weapon_data::kMuzzleSetBack, 4)) std::memcpy(&setBack, p, 4);
     int32_t fired = 0;
+    // Every pellet starts from the caller's aim: a fan's or a jitter's turn
+    // of one pellet never turns the next again.
+    const Vector4 aimOffset = r.aimOffset;
     for (int32_t i = 0; i < shotCount; ++i) {
         const WeaponShotDefinition shot = WEAPON_ShotAt(shots, i);
         uint32_t size = 0;
@@ -410,6 +433,7 @@ int32_t WEAPON_Fire(Instance* w, FireRequest* request) {
         if (d != nullptr) std::memcpy(&type, d, 4);
         const int32_t pellets = shot.pelletCount;   // negative: none
         for (int32_t j = 0; j < pellets; ++j) {
+            r.aimOffset = aimOffset;
             Vector3 muzzle = w->position;
             if (descriptor != nullptr && (descriptor->flags & kWeaponFireFromMuzzle)) {
                 Vector4 point;

@@ -25,10 +25,16 @@ float WEAPON_ApplySpread(Instance*, FireRequest* request, const WeaponShotDefini
     else if (shot.spreadMode == 2)
         angle = qel::GlobalRandomGenerator().NextFloat(-half, half);
     if (request == nullptr || launch == nullptr || aim == nullptr) return angle;
+    // The pellet flies the way from the launch to the aim, turned about the
+    // vertical; an aim on the launch itself gives the way (1, 0, 0).
+    float x = aim->x - launch->x, y = aim->y - launch->y, z = aim->z - launch->z;
+    if (x == 0.0f && y == 0.0f && z == 0.0f) x = 1.0f;
     const float r = angle * kDegrees;
-    const qel::Vector4 turned(std::cos(r), std::sin(r), 0.0f, 0.0f);
-    request->aimOffset = qel::Vector4(launch->x + turned.x - aim->x, launch->y + turned.y - aim->y,
-                                      launch->z + turned.z - aim->z, 0.0f);
+    const float c = std::cos(r), s = std::sin(r);
+    const qel::Vector4 turned(x * c - y * s, x * s + y * c, z, 0.0f);
+    // Kept from the request's origin, as every stored aim is.
+    request->aimOffset = qel::Vector4(launch->x + turned.x - request->origin.x, launch->y + turned.y - request->origin.y,
+                                      launch->z + turned.z - request->origin.z, 0.0f);
     return angle;
 }
 
@@ -71,4 +77,11 @@ HitLogRecord* HITLOG_Add(Instance* instance, const qel::Vector4* point) {
     record.instance = instance;
     record.point = point != nullptr ? *point : qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     return &record;
+}
+
+const HitLogRecord* HITLOG_Find(const void* data) {
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    const auto first = reinterpret_cast<uintptr_t>(&s_hitLog[0]);
+    if (at < first || at >= first + sizeof s_hitLog || (at - first) % sizeof(HitLogRecord) != 0) return nullptr;
+    return static_cast<const HitLogRecord*>(data);
 }

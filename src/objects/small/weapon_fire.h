@@ -29,8 +29,10 @@ struct FireRequest {
 
 // The pellet's turn: mode 1 with n >= 2 pellets fans them evenly over
 // -half .. +half degrees (pellet j at 2 half / (n - 1) j - half), mode 2 a
-// random angle in that range, other modes none; (1, 0, 0) turned about the
-// vertical by it, then aimOffset = launch + turned - aim. The angle in
+// random angle in that range, other modes none. The way from the launch to
+// the aim ((1, 0, 0) when they coincide) is turned about the vertical by it,
+// and the aim offset becomes launch + turned way - the request's origin, so
+// the aim point (origin + offset) lies on the turned way. The angle in
 // degrees is returned.
 float WEAPON_ApplySpread(Instance* weapon, FireRequest* request, const WeaponShotDefinition& shot,
                          const qel::Vector4* launch, const qel::Vector4* aim, int32_t pelletIndex);
@@ -50,13 +52,18 @@ inline constexpr int32_t kHitLogRecords = 2048;
 // Writes {instance, point} into the next slot of the ring (wrapping to the
 // first) and returns it; a null point reads as zeros.
 HitLogRecord* HITLOG_Add(Instance* instance, const qel::Vector4* point);
+// The ring's record when `data` is one of its slots, else null: message 431
+// comes as a deflection report (a hit record) from a discharge and as a
+// contact sound's own record from elsewhere, and the two are read apart.
+const HitLogRecord* HITLOG_Find(const void* data);
 
 class Geometry;
 struct CollisionHit;
 
 // One pellet's ray: filled by the discharge (start, end, flags), completed
-// by the shot probe it runs. The deflection is what a target that turned
-// the shot aside reports; nothing here sets it yet.
+// by the shot probe it runs. The deflection is the way a player struck by
+// the ray turned it aside (its projectile reaction took it): the ray's
+// direction mirrored in the surface normal it gave; zero when not turned.
 struct HitscanQuery {
     qel::Vector3 start;
     qel::Vector3 end;

@@ -68,6 +68,8 @@ TEST(LevelCollisionMeshes, WrittenWithTheirOwnersAndCounts) {
     EXPECT_EQ(ramp.mesh.QueryFaces(found, 8, qel::Vector3(600, 150, -1), qel::Vector3(800, 190, 101), 0xFF), 2);
     EXPECT_EQ(block->meshes[1].mesh.floatVertices, 1);
     EXPECT_EQ(block->meshes[1].owner.flagBytes.Get()[1], 0);
+    EXPECT_EQ(ramp.owner.faceCount, 4u) << "the surface record bounds the contacts' face index";
+    EXPECT_EQ(block->meshes[1].owner.faceCount, 1u);
 }
 
 TEST(LevelCollisionMeshes, EveryDamagedIndexTakesTheCorruptPath) {
@@ -96,6 +98,7 @@ TEST(LevelCollisionMeshes, EveryDamagedIndexTakesTheCorruptPath) {
         {"collision mesh owner out of place",
          [](LevelCollisionMeshBlock& b) { b.meshes[0].mesh.owner = decltype(b.meshes[0].mesh.owner)::FromOffset(0x8edecc00u); }},
         {"collision mesh tree without nodes", [](LevelCollisionMeshBlock& b) { b.meshes[1].nodeCount = 0; }},
+        {"collision mesh owner face count past its faces", [](LevelCollisionMeshBlock& b) { b.meshes[0].owner.faceCount = 5; }},
         {"records of the level share bytes",
          [](LevelCollisionMeshBlock& b) { b.meshes[1].mesh.faces = b.meshes[0].mesh.faces; }},
     };

@@ -7,6 +7,11 @@
 
 #include "game/combat/health_component.h"
 #include "game/player/player_contacts.h"
+#include "core/debug/trace.h"
+#include "instance/birth/instance_birth.h"
+#include "objects/family/contact_reaction.h"
+#include "objects/family/launched_object.h"
+#include "objects/family/projectile_family.h"
 #include "instance/record/collision_classes.h"
 #include "instance/record/instance.h"
 #include "core/memory/allocator.h"
@@ -286,13 +291,18 @@ TEST_F(HitVolumes, AWorldShapeWithSurfaceByte0Flag8LetsTheBodyPass) {
     qel::GetDefaultAllocator()->Free(bytes);
 }
 
-// A point that names a face takes the face's material; one whose index is
-// the no-face mark takes the other geometry's primitive material.
+// A point that names a face below its surface record's face count takes the
+// face's material; one at or past the count, or with the no-face mark, takes
+// the other geometry's primitive material.
 TEST_F(HitVolumes, ATriangleIndexPastTheFacesTakesTheGeometrysMaterial) {
-    auto* faces = ArenaZeroed<CollisionFace>(sizeof(CollisionFace) * 2);
+    auto* faces = ArenaZeroed<CollisionFace>(sizeof(CollisionFace) * 3);
     faces[1].surfaceFlags = 0x0312;
+    faces[2].surfaceFlags = 0x0444;   // there, but past the count
+    auto* surface = ArenaZeroed<CollisionMeshOwner>(sizeof(CollisionMeshOwner));
+    surface->faceCount = 2;
     CollisionMesh mesh{};
     mesh.faces = qel::Ref32<const CollisionFace>(faces);
+    mesh.owner = qel::Ref32<void>(surface);
     volume.collisionClass = kCollisionClassLaunched;
     boxRecord[50] = 6;   // the box primitive's material
     struckOwner.primitiveRecord = boxRecord;
@@ -306,9 +316,168 @@ TEST_F(HitVolumes, ATriangleIndexPastTheFacesTakesTheGeometrysMaterial) {
     c.feature = kContactFeatureGeometry;
     PlayerContacts::SetContactMaterial(&player, &c);
     EXPECT_EQ(player.surfaceMaterial, 6);
+    player.surfaceMaterial = 0;
+    c.feature = 2;
+    PlayerContacts::SetContactMaterial(&player, &c);
+    EXPECT_EQ(player.surfaceMaterial, 6) << "the index at the count";
     PlayerContacts::SetContactMaterial(nullptr, &c);
     PlayerContacts::SetContactMaterial(&player, nullptr);
+    qel::GetDefaultAllocator()->Free(surface);
     qel::GetDefaultAllocator()->Free(faces);
+}
+
+// A launched body and its answer to query 59 (the contact block at 24).
+LaunchTuning g_answer;
+uintptr_t BodyQuery(Instance*, int32_t query) { return query == 59 ? reinterpret_cast<uintptr_t>(&g_answer) : 0; }
+
+class BodyContacts : public HitVolumes {
+public:
+    void SetUp() override {
+        HitVolumes::SetUp();
+        g_answer = LaunchTuning{};
+        body.serial = 1;
+        body.familyData = &launch;
+        body.familyMarks = kFamilyMarkLaunched;
+        body.queryHandler = &BodyQuery;
+        bodyOwner = GeometryOwner{};
+        bodyOwner.owner = &body;
+        bodyGeometry.Init();
+        bodyGeometry.collisionClass = kCollisionClassLaunched;
+        bodyGeometry.SetUserData(&bodyOwner);
+    }
+    Instance body;
+    LaunchedObject launch;
+    GeometryOwner bodyOwner;
+    Geometry bodyGeometry;
+};
+
+// The kind of the body's answer decides whether its touch stands: a plain
+// one always, a standard one after taking the standard collide handler, a
+// limited one only on a floor within its angle and up to its count; a spent
+// body's touch stands as it is, and no answer stands nothing.
+TEST_F(BodyContacts, ABodysTouchStandsByTheKindOfItsAnswer) {
+    const qel::Vector3 floor(0.0f, 0.0f, 1.0f, 0.0f), slope(0.0f, 0.70710677f, 0.70710677f, 0.0f),
+        wall(1.0f, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        float angle;
+        qel::Vector3 normal;
+        bool spent, stands;
+    } cases[] = {
+        {"plain, a wall", kContactReactPlain, 0.0f, wall, false, true},
+        {"limited, a floor", kContactReactLimited, 30.0f, floor, false, true},
+        {"limited, a 45-degree slope within 50", kContactReactLimited, 50.0f, slope, false, true},
+        {"limited, a 45-degree slope past 30", kContactReactLimited, 30.0f, slope, false, false},
+        {"limited, a wall", kContactReactLimited, 30.0f, wall, false, false},
+        {"limited, a wall, spent", kContactReactLimited, 30.0f, wall, true, true},
+    };
+    for (const Case& k : cases) {
+        g_answer.contact.kind = k.kind;
+        g_answer.contact.angleLimit = k.angle;
+        launch.flags = k.spent ? kProjectileSpent : 0;
+        ContactPoint c;
+        c.normal = k.normal;
+        EXPECT_EQ(PlayerContacts::CharacterReaction(&body, &c), k.stands) << k.name;
+    }
+    launch.flags = 0;
+    g_answer.contact.kind = kContactReactStandard;
+    ContactPoint c;
+    EXPECT_TRUE(PlayerContacts::CharacterReaction(&body, &c));
+    EXPECT_EQ(body.collideHandler, &INSTANCE_DefaultCollide);
+    g_answer.contact = ContactReaction{kContactReactLimited, 0, 2, 0.0f, 10.0f, 0};
+    c.normal = floor;
+    launch.contactCount = 0;
+    EXPECT_TRUE(PlayerContacts::CharacterReaction(&body, &c));
+    EXPECT_TRUE(PlayerContacts::CharacterReaction(&body, &c));
+    EXPECT_FALSE(PlayerContacts::CharacterReaction(&body, &c)) << "past the count limit";
+    body.queryHandler = nullptr;
+    EXPECT_FALSE(PlayerContacts::CharacterReaction(&body, &c)) << "no answer";
+}
+
+// A body's touch of a surface with a hit sound tells the script hooks, once
+// a round, with the sound, the surface material, the hit scale times the
+// answer's strength and whether the body has the standard collide handler;
+// a silent answer or a surface without a sound tells nothing.
+TEST_F(BodyContacts, ATouchOfASoundingSurfaceTellsTheScriptHooks) {
+    auto* surface = ArenaZeroed<CollisionMeshOwner>(sizeof(CollisionMeshOwner));
+    surface->hitSound = 0x0B03;
+    surface->hitMaterial = 1;
+    CollisionMesh mesh{};
+    mesh.owner = qel::Ref32<void>(surface);
+    ContactPoint points[2];
+    for (ContactPoint& p : points) {
+        p.secondGeometry = &bodyGeometry;
+        p.mesh = &mesh;
+        p.feature = kContactFeatureGeometry;
+        p.normal = qel::Vector3(0.0f, 0.0f, 1.0f, 0.0f);
+    }
+    launch.hitScale = 1.5f;
+    g_answer.contact.strength = 2.0f;
+    const auto heard = [&](int32_t count) {
+        qel::SetTraceSwitch("hithook");
+        ::testing::internal::CaptureStderr();
+        PlayerContacts::OnCharacterContact(points, count);
+        const std::string out = ::testing::internal::GetCapturedStderr();
+        qel::SetTraceSwitch(nullptr);
+        return out;
+    };
+    EXPECT_EQ(heard(1), "trace hithook words 2819 1 3 0 hooks 0\n");
+    body.collideHandler = &INSTANCE_DefaultCollide;
+    EXPECT_EQ(heard(2), "trace hithook words 2819 1 3 1 hooks 0\ntrace hithook words 2819 1 3 1 hooks 0\n");
+    g_answer.contact.kind = kContactReactSilent;
+    EXPECT_EQ(heard(1), "");
+    g_answer.contact.kind = kContactReactPlain;
+    surface->hitSound = 0;
+    EXPECT_EQ(heard(1), "");
+    qel::GetDefaultAllocator()->Free(surface);
+}
+
+// Class 12 against the world: a body never meets its own pieces nor the
+// hands that threw or hold it, nor what is switched off or hidden.
+TEST_F(BodyContacts, TheWorldFilterKeepsABodyOffItsOwnHands) {
+    Instance thrower, other;
+    thrower.serial = 2;
+    GeometryOwner otherOwner;
+    Geometry otherGeometry;
+    otherGeometry.Init();
+    otherGeometry.collisionClass = kCollisionClassObject;
+    otherGeometry.SetUserData(&otherOwner);
+    struct Case {
+        const char* name;
+        Instance* owner;
+        uint32_t flags, flags2;
+        int32_t tested;
+    } cases[] = {
+        {"another object", &other, 0, 0, 1},
+        {"its own piece", &body, 0, 0, 0},
+        {"its thrower", &thrower, 0, 0, 0},
+        {"switched off", &other, kInstanceFlagSuspended, 0, 0},
+        {"hidden", &other, 0, kInstanceFlag2SwitchedOff, 0},
+        {"world geometry without an owner", nullptr, 0, 0, 1},
+    };
+    launch.thrower.Set(&thrower);
+    for (const Case& k : cases) {
+        otherOwner.owner = k.owner;
+        other.flags = k.flags;
+        other.flags2 = k.flags2;
+        EXPECT_EQ(PlayerContacts::FilterWorld(nullptr, &bodyGeometry, &otherGeometry), k.tested) << k.name;
+        EXPECT_EQ(PlayerContacts::FilterWorld(nullptr, &otherGeometry, &bodyGeometry), k.tested) << k.name;
+    }
+    EXPECT_EQ(PlayerContacts::FilterWorld(nullptr, nullptr, &bodyGeometry), 1);
+}
+
+// A body's touch of a character reaches the solver when it gives no answer
+// or its answer lets it collide.
+TEST_F(BodyContacts, ABodyTouchesACharacterOnlyWhenItsAnswerLetsIt) {
+    ContactPoint c;
+    c.firstGeometry = &bodyGeometry;
+    c.secondGeometry = &struck;
+    EXPECT_EQ(PlayerContacts::OnBodyContact(&c, 1), 0) << "collision-enable word clear";
+    g_answer.contact.collisionEnable = 1;
+    EXPECT_EQ(PlayerContacts::OnBodyContact(&c, 1), 1);
+    body.queryHandler = nullptr;
+    EXPECT_EQ(PlayerContacts::OnBodyContact(&c, 1), 1) << "no answer";
 }
 
 }  // namespace

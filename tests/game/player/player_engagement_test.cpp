@@ -21,6 +21,7 @@
 #include "instance/record/instance_geometries.h"
 #include "net/object_packets.h"
 #include "net/packets.h"
+#include "objects/small/weapon_fire.h"
 #include "physics/geometry.h"
 #include "player_motion_fixture.h"
 
@@ -354,6 +355,30 @@ TEST_F(EngagementTest, OwnMessagesForwardToTheGrappleOnlyWhenItCanTakeThem) {
     EXPECT_EQ(player->lastContactSound, 0u);
     EXPECT_EQ(player->targetChangeCountdown, countdown);
     EXPECT_EQ(player->m_grabHandle.Get(), nullptr);
+}
+
+// Message 431 comes two ways: a contact sound's own record {id, ..., place}
+// and a discharge's deflection report (a hit record {weapon, way}); each is
+// read as what it is, the report sounding once per weapon where the player
+// stands.
+TEST_F(EngagementTest, AContactSoundAndADeflectionReportAreReadApart) {
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.engage.contactSound = 0x0B03;
+    UseData(spec);
+    struct {
+        uint32_t id;
+        uint8_t reserved[12];
+        float position[4];
+    } contact = {77, {}, {1.0f, 2.0f, 3.0f, 0.0f}};
+    const PlayerEvent sound{431, reinterpret_cast<intptr_t>(&contact)};
+    EXPECT_EQ(player->HandleMessage(&sound), nullptr);
+    EXPECT_EQ(player->lastContactSound, 77u);
+    Instance weapon;
+    weapon.introUniqueID = 9060;
+    const qel::Vector4 way(0.0f, 1.0f, 0.0f, 0.0f);
+    const PlayerEvent report{431, reinterpret_cast<intptr_t>(HITLOG_Add(&weapon, &way))};
+    EXPECT_EQ(player->HandleMessage(&report), nullptr);
+    EXPECT_EQ(player->lastContactSound, 9060u) << "the weapon's id, not the record's first bytes";
 }
 
 TEST(PlayerWater, PriorityBeatsSurfaceATurnedVolumeMustOverlapAndNoneLeavesTheLowSurface) {
