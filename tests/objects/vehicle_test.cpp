@@ -20,6 +20,10 @@
 #include "physics/multibody_system.h"
 #include "render/backend/model.h"
 #include "box_body_fixture.h"
+#include "core/memory/allocator.h"
+#include "physics/collision_mesh.h"
+#include "render/layer/particle_system.h"
+#include "support/collision_mesh_fixture.h"
 
 using qel::Vector3;
 
@@ -120,6 +124,58 @@ TEST_F(VehicleTest, WheelsOnTooSteepGroundTouchButCarryNothing) {
         EXPECT_EQ((bike.wheels[0].joint != nullptr) + (bike.wheels[1].joint != nullptr), c.joints);
         EXPECT_EQ((bike.flags & kVehicleSteep) != 0, c.steepFlag);
     }
+}
+
+// The default ground is the world's collision meshes: a wheel reports the hit
+// mesh's material record (the steered one sets its owner's ground material),
+// a material the vehicle's filter refuses is passed through, and a track-making
+// material leaves a track particle under each wheel.
+TEST_F(VehicleTest, TheMeshGroundReportsItsMaterialAndItsTracksBecomeParticles) {
+    VEHICLE_SetGroundRay(nullptr);
+    testsupport::TestMesh floor;
+    floor.AddQuad(-100, -100, 100, 100, 0.0f);
+    floor.BuildTree(4);
+    const CollisionMesh* placed = &floor.Finish();
+    auto* owner = static_cast<CollisionMeshOwner*>(qel::GetDefaultAllocator()->Alloc(sizeof(CollisionMeshOwner), qel::kMemTagMisc));
+    *owner = CollisionMeshOwner{};
+    auto* bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(8, qel::kMemTagMisc));
+    const uint8_t material[8] = {0, 0, 0, 9, 0, 0, 0, 0};
+    std::memcpy(bytes, material, sizeof material);
+    owner->flagBytes = qel::Ref32<const uint8_t>(bytes);
+    floor.mesh.owner = qel::Ref32<void>(owner);
+    world->SetMeshGroup(0, &placed, 1);
+    tuning.trackLength = 20;
+    wheel.flags = kWheelSteered;
+    Instance rider;
+    struct Case {
+        bool refuse;
+        int32_t tracks;
+    } cases[] = {{false, 2}, {true, 0}};
+    for (const Case& c : cases) {
+        std::unique_ptr<Bike> made = MakeBike();
+        Bike& bike = *made;
+        bike.owner = &rider;
+        bike.flags |= kVehicleTrackAlways;
+        if (c.refuse)
+            bike.groundFilter = [](const VehicleGroundMaterial* m, void*) { return m == nullptr || m->type != 9; };
+        rider.groundMaterial = 0;
+        const int32_t before = GetParticleSystem().LiveCount();
+        Update(bike);
+        EXPECT_EQ(GetParticleSystem().LiveCount() - before, c.tracks) << c.refuse;
+        if (c.refuse) {
+            EXPECT_EQ(bike.wheels[0].groundMaterial, nullptr);
+            EXPECT_EQ(rider.groundMaterial, 0);
+            continue;
+        }
+        ASSERT_NE(bike.wheels[0].groundMaterial, nullptr);
+        EXPECT_EQ(bike.wheels[0].groundMaterial->type, 9);
+        EXPECT_EQ(rider.groundMaterial, 9);
+        EXPECT_EQ(bike.wheels[0].inContact, 1);
+    }
+    GetParticleSystem().Reset();
+    world->ClearMeshGroup(0);
+    qel::GetDefaultAllocator()->Free(bytes);
+    qel::GetDefaultAllocator()->Free(owner);
 }
 
 TEST_F(VehicleTest, ABodyDestroyedFirstTakesItsJointsAndTheVehicleForgetsThem) {

@@ -140,11 +140,12 @@ bool GrappleRope::PullTarget(float force, Body* ridden) {
 }
 
 bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* refusedTo) {
-    if (m_rappelGeometry != nullptr) {
+    const bool lent = (flags & kGrappleRopeFlagRappelling) != 0 && m_rappelBody != nullptr;
+    if (m_rappelGeometry != nullptr && !lent) {
         if (refusedTo != nullptr) INSTANCE_PostMessage(refusedTo, kMessageGrappleRefused, kRefusedWallRappel);
         return false;
     }
-    if (!CreateRappelBody(position, qel::kQuatIdentity)) return false;
+    if (!lent && !CreateRappelBody(position, qel::kQuatIdentity)) return false;
     qel::Vector3 along;
     qel::Vector3Negate(along, normal);
     along.w = 0.0f;
@@ -362,7 +363,9 @@ constexpr uintptr_t kRefusedRopeHasUser = 15;
 
 bool GrappleRope::AttachUser(Instance* player, const qel::Vector3& offset) {
     if (player == nullptr) return false;
-    if (user != nullptr && user != player) {
+    const bool rappelSet = m_rappelGeometry != nullptr || m_rappelBody != nullptr || m_rappelJoint != nullptr ||
+                           m_ropeJoint != nullptr;
+    if ((user != nullptr && user != player) || rappelSet) {
         INSTANCE_PostMessage(player, kMessageGrappleRefused, kRefusedRopeHasUser);
         return false;
     }

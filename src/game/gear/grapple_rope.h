@@ -222,13 +222,15 @@ struct GrappleRope {
     // Rappelling starts for `rappeller` at `position`: refused (message 269
     // with data 15 to it) while a rappel body set exists; on the instance the
     // anchor holds the rope is first re-anchored on the user and user and
-    // target swap. The user body, the rappel body at the rope's end and the
-    // rope joint are built (in a session only for a locally controlled
-    // user); the rope is rappelling, its reeling and turning stopped and its
-    // markup disabled.
+    // target swap. The user body (unless the tug already built one, which
+    // the rappel then hangs from), the rappel body at the rope's end and the
+    // rope joint from there to the user body are built (in a session only
+    // for a locally controlled user); the rope is rappelling, its reeling and
+    // turning stopped and its markup disabled.
     void BeginRappel(Instance* rappeller, const qel::Vector3& position, const UserBodyParams& params);
-    // Rappelling ends: the user body and the rappel set go, a swap is undone,
-    // and the markup comes back when the anchor holds a live non-player.
+    // Rappelling ends: the rappel set goes, and the user body with it when
+    // the rappel built it; a swap is undone, and the markup comes back when
+    // the anchor holds a live non-player.
     void EndRappel();
     // The length from the anchor body through the wrap nodes to the first
     // node; 0 without an anchor body.
@@ -300,7 +302,8 @@ struct GrappleRope {
     bool PullTarget(float force, Body* ridden);
     // Starts a wall rappel at `position` against the wall of normal `normal`:
     // the rappel body set there (CreateRappelBody), turned along the wall.
-    // With the set's sphere already made it refuses: message 269 with data 15
+    // A rappel under way lends its own set, placed along the wall; otherwise
+    // with the set's sphere already made it refuses: message 269 with data 15
     // to `refusedTo`, false.
     bool BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* refusedTo);
     // Orients the wall-rappel body (x = up x direction, y = up, z =
@@ -316,7 +319,8 @@ struct GrappleRope {
     qel::Vector3 userOffset;
     float userEndDistance = 0.0f;
     // Makes `player` the rope's user hanging at `offset`; another instance
-    // already the user refuses: message 269 with data 15 to `player`, false.
+    // already the user, or a rappel body set still standing, refuses: message
+    // 269 with data 15 to `player`, false.
     bool AttachUser(Instance* player, const qel::Vector3& offset);
     void DetachUser();
     // The rate the rope climbs at from now on; StopClimb sets 0.
@@ -358,6 +362,9 @@ static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) +
 inline constexpr uint32_t kGrappleRopeFlagOut = 0x1;
 inline constexpr uint32_t kGrappleRopeFlagLetGo = 0x2;
 inline constexpr uint32_t kGrappleRopeFlagRappelling = 0x4;
+// The rappel built the user body it hangs from (a body the tug built before it
+// stays when the rappel ends: the swing states hang from it).
+inline constexpr uint32_t kGrappleRopeFlagRappelUserBody = 0x8;
 // The rope holds a player (its attach marks the rope where the user's flag
 // word would take 0x200, which this build draws as "hidden").
 inline constexpr uint32_t kGrappleRopeFlagHoldsPlayer = 0x200;

@@ -418,14 +418,22 @@ void GrappleRope::BeginRappel(Instance* rappeller, const Vector3& position, cons
     }
     const NetworkManagerPC* net = GetNetworkManager();
     const bool online = net != nullptr && net->IsInOnlineSession();
+    flags &= ~kGrappleRopeFlagRappelUserBody;
     if (!online || rappeller->localController != nullptr) {
-        qel::Quat rotation = qel::kQuatIdentity;
-        if (const Body* own = CarryingBody(rappeller)) rotation = own->GetOrientation();
-        if (CreateUserBody(position, rotation, params) != nullptr) {
+        // A user body the tug already built for this rope is the one the
+        // rappel hangs from: a second would leave the swing states on the old.
+        if (m_userBody == nullptr) {
+            qel::Quat rotation = qel::kQuatIdentity;
+            if (const Body* own = CarryingBody(rappeller)) rotation = own->GetOrientation();
+            if (CreateUserBody(position, rotation, params) != nullptr) flags |= kGrappleRopeFlagRappelUserBody;
+        }
+        if (m_userBody != nullptr) {
             Vector3 end;
             if (!GetEndPoint(m_item.Get(), end)) end = position;
-            if (CreateRappelBody(end, qel::kQuatIdentity))
-                CreateRopeJoint(m_rappelBody, m_userBody, BoneTranslation(rappeller, kUpperBodyBone));
+            // The joint holds at the rope's end so that its length is the
+            // free rope to the user; held at the user's own bone it would
+            // start at nothing and reeling would measure nothing.
+            if (CreateRappelBody(end, qel::kQuatIdentity)) CreateRopeJoint(m_rappelBody, m_userBody, end);
         }
     }
     flags |= kGrappleRopeFlagRappelling;
@@ -440,9 +448,11 @@ void GrappleRope::EndRappel() {
     if (m_supportJoint != nullptr && world != nullptr && world->IsLiveJoint(m_supportJoint)) world->DestroyJoint(m_supportJoint);
     m_supportJoint = nullptr;
     DestroyRappelBody();
-    FreeGeometryAndBody(world, m_userGeometry, m_userBody);
-    s_userSlot.owner = nullptr;
-    flags &= ~kGrappleRopeFlagRappelling;
+    if ((flags & kGrappleRopeFlagRappelUserBody) != 0) {
+        FreeGeometryAndBody(world, m_userGeometry, m_userBody);
+        s_userSlot.owner = nullptr;
+    }
+    flags &= ~(kGrappleRopeFlagRappelling | kGrappleRopeFlagRappelUserBody);
     if (m_swapped != 0) {
         ReanchorOnUser();
         Instance* formerUser = user;

@@ -1219,6 +1219,9 @@ public:
                                     bool rising, float minT);
     static bool SolveSteepTrajectory(qel::Vector3& V, float& T, const qel::Vector3& v, const qel::Vector3& d, float g,
                                      bool rising, float minT);
+    // The least air time of a jump onto markup kind `kind`: its tuning
+    // entry's when above 0, else the player data's default (0 without data).
+    float MinimumAirTime(int32_t kind) const;
     // Whether a jump of markup kind `kind` along d toward `item` should meet
     // its target on the way up.
     bool WantsRisingArrival(int32_t kind, const qel::Vector3& d, const MarkupItem* item) const;

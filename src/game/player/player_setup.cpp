@@ -36,6 +36,7 @@
 #include "input/player_devices.h"
 #include "instance/record/collision_classes.h"
 #include "instance/record/instance.h"
+#include "instance/model/instance_model_parts.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
 #include "physics/multibody_system.h"
@@ -418,6 +419,7 @@ void PLAYER_SetUp(Instance* instance, void*) {
         for (int32_t i = 0; i < 3; ++i) instance->extent[i] = data->body.extents[i];
     player->ResetMotionRecords();
     PLAYER_StartFreeMotion(instance, kMotionGravity);
+    PlayerSC_HideEquipmentParts(player);
     // 10
     player->SetupLimbLocks();
     // 11
@@ -448,6 +450,14 @@ void PLAYER_SetUp(Instance* instance, void*) {
     PLAYER_BroadcastPlayerInstance(player, instance);
     PLAYER_ResetView(player);
     if (player->m_stateControl != nullptr) player->m_stateControl->Start(player);
+}
+
+void PlayerSC_HideEquipmentParts(Player* player) {
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = instance != nullptr ? PLAYER_GetObjectData(instance) : nullptr;
+    const PlayerEquipmentPartKeys* parts = data != nullptr ? data->equipmentPartKeys.Get() : nullptr;
+    if (parts == nullptr) return;
+    for (int32_t key : parts->keys) Instance_HideModelParts(instance, key);
 }
 
 void PLAYER_TearDown(Instance* instance) {

@@ -23,6 +23,10 @@ void PLAYER_SetUp(Instance* instance, void* context);
 // The tear-down half: the player and what its set-up made go; with the
 // instance's second-word flag 0x100 only the player (and its components).
 void PLAYER_TearDown(Instance* instance);
+// Hides the player instance's model parts of the three keys its object data
+// names (the set-up's: a player starts with its equipment parts hidden, the
+// gear it raises shows its own); nothing without the keys record.
+void PlayerSC_HideEquipmentParts(Player* player);
 
 // The exit line's player count: players the manager holds whose instance's
 // extra block holds them.

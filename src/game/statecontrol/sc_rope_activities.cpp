@@ -186,7 +186,15 @@ void PSCAF_Rope_Hang(Agent* agent) {
     ClearSwingFields(p);
     const PlayerObjectData& data = DataOf(r.instance);
     const Vector3 offset(data.ropeAttachOffset[0], data.ropeAttachOffset[1], data.ropeAttachOffset[2]);
-    if (!r.hold.rope->AttachUser(r.instance, offset)) return;
+    GrappleRope& rope = *r.hold.rope;
+    if (!rope.AttachUser(r.instance, offset)) return;
+    // The hang is a rappel: the rope joint it builds to the user body is
+    // what reeling lengthens and shortens. The tug's user body is the one it
+    // hangs from; without one it builds its own at the upper body.
+    GrappleRope::UserBodyParams params;
+    params.mass = data.rope.userBodyMass;
+    const Vector3 at = rope.m_userBody != nullptr ? rope.m_userBody->GetPosition() : GrappleUpperBodyPoint(r.instance);
+    rope.BeginRappel(r.instance, at, params);
     INSTANCE_PostMessage(r.hold.item, kMessageHung, 0);
     SetPrims(r.instance, p, true);
     SetPartnerAnchor(r.instance, 1);
@@ -201,6 +209,8 @@ void PSCAF_Rope_Unhang(Agent* agent) {
         // The byte's owner is found before the detach: a rope anchored on
         // this player names it through its user.
         Player* partner = PLAYER_RopePartnerAnchorPlayer(r.instance);
+        // The hang's rappel ends with it (the tug's user body stays).
+        if ((r.hold.rope->flags & kGrappleRopeFlagRappelling) != 0) r.hold.rope->EndRappel();
         r.hold.rope->DetachUser();
         INSTANCE_PostMessage(r.hold.item, kMessageUnhung, 0);
         SetPrims(r.instance, p, false);

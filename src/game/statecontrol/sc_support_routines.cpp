@@ -17,7 +17,6 @@
 #include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/record/instance.h"
 #include "instance/messages/instance_message.h"
-#include "instance/model/instance_model_parts.h"
 #include "instance/markup/markup_item.h"
 #include "instance/record/player_tuning.h"
 #include "physics/body.h"
@@ -369,10 +368,3 @@ bool PlayerSC_WeaponSlotValues(float out[4], const Player* player, int32_t slot)
 
 void PlayerSC_SetGlobalFloat(float value) { SetGlobalFloat(value); }
 
-void PlayerSC_HideEquipmentParts(Player* player) {
-    Instance* instance = player != nullptr ? player->m_instance : nullptr;
-    const PlayerObjectData* data = instance != nullptr ? PLAYER_GetObjectData(instance) : nullptr;
-    const PlayerEquipmentPartKeys* parts = data != nullptr ? data->equipmentPartKeys.Get() : nullptr;
-    if (parts == nullptr) return;
-    for (int32_t key : parts->keys) Instance_HideModelParts(instance, key);
-}

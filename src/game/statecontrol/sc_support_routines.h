@@ -139,8 +139,5 @@ inline constexpr int32_t kPlayerMessageItemSelected = 421;
 // the third and the fourth. False (out untouched) without a weapon record or
 // for another slot.
 bool PlayerSC_WeaponSlotValues(float out[4], const Player* player, int32_t slot);
-// Hides the player instance's model parts of the three keys its object data
-// names; nothing without the keys record.
-void PlayerSC_HideEquipmentParts(Player* player);
 // Stores the game-wide float the camera code reads.
 void PlayerSC_SetGlobalFloat(float value);

@@ -107,11 +107,16 @@ bool Player::SolveSteepTrajectory(Vector3& V, float& T, const Vector3& v, const 
     return true;
 }
 
-void Player::PlanTrajectoryToTarget(const MarkupAttachRecord& record, const Vector3& target, JumpArc& arc) const {
+float Player::MinimumAirTime(int32_t kind) const {
     const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    const PlayerMarkupTuning* tuning = FindMarkupTuningEntry(kind);
+    if (tuning != nullptr && tuning->minimumAirTime > 0.0f) return tuning->minimumAirTime;
+    return data != nullptr ? data->minimumAirTimeDefault : 0.0f;
+}
+
+void Player::PlanTrajectoryToTarget(const MarkupAttachRecord& record, const Vector3& target, JumpArc& arc) const {
     const PlayerMarkupTuning* tuning = FindMarkupTuningEntry(record.kind);
-    float minT = data != nullptr ? data->minimumAirTimeDefault : 0.0f;
-    if (tuning != nullptr && tuning->minimumAirTime > 0.0f) minT = tuning->minimumAirTime;
+    const float minT = MinimumAirTime(record.kind);
     // A kind without its own entry is never steep by its factor: the steep
     // solver takes every jump that rises or drops, the flat one level ones.
     const float steepness = tuning != nullptr ? tuning->steepnessFactor : 0.0f;

@@ -24,6 +24,7 @@
 #include "physics/multibody_system.h"
 #include "physics/physics_math.h"
 #include "render/backend/model.h"
+#include "render/layer/particle_system.h"
 
 using qel::Quat;
 using qel::Vector3;
@@ -62,13 +63,48 @@ bool WorldRayFilter(const Geometry* geometry, void* data) {
 }
 
 // The default ground: the world's collision meshes, without materials.
-bool MeshGroundRay(const MultibodySystemImpl& world, const Vector3& start, const Vector3& end, VehicleGroundHit& hit) {
+// The ground filter of the ray under way (the mesh filter takes no user
+// data; the game thread casts one ray at a time).
+struct GroundRayFilter {
+    VehicleGroundFilter filter = nullptr;
+    void* user = nullptr;
+};
+GroundRayFilter s_groundRayFilter;
+
+bool GroundMeshFilter(const CollisionMesh* mesh, uint32_t) {
+    return s_groundRayFilter.filter == nullptr ||
+           s_groundRayFilter.filter(CollisionMesh_Material(mesh), s_groundRayFilter.user);
+}
+
+bool MeshGroundRay(const MultibodySystemImpl& world, const Vector3& start, const Vector3& end, VehicleGroundFilter filter,
+                   void* user, uint8_t mask, VehicleGroundHit& hit) {
     MultibodySystemImpl::MeshRayHit mesh;
-    if (!world.RayCastMeshes(mesh, start, end, nullptr, 0, 0xFF)) return false;
+    const GroundRayFilter saved = s_groundRayFilter;
+    s_groundRayFilter = GroundRayFilter{filter, user};
+    const bool found = world.RayCastMeshes(mesh, start, end, &GroundMeshFilter, 0, mask);
+    s_groundRayFilter = saved;
+    if (!found) return false;
     hit.point = mesh.position;
     hit.normal = mesh.normal;
-    hit.material = nullptr;
-    hit.word = 0;
+    hit.material = CollisionMesh_Material(mesh.mesh);
+    hit.word = mesh.face != nullptr ? mesh.face->surfaceFlags : 0u;
+    return true;
+}
+
+// How long a track stays on the ground, in frames.
+constexpr int32_t kTrackLifeFrames = 300;
+
+// A track is a ground decal of the particle system: its quad's corners, the
+// track's colour and its kind as the update kind.
+bool ParticleTrackSink(const VehicleTrackMark& mark) {
+    Particle* p = GetParticleSystem().NewParticle();
+    if (p == nullptr) return false;
+    p->position = mark.position;
+    for (int32_t c = 0; c < 4; ++c) p->corners[c] = mark.corners[c];
+    p->colour = p->startColour = p->endColour = mark.colour;
+    p->kind = static_cast<uint8_t>((kParticleKindDecal & ~kParticleKindMask) | (mark.kind & kParticleKindMask));
+    p->life = p->lifetime = kTrackLifeFrames;
+    GetParticleSystem().LinkNew(p);
     return true;
 }
 
@@ -322,7 +358,7 @@ int32_t Vehicle::UpdateWheels(float time, const Quat& orientation, const Vector3
         VehicleGroundHit groundHit;
         bool groundHitFound = false;
         if (s_groundRay != nullptr ? s_groundRay(hub, end, groundFilter, groundUser, groundMask, groundHit)
-                                   : MeshGroundRay(*world, hub, end, groundHit)) {
+                                   : MeshGroundRay(*world, hub, end, groundFilter, groundUser, groundMask, groundHit)) {
             // The later ray's hit wins.
             hit = groundHitFound = true;
             point = groundHit.point;
@@ -482,7 +518,6 @@ void Vehicle::LeaveTrack(int32_t wheel, const Vector3& hit, const Vector3& previ
         break;
     }
     }
-    if (s_trackSink == nullptr) return;
     VehicleTrackMark mark;
     mark.position = hit;
     mark.colour = colour;
@@ -500,7 +535,7 @@ void Vehicle::LeaveTrack(int32_t wheel, const Vector3& hit, const Vector3& previ
     const float sx[4] = {-hw, hw, hw, -hw};
     const float sy[4] = {-kTrackHalfLength, -kTrackHalfLength, kTrackHalfLength, kTrackHalfLength};
     for (int32_t c = 0; c < 4; ++c) mark.corners[c] = hit + Scaled(across, sx[c]) + Scaled(heading, sy[c]);
-    s_trackSink(mark);
+    (s_trackSink != nullptr ? s_trackSink : &ParticleTrackSink)(mark);
 }
 
 void Vehicle::MeasureSpeed() {
@@ -564,7 +599,7 @@ bool VEHICLE_PoseInstanceFromBody(Instance* owner, const Body* body) {
 bool VEHICLE_CastGroundRay(const Vector3& start, const Vector3& end, VehicleGroundHit& hit) {
     if (s_groundRay != nullptr) return s_groundRay(start, end, nullptr, nullptr, 0xFF, hit);
     MultibodySystemImpl* world = PeekMultibodySystem();
-    return world != nullptr && MeshGroundRay(*world, start, end, hit);
+    return world != nullptr && MeshGroundRay(*world, start, end, nullptr, nullptr, 0xFF, hit);
 }
 
 int32_t VEHICLE_PoseParent(const Model* model, int32_t bone) {

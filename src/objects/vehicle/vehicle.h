@@ -12,6 +12,7 @@
 #include "core/math/vector.h"
 #include "objects/family/looping_sound.h"
 #include "objects/vehicle/vehicle_data.h"
+#include "physics/mesh_material.h"
 
 class Body;
 class Geometry;
@@ -29,12 +30,10 @@ Player* VEHICLE_RiderPlayer(const Instance* rider);
 // Destroys the joint (without its destroy callback) and nulls the pointer.
 void VehicleDestroyJoint(MultibodySystemImpl* world, Joint*& joint);
 
-// A ground surface as the ground ray reports it: three flag bytes and the
-// material byte the owner's ground material takes.
-struct VehicleGroundMaterial {
-    uint8_t flags[3];
-    uint8_t type;
-};
+// A ground surface as the ground ray reports it: the hit mesh's material
+// record (three flag bytes and the material byte the owner's ground material
+// takes).
+using VehicleGroundMaterial = CollisionMeshMaterial;
 
 // The wheel ray's filter over the physics world's geometries: true keeps the
 // geometry; `body` is the one given with it.
@@ -50,14 +49,17 @@ struct VehicleGroundHit {
     uint32_t word = 0;
 };
 // The ray against the level's ground (segment start-end), materials kept by
-// the filter and mask. The default tests the world's collision meshes and
-// reports no material; the level's ground installs its own (null: the
-// default back).
+// the filter and faces by the mask (a face category mask). The default tests
+// the world's collision meshes: a mesh whose material the filter refuses is
+// passed through, and the hit reports its mesh's material record and the
+// face's surface flags as its word. Another ground may install its own (null:
+// the default back).
 using VehicleGroundRay = bool (*)(const qel::Vector3& start, const qel::Vector3& end, VehicleGroundFilter filter,
                                   void* user, uint8_t mask, VehicleGroundHit& hit);
 void VEHICLE_SetGroundRay(VehicleGroundRay ray);
 
-// The track particle system (none installed: no tracks are left).
+// Where tracks go: by default a particle of the particle system each (none
+// free: no track); another sink may be installed (null: the default back).
 struct VehicleTrackMark {
     qel::Vector3 position;
     qel::Vector3 corners[4];

@@ -13,6 +13,9 @@
 #include "game/player/player_components.h"
 #include "game/player/global_player_block.h"
 #include "game/player/player_setup.h"
+#include "core/memory/allocator.h"
+#include "game/player/player_object_data.h"
+#include "instance/model/instance_model_parts.h"
 #include "camera/camera_effect.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
@@ -512,6 +515,43 @@ TEST_F(PlayerSetUpTest, EveryCollisionPrimitiveOfTheModelTakesThePlayersBits) {
     for (const InstancePrimitive& p : primitives) EXPECT_EQ(p.bits, kPrimitiveBitsPlayer);
     TearDownInstance(instance);
     instance->flags = 0;
+    instance->modelState = nullptr;
+    instance->object = nullptr;
+    instance->objectData = nullptr;
+}
+
+// The equipment's model parts, named by three keys of the object data, start
+// hidden; the rest of the model stays on.
+TEST_F(PlayerSetUpTest, TheSetUpHidesTheEquipmentsModelParts) {
+    SCTestData data;
+    ObjectTrackerEntry object;
+    PlaceTestPlayerObject(data, object, "setup_player");
+    Instance* instance = Character(0);
+    instance->object = &object;
+    auto* definition = const_cast<ObjectDefinition*>(INSTANCE_GetDefinition(instance));
+    ASSERT_NE(definition, nullptr);
+    definition->modelCount = 1;
+    auto* keys = static_cast<PlayerEquipmentPartKeys*>(
+        qel::GetDefaultAllocator()->Alloc(sizeof(PlayerEquipmentPartKeys), qel::kMemTagMisc));
+    *keys = PlayerEquipmentPartKeys{{4, 6, 9}};
+    auto* playerData = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    ASSERT_NE(playerData, nullptr);
+    playerData->equipmentPartKeys = qel::Ref32<PlayerEquipmentPartKeys>(keys);
+    InstancePrimitive primitives[3] = {{3, 0, kPrimitiveSphere, 4, nullptr}, {3, 0, kPrimitiveBox, 5, nullptr},
+                                       {3, 0, kPrimitiveBox, 9, nullptr}};
+    InstanceModelState states[1];
+    states[0].primitives = primitives;
+    states[0].primitiveCount = 3;
+    instance->modelState = states;
+    PLAYER_SetUp(instance, nullptr);
+    EXPECT_TRUE(primitives[0].disabled);
+    EXPECT_FALSE(primitives[1].disabled) << "bone 5 is no equipment";
+    EXPECT_TRUE(primitives[2].disabled);
+    EXPECT_EQ(instance->flags3 & kInstanceFlag3NoPartVisible, 0u);
+    TearDownInstance(instance);
+    playerData->equipmentPartKeys = qel::Ref32<PlayerEquipmentPartKeys>();
+    qel::GetDefaultAllocator()->Free(keys);
+    instance->flags = instance->flags3 = 0;
     instance->modelState = nullptr;
     instance->object = nullptr;
     instance->objectData = nullptr;

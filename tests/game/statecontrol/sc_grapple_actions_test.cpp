@@ -1232,6 +1232,63 @@ TEST_F(RopeStates, HangingOnSetsTheAnchorsByteAndLettingGoClearsIt) {
     instance->physicsProxy = nullptr;
 }
 
+TEST_F(RopeStates, TheHangRappelsFromTheTugsBodySoReelingChangesTheRopesLength) {
+    g_grappleLengthOverride = 1000.0f;
+    gGT.frameTime = 1.0f;
+    const int32_t bodies = world->GetBodyCount();
+    PSCAF_Rope_Hang(agent);
+    ASSERT_NE(rope.flags & kGrappleRopeFlagRappelling, 0u);
+    EXPECT_EQ(rope.m_userBody, userBody) << "the tug's user body, not a second one";
+    ASSERT_NE(rope.m_ropeJoint, nullptr);
+    EXPECT_EQ(world->GetBodyCount(), bodies + 1) << "only the rappel body is new";
+    EXPECT_NEAR(rope.m_ropeJoint->GetRopeLength(), 500.0f, 1e-2f) << "the free rope from the anchor to the user";
+
+    // The swing's stick pays out and pulls in through the rope's own update.
+    struct Reel {
+        float speed;
+        float length;
+    } reels[] = {{-20.0f, 520.0f}, {-20.0f, 540.0f}, {30.0f, 510.0f}, {0.0f, 510.0f}};
+    for (const Reel& r : reels) {
+        rope.m_reelSpeed = r.speed;
+        rope.Update();
+        EXPECT_NEAR(rope.m_ropeJoint->GetRopeLength(), r.length, 1e-2f) << r.speed;
+        EXPECT_NEAR(rope.m_totalLength, r.length, 1e-2f) << r.speed;
+    }
+
+    // A wall rappel under way takes the rappel's set along the wall.
+    player->m_grappleContact.found = 1;
+    player->m_grappleContact.normal = qel::Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+    Body* rappel = rope.m_rappelBody;
+    PSCAF_A_Grapple_WallRappelStart(agent);
+    EXPECT_EQ(rope.m_rappelBody, rappel);
+    EXPECT_EQ(Count(269), 0);
+
+    // Letting go ends the rappel; the body the swing states hang from stays.
+    PSCAF_Rope_Unhang(agent);
+    EXPECT_EQ(rope.flags & kGrappleRopeFlagRappelling, 0u);
+    EXPECT_EQ(rope.m_ropeJoint, nullptr);
+    EXPECT_EQ(rope.m_rappelBody, nullptr);
+    EXPECT_EQ(rope.m_userBody, userBody);
+    EXPECT_EQ(world->GetBodyCount(), bodies);
+
+    // Without a tug's body the hang builds its own and its end frees it.
+    rope.m_userBody = nullptr;
+    PSCAF_Rope_Hang(agent);
+    ASSERT_NE(rope.m_userBody, nullptr);
+    EXPECT_STREQ(rope.m_userBody->GetName(), "[GrappleRope] User Body");
+    EXPECT_NE(rope.m_ropeJoint, nullptr);
+    // While that set stands nobody else hangs on.
+    Instance other;
+    other.messageHandler = &RecordMessage;
+    EXPECT_FALSE(rope.AttachUser(&other, Vector3()));
+    EXPECT_EQ(Count(269), 1);
+    PSCAF_Rope_Unhang(agent);
+    EXPECT_EQ(rope.m_userBody, nullptr);
+    EXPECT_EQ(world->GetBodyCount(), bodies) << "the hang's own body went with it";
+    rope.m_userBody = userBody;
+    g_grappleLengthOverride = -1.0f;
+}
+
 TEST_F(RopeStates, ARopeWithAnotherUserRefusesTheHang) {
     Instance other;
     rope.user = &other;
