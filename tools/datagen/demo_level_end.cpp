@@ -35,11 +35,14 @@ std::vector<ScriptTypeBuilder> DemoLevelEndTypes(uint32_t coreId, uint32_t multi
     entry.locals = {ScriptMember{ScriptSpec::Object(playerRefId), 20, {}}};
     // Frame: the int result at 16, player 0's script object at 20. Player 0
     // holds no inventory (-1 artifacts) until its character is introduced.
+    // It looks again every quarter second: a wait, not a frame's yield, so
+    // the level played alone keeps one yield per frame.
+    const std::string poll = "push 0x3E800000\nwait\n";
     const std::string code =
-        "jmp @two\nlater:\nyield\n"
+        "jmp @two\nlater:\n" + poll +
         "two:\nlda.f 16\nlda.s 4\ncallm entry:0" + mpN + "\nldf.w 16\npushi 2\neq.i\njf @later\n"
         "inlevel:\nlda.f 16\npushi 0\nlda.s 4\ncallm entry:74" + mpN + "\n"
-        "ldf.w 16\npushi -1\neq.i\njf @ready\nyield\njmp @inlevel\nready:\n"
+        "ldf.w 16\npushi -1\neq.i\njf @ready\n" + poll + "jmp @inlevel\nready:\n"
         "lda.f 20\npushi 0\nlda.s 4\ncallm entry:1" + mpN + "\n"
         "pushi " + std::to_string(kDemoLevelEndReward) + "\nldf.r 20\nldf.r 20\ncallo entry:13@" +
         std::to_string(playerRefId) + "\n"
