@@ -1,5 +1,6 @@
 #include "datagen/demo_scripts.h"
 
+#include "datagen/demo_level_end.h"
 #include "datagen/demo_lobby.h"
 #include "datagen/demo_ui_images.h"
 #include "datagen/demo_ui_options.h"
@@ -9,6 +10,7 @@
 
 #include "datagen/music_writer.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "datagen/demo_enemy.h"
@@ -55,7 +57,9 @@ constexpr const char* kGamePath = "game/script/game/game";
 constexpr const char* kDemoPath = "demo/script/demo/demo";
 constexpr const char* kCameraPath = "game/script/camera/camera";
 
-ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, ScriptSpec result = ScriptSpec::Kind(0)) {
+}  // namespace
+
+ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, ScriptSpec result) {
     ScriptFunctionSpec f;
     f.native = true;
     uint16_t offset = 4;
@@ -73,6 +77,8 @@ bool ScriptRow(ScriptFunctionSpec* f, const std::string& text, uint16_t frame, u
     f->stackDepth = stack;
     return AssembleFunction(text, &f->code, error);
 }
+
+namespace {
 
 ScriptTypeBuilder Stub(uint32_t id, uint16_t package, uint16_t scriptId, const char* name, const char* path,
                        uint32_t base) {
@@ -1029,7 +1035,7 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     mpData.Name("multiplayerdata").PackagePath(kGamePath).ValueType().States({0}).DataSize(4);
     for (uint32_t row = 0; row <= 172; ++row) {
         ScriptFunctionSpec f = row == 1                 ? NativeRow({I}, ScriptSpec::Object(0))
-                               : row == 14              ? NativeRow({}, ScriptSpec::Kind(I))
+                               : row == 0 || row == 14  ? NativeRow({}, ScriptSpec::Kind(I))
                                : row == 71              ? NativeRow({S}, ScriptSpec::Kind(I))
                                : row == 74 || row == 169 ? NativeRow({I}, ScriptSpec::Kind(I))
                                : row == 108             ? NativeRow({I}, ScriptSpec::Kind(S))
@@ -1087,7 +1093,10 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     ScriptTypeBuilder playerRef = Stub(kDemoPlayerRefScriptId, 2, 516, "playerref", kGamePath, kInstanceId);
     playerRef.Dependency(kDemoCoreBaseScriptId);
     for (uint32_t row = 0; row <= 40; ++row) {
-        ScriptFunctionSpec f = row == 0 || row == 1 || row == 28 ? NativeRow({}, ScriptSpec::Kind(I)) : NativeRow({});
+        // Row 13 (AddReward) takes the points and the reward's place.
+        ScriptFunctionSpec f = row == 0 || row == 1 || row == 28 ? NativeRow({}, ScriptSpec::Kind(I))
+                               : row == 13                       ? NativeRow({I, I})
+                                                                 : NativeRow({});
         f.slot = static_cast<uint16_t>(row);
         playerRef.Function(f);
     }
@@ -1134,6 +1143,12 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoPlayerStatsScriptId);
     globals.Member(
         ScriptMember{ScriptSpec::Object(kDemoPlayerStatsScriptId), 1000, ScriptInitial::Type(kDemoPlayerStatsScriptId)});
+    // The co-op level end, held at 1004 (demo_level_end.h).
+    const std::vector<ScriptTypeBuilder> levelEndTypes =
+        DemoLevelEndTypes(kDemoCoreBaseScriptId, kMultiPlayerDataId, kDemoPlayerRefScriptId, &why);
+    if (levelEndTypes.empty()) return fail();
+    globals.Dependency(kDemoLevelEndScriptId);
+    globals.Member(ScriptMember{ScriptSpec::Object(kDemoLevelEndScriptId), 1004, ScriptInitial::Type(kDemoLevelEndScriptId)});
 
     // The HUD. uiscreen: rows 0-140, the screen natives at their numbers and
     // the events as empty script functions on their own slots. demohud
@@ -1685,6 +1700,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         &*never, &*spawned, &*generator,
         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber, &enemyBase, &demoEnemy, &playerTrigger,
         &guardEnemy};
+    // Before the globals, which hold the level end.
+    for (const ScriptTypeBuilder& type : levelEndTypes)
+        types.insert(std::find(types.begin(), types.end(), &globals), &type);
     for (const ScriptTypeBuilder* ui :
          {&popupMgr, &popupScreen, &uiButton, &loadMenu, &gameValues, &loadMenuScreen, &networking, &onlineScreen, &demoOnline})
         types.push_back(ui);

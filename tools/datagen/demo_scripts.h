@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "datagen/res_writer.h"
+#include "datagen/script_writer.h"
 
 namespace datagen {
 
@@ -183,6 +184,12 @@ constexpr DemoScreen kDemoScreens[] = {
 std::vector<std::pair<int32_t, int32_t>> DemoMenuList();
 // The class of the demo screen of that name (0: none).
 uint32_t DemoScreenId(const char* name);
+
+// A native function row of these argument kinds (one word each) and result.
+ScriptFunctionSpec NativeRow(std::vector<uint32_t> params, ScriptSpec result = ScriptSpec::Kind(0));
+// A script function row assembled from `text`; false with `error` when it
+// does not assemble.
+bool ScriptRow(ScriptFunctionSpec* f, const std::string& text, uint16_t frame, uint16_t stack, std::string* error);
 
 // The sections in link order, placed in their file from section index
 // `firstSection` on; empty with `error` on a writer failure.

@@ -4,6 +4,8 @@
 #include "game_run_fixture.h"
 #include "session_run.h"
 
+#include "platform/online/online_client.h"
+
 #include <csignal>
 #include <cstdio>
 #include <regex>
@@ -76,6 +78,14 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
         Start({"-main_menu", "+connect_lobby", lobby}, coop_run::Machine(dir.Path(), "joinuser", "partner"));
     const std::string kRandom = "[ScriptLog] demo: random ";
     const bool drawn = session_run::WaitFor(host.errorLog, kRandom, 120) && session_run::WaitFor(partner.errorLog, kRandom, 120);
+    // With both players in, the demo ends the level: the host posts the
+    // results its level end committed (the reward's 250 points).
+    const bool posted = session_run::WaitFor(host.errorLog, "[ScriptLog] demo: level results posted\n", 120);
+    const fs::path board = dir.Path() / "online" / "vemra" / "online" / "leaderboards" / "STATS_VIEW_LB_SCORE_COOP_L00.board";
+    char hostRow[64];
+    std::snprintf(hostRow, sizeof hostRow, "\nentry %016llx 250\n",
+                  static_cast<unsigned long long>(stm::UserIdForName("hostuser")));
+    const bool written = session_run::WaitFor(board, hostRow, 30);
     // A few passes of play before the end, so both exit lines stand in play.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     // The host ends first and alone: ended together, either machine's last
@@ -87,6 +97,7 @@ TEST_F(GameRunTest, TwoMachinesStartTheLevelTogetherAndDrawTheSameRandomNumber) 
     const std::string hostLog = ReadFile(host.errorLog);
     const std::string partnerLog = ReadFile(partner.errorLog);
     ASSERT_TRUE(drawn) << hostLog << partnerLog;
+    EXPECT_TRUE(posted && written) << ReadFile(board) << hostLog;
 
     const std::regex randomLine(R"(\[ScriptLog\] demo: random (\d+)\n)");
     std::smatch hostRandom, partnerRandom;
