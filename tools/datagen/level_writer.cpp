@@ -68,6 +68,7 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     PutList(layout, base, offsetof(LevelRecord, unitSignals), spec.unitSignals);
     layout.Put(base + offsetof(LevelRecord, enterSignal), spec.enterSignal);
     layout.Put(base + offsetof(LevelRecord, surfaceSignal), spec.surfaceSignal);
+    layout.Put(base + offsetof(LevelRecord, switchSignal), spec.switchSignal);
     PutList(layout, base, offsetof(LevelRecord, jumpHelpers), spec.jumpHelpers);
 }
 
@@ -1750,6 +1751,15 @@ LevelSpec DemoCorridorLevel() {
     spec.soundRegions = DemoSoundRegions();
     spec.environmentRecord = DemoUnitEnvironment();
     spec.signals = {SignalOf(2, kSignalFlagLoadWithUnit)};
+    // Its switch record: a player walking in from the yard takes the first
+    // reverb preset, at full strength.
+    LevelUnitSignal switchSignal{};
+    switchSignal.signalId = kDemoSwitchSignalId;
+    switchSignal.unitLink = -1;
+    switchSignal.reverbPreset = 1;
+    switchSignal.reverbValue = 1.0f;
+    spec.unitSignals = {switchSignal};
+    spec.switchSignal = 1;
     spec.portals = {{"obn_1_aa_beginning", 1, 1, 2, {0.0f, 0.0f, 0.0f}}};
     LevelCellSpec cell;
     cell.name = "corridor";

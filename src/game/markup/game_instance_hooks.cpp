@@ -304,6 +304,13 @@ void GAME_InstallInstanceHooks() {
     hooks.createSpawnController = &CreateSpawnController;
     hooks.announceBirthOnDemand = &AnnounceBirthOnDemand;
     hooks.beforeWarp = &BeforeWarp;
+    hooks.placePlayer = [](Instance* instance, const qel::Vector3& position) {
+        if (Player* player = INSTANCE_GetPlayer(instance)) player->SetPosition(position);
+        else {
+            qel::Vector3 at = position;
+            INSTANCE_SetPosition(instance, &at);
+        }
+    };
     hooks.broadcastAnimation = &BroadcastAnimation;
     AnimationPacket::s_playHandler = &PlayReceivedAnimation;
     // A player's position packets carry two blend values of its base

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "camera/camera_manager.h"
 #include "core/fade/fade_channel.h"
 #include "core/util/global_byte_vars.h"
+#include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
+#include "datagen/level_writer.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/attack_hit_volumes.h"
 #include "game/combat/damage.h"
@@ -290,22 +293,51 @@ TEST_F(PlayerOperationsTest, ASignalLinkedToAUnitThatIsNotLoadedLeavesTheInstanc
     EXPECT_EQ(instance->streamUnitID, 1);
 }
 
-// A unit's switch record is applied as the unit signal it is; no unit data
-// carries one yet, so the game's handler finds none.
+// A unit's switch record is applied as the unit signal it is: the player
+// entering the demo corridor takes its reverb through the game's handler,
+// and the unit notes that a player entered it; a level record written
+// before the switch index, or one without a record, runs nothing.
 TEST_F(PlayerOperationsTest, AUnitsSwitchRecordIsAppliedAsItsSignal) {
-    StreamUnit unit;
+    StreamUnit bare;
     LevelUnitSignal signal{};
     signal.unitLink = -1;
     signal.reverbPreset = -1;
     signal.flags = kUnitSignalPostMessage29;
     const int32_t before = STREAM_UnitSignalsApplied();
-    INSTANCE_EnterUnitLink(instance, &unit, &signal, 0);
+    INSTANCE_EnterUnitLink(instance, &bare, &signal, 0);
     EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 1);
     EXPECT_EQ(Count(29), 1);
-    EXPECT_EQ(INSTANCE_EnterUnitLink(instance, &unit, nullptr, 0), 0);
-    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&unit), nullptr);
-    PLAYER_HandleUnitSwitch(instance, &unit, nullptr);
-    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 1);
+    EXPECT_EQ(INSTANCE_EnterUnitLink(instance, &bare, nullptr, 0), 0);
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&bare), nullptr) << "no level";
+
+    LoadedSection loaded(datagen::BuildLevelSection(datagen::DemoCorridorLevel()));
+    StreamUnit corridor;
+    corridor.level = loaded.As<LevelRecord>();
+    corridor.levelSize = loaded.Size();
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(corridor.level, corridor.levelSize, &why)) << why;
+    const LevelUnitSignal* record = STREAM_GetUnitSwitchRecord(&corridor);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->signalId, datagen::kDemoSwitchSignalId);
+    SOUND_SetReverb(0, 0.0f);
+    PLAYER_HandleUnitSwitch(instance, &corridor, corridor.level);
+    int preset = -1;
+    float value = 0.0f;
+    SOUND_GetReverb(&preset, &value);
+    EXPECT_EQ(preset, 1);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 2);
+
+    corridor.levelSize = kLevelRecordSwitchEnd - 1;
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&corridor), nullptr) << "a record written before the index";
+    corridor.levelSize = loaded.Size();
+    corridor.level->switchSignal = corridor.level->unitSignals.count + 1;
+    EXPECT_FALSE(LevelRecord_Check(corridor.level, corridor.levelSize, &why)) << "an index past the signals";
+    corridor.level->switchSignal = 0;
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&corridor), nullptr);
+    PLAYER_HandleUnitSwitch(instance, &corridor, corridor.level);
+    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 2);
+    SOUND_SetReverb(0, 0.0f);
 }
 
 TEST_F(PlayerOperationsTest, TheRepeatTimerRaisesEvent150OnItsTriggerAndCountsDownItsRepeats) {
