@@ -215,7 +215,9 @@ void PlayerAnimEvents_Run(Player* player) {
     if (player == nullptr) return;
     Player::AnimEventCursor& c = player->animEventCursor;
     const int32_t count = static_cast<int32_t>(player->animEvents.Count());
-    if (c.start < 0 || c.start > count) c.start = count;
+    // A cursor past the list's end means the list was emptied since: what
+    // it holds now has not run.
+    if (c.start < 0 || c.start > count) c.start = 0;
     if (c.read < c.start || c.read > count) c.read = c.start;
     // Each pending event runs the object's event instructions of its key once;
     // the next run starts behind the last one run, so a restart of the run

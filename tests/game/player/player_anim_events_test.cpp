@@ -288,6 +288,11 @@ TEST_F(PlayerAnimEvents, TheSectionCallbackRunsThePendingEventsAgainOnEndsLoopsA
     EXPECT_EQ(INSTANCE_GetEventLog().count, 1);
     EXPECT_EQ(player->animEventCursor.read, 4);
     EXPECT_EQ(player->animEventCursor.last, 3);
+    // Emptied, the list's next event still runs.
+    player->animEvents.Clear();
+    player->TriggerAnimEvent(5, 10, 0);
+    EXPECT_EQ(INSTANCE_GetEventLog().count, 2);
+    EXPECT_EQ(player->animEventCursor.last, 0);
     player->animEventCursor = Player::AnimEventCursor{0, 1, -1};
     InstanceAnimCallbackRecord other;
     other.kind = 4;

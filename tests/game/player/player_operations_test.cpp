@@ -19,6 +19,9 @@
 #include "game/player/player_operations.h"
 #include "game/player/player_signals.h"
 #include "game/player/water_depth.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance_game_hooks.h"
+#include "instance/values/instance_natives.h"
 #include "physics/multibody_system.h"
 #include "player_motion_fixture.h"
 #include "sound/sound_system.h"
@@ -338,6 +341,40 @@ TEST_F(PlayerOperationsTest, AUnitsSwitchRecordIsAppliedAsItsSignal) {
     PLAYER_HandleUnitSwitch(instance, &corridor, corridor.level);
     EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 2);
     SOUND_SetReverb(0, 0.0f);
+}
+
+namespace {
+// An anchor at a fixed place in unit 1.
+class FixedAnchor final : public qel::IAnchor {
+public:
+    qel::IAnchor* Clone() const override { return new FixedAnchor(*this); }
+    void GetPosition(qel::Vector3& out) const override { out = qel::Vector3(300.0f, -40.0f, 12.0f); }
+    void GetRotation(qel::Vector3& out) const override { out = qel::Vector3(0.0f, 0.0f, 1.0f); }
+    int32_t GetStreamUnitID() const override { return 1; }
+    void LinkAttach(Instance*) const override {}
+    void WarpAttach(Instance*) const override {}
+};
+}  // namespace
+
+// A script's warp of the player places it by the player's own placement: it
+// lands on the anchor with its pending movement point dropped, in the
+// anchor's unit.
+TEST_F(PlayerOperationsTest, AWarpedPlayerIsPlacedWithItsMovementReset) {
+    const InstanceGameHooks saved = INSTANCE_GetGameHooks();
+    InstanceGameHooks hooks = saved;
+    hooks.beforeWarp = nullptr;
+    hooks.placePlayer = &PLAYER_PlaceByWarp;
+    INSTANCE_SetGameHooks(hooks);
+    player->moveVector = qel::Vector4(5.0f, 6.0f, 7.0f, 0.0f);
+    instance->streamUnitID = 0;
+    const AnchorRef anchor(new FixedAnchor);
+    NsInstance_WarpTo(instance, &anchor);
+    EXPECT_FLOAT_EQ(instance->position.x, 300.0f);
+    EXPECT_FLOAT_EQ(instance->position.y, -40.0f);
+    EXPECT_FLOAT_EQ(instance->position.z, 12.0f);
+    EXPECT_EQ(player->moveVector.x, 0.0f) << "the placement reset the movement";
+    EXPECT_EQ(instance->streamUnitID, 1);
+    INSTANCE_SetGameHooks(saved);
 }
 
 TEST_F(PlayerOperationsTest, TheRepeatTimerRaisesEvent150OnItsTriggerAndCountsDownItsRepeats) {

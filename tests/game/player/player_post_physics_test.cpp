@@ -90,11 +90,10 @@ TEST_F(PlayerSupport, TheWorldVelocityAddsTheCarriersVelocity) {
     Body body;
     body.Init(nullptr);
     body.SetLinearVelocity(qel::Vector3(4.0f, 0.0f, 0.5f));
-    qel::Matrix4 carrier[2][2];
-    for (auto& b : carrier)
-        for (qel::Matrix4& m : b) qel::Matrix4SetIdentity(m);
-    ridden.boneMatrices = &carrier[0][1];
-    ridden.prevBoneMatrices = &carrier[1][1];
+    // The support needs both bone matrix sets to be taken.
+    qel::Matrix4 matrices[2];
+    ridden.boneMatrices = &matrices[0];
+    ridden.prevBoneMatrices = &matrices[1];
     ridden.rigidBody = &body;
     player->ridden.Set(&ridden);
     const qel::Vector3 carried = player->GetWorldVelocity();
