@@ -181,10 +181,9 @@ void ReleaseProxy(Instance* instance, Player* player) {
         if (player != nullptr && player->proxyAttachments[i] != -1) proxy->RemoveAttachment(player->proxyAttachments[i]);
         if (player != nullptr) player->proxyAttachments[i] = -1;
     }
-    // The collision prims go before the body their geometries ride on.
+    // Deleting the proxy frees its collision prims.
     if (player != nullptr) player->collisionPrimHandle = -1;
     instance->physicsProxy = nullptr;
-    while (proxy->prims != nullptr) proxy->RemoveAttachment(proxy->prims->id);
     delete proxy->body;
     proxy->body = nullptr;
     delete proxy;
@@ -313,12 +312,7 @@ void Player::SetUpPhysicsProxy() {
         if (collisionPrimHandle < 0 || proxy->FindCollisionPrim(collisionPrimHandle) == nullptr) {
             collisionPrimHandle =
                 proxy->AddCapsuleAttachment(nullptr, config.radius, config.capsuleHeight, -1, kProxyClassPlayer);
-            if (CollisionPrim* prim = proxy->FindCollisionPrim(collisionPrimHandle)) {
-                // Its geometry rides on the body, at the body's place.
-                PhysicsProxy::InitShapeGeometry(*prim, instance, proxy, proxy->body, qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f),
-                                                kProxyClassPlayer, 0);
-                prim->Disable();
-            }
+            if (CollisionPrim* prim = proxy->FindCollisionPrim(collisionPrimHandle)) prim->Disable();
         }
         proxy->Activate();
     }
