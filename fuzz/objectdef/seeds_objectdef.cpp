@@ -34,6 +34,11 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     seeds.Input("gib-chunks", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoEnemyChunksDefinition())));
     seeds.Input("animation-program", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoTurntableDefinition())));
     seeds.Input("animation-graph", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoGraphPropDefinition())));
+    // Named animation slots in the processors' block and a keyed table.
+    datagen::ObjectDefinitionSpec slots = datagen::DemoTurntableDefinition();
+    slots.namedSlots = {-1, 3, -1, -1, 6};
+    slots.keyedEntries = {{4, {1, 2, 3, 4}}, {9, {5, 6}}};
+    seeds.Input("named-slots-keyed-table", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, slots)));
     datagen::GeneralBankSpec bank;
     bank.fontIds = {1, 2, 3};
     seeds.Input("general-bank", objectdef_fuzz::Encode(datagen::BuildGeneralBankSection(2, bank)));

@@ -533,6 +533,11 @@ public:
     // Binds the callback and its data to the (bone, kind) controller of the
     // active list, else the inactive one; false when it is in neither.
     bool SetBoneControllerCallback(uint8_t bone, uint8_t kind, BoneControllerCallback callback, uintptr_t data);
+    // The word the (bone, kind) controller of the active list, else the
+    // inactive one, hands its track's callback when its blend finishes (the
+    // player's callbacks read it as what to do with the controller then);
+    // nothing when it is in neither.
+    void SetRequestValue(uint8_t bone, uint8_t kind, uint32_t value);
     // Evaluates the pose into the working pose buffer with bone 0 at the root
     // translation delta and the controllers applied, then writes word k of the
     // bone's 12-word pose record for each set bit k of `mask` (7 rotation

@@ -562,6 +562,10 @@ bool AnimProcessor::SetBoneControllerCallback(uint8_t bone, uint8_t kind, BoneCo
     return true;
 }
 
+void AnimProcessor::SetRequestValue(uint8_t bone, uint8_t kind, uint32_t value) {
+    if (BoneController* c = FindEither(*this, bone, kind)) c->ownerWord = value;
+}
+
 bool AnimProcessor::GetBoneControllerVector(uint8_t bone, uint8_t kind, qel::Vector3& out) {
     BoneController* c = FindEither(*this, bone, kind);
     if (c == nullptr) return false;

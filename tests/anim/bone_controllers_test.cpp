@@ -108,6 +108,23 @@ TEST_F(Controllers, EnableReleaseAndQueriesOfControllersInNeitherList) {
     EXPECT_FALSE(processor.IsBoneControllerActive(2, 34));
 }
 
+// The word a finished blend hands its callback is set on the controller of
+// the active list, else on the parked one; a pair in neither list is left.
+TEST_F(Controllers, RequestValueGoesToTheActiveThenTheInactiveControllerOfThePair) {
+    BoneController* active = processor.AddBoneController(1, 14);
+    BoneController* parked = processor.AddBoneController(2, 14);
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(parked, nullptr);
+    ASSERT_TRUE(processor.ReleaseBoneControllerNow(2, 14));
+    processor.SetRequestValue(1, 14, 4);
+    processor.SetRequestValue(2, 14, 7);
+    processor.SetRequestValue(1, 8, 9);   // same bone, another kind: in neither list
+    EXPECT_EQ(active->ownerWord, 4u);
+    EXPECT_EQ(parked->ownerWord, 7u);
+    EXPECT_EQ(FindBoneController(1, 8, processor.activeControllers), nullptr);
+    EXPECT_EQ(FindBoneController(1, 8, processor.inactiveControllers), nullptr) << "nothing was added";
+}
+
 TEST_F(Controllers, TimeZeroOrKindThirtyTwoFadesOutAtOnce) {
     struct Case {
         uint8_t kind;

@@ -68,6 +68,7 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     PutList(layout, base, offsetof(LevelRecord, unitSignals), spec.unitSignals);
     layout.Put(base + offsetof(LevelRecord, enterSignal), spec.enterSignal);
     layout.Put(base + offsetof(LevelRecord, surfaceSignal), spec.surfaceSignal);
+    layout.Put(base + offsetof(LevelRecord, switchSignal), spec.switchSignal);
     PutList(layout, base, offsetof(LevelRecord, jumpHelpers), spec.jumpHelpers);
 }
 
@@ -1260,6 +1261,20 @@ void PortalCornersFromBlock(LevelPortalSpec& portal, const SceneBlockSpec& block
 
 }  // namespace
 
+namespace {
+
+// A unit signal that only sets a reverb preset, at full strength.
+LevelUnitSignal DemoReverbSignal(uint16_t id, int32_t preset) {
+    LevelUnitSignal signal{};
+    signal.signalId = id;
+    signal.unitLink = -1;
+    signal.reverbPreset = preset;
+    signal.reverbValue = 1.0f;
+    return signal;
+}
+
+}  // namespace
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
@@ -1272,12 +1287,7 @@ LevelSpec DemoStartLevel() {
     spec.signals = {SignalOf(1, kSignalFlagLoadWithUnit)};
     // The unit's water: a head coming up through its surface takes the
     // second reverb preset, at full strength.
-    LevelUnitSignal surfaceSignal{};
-    surfaceSignal.signalId = kDemoSurfaceSignalId;
-    surfaceSignal.unitLink = -1;
-    surfaceSignal.reverbPreset = 2;
-    surfaceSignal.reverbValue = 1.0f;
-    spec.unitSignals = {surfaceSignal};
+    spec.unitSignals = {DemoReverbSignal(kDemoSurfaceSignalId, 2)};
     spec.surfaceSignal = 1;
     spec.portals = {{"obn_1_aa_corridor", 2, 2, 1, {0.0f, 500.0f, 0.0f}}};
     LevelCellSpec cell;
@@ -1780,6 +1790,10 @@ LevelSpec DemoCorridorLevel() {
     spec.soundRegions = DemoSoundRegions();
     spec.environmentRecord = DemoUnitEnvironment();
     spec.signals = {SignalOf(2, kSignalFlagLoadWithUnit)};
+    // Its switch record: a player walking in from the yard takes the first
+    // reverb preset, at full strength.
+    spec.unitSignals = {DemoReverbSignal(kDemoSwitchSignalId, 1)};
+    spec.switchSignal = 1;
     spec.portals = {{"obn_1_aa_beginning", 1, 1, 2, {0.0f, 0.0f, 0.0f}}};
     LevelCellSpec cell;
     cell.name = "corridor";

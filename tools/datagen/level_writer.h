@@ -313,6 +313,8 @@ struct LevelSpec {
     std::vector<LevelUnitSignal> unitSignals;
     uint32_t enterSignal = 0;
     uint32_t surfaceSignal = 0;
+    // Which of them (index + 1; 0 none) a player entering the unit runs.
+    uint32_t switchSignal = 0;
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.
@@ -414,6 +416,8 @@ inline constexpr const char* kDemoCorridorUnitPath = "obn_1_aa_corridor.res";
 inline constexpr const char* kDemoStreamGroupPath = "StreamGroups\\obn_1_aa_beginning_main.res";
 // The signal id of the start unit's surface signal (no stream signal has it).
 inline constexpr uint16_t kDemoSurfaceSignalId = 100;
+// The corridor's switch record, which a player entering the corridor runs.
+inline constexpr uint16_t kDemoSwitchSignalId = 101;
 LevelSpec DemoStartLevel();
 LevelSpec DemoCorridorLevel();
 // The demo units' scene blocks (their levels carry them).

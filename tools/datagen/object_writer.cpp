@@ -1,5 +1,7 @@
 #include "datagen/object_writer.h"
 
+#include "data/objects/object_keyed_table.h"
+
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -497,8 +499,10 @@ void LayoutAnimProcessor(SectionLayout& layout, uint32_t patch, const ObjectDefi
     block.requestCount = static_cast<uint16_t>(spec.animRequests.size());
     block.rangeListCount = static_cast<uint16_t>(spec.rangeLists.size());
     block.birthProgram = spec.birthProgram;
+    block.namedSlotCount = static_cast<uint32_t>(spec.namedSlots.size());
     const uint32_t blockAt = layout.AddRecord(block);
     layout.Ref(patch, blockAt);
+    RefArray(layout, blockAt + offsetof(ObjectAnimProcessorBlock, namedSlots), spec.namedSlots, 2);
     if (!spec.animRequests.empty()) {
         const uint32_t table = layout.Reserve(sizeof(AnimRequest) * spec.animRequests.size());
         layout.Ref(blockAt + offsetof(ObjectAnimProcessorBlock, requests), table);
@@ -995,9 +999,23 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             for (size_t g = 0; g < spec.extraGraphs.size(); ++g)
                 layout.Ref(table + 4 * static_cast<uint32_t>(g), LayoutAnimStateGraph(layout, *spec.extraGraphs[g]));
         }
-        if (!spec.animRequests.empty() || !spec.rangeLists.empty() || !spec.animPrograms.empty())
+        if (!spec.animRequests.empty() || !spec.rangeLists.empty() || !spec.animPrograms.empty() ||
+            !spec.namedSlots.empty())
             LayoutAnimProcessor(layout, blockAt + offsetof(ObjectDefinitionBlock, animProcessor), spec);
         if (spec.effects) LayoutEffectTables(layout, blockAt + offsetof(ObjectDefinitionBlock, effects), *spec.effects);
+        if (!spec.keyedEntries.empty()) {
+            ObjectKeyedTable table{};
+            table.count = static_cast<uint32_t>(spec.keyedEntries.size());
+            const uint32_t tableAt = layout.AddRecord(table);
+            layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, keyedTable), tableAt);
+            const uint32_t entries = layout.Reserve(sizeof(ObjectKeyedEntry) * spec.keyedEntries.size());
+            layout.Ref(tableAt + offsetof(ObjectKeyedTable, entries), entries);
+            for (size_t i = 0; i < spec.keyedEntries.size(); ++i) {
+                const uint32_t at = entries + static_cast<uint32_t>(i * sizeof(ObjectKeyedEntry));
+                layout.Put(at + offsetof(ObjectKeyedEntry, key), spec.keyedEntries[i].key);
+                RefArray(layout, at + offsetof(ObjectKeyedEntry, pointer), spec.keyedEntries[i].bytes);
+            }
+        }
         if (spec.health) {
             ObjectHealthRecord record{};
             record.initial = spec.health->initial;

@@ -480,6 +480,13 @@ struct ObjectDefinitionSpec {
         std::vector<RowList> emitterLists;
     };
     std::optional<EffectTables> effects;
+    // The object data's keyed table (in the definition block; none when
+    // empty): each entry's key byte and the bytes its pointer names.
+    struct KeyedEntrySpec {
+        uint8_t key = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<KeyedEntrySpec> keyedEntries;
     // The sounds its instances can play (in the definition block).
     std::vector<ObjectSoundEntry> sounds;
     // Its instances' particle chains (in the definition block, as a list of
@@ -515,6 +522,9 @@ struct ObjectDefinitionSpec {
     };
     std::vector<AnimProgramSpec> animPrograms;
     uint32_t birthProgram = 0;   // 1 + the program run from birth, 0 none
+    // The named animation slots: the animation-list entry of each slot
+    // number (-1 none).
+    std::vector<int16_t> namedSlots;
     // The root animation graph (in the definition block); with animFlags 0
     // the instances are animated by it.
     std::shared_ptr<AnimStateGraphSpec> animGraph;

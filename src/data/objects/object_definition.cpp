@@ -1,5 +1,7 @@
 #include "data/objects/object_definition.h"
 
+#include "data/objects/object_keyed_table.h"
+
 #include "anim/expr_evaluator.h"
 
 #include <algorithm>
@@ -577,6 +579,8 @@ const char* AnimProcessorBad(const SectionSpan& span, SectionRecords& records, u
     if (b.birthProgram != 0 &&
         (b.programs.IsNull() || b.birthProgram > *qel::Ref32<uint32_t>::FromOffset(b.programs.Offset()).Get()))
         return "birth program past the program table";
+    if (b.namedSlotCount != 0 && !span.Holds(b.namedSlots.Offset(), b.namedSlotCount, sizeof(int16_t), 2))
+        return "named animation slots outside the object";
     if (!Take(span, records, b.rangeLists.Offset(), b.rangeListCount, 4, 4, kAnimRangeLists))
         return "range-list table outside the object";
     for (uint32_t i = 0; i < b.rangeListCount; ++i) {
@@ -802,6 +806,16 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (const char* bad = ParticleChainsBad(span, records, block->particleChains.Offset())) return Fail(why, bad);
         if (const char* bad = AnimProcessorBad(span, records, block->animProcessor.Offset())) return Fail(why, bad);
         if (const char* bad = EffectTablesBad(span, records, block->effects.Offset())) return Fail(why, bad);
+        if (const uint32_t at = block->keyedTable.Offset(); at != 0) {
+            if (!span.Holds(at, 1, sizeof(ObjectKeyedTable), 4)) return Fail(why, "keyed table outside the object");
+            const ObjectKeyedTable& table = *block->keyedTable.Get();
+            if (!span.Holds(table.entries.Offset(), table.count, sizeof(ObjectKeyedEntry), 4))
+                return Fail(why, "keyed table entries outside the object");
+            for (uint32_t i = 0; i < table.count; ++i) {
+                const uint32_t target = table.entries.Get()[i].pointer.Offset();
+                if (target != 0 && !span.Holds(target, 1, 1)) return Fail(why, "keyed table entry outside the object");
+            }
+        }
     }
     if (!Take(span, records, d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4, kIdRecords46))
         return Fail(why, "id records outside the object");

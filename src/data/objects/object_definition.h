@@ -38,6 +38,7 @@ struct ObjectAnimProcessorBlock;
 struct AnimRequest;
 struct AnimBoneRange;
 struct FxEffectTableBlock;
+struct ObjectKeyedTable;
 
 // One sound of an object's table: the sound definition its instances play
 // and the bone it plays at when a command does not name another.
@@ -130,8 +131,13 @@ struct ObjectDefinitionBlock {
     // 136: the object's effect tables (FxEffectTableBlock below), which its
     // effect instructions name rows of; 0 = none. Here for the reason above.
     qel::Ref32<FxEffectTableBlock> effects;
+    // 140: the object data's keyed table ({key byte, pointer} entries,
+    // data/objects/object_keyed_table.h) the player code looks entries up in
+    // by key; 0 = none.
+    qel::Ref32<ObjectKeyedTable> keyedTable;
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 140);
+static_assert(sizeof(ObjectDefinitionBlock) == 144);
+static_assert(offsetof(ObjectDefinitionBlock, keyedTable) == 140);
 static_assert(offsetof(ObjectDefinitionBlock, effects) == 136);
 static_assert(offsetof(ObjectDefinitionBlock, ragdollCount) == 128 && offsetof(ObjectDefinitionBlock, ragdolls) == 132);
 static_assert(offsetof(ObjectDefinitionBlock, nearLodDistance) == 104);
@@ -419,8 +425,15 @@ struct ObjectAnimProcessorBlock {
     // runs from birth, beside the default request (how an object's own
     // program runs without a script to start it).
     uint32_t birthProgram;
+    // 20: the named animation slots: for each slot number, the animation-list
+    // entry it plays (the aim layer's pose is slot 4); an entry of -1, or a
+    // slot past the count, names none (INSTANCE_GetSlotAnim).
+    uint32_t namedSlotCount;
+    qel::Ref32<int16_t> namedSlots;   // 24: [namedSlotCount]
 };
-static_assert(sizeof(ObjectAnimProcessorBlock) == 20);
+static_assert(sizeof(ObjectAnimProcessorBlock) == 28);
+static_assert(offsetof(ObjectAnimProcessorBlock, namedSlotCount) == 20 &&
+              offsetof(ObjectAnimProcessorBlock, namedSlots) == 24);
 static_assert(offsetof(ObjectAnimProcessorBlock, birthProgram) == 16);
 static_assert(offsetof(ObjectAnimProcessorBlock, programs) == 12);
 static_assert(offsetof(ObjectAnimProcessorBlock, requests) == 4);

@@ -24,8 +24,7 @@ static_assert(sizeof(ObjectKeyedTable) == 8);
 // The pointer of the first entry whose key byte is `key`; null without a
 // table, without entries or without such an entry.
 const void* OBJECT_FindKeyedEntry(const ObjectKeyedTable* table, int32_t key);
-// The same in the keyed table of the instance's object data. Least form
-// until an object data layout carries the table: no object data has one,
-// so every lookup answers null.
+// The keyed table of the instance's object (its definition block's
+// keyedTable); null without one. The lookup below searches it.
 const ObjectKeyedTable* OBJECT_GetKeyedTable(const Instance* instance);
 const void* OBJECT_FindKeyedEntry(const Instance* instance, int32_t key);

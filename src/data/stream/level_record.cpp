@@ -539,6 +539,8 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             return fail("unit signals outside the level");
         for (const uint32_t number : {level->enterSignal, level->surfaceSignal})
             if (number > level->unitSignals.count) return fail("unit signal index out of range");
+        if (size >= kLevelRecordSwitchEnd && level->switchSignal > level->unitSignals.count)
+            return fail("unit signal index out of range");
         for (uint32_t i = 0; i < level->unitSignals.count; ++i) {
             const qel::Ref32<const uint8_t> payload = level->unitSignals.first.Get()[i].payload;
             if (!payload.IsNull() && !span.Holds(payload.Offset(), 1, kUnitSignalPayloadSize, 4))
@@ -652,6 +654,12 @@ const LevelUnitSignal* LevelRecord_EnterSignal(const LevelRecord* level, uint32_
 const LevelUnitSignal* LevelRecord_SurfaceSignal(const LevelRecord* level, uint32_t size) {
     return level != nullptr && size >= kLevelRecordSignalsEnd && level->surfaceSignal != 0
                ? LevelRecord_UnitSignal(level, size, static_cast<int32_t>(level->surfaceSignal - 1))
+               : nullptr;
+}
+
+const LevelUnitSignal* LevelRecord_SwitchSignal(const LevelRecord* level, uint32_t size) {
+    return level != nullptr && size >= kLevelRecordSwitchEnd && level->switchSignal != 0
+               ? LevelRecord_UnitSignal(level, size, static_cast<int32_t>(level->switchSignal - 1))
                : nullptr;
 }
 

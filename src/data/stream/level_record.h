@@ -1797,10 +1797,16 @@ struct LevelRecord {
     // 480: the unit's jump helpers. A record that ends before 488 has none
     // (LevelRecord_JumpHelpers).
     LevelList<LevelJumpHelper> jumpHelpers;
+    // 488: which unit signal (index + 1; 0 none) a player entering the unit
+    // runs (its switch record). A record that ends before 492 has none
+    // (LevelRecord_SwitchSignal).
+    uint32_t switchSignal;
 };
-static_assert(sizeof(LevelRecord) == 488);
+static_assert(sizeof(LevelRecord) == 492);
 inline constexpr uint32_t kLevelRecordSignalsEnd = 480;
+inline constexpr uint32_t kLevelRecordSwitchEnd = 492;
 static_assert(offsetof(LevelRecord, jumpHelpers) == kLevelRecordSignalsEnd);
+static_assert(offsetof(LevelRecord, switchSignal) + sizeof(uint32_t) == kLevelRecordSwitchEnd);
 static_assert(offsetof(LevelRecord, unitSignals) == 464 && offsetof(LevelRecord, enterSignal) == 472 &&
               offsetof(LevelRecord, surfaceSignal) == 476);
 static_assert(offsetof(LevelRecord, map) == 440);
@@ -1900,6 +1906,9 @@ const LevelUnitSignal* LevelRecord_UnitSignal(const LevelRecord* level, uint32_t
 // The unit's enter and surface signals; null when it has none.
 const LevelUnitSignal* LevelRecord_EnterSignal(const LevelRecord* level, uint32_t size);
 const LevelUnitSignal* LevelRecord_SurfaceSignal(const LevelRecord* level, uint32_t size);
+// The unit's switch record: the signal a player entering the unit runs;
+// null when it has none or the record ends before its index.
+const LevelUnitSignal* LevelRecord_SwitchSignal(const LevelRecord* level, uint32_t size);
 // The first unit signal with that signal id; null when none has it.
 const LevelUnitSignal* LevelRecord_FindUnitSignal(const LevelRecord* level, uint32_t size, int32_t id);
 // Entry `index` of the unit's cinematic name list; null past its end.

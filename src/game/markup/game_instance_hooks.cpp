@@ -15,6 +15,7 @@
 #include "data/stream/level_record.h"
 #include "game/combat/instance_health.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_operations.h"
 #include "game/player/player_targets.h"
 #include "instance/messages/anchor.h"
 #include "instance/record/instance.h"
@@ -304,6 +305,7 @@ void GAME_InstallInstanceHooks() {
     hooks.createSpawnController = &CreateSpawnController;
     hooks.announceBirthOnDemand = &AnnounceBirthOnDemand;
     hooks.beforeWarp = &BeforeWarp;
+    hooks.placePlayer = &PLAYER_PlaceByWarp;
     hooks.broadcastAnimation = &BroadcastAnimation;
     AnimationPacket::s_playHandler = &PlayReceivedAnimation;
     // A player's position packets carry two blend values of its base

@@ -119,8 +119,7 @@ bool PLAYER_SetBoneController(Instance* instance, int32_t bone, uint8_t kind, co
     const float blend = std::isfinite(time) && time > 0.0f ? time * 100.0f : 0.0f;
     if (!processor->BlendBoneControllerTo(b, kind, value, blend)) return false;
     // The mode word rides with the controller for whoever finishes its blend.
-    if (BoneController* c = FindBoneController(b, kind, processor->activeControllers))
-        c->ownerWord = static_cast<uint32_t>(mode);
+    processor->SetRequestValue(b, kind, static_cast<uint32_t>(mode));
     return true;
 }
 

@@ -215,9 +215,20 @@ void PlayerAnimEvents_Run(Player* player) {
     if (player == nullptr) return;
     Player::AnimEventCursor& c = player->animEventCursor;
     const int32_t count = static_cast<int32_t>(player->animEvents.Count());
-    if (c.read < 0 || c.read > count) c.read = count;
-    if (c.read < count) c.last = count - 1;
-    c.read = count;
+    // A cursor past the list's end means the list was emptied since: what
+    // it holds now has not run.
+    if (c.start < 0 || c.start > count) c.start = 0;
+    if (c.read < c.start || c.read > count) c.read = c.start;
+    // Each pending event runs the object's event instructions of its key once;
+    // the next run starts behind the last one run, so a restart of the run
+    // (an animation's end or loop) never runs an event twice.
+    for (; c.read < count; ++c.read) {
+        const Player::AnimEvent e = player->animEvents[static_cast<uint32_t>(c.read)];
+        if (player->m_instance != nullptr)
+            INSTANCE_TriggerAnimEvent(player->m_instance, e.event, e.a, static_cast<uint32_t>(e.b), nullptr);
+        c.last = c.read;
+    }
+    c.start = c.read;
 }
 
 void PLAYER_AnimEventReleaseControllers(AnimProcessor* processor, int32_t, const void*, int32_t, int32_t kind,

@@ -63,10 +63,10 @@ void PLAYER_AnimEventLayer(AnimProcessor* processor, int32_t requestId, const vo
                            int32_t kind, intptr_t a, intptr_t b, uintptr_t dataWord);
 
 class Player;
-// Runs the player's pending animation events: those raised since the
-// cursor's read index. Least form until the events carry script work of
-// their own: each already ran when it was raised, so the run only moves the
-// cursor over them (read past the end, last = the last one).
+// Runs the player's pending animation events: each event of animEvents from
+// the cursor's read index on runs the object's event instructions of its key
+// (INSTANCE_TriggerAnimEvent); last := the last one run, and read and start
+// move behind it. Player::TriggerAnimEvent runs the event it raises at once.
 void PlayerAnimEvents_Run(Player* player);
 
 // The event callback message 176 gives the first processor: only bone

@@ -196,11 +196,6 @@ public:
                     int32_t pointIndex, Instance* item);
     // The record cleared with the grip-frame copies below.
     void ClearRecord();
-    // The same steps as the partner's engagement and attach packets name them.
-    void Engage(Instance* engaged, const qel::Vector4& point, const EngagementPointRecord* record, int32_t pointIndex,
-                Instance* item) {
-        SetEngaged(engaged, point, record, pointIndex, item);
-    }
     void ClearEngagement() { ClearRecord(); }
     void SetHeldObject(Instance* held) { heldObject.Set(held); }
 

@@ -7,6 +7,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/inventory_packets.h"
+#include "game/player/player_anim_events.h"
 #include "game/player/player_events.h"
 #include "game/player/player_components.h"
 #include "game/player/player_frame_steps.h"
@@ -135,7 +136,7 @@ void Player::ReleaseMarkup() {
 
 void Player::TriggerAnimEvent(int32_t event, int32_t a, int32_t b) {
     animEvents.Append(AnimEvent{event, a, b});
-    if (m_instance != nullptr) INSTANCE_TriggerAnimEvent(m_instance, event, a, static_cast<uint32_t>(b), nullptr);
+    PlayerAnimEvents_Run(this);
 }
 
 bool Player::ReactToProjectile(const ProjectileReaction& /*reaction*/, qel::Vector4& /*normal*/) { return false; }

@@ -1176,8 +1176,9 @@ public:
     struct CoopEvents {
         int32_t downed = 0, dead = 0, respawn = 0, lastRespawnValue = 0;
     } coopEvents;
-    // The velocity of the instance in world axes.
-    qel::Vector3 GetWorldVelocity() const;
+    // The velocity of the instance in world axes, with the velocity of what
+    // carries it (GetSupportVelocity) added.
+    qel::Vector3 GetWorldVelocity();
     // Places the player: its motion stops, the instance moves there, and a
     // joined partner's game camera drops its tracking history.
     void SetPosition(const qel::Vector3& position);

@@ -203,7 +203,9 @@ void Splash(Player* player) {
 }
 
 // Message 176: the death animation's callback on the first processor (its
-// tracks keep their root translation), or the player's own back.
+// tracks keep their root translation): the living player's event reactions
+// stay out of it, only its bone controllers' ends are still released. Or the
+// player's own callback back.
 void SwitchDeathAnimCallback(Instance* instance, bool on) {
     AnimProcessor* p = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
     if (p == nullptr) return;
@@ -211,7 +213,7 @@ void SwitchDeathAnimCallback(Instance* instance, bool on) {
         p->SetCallbackForAllTracks(&PLAYER_AnimEvent0, 0);
         return;
     }
-    p->SetCallbackForAllTracks(&PLAYER_DeathAnimEvent, 0);
+    p->SetCallbackForAllTracks(&PLAYER_AnimEventReleaseControllers, 0);
     for (int32_t i = 0; i < p->TrackCount(); ++i)
         if (AnimTrack* t = p->GetTrack(i)) t->flags &= static_cast<uint16_t>(~kAnimTrackDiscardRootTranslation);
 }
@@ -468,8 +470,6 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
     }
     return reinterpret_cast<uintptr_t>(player->m_messageEvents.Push(id, static_cast<intptr_t>(data)));
 }
-
-void PLAYER_DeathAnimEvent(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
 
 void PLAYER_CheckLinkedItemAmmunition(Player* player) {
     Instance* item = player != nullptr ? player->m_linkedInstance.Get() : nullptr;

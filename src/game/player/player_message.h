@@ -39,12 +39,6 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data);
 // or an inventory.
 class Player;
 void PLAYER_CheckLinkedItemAmmunition(Player* player);
-// The first processor's track callback while the death animation plays
-// (message 176): the living player's event reactions stay out of it, so
-// its events and ends change nothing.
-class AnimProcessor;
-void PLAYER_DeathAnimEvent(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track, int32_t kind,
-                           intptr_t a, intptr_t b, uintptr_t dataWord);
 // The player's surface height from its stored water volume (forgotten when
 // it is no longer one), then the disturbance below.
 void PLAYER_UpdateWater(Instance* instance, int32_t mode);

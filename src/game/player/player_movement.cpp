@@ -30,7 +30,7 @@ qel::Vector3 INSTANCE_GetVelocity(const Instance* instance) {
     qel::Vector3 out;
     if (instance == nullptr) return out;
     if ((instance->flags & kInstanceFlagPlayer) != 0)
-        if (const Player* player = INSTANCE_GetPlayer(instance)) out = player->GetWorldVelocity();
+        if (Player* player = INSTANCE_GetPlayer(instance)) out = player->GetWorldVelocity();
     if (!qel::Vector3IsZero(out)) return out;
     // A body moves the instance: its velocity is the answer.
     if (const auto* body = static_cast<const Body*>(instance->rigidBody)) return body->GetLinearVelocity();

@@ -7,6 +7,7 @@
 #include "game/player/engage_interaction.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_utilities.h"
 #include "instance/record/instance.h"
 #include "net/object_packets.h"
 #include "net/packets.h"
@@ -29,9 +30,7 @@ bool PLAYER_ReceiveEngage(const ObjectEngagePacket& packet, Instance* playerInst
                     static_cast<unsigned>(packet.Point()), static_cast<unsigned>(points.count));
         return true;
     }
-    if (engagement != nullptr)
-        engagement->Engage(object, qel::Vector4(at.x, at.y, at.z, 0.0f), &points.points[packet.Point()],
-                               packet.Point(), second);
+    ObjectEngage_Apply(engagement, object, qel::Vector4(at.x, at.y, at.z, 0.0f), &points.points[packet.Point()], second);
     return true;
 }
 

@@ -166,6 +166,15 @@ void Player::SetPosition(const qel::Vector3& position) {
         GameCamera_ResetTracking(&cameras->Game());
 }
 
+void PLAYER_PlaceByWarp(Instance* instance, const qel::Vector3& position) {
+    if (Player* player = INSTANCE_GetPlayer(instance)) {
+        player->SetPosition(position);
+    } else if (instance != nullptr) {
+        qel::Vector3 at = position;
+        INSTANCE_SetPosition(instance, &at);
+    }
+}
+
 bool Player::HasHeadroom() const {
     if (headroomShort != 0 || m_instance == nullptr) return headroomShort == 0;
     const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);

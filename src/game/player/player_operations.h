@@ -66,3 +66,8 @@ bool SensorZone_Contains(const SensorZone& zone, const Instance* instance, const
 // (at most one a call); false when none is. The records are their callers':
 // `free` is kept for the callers' signature and the caller frees its record.
 bool INSTANCE_ReleaseGeometryOwnedBy(Instance* instance, const void* ownerRecord, bool free);
+
+// The player's warp (the instance game hook a script's WarpTo calls): the
+// player of the instance is placed (Player::SetPosition); an instance
+// without a player is only moved.
+void PLAYER_PlaceByWarp(Instance* instance, const qel::Vector3& position);

@@ -113,7 +113,9 @@ bool INSTANCE_MoveToSignalUnit(Instance* instance, const LevelUnitSignal* signal
     return false;
 }
 
-const LevelUnitSignal* STREAM_GetUnitSwitchRecord(const StreamUnit*) { return nullptr; }
+const LevelUnitSignal* STREAM_GetUnitSwitchRecord(const StreamUnit* unit) {
+    return unit != nullptr ? LevelRecord_SwitchSignal(unit->level, unit->levelSize) : nullptr;
+}
 
 int32_t INSTANCE_EnterUnitLink(Instance* instance, StreamUnit* unit, const LevelUnitSignal* record, int32_t word) {
     if (instance == nullptr || unit == nullptr || record == nullptr) return 0;

@@ -35,9 +35,10 @@ bool INSTANCE_MoveToSignalUnit(Instance* instance, const LevelUnitSignal* signal
 struct StreamUnit;
 // The game's unit-switch handler (INSTANCE_SetUnitSwitchHandler): an
 // instance entering the unit runs the unit's switch record through
-// INSTANCE_EnterUnitLink. Least form until units carry a switch record of
-// their own: no unit has one, so nothing runs.
+// INSTANCE_EnterUnitLink.
 void PLAYER_HandleUnitSwitch(Instance* instance, StreamUnit* unit, LevelRecord* level);
+// The unit's switch record (LevelRecord_SwitchSignal of its level); null
+// without a unit, a level or a record.
 const LevelUnitSignal* STREAM_GetUnitSwitchRecord(const StreamUnit* unit);
 // Applies a unit's switch record to the instance entering it, as the unit
 // signal it is; 0 without a record.

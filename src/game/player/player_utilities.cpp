@@ -2,6 +2,7 @@
 
 #include "core/math/scalar.h"
 #include "data/res/dtp_data_section.h"
+#include "game/player/engage_interaction.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
@@ -97,7 +98,13 @@ void PoseSource_Get(const PoseSource* source, qel::Vector3* position, qel::Vecto
 bool ObjectEngage_Apply(PlayerEngagement* record, Instance* instance, const qel::Vector4& position,
                         const EngagementPointRecord* data, Instance* other) {
     if (record == nullptr) return false;
-    record->SetEngaged(instance, position, data, 0, other);
+    // The record keeps the point's index in the object's list (0 for a point
+    // of no list).
+    int32_t index = 0;
+    const EngagementPointList points = instance != nullptr ? ENGAGE_GetPointList(instance) : EngagementPointList{};
+    if (data != nullptr && points.points != nullptr && data >= points.points && data < points.points + points.count)
+        index = static_cast<int32_t>(data - points.points);
+    record->SetEngaged(instance, position, data, index, other);
     return instance != nullptr && record->record.engaged.Get() == instance;
 }
 

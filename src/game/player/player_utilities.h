@@ -69,9 +69,10 @@ inline constexpr float kPoseSourceStickThreshold = 0.25f;
 // the rotation's z. Nothing is written without a source or an instance.
 void PoseSource_Get(const PoseSource* source, qel::Vector3* position, qel::Vector3* rotation, bool useStick);
 
-// The engagement a partner's machine reports: the player's engagement record
-// takes the instance, its engagement point (position and point record) and
-// the item held. True when the record then holds the instance.
+// The engagement a partner's machine reports (ObjectEngagePacket's receive
+// path): the player's engagement record takes the instance, its engagement
+// point (position and point record, with the point's index in the object's
+// list) and the item held. True when the record then holds the instance.
 bool ObjectEngage_Apply(PlayerEngagement* record, Instance* instance, const qel::Vector4& position,
                         const EngagementPointRecord* data, Instance* other);
 

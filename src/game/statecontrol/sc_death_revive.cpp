@@ -180,10 +180,12 @@ void PLAYER_SendFallLimbo(Instance* instance, const char* caller) {
     QEL_DPRINTF(g_dcOnlineMP, "%s - Sent limbo packet of type DamageType_Falling to %s\n", caller, name);
 }
 
-Vector3 Player::GetWorldVelocity() const {
+Vector3 Player::GetWorldVelocity() {
     if (m_instance == nullptr) return Vector3(0.0f, 0.0f, 0.0f);
     const Vector3 v = INSTANCE_GetStoredVelocity(m_instance);
-    return velocitySpaceLocal != 0 ? ToWorldAxes(v) : v;
+    // What the player stands on carries it along: a player on a moving
+    // platform moves with it even while its own velocity is zero.
+    return (velocitySpaceLocal != 0 ? ToWorldAxes(v) : v) + GetSupportVelocity(nullptr, nullptr);
 }
 
 float Player::FallDamageFromSpeed(float speed, float t1, float t2, float t3, float maximumHealth) {

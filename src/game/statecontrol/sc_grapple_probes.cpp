@@ -247,7 +247,7 @@ Vector3& PLAYER_GetSwingVelocity(Instance* player, Vector3& out) {
         out = hold.rope->m_userBody->GetLinearVelocity();
         return out;
     }
-    const Player* p = INSTANCE_GetPlayer(player);
+    Player* p = INSTANCE_GetPlayer(player);
     if (p == nullptr) return out;
     out = p->GetWorldVelocity();
     if (qel::Vector3IsZero(out)) out = p->storedVelocity;

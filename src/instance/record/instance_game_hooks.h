@@ -64,6 +64,9 @@ struct InstanceGameHooks {
                                   const qel::Vector3& position) = nullptr;
     void (*announceBirthOnDemand)(Instance* instance, bool networked) = nullptr;
     bool (*beforeWarp)(Instance* instance, const qel::IAnchor* anchor) = nullptr;
+    // A player's placement by a warp: its motion stops with the move (none:
+    // the instance is only moved).
+    void (*placePlayer)(Instance* instance, const qel::Vector3& position) = nullptr;
     void (*broadcastAnimation)(Instance* instance, uint32_t requestWord, uint8_t packed, int32_t objectId) = nullptr;
 
     // Players and enemies: what the instance carries is let go; the player's

@@ -1,5 +1,7 @@
 #include "instance/record/instance_small_ops.h"
 
+#include "data/objects/object_definition.h"
+#include "instance/birth/instance_birth.h"
 #include "instance/messages/instance_attach.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance.h"
@@ -16,7 +18,15 @@ constexpr uint8_t kSphereSolidBit = 0x20;
 
 }  // namespace
 
-int32_t INSTANCE_GetSlotAnim(const Instance*, int32_t) { return 0; }
+int32_t INSTANCE_GetSlotAnim(const Instance* instance, int32_t slot) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    const ObjectAnimProcessorBlock* processors = block != nullptr ? block->animProcessor.Get() : nullptr;
+    if (processors == nullptr || processors->namedSlots.IsNull() || slot < 0 ||
+        static_cast<uint32_t>(slot) >= processors->namedSlotCount)
+        return 0;
+    const int16_t entry = processors->namedSlots.Get()[slot];
+    return entry >= 0 ? entry : 0;
+}
 
 void INSTANCE_PostMoveMessage(int32_t kind, Instance* instance, float a, float b, float c, float d, float e) {
     if (instance == nullptr) return;

@@ -8,9 +8,9 @@
 
 struct Instance;
 
-// The animation named slot `slot` of the instance maps to; 0 when the slot
-// is not mapped. Least form until objects carry named animation slots: no
-// slot is mapped.
+// The animation-list entry named slot `slot` of the instance's object plays
+// (the named slots of its processors' block); 0 when the object names none
+// for that slot.
 int32_t INSTANCE_GetSlotAnim(const Instance* instance, int32_t slot);
 
 // Message 43's payload: who sends it, the move's kind and its five values.

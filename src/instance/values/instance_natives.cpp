@@ -481,9 +481,13 @@ void NsInstance_WarpTo(Instance* instance, const AnchorRef* anchorRef) {
     qel::Vector3 rotation;
     anchor->GetPosition(position);
     anchor->GetRotation(rotation);
-    // The player's own warp is the player character's; the instance move is
-    // what it comes down to for the record.
-    INSTANCE_SetPosition(instance, &position);
+    // A player is placed by the player's own warp, which also stops its
+    // motion; any other instance is moved.
+    const auto place = INSTANCE_GetGameHooks().placePlayer;
+    if ((instance->flags & kInstanceFlagPlayer) != 0 && place != nullptr)
+        place(instance, position);
+    else
+        INSTANCE_SetPosition(instance, &position);
     INSTANCE_SetStreamUnitID(instance, unitId);
     INSTANCE_SetRotation(instance, &rotation);
 }

@@ -11,10 +11,12 @@
 #include "anim/animation_data.h"
 #include "anim/expr_evaluator.h"
 #include "data/objects/general_bank.h"
+#include "data/objects/object_keyed_table.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_small_ops.h"
 #include "data/stream/level_record.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_writer.h"
@@ -555,6 +557,49 @@ TEST(ObjectDefinitionLayout, ProcessorBlockGivesRequestsAndRangeListsAndIsChecke
     block->requestCount = 0xFFFF;
     EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
     EXPECT_EQ(why, "animation requests outside the object");
+}
+
+// The processors' named animation slots and the keyed table, read through
+// an instance of the object: a slot past the list or naming -1 gives 0, a
+// key without an entry null; either list leaving the object is refused.
+TEST(ObjectDefinitionLayout, NamedSlotsAndTheKeyedTableAreReadThroughTheInstanceAndCheckedInside) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTurntableDefinition();
+    spec.namedSlots = {-1, 3, -1, -1, 6};
+    spec.keyedEntries = {{4, {1, 2, 3, 4}}, {9, {5, 6, 7, 8}}};
+    LoadedSection s(datagen::BuildObjectSection(3, spec));
+    auto* def = s.As<ObjectDefinition>();
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
+    ObjectTrackerEntry entry;
+    entry.objectData = def;
+    entry.dataSize = s.Size();
+    Instance instance;
+    instance.object = &entry;
+    const struct {
+        int32_t slot, entry;
+    } slots[] = {{4, 6}, {1, 3}, {0, 0}, {5, 0}, {-1, 0}};
+    for (const auto& c : slots) EXPECT_EQ(INSTANCE_GetSlotAnim(&instance, c.slot), c.entry) << c.slot;
+    const auto* nine = static_cast<const uint8_t*>(OBJECT_FindKeyedEntry(&instance, 9));
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine[0], 5);
+    EXPECT_EQ(static_cast<const uint8_t*>(OBJECT_FindKeyedEntry(&instance, 4))[3], 4);
+    EXPECT_EQ(OBJECT_FindKeyedEntry(&instance, 5), nullptr);
+    Instance bare;
+    EXPECT_EQ(INSTANCE_GetSlotAnim(&bare, 4), 0) << "no object";
+    EXPECT_EQ(OBJECT_GetKeyedTable(&bare), nullptr);
+
+    auto* processors = const_cast<ObjectAnimProcessorBlock*>(def->block->animProcessor.Get());
+    processors->namedSlotCount = 1u << 24;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
+    EXPECT_EQ(why, "named animation slots outside the object");
+    processors->namedSlotCount = 5;
+    auto* table = const_cast<ObjectKeyedTable*>(OBJECT_GetKeyedTable(&instance));
+    ASSERT_NE(table, nullptr);
+    table->count = 1u << 24;
+    EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why));
+    EXPECT_EQ(why, "keyed table entries outside the object");
+    table->count = 2;
+    ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
 }
 
 TEST(ObjectDefinitionLayout, ProgramTableGivesCompiledProgramsAndIsCheckedInside) {

@@ -258,19 +258,41 @@ TEST_F(PlayerAnimEvents, TheReleaseCallbackFadesOrParksAControllerOnlyForOperati
 }
 
 // An end, a loop or a queue end starts the run of the pending events again
-// from the cursor's start; other reports leave the cursor alone.
+// from the cursor's start: each pending event runs the instance's events of
+// its key once, and a second end finds nothing left to run; other reports
+// leave the cursor alone.
 TEST_F(PlayerAnimEvents, TheSectionCallbackRunsThePendingEventsAgainOnEndsLoopsAndQueueEnds) {
     player->animEvents.Clear();
     for (int32_t i = 0; i < 3; ++i) player->animEvents.Append(Player::AnimEvent{4, i, 0});
     for (int32_t kind : {1, 2, 8}) {
         player->animEventCursor = Player::AnimEventCursor{0, 3, -1};
+        INSTANCE_ClearEventLog();
         InstanceAnimCallbackRecord record;
         record.kind = kind;
         record.instance = instance;
         Player::AnimSectionCallback(&record);
         EXPECT_EQ(player->animEventCursor.read, 3) << kind;
         EXPECT_EQ(player->animEventCursor.last, 2) << kind;
+        ASSERT_EQ(INSTANCE_GetEventLog().count, 3) << kind << ": the three events ran";
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(INSTANCE_GetEventLog().calls[i].eventId, 4) << kind;
+            EXPECT_EQ(INSTANCE_GetEventLog().calls[i].subId, i) << kind;
+        }
+        Player::AnimSectionCallback(&record);
+        EXPECT_EQ(INSTANCE_GetEventLog().count, 3) << kind << ": nothing ran twice";
+        EXPECT_EQ(player->animEventCursor.last, -1) << kind << ": the restart found nothing pending";
     }
+    // A raised event runs at once and leaves nothing pending.
+    INSTANCE_ClearEventLog();
+    player->TriggerAnimEvent(5, 9, 0);
+    EXPECT_EQ(INSTANCE_GetEventLog().count, 1);
+    EXPECT_EQ(player->animEventCursor.read, 4);
+    EXPECT_EQ(player->animEventCursor.last, 3);
+    // Emptied, the list's next event still runs.
+    player->animEvents.Clear();
+    player->TriggerAnimEvent(5, 10, 0);
+    EXPECT_EQ(INSTANCE_GetEventLog().count, 2);
+    EXPECT_EQ(player->animEventCursor.last, 0);
     player->animEventCursor = Player::AnimEventCursor{0, 1, -1};
     InstanceAnimCallbackRecord other;
     other.kind = 4;

@@ -665,7 +665,7 @@ TEST_F(PlayerHandlersTest, DeathAnimationSplashAndHitMessages) {
     for (int32_t i = 0; i < p->TrackCount(); ++i) p->GetTrack(i)->flags |= kAnimTrackDiscardRootTranslation;
     Message(176, 1);
     for (int32_t i = 0; i < p->TrackCount(); ++i) {
-        EXPECT_EQ(p->GetTrack(i)->callback, &PLAYER_DeathAnimEvent) << i;
+        EXPECT_EQ(p->GetTrack(i)->callback, &PLAYER_AnimEventReleaseControllers) << i;
         EXPECT_EQ(p->GetTrack(i)->flags & kAnimTrackDiscardRootTranslation, 0) << i;
     }
     Message(176, 0);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "camera/camera_manager.h"
 #include "core/fade/fade_channel.h"
 #include "core/util/global_byte_vars.h"
+#include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
+#include "datagen/level_writer.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/attack_hit_volumes.h"
 #include "game/combat/damage.h"
@@ -16,6 +19,9 @@
 #include "game/player/player_operations.h"
 #include "game/player/player_signals.h"
 #include "game/player/water_depth.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance_game_hooks.h"
+#include "instance/values/instance_natives.h"
 #include "physics/multibody_system.h"
 #include "player_motion_fixture.h"
 #include "sound/sound_system.h"
@@ -290,22 +296,85 @@ TEST_F(PlayerOperationsTest, ASignalLinkedToAUnitThatIsNotLoadedLeavesTheInstanc
     EXPECT_EQ(instance->streamUnitID, 1);
 }
 
-// A unit's switch record is applied as the unit signal it is; no unit data
-// carries one yet, so the game's handler finds none.
+// A unit's switch record is applied as the unit signal it is: the player
+// entering the demo corridor takes its reverb through the game's handler,
+// and the unit notes that a player entered it; a level record written
+// before the switch index, or one without a record, runs nothing.
 TEST_F(PlayerOperationsTest, AUnitsSwitchRecordIsAppliedAsItsSignal) {
-    StreamUnit unit;
+    StreamUnit bare;
     LevelUnitSignal signal{};
     signal.unitLink = -1;
     signal.reverbPreset = -1;
     signal.flags = kUnitSignalPostMessage29;
     const int32_t before = STREAM_UnitSignalsApplied();
-    INSTANCE_EnterUnitLink(instance, &unit, &signal, 0);
+    INSTANCE_EnterUnitLink(instance, &bare, &signal, 0);
     EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 1);
     EXPECT_EQ(Count(29), 1);
-    EXPECT_EQ(INSTANCE_EnterUnitLink(instance, &unit, nullptr, 0), 0);
-    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&unit), nullptr);
-    PLAYER_HandleUnitSwitch(instance, &unit, nullptr);
-    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 1);
+    EXPECT_EQ(INSTANCE_EnterUnitLink(instance, &bare, nullptr, 0), 0);
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&bare), nullptr) << "no level";
+
+    LoadedSection loaded(datagen::BuildLevelSection(datagen::DemoCorridorLevel()));
+    StreamUnit corridor;
+    corridor.level = loaded.As<LevelRecord>();
+    corridor.levelSize = loaded.Size();
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(corridor.level, corridor.levelSize, &why)) << why;
+    const LevelUnitSignal* record = STREAM_GetUnitSwitchRecord(&corridor);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->signalId, datagen::kDemoSwitchSignalId);
+    SOUND_SetReverb(0, 0.0f);
+    PLAYER_HandleUnitSwitch(instance, &corridor, corridor.level);
+    int preset = -1;
+    float value = 0.0f;
+    SOUND_GetReverb(&preset, &value);
+    EXPECT_EQ(preset, 1);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 2);
+
+    corridor.levelSize = kLevelRecordSwitchEnd - 1;
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&corridor), nullptr) << "a record written before the index";
+    corridor.levelSize = loaded.Size();
+    corridor.level->switchSignal = corridor.level->unitSignals.count + 1;
+    EXPECT_FALSE(LevelRecord_Check(corridor.level, corridor.levelSize, &why)) << "an index past the signals";
+    corridor.level->switchSignal = 0;
+    EXPECT_EQ(STREAM_GetUnitSwitchRecord(&corridor), nullptr);
+    PLAYER_HandleUnitSwitch(instance, &corridor, corridor.level);
+    EXPECT_EQ(STREAM_UnitSignalsApplied(), before + 2);
+    SOUND_SetReverb(0, 0.0f);
+}
+
+namespace {
+// An anchor at a fixed place in unit 1.
+class FixedAnchor final : public qel::IAnchor {
+public:
+    qel::IAnchor* Clone() const override { return new FixedAnchor(*this); }
+    void GetPosition(qel::Vector3& out) const override { out = qel::Vector3(300.0f, -40.0f, 12.0f); }
+    void GetRotation(qel::Vector3& out) const override { out = qel::Vector3(0.0f, 0.0f, 1.0f); }
+    int32_t GetStreamUnitID() const override { return 1; }
+    void LinkAttach(Instance*) const override {}
+    void WarpAttach(Instance*) const override {}
+};
+}  // namespace
+
+// A script's warp of the player places it by the player's own placement: it
+// lands on the anchor with its pending movement point dropped, in the
+// anchor's unit.
+TEST_F(PlayerOperationsTest, AWarpedPlayerIsPlacedWithItsMovementReset) {
+    const InstanceGameHooks saved = INSTANCE_GetGameHooks();
+    InstanceGameHooks hooks = saved;
+    hooks.beforeWarp = nullptr;
+    hooks.placePlayer = &PLAYER_PlaceByWarp;
+    INSTANCE_SetGameHooks(hooks);
+    player->moveVector = qel::Vector4(5.0f, 6.0f, 7.0f, 0.0f);
+    instance->streamUnitID = 0;
+    const AnchorRef anchor(new FixedAnchor);
+    NsInstance_WarpTo(instance, &anchor);
+    EXPECT_FLOAT_EQ(instance->position.x, 300.0f);
+    EXPECT_FLOAT_EQ(instance->position.y, -40.0f);
+    EXPECT_FLOAT_EQ(instance->position.z, 12.0f);
+    EXPECT_EQ(player->moveVector.x, 0.0f) << "the placement reset the movement";
+    EXPECT_EQ(instance->streamUnitID, 1);
+    INSTANCE_SetGameHooks(saved);
 }
 
 TEST_F(PlayerOperationsTest, TheRepeatTimerRaisesEvent150OnItsTriggerAndCountsDownItsRepeats) {

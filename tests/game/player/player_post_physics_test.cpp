@@ -76,6 +76,35 @@ TEST_F(PlayerSupport, TheSupportVelocityTakesTheFirstCarrierAndDropsOneWithoutMa
     ridden.boneMatrices = ridden.prevBoneMatrices = nullptr;
 }
 
+// The world velocity is the player's own (turned into world axes while it
+// is kept in local ones) plus the velocity of what carries it.
+TEST_F(PlayerSupport, TheWorldVelocityAddsTheCarriersVelocity) {
+    INSTANCE_SetVelocity(instance, qel::Vector3(0.0f, 3.0f, 0.0f));
+    player->velocitySpaceLocal = 0;
+    const qel::Vector3 own = player->GetWorldVelocity();
+    EXPECT_FLOAT_EQ(own.y, 3.0f) << "nothing carries it";
+    EXPECT_FLOAT_EQ(own.x, 0.0f);
+
+    Instance ridden;
+    ridden.serial = 3;
+    Body body;
+    body.Init(nullptr);
+    body.SetLinearVelocity(qel::Vector3(4.0f, 0.0f, 0.5f));
+    // The support needs both bone matrix sets to be taken.
+    qel::Matrix4 matrices[2];
+    ridden.boneMatrices = &matrices[0];
+    ridden.prevBoneMatrices = &matrices[1];
+    ridden.rigidBody = &body;
+    player->ridden.Set(&ridden);
+    const qel::Vector3 carried = player->GetWorldVelocity();
+    EXPECT_FLOAT_EQ(carried.x, 4.0f);
+    EXPECT_FLOAT_EQ(carried.y, 3.0f);
+    EXPECT_FLOAT_EQ(carried.z, 0.5f);
+    player->ridden.Set(nullptr);
+    ridden.boneMatrices = ridden.prevBoneMatrices = nullptr;
+    INSTANCE_SetVelocity(instance, qel::Vector3(0.0f, 0.0f, 0.0f));
+}
+
 TEST(BonePointVelocity, APointRidesTheBonesMoveAndATimeOfZeroGivesZero) {
     Instance carrier;
     qel::Matrix4 m[2][2];
