@@ -733,7 +733,7 @@ TEST_F(LevelLoad, TheEnvironmentBlendTargetsThePlayersUnitFromTheOldTarget) {
     EnvironmentBlend_GetRecord() = EnvironmentBlendRecord{};
 }
 
-class PauseTest : public ::testing::Test {
+class GamePause : public ::testing::Test {
 protected:
     void SetUp() override {
         gGT.gameMode = kGameModeRunning;
@@ -749,7 +749,7 @@ protected:
 };
 
 // The loading screen opens over black without the level's fog.
-TEST_F(PauseTest, TheLoadingScreenOpensOverBlackWithoutFog) {
+TEST_F(GamePause, TheLoadingScreenOpensOverBlackWithoutFog) {
     const uint8_t grey[3] = {90, 90, 90};
     RENDER_SetEnvironmentColor(grey);
     RENDER_SetFogOverride(grey, 10.0f, 20.0f);
@@ -760,7 +760,7 @@ TEST_F(PauseTest, TheLoadingScreenOpensOverBlackWithoutFog) {
     EXPECT_FALSE(RENDER_GetFogOverride().on);
 }
 
-TEST_F(PauseTest, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
+TEST_F(GamePause, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
     Pause_SetAllowedValue(7);
     Pause_RequestStart();
     Gameloop::CheckPause();
@@ -776,7 +776,7 @@ TEST_F(PauseTest, AStartPressPausesAndResumeRestoresTheKeptAllowedValue) {
     EXPECT_EQ(gGT.stateFlags & kStateFlagPaused, 0u);
 }
 
-TEST_F(PauseTest, LeavingTheMenuClearsTheLeaveGameplayMarks) {
+TEST_F(GamePause, LeavingTheMenuClearsTheLeaveGameplayMarks) {
     Pause_RequestStart();
     Gameloop::CheckPause();
     ASSERT_EQ(gGT.gameMode, kGameModePausedMenu);
@@ -788,7 +788,7 @@ TEST_F(PauseTest, LeavingTheMenuClearsTheLeaveGameplayMarks) {
     EXPECT_EQ(gGT.stateFlags & (kStateFlagLeaveGameplay | kStateFlagLeaveWithCompanion), 0u);
 }
 
-TEST_F(PauseTest, AFadeCoveringTheScreenBlocksThePause) {
+TEST_F(GamePause, AFadeCoveringTheScreenBlocksThePause) {
     FadeChannel_Start(0, 100, 30, 0);
     Pause_RequestStart();
     Gameloop::CheckPause();
@@ -799,7 +799,7 @@ TEST_F(PauseTest, AFadeCoveringTheScreenBlocksThePause) {
     EXPECT_EQ(gGT.gameMode, kGameModePausedMenu);
 }
 
-TEST_F(PauseTest, PauseForMenuRefusesTwiceAndWhenTheInterfaceForbidsIt) {
+TEST_F(GamePause, PauseForMenuRefusesTwiceAndWhenTheInterfaceForbidsIt) {
     EXPECT_TRUE(Gameloop::PauseForMenu());
     EXPECT_FALSE(Gameloop::PauseForMenu());
     Gameloop::Resume();
