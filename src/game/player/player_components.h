@@ -196,6 +196,10 @@ public:
                     int32_t pointIndex, Instance* item);
     // The record cleared with the grip-frame copies below.
     void ClearRecord();
+    // The partner's engagement (the co-op engage packet's step): the
+    // object, its engage position and point record, the held item; the
+    // point's index comes from the object's own list (ObjectEngage_Apply).
+    bool Engage(Instance* engaged, const qel::Vector4& point, const EngagementPointRecord* record, Instance* item);
     void ClearEngagement() { ClearRecord(); }
     void SetHeldObject(Instance* held) { heldObject.Set(held); }
 

@@ -30,7 +30,7 @@ bool PLAYER_ReceiveEngage(const ObjectEngagePacket& packet, Instance* playerInst
                     static_cast<unsigned>(packet.Point()), static_cast<unsigned>(points.count));
         return true;
     }
-    ObjectEngage_Apply(engagement, object, qel::Vector4(at.x, at.y, at.z, 0.0f), &points.points[packet.Point()], second);
+    engagement->Engage(object, qel::Vector4(at.x, at.y, at.z, 0.0f), &points.points[packet.Point()], second);
     return true;
 }
 

@@ -111,3 +111,8 @@ bool ObjectEngage_Apply(PlayerEngagement* record, Instance* instance, const qel:
 void INSTANCE_SetEffectSlotsValue(Instance* instance, int32_t value) {
     if (instance != nullptr) FX_SetInstanceEffectsValue(instance, value, -1);
 }
+
+bool PlayerEngagement::Engage(Instance* engaged, const qel::Vector4& point, const EngagementPointRecord* record,
+                              Instance* item) {
+    return ObjectEngage_Apply(this, engaged, point, record, item);
+}
