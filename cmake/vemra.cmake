@@ -312,6 +312,13 @@ function(vemra_fuzz NAME)
                                ${CMAKE_SOURCE_DIR}/fuzz)
     target_link_libraries(vemra-fuzz-seeds PRIVATE datagen)
     set_target_properties(vemra-fuzz-seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    # No fuzzer runs the seed writer: its own sources carry no coverage
+    # counters (a quarter of their compile time), as the test sources.
+    get_target_property(_seed_options vemra-fuzz-seeds COMPILE_OPTIONS)
+    if(_seed_options)
+      list(TRANSFORM _seed_options REPLACE "^-fsanitize=fuzzer-no-link," "-fsanitize=")
+      set_target_properties(vemra-fuzz-seeds PROPERTIES COMPILE_OPTIONS "${_seed_options}")
+    endif()
   endif()
   if(A_SEEDS)
     target_sources(vemra-fuzz-seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_SEEDS})
