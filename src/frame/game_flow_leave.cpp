@@ -19,7 +19,11 @@
 #include "data/stream/script_unit_manager.h"
 #include "frame/game_flow.h"
 #include "frame/level_load.h"
+#include "frame/navigation_codes.h"
 #include "frame/pause.h"
+#include "game/player/player_list.h"
+#include "game/player/player_manager.h"
+#include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "input/input_devices.h"
 #include "input/input_freeze.h"
@@ -66,6 +70,26 @@ void LoadScreenClose() {
     SetPauseBlocked(false);
 }
 
+// The two per-frame input lists the menus and the HUD read, both built from
+// the first player's actions: the menu input events and the navigation codes.
+void ClearFrameMenuInput() {
+    GetMenuInputQueue().Reset();
+    MENU_ClearNavigationCodes();
+}
+
+// Action 21 comes back for every player that had it held off.
+void ReenableHeldOffActions() {
+    constexpr uint32_t kHeldOffAction = 21;
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+        Player* player = PlayerManager::GetPlayer(i);
+        if (player == nullptr || player->m_action21Disabled == 0) continue;
+        player->m_action21Disabled = 0;
+        InputController* controller = player->GetInputController();
+        if (controller != nullptr && controller->actionMap != nullptr)
+            controller->actionMap->SetActionEnabled(kHeldOffAction, true);
+    }
+}
+
 }  // namespace
 
 // ---- leaving play ----
@@ -81,6 +105,7 @@ void ResetPausableOutput() {
 void GAMEFLOW_FlushFrames() {
     ClearWeightedRenderQueue();
     if (qel::GarbageCollector* collector = qel::GetGarbageCollector()) collector->CollectUntilStable();
+    qelRenderLayer::GetInstance()->ShrinkFrameArrays();
     for (int32_t i = 0; i < 4; ++i) RenderFrontEndFrame();
     // What the level held is free now: whole pages at the heap's top go back.
     if (auto* heap = dynamic_cast<qel::GameHeapAllocator*>(qel::GetDefaultAllocator()))
@@ -218,9 +243,12 @@ void GAMEFLOW_LeavePlay(GameTracker* tracker) {
         // Reads the units started before they were dumped end here, not in the
         // next level's load.
         if (qel::FileSystem* fs = GetMultiFileSystem()) fs->Synchronize();
-        // The players' state of the level left: the popups and the held frame.
+        // The players' state of the level left: the popups, the menus' input
+        // of the last frame, the held frame and an action held off.
         if (NamedObjectList* named = FindNamedObjectList()) named->Clear();
+        ClearFrameMenuInput();
         gt.stateFlags &= ~kStateFlagFrameHold;
+        ReenableHeldOffActions();
         // The level's sticky save regions go with it, except where the
         // committed game is restored right after (a checkpoint restore, a
         // loaded save): that restore reads its sticky lists from them.

@@ -37,6 +37,7 @@ void MENU_ReadNavigationCodesFrom(const NavigationInput& in) {
 }
 
 void MENU_ReadNavigationCodes() { s_count = 0; }
+void MENU_ClearNavigationCodes() { s_count = 0; }
 void MENU_UpdateNavigationInput() { MENU_ReadNavigationCodes(); }
 int32_t MENU_GetNavigationCodeCount() { return s_count; }
 const int32_t* MENU_GetNavigationCodes() { return s_codes; }

@@ -21,5 +21,7 @@ void MENU_ReadNavigationCodesFrom(const NavigationInput& input);
 void MENU_ReadNavigationCodes();
 // The codes, then the default menu manager's tick.
 void MENU_UpdateNavigationInput();
+// Empties the list (leaving play: no code outlives its frame).
+void MENU_ClearNavigationCodes();
 int32_t MENU_GetNavigationCodeCount();
 const int32_t* MENU_GetNavigationCodes();

@@ -264,7 +264,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     writer->Clear();
     chainHead[0] = chainHead[1] = chainHead[2] = -1;
     gDecalChain = -1;
-    frameEmitterCount = 0;
+    frameEmitters.clear();
 
     // 5. Active mask from the live bytes.
     uint8_t wordCounts[kParticleMaskWords];
@@ -430,8 +430,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         } else if (!effect->owner || effect->owner->serial == effect->ownerSerial) {
             if (effect->owner) effect->owner->markerBits |= kInstanceMarkerEffects;
             if (effect->update) effect->update(effect, this, player);
-            if ((effect->kind & kFxEmitterKinds) && frameEmitterCount < kMaxFrameEmitters)
-                frameEmitters[frameEmitterCount++] = effect;
+            if (effect->kind & kFxEmitterKinds) frameEmitters.push_back(effect);
             kept = effect;
         } else {
             FX_FreeOrphanedEffect(effect, kept);

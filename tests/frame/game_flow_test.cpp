@@ -19,11 +19,16 @@
 #include "render/layer/screen_colour.h"
 #include "script/sticky_variables.h"
 #include "frame/game_flow.h"
+#include "frame/navigation_codes.h"
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
+#include "render/layer/monitor_drawable.h"
 #include "ui/front_end_screens.h"
 #include "ui/named_object_list.h"
 #include "ui/online_menu.h"
 #include "ui/ui_managers.h"
 #include "../data/stream/stream_test_support.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -271,11 +276,17 @@ TEST_F(GameFlowTest, LeavingPlayEndsPendingReadsAndDropsTheLevelsPopupsHeldFrame
     SetRemoteInputShared(true);
     const uint8_t blue[3] = {0, 0, 200};
     RENDER_SetEnvironmentColor(blue);
+    GetMenuInputQueue().Push(kMenuInputAccept);
+    MENU_PushNavigationCode(1);
+    qel::MONITOR_DrawnList().reserve(1000);
 
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveReload);
     GameFlowDispatch(&gGT);
     EXPECT_FALSE(pending->IsLoading()) << "the file system was synchronised";
     EXPECT_EQ(GetNamedObjectList().Count(), 0u);
+    EXPECT_EQ(GetMenuInputQueue().count, 0);
+    EXPECT_EQ(MENU_GetNavigationCodeCount(), 0);
+    EXPECT_EQ(qel::MONITOR_DrawnList().capacity(), 32u) << "the frame's lists were shrunk";
     EXPECT_EQ(gGT.stateFlags & kStateFlagFrameHold, 0u);
     EXPECT_FALSE(IsRemoteInputShared());
     EXPECT_EQ(GetPhysicsWorld(), nullptr);
@@ -288,6 +299,35 @@ TEST_F(GameFlowTest, LeavingPlayEndsPendingReadsAndDropsTheLevelsPopupsHeldFrame
     EXPECT_NE(GetPhysicsWorld(), nullptr);
     pending->Release();
     DestroyNamedObjectList();
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+}
+
+// Leaving play gives action 21 back to each player that had it held off, and
+// only to those.
+TEST_F(GameFlowTest, LeavingPlayTurnsAHeldOffAction21BackOnForItsPlayerOnly) {
+    test_players::SetPlayers(2);
+    InputController first(nullptr), second(nullptr);
+    InputController* saved[2] = {gInputControllers[0], gInputControllers[1]};
+    gInputControllers[0] = &first;
+    gInputControllers[1] = &second;
+    first.SetBindingTable(nullptr, 0);
+    second.SetBindingTable(nullptr, 1);
+    ASSERT_NE(first.actionMap, nullptr);
+    ASSERT_NE(second.actionMap, nullptr);
+    constexpr uint32_t kAction21 = 1u << 21;
+    first.actionMap->SetActionEnabled(21, false);
+    second.actionMap->SetActionEnabled(21, false);
+    PlayerManager::GetPlayer(0)->m_action21Disabled = 1;
+
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveReload);
+    GAMEFLOW_LeavePlay(&gGT);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_action21Disabled, 0);
+    EXPECT_NE(first.actionMap->enabledGroups & kAction21, 0u);
+    EXPECT_EQ(second.actionMap->enabledGroups & kAction21, 0u) << "its byte was clear";
+
+    gInputControllers[0] = saved[0];
+    gInputControllers[1] = saved[1];
+    test_players::SetPlayers(0);
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
 }
 

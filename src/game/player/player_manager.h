@@ -788,6 +788,9 @@ public:
     // ---- Owner and components ----
     Instance* m_instance = nullptr;
     int32_t m_inputSlot = 0;   // the InputController driving this player; -1 none
+    // Set while action 21 of the player's action map is held off; leaving
+    // play clears it and turns the action on again.
+    uint8_t m_action21Disabled = 0;
     int32_t m_creationArg = 0;
     Inventory* m_inventory = nullptr;
     PlayerTargeting* m_targeting = nullptr;

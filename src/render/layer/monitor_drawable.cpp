@@ -132,6 +132,7 @@ MonitorDrawable* MONITOR_GetDrawn(int32_t index) {
 }
 
 void MONITOR_ClearDrawn() { List().drawn.clear(); }
+std::vector<MonitorDrawable*>& MONITOR_DrawnList() { return List().drawn; }
 
 void MONITOR_SetForced(MonitorDrawable* monitor, bool forced) {
     List().forced = monitor;

@@ -6,6 +6,7 @@
 // only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/math/matrix.h"
 #include "instance/record/instance_handle.h"
@@ -101,6 +102,9 @@ void MONITOR_NoteDrawn(MonitorDrawable* monitor);
 int32_t MONITOR_DrawnCount();
 MonitorDrawable* MONITOR_GetDrawn(int32_t index);
 void MONITOR_ClearDrawn();
+// Their list itself (one of the render layer's per-frame arrays): add only
+// through MONITOR_NoteDrawn.
+std::vector<MonitorDrawable*>& MONITOR_DrawnList();
 // The monitor a cinematic shows even when no view sees it.
 void MONITOR_SetForced(MonitorDrawable* monitor, bool forced);
 MonitorDrawable* MONITOR_GetForced();

@@ -125,7 +125,7 @@ void ParticleSystem::Reset() {
     freeChainNodes = chainUp(chainNodes, kChainNodeCount, 1);
     attachedEmitters = nullptr;
     chainHead[0] = chainHead[1] = chainHead[2] = -1;
-    frameEmitterCount = 0;
+    frameEmitters.clear();
     std::memset(activeMask, 0, sizeof(activeMask));
     std::memset(postMask, 0, sizeof(postMask));
     WaitForDrawSort();

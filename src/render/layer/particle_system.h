@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/containers/handle_list.h"
 #include "core/jobs/job_harness.h"
@@ -548,10 +549,10 @@ public:
     // Render chains rebuilt each frame from the hand-off lists (links in the
     // writer's chainNext).
     int16_t chainHead[3] = {-1, -1, -1};
-    // Effects of kind bit 0x80 that run this frame.
-    static constexpr int32_t kMaxFrameEmitters = 256;
-    FXInstance* frameEmitters[kMaxFrameEmitters] = {};
-    int32_t frameEmitterCount = 0;
+    // Effects of kind bit 0x80 that run this frame, in the order the effect
+    // pass kept them: one of the render layer's per-frame arrays, as long as
+    // the frame needs (qelRenderLayer::ShrinkFrameArrays).
+    std::vector<FXInstance*> frameEmitters;
     // Both on lines of their own: every job reads them all the time.
     alignas(64) uint32_t activeMask[kParticleMaskWords] = {};
     // The active mask less what the frame's jobs finished: what its post-update visited.

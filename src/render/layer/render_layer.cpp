@@ -347,6 +347,13 @@ bool qelRenderLayer::WriteShot(const char* path) {
     return ok;
 }
 
+void qelRenderLayer::ShrinkFrameArrays() {
+    if (ParticleSystem* particles = PeekParticleSystem())
+        RENDER_ShrinkFrameArray(particles->frameEmitters, kFrameArrayReserve[0]);
+    RENDER_ShrinkFrameArray(qel::WATER_ShownSurfaces(), kFrameArrayReserve[1]);
+    RENDER_ShrinkFrameArray(qel::MONITOR_DrawnList(), kFrameArrayReserve[2]);
+}
+
 void DeleteRenderLayer() { g_renderLayer.reset(); }
 
 void ShutdownRenderDevice() {

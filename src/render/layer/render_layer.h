@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/math/matrix.h"
 #include "platform/window/window_system.h"
@@ -110,6 +111,15 @@ public:
     // Reflection scenes begun since start.
     uint64_t ReflectionsBegun() const { return m_reflectionsBegun; }
 
+    // The frame's three growable arrays: the effects of the drawn kinds the
+    // effect pass kept (the particle system's frameEmitters), the water
+    // surfaces a view's distortion pass drew and the monitors the views drew.
+    // A busy level grows them far past what the front end needs; leaving play
+    // cuts each to its size and reserves these many entries again, so the
+    // heap trim after it can give the rest back. Their entries stay.
+    static constexpr size_t kFrameArrayReserve[3] = {256, 128, 32};
+    void ShrinkFrameArrays();
+
 private:
     friend void ShutdownRenderDevice();
     void RenderBeginFrame(GameTracker* tracker);
@@ -174,6 +184,16 @@ void ProjectedTextureMatrix(qel::Matrix4& out, const qel::Matrix4& camera, const
 void RenderLoadScreenFrame();
 void RenderLoadScreenFrameClear();
 void RenderLoadScreenFrameClearAndYield();
+
+// Cuts the list's storage to its size, then reserves `reserve` entries (or
+// its size when larger); its entries stay.
+template <typename T>
+void RENDER_ShrinkFrameArray(std::vector<T>& list, size_t reserve) {
+    std::vector<T> fresh;
+    fresh.reserve(list.size() > reserve ? list.size() : reserve);
+    fresh.assign(list.begin(), list.end());
+    list.swap(fresh);
+}
 
 // Deletes the render layer at shutdown.
 void DeleteRenderLayer();

@@ -46,6 +46,9 @@ constexpr float kWaterFogStart = 100000.0f;
 constexpr float kWaterFogEnd = 500000.0f;
 
 std::vector<WaterSurfaceListEntry> s_list;
+// The surfaces the last distortion pass drew: kept between views, so a view
+// reuses the storage the one before it grew.
+std::vector<const WaterSurfaceListEntry*> s_shown;
 Vector3 s_unitOffset;
 WaterPassCounts s_counts;
 IRenderTarget* s_targets[3] = {};   // 50 x 50, then the two 25 x 25
@@ -153,6 +156,8 @@ void Blur(PCRenderDevice* device, const RenderViewDesc& view, IRenderTarget* fro
 
 int32_t WATER_AddUnitSurfaces(StreamUnit* unit) {
     if (unit == nullptr || unit->level == nullptr) return 0;
+    // The list may move: what the last pass drew points into it.
+    s_shown.clear();
     const LevelList<LevelWaterSurface> list = LevelRecord_WaterSurfaces(unit->level, unit->levelSize);
     const LevelWaterSurface* definitions = list.first.Get();
     int32_t added = 0;
@@ -181,6 +186,7 @@ int32_t WATER_AddUnitSurfaces(StreamUnit* unit) {
 
 int32_t WATER_ReleaseUnitSurfaces(const StreamUnit* unit) {
     int32_t released = 0;
+    s_shown.clear();
     for (size_t i = 0; i < s_list.size();) {
         if (s_list[i].unit != unit) {
             ++i;
@@ -197,6 +203,7 @@ int32_t WATER_ReleaseUnitSurfaces(const StreamUnit* unit) {
 }
 
 const std::vector<WaterSurfaceListEntry>& WATER_SurfaceList() { return s_list; }
+std::vector<const WaterSurfaceListEntry*>& WATER_ShownSurfaces() { return s_shown; }
 
 void WATER_ClearSurfaceList() {
     while (!s_list.empty()) WATER_ReleaseUnitSurfaces(s_list.front().unit);
@@ -315,7 +322,8 @@ int32_t DrawWaterDistortion(const Instance* instance) {
     Player* first = FirstPlayer();
     // The surfaces to draw are chosen before any scene begins: a view with
     // none begins no target scene at all.
-    std::vector<const WaterSurfaceListEntry*> shown;
+    std::vector<const WaterSurfaceListEntry*>& shown = s_shown;
+    shown.clear();
     float nearest = 0.0f;
     const LevelWaterSurface* nearestDef = nullptr;
     for (const WaterSurfaceListEntry& entry : s_list) {

@@ -47,6 +47,9 @@ int32_t WATER_AddUnitSurfaces(StreamUnit* unit);
 // returns how many.
 int32_t WATER_ReleaseUnitSurfaces(const StreamUnit* unit);
 const std::vector<WaterSurfaceListEntry>& WATER_SurfaceList();
+// The entries the last distortion pass drew (emptied and refilled by each
+// pass; one of the render layer's per-frame arrays).
+std::vector<const WaterSurfaceListEntry*>& WATER_ShownSurfaces();
 // Every entry goes (level change, tests).
 void WATER_ClearSurfaceList();
 

@@ -12,10 +12,13 @@
 #include "platform/gfx/null_gfx.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/instance_drawable.h"
+#include "render/layer/monitor_drawable.h"
+#include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
+#include "render/layer/water_surfaces.h"
 
 namespace {
 
@@ -432,6 +435,42 @@ TEST(InstanceNearFade, FadesInBetween480And1024Units) {
         EXPECT_EQ(out.fade, c.fade) << c.distance;
         EXPECT_EQ(out.mode, c.mode) << c.distance;
     }
+}
+
+// A level grows the frame's lists far past what the front end needs; leaving
+// play cuts each back to its entries and its own reserve, never below what
+// it holds.
+TEST(RenderFrameArrays, ShrinkingKeepsTheEntriesAndReservesEachListsFrontEndSize) {
+    std::vector<FXInstance*>& effects = GetParticleSystem().frameEmitters;
+    std::vector<const qel::WaterSurfaceListEntry*>& water = qel::WATER_ShownSurfaces();
+    std::vector<qel::MonitorDrawable*>& monitors = qel::MONITOR_DrawnList();
+    struct Case {
+        size_t grown, kept;
+        size_t capacity[3];
+    };
+    const Case cases[] = {
+        {1000, 3, {256, 128, 32}},     // a busy level, three entries left in each
+        {1000, 0, {256, 128, 32}},
+        {1000, 300, {300, 300, 300}},  // more entries than a reserve: none dropped
+    };
+    for (const Case& c : cases) {
+        effects.assign(c.grown, nullptr);
+        water.assign(c.grown, nullptr);
+        monitors.assign(c.grown, nullptr);
+        effects.resize(c.kept);
+        water.resize(c.kept);
+        monitors.resize(c.kept);
+        qelRenderLayer::GetInstance()->ShrinkFrameArrays();
+        EXPECT_EQ(effects.size(), c.kept);
+        EXPECT_EQ(water.size(), c.kept);
+        EXPECT_EQ(monitors.size(), c.kept);
+        EXPECT_EQ(effects.capacity(), c.capacity[0]) << c.kept;
+        EXPECT_EQ(water.capacity(), c.capacity[1]) << c.kept;
+        EXPECT_EQ(monitors.capacity(), c.capacity[2]) << c.kept;
+    }
+    effects.clear();
+    water.clear();
+    monitors.clear();
 }
 
 }  // namespace
