@@ -74,14 +74,17 @@ struct CinematicActorRecord {
     int32_t resetFrame = -1;          // secondary motion reset at this frame; -1 once done
     uint8_t mismatchReported = 0;
     // The births' side: the header's object id (kCinematicPlayer0/1 for the
-    // players) and intro id, the instance's intro unique id (to find it again
-    // at the end), whether it was born for the cinematic, its control bit and
-    // place from before.
+    // players) and intro id; the two state values kept for the end: the
+    // instance's intro unique id (to find it again) and its stream unit (the
+    // pose may move it into the cinematic's; an actor sent back to where it
+    // was goes back to its unit too); its control bit and place from before.
     int32_t objectId = 0;
     int32_t introId = -1;
     uint32_t uniqueId = 0;
+    int32_t savedUnitId = -1;
     // The instance born for the cinematic (the whole object when the actor
-    // is one of its parts), removed at the end.
+    // is one of its parts), removed at the end unless its object's flags keep
+    // it (kObjectFlagCinematicKept); `born` is set only when it goes.
     uint32_t bornUniqueId = 0;
     uint8_t born = 0;
     uint8_t wasDriven = 0;

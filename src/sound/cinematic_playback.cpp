@@ -11,10 +11,12 @@
 #include "core/debug/trace.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_attach.h"
 #include "instance/record/instance.h"
 #include "instance/record/instance_matrices.h"
 #include "instance/record/instance_pool.h"
@@ -318,8 +320,13 @@ void CinematicHandlerImpl::Births() {
         else if (instance == nullptr && actor.objectId > 0) object = INSTANCE_GetLoadedObject(actor.objectId);
         if (object != nullptr) {
             instance = INSTANCE_BirthObject(header.unitId, Vector3(), Vector3(), nullptr, object, 0, true, 0, 0);
-            actor.born = instance != nullptr ? 1 : 0;
-            actor.bornUniqueId = instance != nullptr ? instance->introUniqueID : 0;
+            // The partner's stand-in in single play always goes; any other
+            // born actor unless its object asks to stay.
+            const ObjectDefinitionBlock* block = instance != nullptr ? INSTANCE_GetDefinitionBlock(instance) : nullptr;
+            const bool kept = actor.objectId != kCinematicPlayer1 && block != nullptr &&
+                              (block->flags2 & kObjectFlagCinematicKept) != 0;
+            actor.born = instance != nullptr && !kept ? 1 : 0;
+            actor.bornUniqueId = actor.born ? instance->introUniqueID : 0;
         }
         // An intro id names the part of a multi-part object that acts.
         if (instance != nullptr && actor.introId != -1 && s_hooks.selectPart != nullptr) {
@@ -333,6 +340,7 @@ void CinematicHandlerImpl::Births() {
             continue;
         }
         actor.uniqueId = instance->introUniqueID;
+        actor.savedUnitId = instance->streamUnitID;
         actor.wasDriven = (instance->flags & kInstanceFlagCinematicDriven) != 0 ? 1 : 0;
         instance->flags |= kInstanceFlagCinematicDriven;
         actor.savedPosition = instance->position;
@@ -484,6 +492,7 @@ void CinematicHandlerImpl::PutActorsDown() {
             INSTANCE_SetPosition(instance, &at);
             INSTANCE_SetRotation(instance, &turn);
         } else if (config.returnActors != 0 && !online) {
+            if (instance->streamUnitID != actor.savedUnitId) INSTANCE_SetStreamUnitID(instance, actor.savedUnitId);
             INSTANCE_SetPosition(instance, &actor.savedPosition);
             INSTANCE_SetRotation(instance, &actor.savedRotation);
         }

@@ -153,20 +153,29 @@ TEST_F(ParticleUpdate, ReleaseLowersItsRigsUseCountAndTellsItsOwner) {
 TEST(ParticleRelease, EachPassTakesItsClassesKeysAndOwners) {
     ParticleSystem& system = GetParticleSystem();
     Instance a, b;
+    constexpr uint32_t kGroup = kEmitterCinematicGroup;
+    constexpr uint32_t kKept = kEmitterKeptByGroupRelease;
     struct Spec {
         uint8_t kind;
         uint8_t key;
         Instance* owner;
         uint32_t flags;
+        uint32_t second = 0;
     };
     const Spec specs[] = {
-        {0x21, 7, &a, 0},                // 0: quad of key 7, owner a
-        {0x21, 7, &b, 0},                // 1: quad of key 7, owner b
-        {0x21, 8, &a, 0},                // 2: quad of key 8
-        {0x01, 7, &a, 0},                // 3: ribbon segment of key 7
-        {0x61, 0, &a, kParticleOwned},   // 4: model owned by a
-        {0x61, 0, &a, 0},                // 5: model of a, not owned
-        {0x41, 0, &b, 0},                // 6: flat ring
+        {0x21, 7, &a, 0},                   // 0: quad of key 7, owner a
+        {0x21, 7, &b, 0},                   // 1: quad of key 7, owner b
+        {0x21, 8, &a, 0},                   // 2: quad of key 8
+        {0x01, 7, &a, 0},                   // 3: ribbon segment of key 7
+        {0x61, 0, &a, kParticleOwned},      // 4: model owned by a
+        {0x61, 0, &a, 0},                   // 5: model of a, not owned
+        {0x41, 0, &b, 0},                   // 6: flat ring
+        {0x21, 0, &a, 0, kGroup},           // 7: quad of the cinematic group
+        {0x21, 0, &a, 0, kGroup | kKept},   // 8: the same, marked kept: quads are not kept
+        {0x01, 0, &b, 0, kGroup},           // 9: ribbon segment of the group
+        {0x01, 0, &b, 0, kGroup | kKept},   // 10: the same, kept
+        {0x41, 0, &b, 0, kGroup | kKept},   // 11: flat ring of the group, kept
+        {0x61, 0, &a, 0, kGroup},           // 12: model particle of the group
     };
     struct Pass {
         const char* name;
@@ -178,7 +187,8 @@ TEST(ParticleRelease, EachPassTakesItsClassesKeysAndOwners) {
         {"key 7 of anyone", [](Instance*, Instance*) { FX_ReleaseParticlesByKey(7, nullptr); }, {0, 1}},
         {"models of a", [](Instance* x, Instance*) { FX_ReleaseOwnedModelParticles(x); }, {4}},
         {"models of b", [](Instance*, Instance* y) { FX_ReleaseOwnedModelParticles(y); }, {}},
-        {"listed", [](Instance*, Instance*) { FX_ReleaseListedParticles(); }, {0, 1, 2, 3, 6}},
+        {"listed", [](Instance*, Instance*) { FX_ReleaseListedParticles(); }, {0, 1, 2, 3, 6, 7, 8, 9, 10, 11}},
+        {"cinematic group", [](Instance*, Instance*) { FX_ReleaseFlaggedEffects(kEmitterCinematicGroup); }, {7, 8, 9}},
     };
     for (const Pass& pass : passes) {
         system.Reset();
@@ -189,6 +199,7 @@ TEST(ParticleRelease, EachPassTakesItsClassesKeysAndOwners) {
             p->effectKey = spec.key;
             p->ownerInstance = spec.owner;
             p->flags = spec.flags;
+            p->emitterFlags = spec.second;
             system.LinkLive(p);
             made.push_back(p);
         }
@@ -196,6 +207,7 @@ TEST(ParticleRelease, EachPassTakesItsClassesKeysAndOwners) {
         Particle* fresh = system.NewParticle();
         fresh->kind = 0x21;
         fresh->effectKey = 7;
+        fresh->emitterFlags = kGroup;
         system.LinkNew(fresh);
         pass.run(&a, &b);
         EXPECT_NE(system.live[fresh - system.particles], 0) << pass.name;

@@ -3,14 +3,21 @@
 // marker, bad data and actors that cannot be had.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/debug/debug_channel.h"
+#include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/cinematic_writer.h"
+#include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/birth/instance_birth.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/record/instance_pool.h"
 #include "sound/cinematic_handler.h"
 #include "sound/subtitle_display.h"
 #include "core/options/game_options.h"
@@ -249,6 +256,91 @@ TEST_F(CinematicPlayback, ThePartnersActorInSinglePlayWaitsForItsCharacterObject
         EXPECT_EQ(h.IsReady(), c.ready) << c.character << " " << c.state;
     }
     INSTANCE_SetObjectLookup(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A loaded object with no models, its definition in the engine arena.
+struct BareObject {
+    ObjectTrackerEntry entry;
+    void* blocks[2] = {nullptr, nullptr};
+    BareObject(int16_t id, uint32_t flags2) {
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t bytes = k == 0 ? sizeof(ObjectDefinition) : sizeof(ObjectDefinitionBlock);
+            blocks[k] = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+            std::memset(blocks[k], 0, bytes);
+        }
+        auto* block = static_cast<ObjectDefinitionBlock*>(blocks[1]);
+        block->flags2 = flags2;
+        block->scale[0] = block->scale[1] = block->scale[2] = 1.0f;
+        static_cast<ObjectDefinition*>(blocks[0])->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        entry.objectData = blocks[0];
+        entry.objectId = id;
+        entry.state = kObjectStateLoaded;
+        entry.name = "bare";
+    }
+    ~BareObject() {
+        for (void* p : blocks) qel::GetDefaultAllocator()->Free(p);
+    }
+};
+
+// Three actors: one born of a plain object, one born of an object that
+// asks to stay, and one already alive that the pose moved into the
+// cinematic's unit. The end removes only the first, frees all three from
+// cinematic control and sends the live one back to its place and its unit.
+TEST_F(CinematicPlayback, TheEndRemovesTheBornActorsItDoesNotKeepAndSendsTheLiveOnesBack) {
+    INSTANCE_InitPool();
+    static BareObject* s_objects[2];
+    BareObject plain(50, 0), kept(51, kObjectFlagCinematicKept);
+    s_objects[0] = &plain;
+    s_objects[1] = &kept;
+    INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* {
+        for (BareObject* o : s_objects)
+            if (o->entry.objectId == id) return &o->entry;
+        return nullptr;
+    });
+    Instance* live = INSTANCE_BirthObject(2, qel::Vector3(5, 0, 0, 0), qel::Vector3(), nullptr, &plain.entry, 0,
+                                          false, 0, 0);
+    ASSERT_NE(live, nullptr);
+    const uint32_t liveId = live->introUniqueID;
+
+    datagen::CinematicSpec spec;
+    spec.header.unitId = 1;
+    spec.header.origins.push_back(CinematicOriginEntry{1, 0, 0});
+    for (const int32_t id : {50, 51, static_cast<int32_t>(liveId)}) {
+        CinematicActorEntry actor;
+        actor.objectId = id;
+        spec.header.actors.push_back(actor);
+    }
+    Play(datagen::BuildCinematicData(spec, std::vector<std::vector<float>>(3, std::vector<float>(18, 0.0f)), {}));
+    h.Update();
+    ASSERT_EQ(h.totalDecoded, 1);
+    ASSERT_FALSE(h.birthsPending);
+    const uint32_t bornId = h.actors[0].uniqueId, keptId = h.actors[1].uniqueId;
+    Instance* born = INSTANCE_FindByIntroUniqueID(bornId);
+    Instance* stays = INSTANCE_FindByIntroUniqueID(keptId);
+    ASSERT_NE(born, nullptr);
+    ASSERT_NE(stays, nullptr);
+    EXPECT_EQ(h.actors[2].uniqueId, liveId) << "a live instance is taken, not born";
+    for (const Instance* i : {born, stays, live})
+        EXPECT_NE(i->flags & kInstanceFlagCinematicDriven, 0u);
+    INSTANCE_SetStreamUnitID(live, 1);
+    live->position = qel::Vector3(9, 9, 9, 0);
+
+    h.Stop();
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(bornId), nullptr) << "born for the cinematic: removed";
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(keptId), stays) << "its object keeps it";
+    EXPECT_EQ(INSTANCE_FindByIntroUniqueID(liveId), live);
+    for (const Instance* i : {stays, live})
+        EXPECT_EQ(i->flags & kInstanceFlagCinematicDriven, 0u) << "control given back";
+    EXPECT_EQ(live->streamUnitID, 2) << "back in the unit it stood in";
+    EXPECT_FLOAT_EQ(live->position.x, 5.0f);
+    EXPECT_FLOAT_EQ(live->position.y, 0.0f);
+
+    INSTANCE_SetObjectLookup(nullptr);
+    INSTANCE_InitPool();
 }
 
 }  // namespace

@@ -119,6 +119,7 @@
 #include "input/input_discovery.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_instructions.h"
+#include "render/layer/particle_system.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/unit_render.h"
@@ -566,9 +567,11 @@ void GameInitServices::InitGameClock() {
     };
     cinematicHooks.requestCameraStream = [] { CAMERA_Request(kCameraRequestCinematicStream, nullptr); };
     cinematicHooks.endCameraStream = [] { CAMERA_EndCinematicStream(nullptr); };
+    // The cinematic group's effects end, and the particles they left in
+    // flight go with them.
     cinematicHooks.endCinematicEffects = [] {
         FX_KillInstanceEffects(nullptr, 0x8000);
-        FX_ReleaseFlaggedEffects(0x8000);
+        FX_ReleaseFlaggedEffects(kEmitterCinematicGroup);
     };
     cinematicHooks.singlePlayCharacter = [](int32_t player) -> int32_t {
         if (PlayerManager::GetSessionPlayerCount() > 1) return 0;

@@ -176,6 +176,7 @@ inline constexpr uint32_t kObjectPhysicsFromModel = 0x20;
 inline constexpr uint32_t kObjectFlagFreeAtExit = 0x1;          // the tracker marks its entry freeing at exit
 inline constexpr uint32_t kObjectFlagKept = 0x100;              // a cancelled load keeps the object
 inline constexpr uint32_t kObjectFlagAnimFive = 0x8000;          // the animation component has five processors
+inline constexpr uint32_t kObjectFlagCinematicKept = 0x4000000u;  // an instance a cinematic bears stays at its end
 inline constexpr uint32_t kObjectFlagCheckInstances = 0x10000000u;
 inline constexpr uint32_t kObjectFlagDestroyModelUsers = 0x20000000u;
 inline constexpr uint32_t kObjectFlagHasSlot = 0x80000000u;     // set on load when the slot is not -1

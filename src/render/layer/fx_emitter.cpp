@@ -675,7 +675,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         }
         p->acceleration = acceleration;
         // 11. Flags.
-        if (e.id & 0x8000) p->emitterFlags |= 0x8000;
+        if (e.id & 0x8000) p->emitterFlags |= kEmitterCinematicGroup;
         if (e.particleFlags & kEmitterPassed4000) p->emitterFlags |= 0x4000;
         if (e.particleFlags & kEmitterFloorCollision) p->flags |= kParticleFloor;
         if (e.emitFlags & kEmitFloor) p->emitterFlags |= kEmitterFloatsOnWater;

@@ -109,16 +109,6 @@ void FX_SetInstanceEffectsValue(const Instance* instance, int32_t value, int32_t
         if (e->owner == instance && (e->kind & FX_KIND_ENDING) == 0 && FX_IdMatches(e->id, id)) e->value = value;
 }
 
-void FX_ReleaseFlaggedEffects(uint32_t flag) {
-    FXInstance* previous = nullptr;
-    for (FXInstance* e = gActiveEffects; e != nullptr;) {
-        FXInstance* next = e->next;
-        if ((e->flags & flag) != 0 && (e->flags & kFxFlagKept) == 0) FX_FreeInstance(e, previous);
-        else previous = e;
-        e = next;
-    }
-}
-
 void FX_StopInstanceEffects(const Instance* instance, int32_t id) {
     for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next) {
         if (e->kind == FX_KIND_RING) continue;

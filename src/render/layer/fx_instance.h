@@ -226,9 +226,6 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor);
 // (any owner when null) and whose id matches (FX_IdMatches); then the
 // instance's dynamic lights of that effect id are released.
 void FX_KillInstanceEffects(const Instance* instance, int32_t id);
-// Frees at once every active effect whose flags carry `flag`, but those kept
-// (kFxFlagKept): the cinematic's own effects (0x8000) at its end.
-void FX_ReleaseFlaggedEffects(uint32_t flag);
 // Finishes (FXInstance::Finish) every effect but the rings whose owner is the
 // instance (any when null) and whose id matches; then gives the instance's
 // dynamic lights of that id a fade-out.

@@ -363,6 +363,15 @@ void FX_ReleaseListedParticles() {
     for (int32_t k = 0; k < 2; ++k) ReleaseOnChain(*system, system->liveChains[k], [](const Particle&) { return true; });
 }
 
+void FX_ReleaseFlaggedEffects(uint32_t flag) {
+    ParticleSystem* system = PeekParticleSystem();
+    if (!system) return;
+    ReleaseOnChain(*system, system->liveChains[0], [&](const Particle& p) {
+        return (p.emitterFlags & flag) != 0 && (p.emitterFlags & kEmitterKeptByGroupRelease) == 0;
+    });
+    ReleaseOnChain(*system, system->liveChains[1], [&](const Particle& p) { return (p.emitterFlags & flag) != 0; });
+}
+
 void FX_ReleaseChainParticles(FXInstance* effect, ParticleSystem& system) {
     if (!effect) return;
     Particle* p = effect->particleList;

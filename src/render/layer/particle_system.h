@@ -79,6 +79,11 @@ constexpr uint32_t kEmitterSpriteSheet = 0x1000;
 constexpr uint32_t kEmitterFixedDecalAngle = 0x2000;
 constexpr uint32_t kEmitterAlignActionA = 0x10000;              // action A's object turns along the velocity
 constexpr uint32_t kEmitterAlignActionB = 0x20000;
+// A particle of an effect of the cinematic group (id group bit 0x8000): the
+// cinematic's end releases it with its effects.
+constexpr uint32_t kEmitterCinematicGroup = 0x8000;
+// A ribbon segment or flat ring that outlives the release of its group.
+constexpr uint32_t kEmitterKeptByGroupRelease = 0x200000;
 // Particle::kind: bits 0-4 the update kind, 5-7 the draw class.
 constexpr uint8_t kParticleKindDecal = 65;
 constexpr uint8_t kParticleKindMask = 0x1F;
@@ -619,6 +624,11 @@ void FX_ReleaseObjectParticles();
 void FX_ReleaseOwnedModelParticles(Instance* instance);
 // Releases every live particle of draw classes 0 to 2.
 void FX_ReleaseListedParticles();
+// Releases the live particles of the two listed chains (ribbon segments and
+// flat rings first, then quads) whose second flag word carries `flag`; of
+// the first chain only those without kEmitterKeptByGroupRelease. Particles
+// born this frame and model particles stay.
+void FX_ReleaseFlaggedEffects(uint32_t flag);
 // Releases the effect's own particle list and empties it.
 void FX_ReleaseChainParticles(FXInstance* effect, ParticleSystem& system);
 

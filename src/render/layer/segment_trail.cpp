@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kTrailQuadColours = 0x1000;     // Particle::flags: the ramps and two colours draw
-constexpr uint32_t kTrailQuadGroup = 0x8000;       // Particle::emitterFlags, from id group bit 0x8000
 constexpr uint16_t kTrailIdGroup = 0x8000;
 constexpr uint8_t kTrailParticleState = 3;
 constexpr int32_t kTrailFramesKept = 4;            // the ring holds four frames
@@ -103,7 +102,7 @@ Particle* TrailLayQuad(FXSegmentTrail& t, ParticleSystem& system, const qel::Vec
     if (p == nullptr) return nullptr;
     p->effectKey = static_cast<uint8_t>(t.particleKey);
     p->ownerInstance = t.owner;
-    if (t.id & kTrailIdGroup) p->emitterFlags |= kTrailQuadGroup;
+    if (t.id & kTrailIdGroup) p->emitterFlags |= kEmitterCinematicGroup;
     p->emitterFlags |= t.blend & 7u;
     TrailSetCorners(*p, newA, newB, oldB, oldA);
     const int32_t head = TrailHeadAlpha(t);

@@ -98,22 +98,6 @@ TEST_F(EffectRemoval, ADumpedUnitLosesItsEffectsButNotKeptOnesOrOtherUnits) {
     EXPECT_EQ(GetEffectPool().InUseCount(), 3);
 }
 
-TEST_F(EffectRemoval, AFlagReleaseFreesTheFlaggedEffectsButKeptOnes) {
-    FXInstance* plain = Add(&owner, 7);
-    FXInstance* first = Add(&owner, 7);
-    first->flags = 0x8000;
-    FXInstance* kept = Add(&owner, 7);
-    kept->flags = 0x8000 | kFxFlagKept;
-    FXInstance* second = Add(nullptr, 0);
-    second->flags = 0x8001;
-    FXInstance* last = Add(&owner, 7);
-    last->flags = 0x1;
-
-    FX_ReleaseFlaggedEffects(0x8000);
-    EXPECT_EQ(Active(), (std::vector<FXInstance*>{plain, kept, last}));
-    EXPECT_EQ(GetEffectPool().InUseCount(), 3);
-}
-
 TEST_F(EffectRemoval, KillsMatchIdsByTheirLowBitsOrTheirGroupBits) {
     struct Case {
         const char* name;
