@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     General(bytes, input.sectionSize);
     Online(bytes, input.sectionSize);
     std::string why;
-    (void)LevelInfoBank_Check(bytes, input.sectionSize, &why);
+    if (const LevelSetRecord* set = LevelInfoBank_Check(bytes, input.sectionSize, &why))
+        Inside(set->objectives.Get(), size_t{set->objectiveCount} * sizeof(LevelObjectiveScreenEntry));
     Player(bytes, input.sectionSize);
     qel::GetDefaultAllocator()->Free(bytes);
     return 0;

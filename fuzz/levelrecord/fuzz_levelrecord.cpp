@@ -105,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                               LevelRecord_FindUnitSignal(unit->level, unit->levelSize, 100)})
             if (signal != nullptr && !signal->payload.IsNull())
                 for (uint32_t k = 0; k < kUnitSignalPayloadSize; ++k) signalBytes = signalBytes + signal->payload.Get()[k];
+        // The level's current objective, as the objective menu reads it.
+        signalBytes = signalBytes + static_cast<uint32_t>(LevelRecord_Objective(unit->level, unit->levelSize).index);
         // The jump helpers and the link groups they name.
         const LevelList<LevelJumpHelper> helpers = LevelRecord_JumpHelpers(unit->level, unit->levelSize);
         const LevelList<LevelNavLinkGroup> groups = LevelRecord_NavLinkGroups(unit->level, unit->levelSize);

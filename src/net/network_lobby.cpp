@@ -131,7 +131,7 @@ void NetworkManagerPC::OnLobbyCreated(stm::LobbyCreated_t* record, bool /*ioFail
     }
     VoiceChat::StopPlayback();
     m_createFailed = 1;
-    NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyCreated, 0);
+    RaiseSessionEvent(OnlineMenuNotice::kLobbyCreated, 0);
     SetSessionOperation(kOperationNone);
     ErrorManager().StopOperationTimer();
 }
@@ -151,13 +151,13 @@ void NetworkManagerPC::OnLobbyMatchListCallback(stm::LobbyMatchList_t* record, b
     if (ioFailure) {
         SetSessionOperation(kOperationNone);
         ErrorManager().StopOperationTimer();
-        NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyListReceived, 0);
+        RaiseSessionEvent(OnlineMenuNotice::kLobbyListReceived, 0);
         return;
     }
     if (record->lobbiesMatching == 0) {
         ++m_listGeneration;
         SetSessionOperation(kOperationNone);
-        NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyDataUpdated);
+        RaiseSessionEvent(OnlineMenuNotice::kLobbyDataUpdated);
         return;
     }
     m_lobbyDataUpdate.Register(this, &NetworkManagerPC::OnFoundLobbyData);
@@ -191,7 +191,7 @@ void NetworkManagerPC::OnFoundLobbyData(stm::LobbyDataUpdate_t* record) {
         if (f.dataReceived == 0) return;
     ++m_listGeneration;
     SetSessionOperation(kOperationNone);
-    NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyDataUpdated);
+    RaiseSessionEvent(OnlineMenuNotice::kLobbyDataUpdated);
 }
 
 bool NetworkManagerPC::GetGameInfo(NetworkGameInfo* out, int32_t index) {

@@ -399,9 +399,11 @@ bool NET_IsOnlineMenuState(int32_t state) {
     }
 }
 
-void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code) {
+bool NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code) {
     const int32_t state = NET_CurrentMenuState();
-    if (g_menuHooks.onlineNotice != nullptr && NET_IsOnlineMenuState(state)) g_menuHooks.onlineNotice(state, notice, code);
+    if (g_menuHooks.onlineNotice == nullptr || !NET_IsOnlineMenuState(state)) return false;
+    g_menuHooks.onlineNotice(state, notice, code);
+    return true;
 }
 
 bool NET_IsSessionPauseMenuState(int32_t state) {

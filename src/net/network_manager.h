@@ -26,6 +26,7 @@ struct Instance;
 namespace qel {
 class SettingsStore;
 }
+enum class OnlineMenuNotice : int32_t;
 
 // Per-unit records of the session, keyed by unit id: the offset {x, y, z, w} by
 // which the unit was relocated, which a joining partner receives. A new record
@@ -873,6 +874,12 @@ public:
     // Raised when a partner arrives during play: the next frame step runs the
     // player-death reset once.
     bool ForcedDeathReset() const { return m_forcedDeathReset; }
+    // The pending session-event word: bit n stands for a notice of kind n
+    // (OnlineMenuNotice) that a session callback raised and no online menu
+    // has taken yet. A bit is cleared when a notice of its kind reaches an
+    // online menu state, and the whole word by Reset.
+    uint32_t PendingSessionEvents() const { return m_pendingSessionEvents; }
+    void Reset() override;
     uint32_t NetworkTimeoutMs() const { return m_networkTimeoutMs; }
     // A machine told to wait longer for its partners (a longer
     // "NetworkTimeout") gives its own operations as long before it asks.
@@ -928,6 +935,9 @@ public:
     void OnMemberLeft(uint64_t member);
 
 private:
+    // A session callback's notice to the online menus, kept pending until
+    // one takes it.
+    void RaiseSessionEvent(OnlineMenuNotice notice, int32_t code = 0);
     // A lobby is current: the online service's, or the one SetSession stands for.
     bool LobbyIsCurrent() const { return m_currentLobby != 0 || m_handSession; }
     uint64_t LobbyOwner() const;
@@ -954,6 +964,7 @@ private:
     // The overlay's opening suspended the first player's device.
     bool m_overlaySuspendedDevice = false;
     bool m_forcedDeathReset = false;
+    uint32_t m_pendingSessionEvents = 0;
     ChatEntry m_chat[kMaxChatEntries];
     int32_t m_chatCount = 0;
     struct FoundLobby {
@@ -1010,8 +1021,9 @@ enum class OnlineMenuNotice : int32_t {
 };
 // The online menu states: 5, 9, 11, 20-23, 26, 30, 33, 35, 37, 39, 41, 51.
 bool NET_IsOnlineMenuState(int32_t state);
-// Passes the notice to the current menu state when it is an online one.
-void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
+// Passes the notice to the current menu state when it is an online one;
+// false when none took it.
+bool NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
 
 // The frame sits above the network layer: it installs the forced death reset
 // (the menus closed, the HUD's reset event, the player-death reset) and the

@@ -170,7 +170,7 @@ NetworkPlayer* NetworkManagerPC::AddPlayer(uint64_t steamId) {
     }
     if (local) {
         SetLocalPlayer(std::move(made));
-        NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyJoined);
+        RaiseSessionEvent(OnlineMenuNotice::kLobbyJoined);
         if (IsHost()) SettingsPacket::Send();
     } else {
         AddRemotePlayer(std::move(made));
@@ -221,7 +221,7 @@ int32_t NetworkManagerPC::LeaveGame() {
     m_handSession = false;
     m_handHost = false;
     m_sessionState = kStateIdle;
-    NET_NotifyOnlineMenu(OnlineMenuNotice::kSessionLeft);
+    RaiseSessionEvent(OnlineMenuNotice::kSessionLeft);
     VoiceChat::StopPlayback();
     return 1;
 }
@@ -271,6 +271,17 @@ void NetworkManagerPC::ExpireChat() {
     m_chatCount = kept;
 }
 
+void NetworkManagerPC::RaiseSessionEvent(OnlineMenuNotice notice, int32_t code) {
+    const uint32_t bit = 1u << static_cast<uint32_t>(notice);
+    m_pendingSessionEvents |= bit;
+    if (NET_NotifyOnlineMenu(notice, code)) m_pendingSessionEvents &= ~bit;
+}
+
+void NetworkManagerPC::Reset() {
+    NetworkManager::Reset();
+    m_pendingSessionEvents = 0;
+}
+
 void NetworkManagerPC::OnLobbyEntered(stm::LobbyEnter_t* record) {
     // The join (or the create) has its answer.
     ErrorManager().StopOperationTimer();
@@ -279,7 +290,7 @@ void NetworkManagerPC::OnLobbyEntered(stm::LobbyEnter_t* record) {
         // The lobby the checked join named is not entered: a later join of
         // it must not be taken for the one already made.
         if (record->lobbyId == m_currentLobby && m_sessionState == kStateIdle) m_currentLobby = 0;
-        NET_NotifyOnlineMenu(OnlineMenuNotice::kJoinFailed, static_cast<int32_t>(record->response));
+        RaiseSessionEvent(OnlineMenuNotice::kJoinFailed, static_cast<int32_t>(record->response));
         return;
     }
     VoiceChat::StartPlayback();
@@ -294,7 +305,7 @@ void NetworkManagerPC::OnLobbyEntered(stm::LobbyEnter_t* record) {
         for (const uint64_t member : members)
             if (NetworkPlayer* player = AddPlayer(member)) NotifyPlayerJoined(player);
     }
-    NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyJoined);
+    RaiseSessionEvent(OnlineMenuNotice::kLobbyJoined);
     if (IsHost()) SettingsPacket::Send();
 }
 
@@ -304,7 +315,7 @@ void NetworkManagerPC::OnLobbyChatUpdate(stm::LobbyChatUpdate_t* record) {
     if ((record->stateChange & stm::kMemberEntered) != 0) {
         WriteLobbyData(m_currentLobby);
         if (NetworkPlayer* player = AddPlayer(member)) NotifyPlayerJoined(player);
-        NET_NotifyOnlineMenu(OnlineMenuNotice::kLobbyMembersChanged);
+        RaiseSessionEvent(OnlineMenuNotice::kLobbyMembersChanged);
         if (IsHost()) SettingsPacket::Send();
         return;
     }
@@ -329,7 +340,7 @@ void NetworkManagerPC::OnLobbyChatUpdate(stm::LobbyChatUpdate_t* record) {
 void NetworkManagerPC::OnMemberLeft(uint64_t member) {
     RemovePlayer(member);
     ErrorManager().MarkPartnerLeft(true);
-    NET_NotifyOnlineMenu(OnlineMenuNotice::kMemberLeft);
+    RaiseSessionEvent(OnlineMenuNotice::kMemberLeft);
     m_sessionState = kStateInLobby;
 }
 
@@ -348,7 +359,7 @@ void NetworkManagerPC::OnSteamServersDisconnected(stm::SteamServersDisconnected_
         QEL_DPRINTF(g_dcOnlineMP, "notice: disconnected\n");
     while (RemotePlayerCount() > 0) RemoveRemotePlayer(0);
     while (LocalPlayerCount() > 0) RemoveLocalPlayer(0);
-    NET_NotifyOnlineMenu(OnlineMenuNotice::kSessionLeft);
+    RaiseSessionEvent(OnlineMenuNotice::kSessionLeft);
 }
 
 void NetworkManagerPC::OnP2PSessionRequest(stm::P2PSessionRequest_t* record) {

@@ -297,7 +297,10 @@ void SetPauseBlocked(bool on) { ::SetPauseBlocked(on); }
 bool IsPauseBlocked() { return ::IsPauseBlocked(); }
 // The session's callbacks act inside the network frame step itself, so no
 // session event is ever left waiting between frames.
-bool IsNetworkEventPending() { return false; }
+bool IsNetworkEventPending() {
+    const NetworkManagerPC* network = GetNetworkManager();
+    return network != nullptr && network->PendingSessionEvents() != 0;
+}
 bool IsPauseAfterMovie() { return GameFlow::PauseAfterMovie(); }
 void RequestCharacterSelect() { StoreAndRequest(PlayerCountState()); }
 void RequestLevelMenuState() {

@@ -354,8 +354,9 @@ TEST_F(DeathReset, ReloadsTheLevelBehindThreeSecondsAndChargesThePenalty) {
 }
 
 // The interface starts again with the level: the counters go to 0, the message
-// and loading states are reset, the HUD is reset (by the reset and by its
-// loading screen), and the death-reset byte is up while the waiting frames run.
+// and loading states are reset, and the death-reset byte is up while the
+// waiting frames run. (What the HUD's script hears of the reset is the HUD
+// screen's test.)
 TEST_F(DeathReset, TheInterfaceStartsAgainWithTheLevel) {
     struct ByteWatch : IShellServices {
         uint8_t seen = 0;
@@ -371,14 +372,12 @@ TEST_F(DeathReset, TheInterfaceStartsAgainWithTheLevel) {
     *UI_GetCounter(8) = UiCounter{5.0f, 7.0f};
     const int32_t messages = UI_MessageStateResets();
     const int32_t loading = UI_LoadingStateResets();
-    const int32_t hud = GetHudMenuScreen()->Resets();
 
     Gameloop::ResetAfterPlayerDeath(&gGT);
     EXPECT_EQ(UI_GetCounter(8)->current, 0.0f);
     EXPECT_EQ(UI_GetCounter(8)->target, 0.0f);
     EXPECT_EQ(UI_MessageStateResets() - messages, 1);
     EXPECT_EQ(UI_LoadingStateResets() - loading, 1);
-    EXPECT_EQ(GetHudMenuScreen()->Resets() - hud, 2);
     EXPECT_EQ(shell.seen, 1);
     EXPECT_EQ(UI_GetDeathResetByte(), 0);
     ReleaseUiManagerSingletons();

@@ -405,6 +405,31 @@ TEST_F(NetworkSession, ASearchThatMatchesNothingEndsAtOnce) {
     EXPECT_TRUE(Heard(OnlineMenuNotice::kLobbyDataUpdated));
 }
 
+// A session callback's notice that no online menu takes stays in the pending
+// session-event word (bit = the notice's kind) until one takes a notice of
+// that kind, or the session is reset.
+TEST_F(NetworkSession, ASessionEventNoOnlineMenuTookStaysPendingUntilOneDoes) {
+    InstallMenuRecord();
+    const uint32_t bit = 1u << static_cast<uint32_t>(OnlineMenuNotice::kLobbyDataUpdated);
+    const auto search = [&] {
+        network->FindGames();
+        return Pump([&] { return network->SessionOperation() == NetworkManager::kOperationNone; });
+    };
+    g_menus.menu = 2;   // the main menu is no online menu
+    ASSERT_TRUE(search());
+    EXPECT_TRUE(g_menus.notices.empty());
+    EXPECT_EQ(network->PendingSessionEvents(), bit);
+    g_menus.menu = 5;
+    ASSERT_TRUE(search());
+    EXPECT_TRUE(Heard(OnlineMenuNotice::kLobbyDataUpdated));
+    EXPECT_EQ(network->PendingSessionEvents(), 0u) << "taken";
+    g_menus.menu = 2;
+    ASSERT_TRUE(search());
+    EXPECT_EQ(network->PendingSessionEvents(), bit);
+    network->Reset();
+    EXPECT_EQ(network->PendingSessionEvents(), 0u);
+}
+
 // A found lobby's data is the other machine's: one without a host name, or
 // with a content pack that is no number or is not here, is dropped, and the
 // list completes only once the last lobby's data arrived.

@@ -17,6 +17,7 @@
 #include "ui/hud_display_masks.h"
 #include "ui/hud_screen_natives.h"
 #include "ui/named_object_list.h"
+#include "ui/native_rows_support.h"
 #include "ui/ui_managers.h"
 
 namespace {
@@ -66,6 +67,25 @@ TEST_F(GameDataMenus, TheCoopMenuOfDirectionZeroIsTheLobbyOfflineAndOnline) {
     m->Update();
     GameData_RequestCoopMenuState(1);
     EXPECT_EQ(m->PendingState(), -1) << "outside 29-41 the current menu is asked again, which changes nothing";
+}
+
+// Native 181 answers whether the network manager holds a session event no
+// online menu took: the session lost while no online menu is current.
+TEST_F(GameDataMenus, TheNetworkEventNativeReadsTheManagersPendingSessionEvents) {
+    UI_RegisterGameDataClass();
+    const auto pending = [] {
+        native_rows::Slot slot;
+        EXPECT_TRUE(native_rows::Call("NtUIGameData", 181, {}, slot.Ref()));
+        return slot.Bool();
+    };
+    EXPECT_FALSE(pending()) << "no network manager";
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, true, 1);
+    EXPECT_FALSE(pending());
+    network->OnSteamServersDisconnected(nullptr);
+    EXPECT_TRUE(pending());
+    network->Reset();
+    EXPECT_FALSE(pending());
 }
 
 // The partner's level or character change reaches the current online state,

@@ -547,6 +547,9 @@ LevelSetSpec DemoLevelSet() {
     LevelSetSpec set;
     set.levels = {one, two};
     set.order = {0, 1};
+    // One objective; the demo has no objective screens of its own, so its
+    // entry names no screen class and the objective menu shows the default.
+    set.objectives = {LevelObjectiveScreenEntry{0}};
     return set;
 }
 

@@ -37,6 +37,9 @@ ResSectionSpec BuildLevelInfoBankSection(uint32_t id, const LevelSetSpec& spec) 
     if (!spec.order.empty()) layout.Ref(set + offsetof(LevelSetRecord, order), layout.AddArray(spec.order));
     layout.Put(set + offsetof(LevelSetRecord, entryCount), static_cast<uint16_t>(spec.entries.size()));
     if (!spec.entries.empty()) layout.Ref(set + offsetof(LevelSetRecord, entries), layout.AddArray(spec.entries));
+    layout.Put(set + offsetof(LevelSetRecord, objectiveCount), static_cast<uint16_t>(spec.objectives.size()));
+    if (!spec.objectives.empty())
+        layout.Ref(set + offsetof(LevelSetRecord, objectives), layout.AddArray(spec.objectives));
     const uint32_t levels =
         Records(layout, set + offsetof(LevelSetRecord, levels), spec.levels.size(), sizeof(LevelInfoRecord));
     for (size_t l = 0; l < spec.levels.size(); ++l) {

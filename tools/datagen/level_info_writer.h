@@ -57,6 +57,7 @@ struct LevelSetSpec {
     std::vector<LevelInfoSpec> levels;
     std::vector<int32_t> order;
     std::vector<LevelSetEntry> entries;   // the unlock table
+    std::vector<LevelObjectiveScreenEntry> objectives;   // the objective table
 };
 
 ResSectionSpec BuildLevelInfoBankSection(uint32_t id, const LevelSetSpec& spec);

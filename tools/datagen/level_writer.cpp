@@ -69,6 +69,8 @@ void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) 
     layout.Put(base + offsetof(LevelRecord, enterSignal), spec.enterSignal);
     layout.Put(base + offsetof(LevelRecord, surfaceSignal), spec.surfaceSignal);
     layout.Put(base + offsetof(LevelRecord, switchSignal), spec.switchSignal);
+    layout.Put(base + offsetof(LevelRecord, objectiveIndex), spec.objectiveIndex);
+    layout.Put(base + offsetof(LevelRecord, objectiveFlag), spec.objectiveFlag);
     PutList(layout, base, offsetof(LevelRecord, jumpHelpers), spec.jumpHelpers);
 }
 
@@ -1289,6 +1291,8 @@ LevelSpec DemoStartLevel() {
     // second reverb preset, at full strength.
     spec.unitSignals = {DemoReverbSignal(kDemoSurfaceSignalId, 2)};
     spec.surfaceSignal = 1;
+    // The yard's objective is the first of the level set's objective table.
+    spec.objectiveIndex = 0;
     spec.portals = {{"obn_1_aa_corridor", 2, 2, 1, {0.0f, 500.0f, 0.0f}}};
     LevelCellSpec cell;
     cell.streamGroup = 0;

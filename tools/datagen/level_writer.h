@@ -315,6 +315,10 @@ struct LevelSpec {
     uint32_t surfaceSignal = 0;
     // Which of them (index + 1; 0 none) a player entering the unit runs.
     uint32_t switchSignal = 0;
+    // The level's current objective (an entry of the level set's objective
+    // table; -1 none) and its objective flag.
+    int16_t objectiveIndex = -1;
+    uint8_t objectiveFlag = 0;
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values
     // The unit's scene block: one scene cell per entry of `cells`, in order;
     // the cell records take their bounds from it. None: no scene block.

@@ -52,6 +52,8 @@ const LevelSetRecord* LevelInfoBank_Check(const void* data, uint32_t size, std::
     if (!span.Holds(set->order.Offset(), set->orderCount, 4, 4)) return Fail(why, "level order outside the bank");
     if (!span.Holds(set->entries.Offset(), set->entryCount, sizeof(LevelSetEntry), 4))
         return Fail(why, "unlock table outside the bank");
+    if (!span.Holds(set->objectives.Offset(), set->objectiveCount, sizeof(LevelObjectiveScreenEntry), 4))
+        return Fail(why, "objective table outside the bank");
     const LevelInfoRecord* levels = set->levels.Get();
     for (uint32_t i = 0; i < set->count; ++i) {
         const LevelInfoRecord& r = levels[i];
@@ -143,6 +145,12 @@ int32_t LevelInfo_FindInLevelSetList(int32_t key) {
     for (int32_t i = 0; i < set->orderCount; ++i)
         if (order[i] == key) return i;
     return -1;
+}
+
+const LevelObjectiveScreenEntry* ContentPack_GetObjectiveScreen(int32_t index) {
+    const LevelSetRecord* set = Current();
+    if (!set || static_cast<uint32_t>(index) >= set->objectiveCount) return nullptr;
+    return set->objectives.Get() + index;
 }
 
 const LevelSetEntry* ContentPack_GetSetEntry(int32_t index) {

@@ -17,6 +17,8 @@
 //   12  ref level records (60 bytes each)
 //   16  u8  order count
 //   20  ref order: that many i32 level indices
+//   24  u16 objective count
+//   28  ref objective table: that many 4-byte LevelObjectiveScreenEntry
 // Level record (60 bytes): see LevelInfoRecord. Bytes 2-3 and 50-55 belong to
 // other readers (menus, loading) and are kept as written.
 //
@@ -136,6 +138,15 @@ struct LevelSetEntry {
 };
 static_assert(sizeof(LevelSetEntry) == 8);
 
+// An entry of the level set's objective table: the script class (a resource
+// id) of the objective screen that shows the objective. A level names its
+// current entry (LevelRecord's objective block); the objective menu keeps a
+// requested objective screen only when its class is the entry's.
+struct LevelObjectiveScreenEntry {
+    int32_t screenClassId;
+};
+static_assert(sizeof(LevelObjectiveScreenEntry) == 4);
+
 struct LevelSetRecord {
     uint16_t entryCount;                       // 0
     uint16_t pad2;
@@ -146,10 +157,14 @@ struct LevelSetRecord {
     uint8_t orderCount;                        // 16
     uint8_t pad17[3];
     qel::Ref32<int32_t> order;                 // 20
+    uint16_t objectiveCount;                   // 24
+    uint16_t pad26;
+    qel::Ref32<LevelObjectiveScreenEntry> objectives;   // 28
 };
-static_assert(sizeof(LevelSetRecord) == 24);
+static_assert(sizeof(LevelSetRecord) == 32);
 static_assert(offsetof(LevelSetRecord, count) == 8 && offsetof(LevelSetRecord, levels) == 12 &&
-              offsetof(LevelSetRecord, orderCount) == 16 && offsetof(LevelSetRecord, order) == 20);
+              offsetof(LevelSetRecord, orderCount) == 16 && offsetof(LevelSetRecord, order) == 20 &&
+              offsetof(LevelSetRecord, objectiveCount) == 24 && offsetof(LevelSetRecord, objectives) == 28);
 
 // Byte of the object definition whose Ref32 names the level set.
 inline constexpr uint32_t kLevelInfoBankSetOffset = 28;
@@ -193,3 +208,6 @@ int32_t LevelInfo_GetOrderEntry(int32_t position);
 // The position of a level in the current level set's order; -1 when it is not
 // there (or there is no current set).
 int32_t LevelInfo_FindInLevelSetList(int32_t key);
+// Entry `index` of the current level set's objective table; null out of
+// range (compared unsigned) or without a current set.
+const LevelObjectiveScreenEntry* ContentPack_GetObjectiveScreen(int32_t index);

@@ -12,6 +12,7 @@
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/save/profile_ready.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
@@ -298,6 +299,16 @@ void CHECKPOINT_Save(Instance* checkpoint, bool activate) {
     if (fired) host.FireCheckpointEventB(checkpoint);
 }
 
+namespace {
+uint8_t s_profileReady = 0;
+bool s_savePending = false;
+}  // namespace
+
+uint8_t SAVE_GetProfileReady() { return s_profileReady; }
+void SAVE_SetProfileReady(uint8_t value) { s_profileReady = value; }
+bool SAVE_IsSavePending() { return s_savePending; }
+void SAVE_ClearSavePending() { s_savePending = false; }
+
 int32_t SAVE_CommitLevelProgress(int32_t state, int32_t mode, bool store, int32_t objectId) {
     if (mode == 0) {
         const int32_t pack = ContentPack_GetCurrent();
@@ -322,6 +333,7 @@ int32_t SAVE_CommitLevelProgress(int32_t state, int32_t mode, bool store, int32_
         for (int32_t which = 0; which < 2; ++which)
             if (uint8_t* live = SAVE_GetFixedRecord(nullptr, which, 0)) ProfileStoreU8(live, profile::kSaveSlotByte, 1);
     }
+    if (store && s_profileReady != 0) s_savePending = true;
     return 0;
 }
 

@@ -663,6 +663,14 @@ const LevelUnitSignal* LevelRecord_SwitchSignal(const LevelRecord* level, uint32
                : nullptr;
 }
 
+LevelObjectiveState LevelRecord_Objective(const LevelRecord* level, uint32_t size) {
+    LevelObjectiveState state;
+    if (level == nullptr || size < kLevelRecordObjectiveEnd) return state;
+    state.index = level->objectiveIndex;
+    state.flag = level->objectiveFlag;
+    return state;
+}
+
 const LevelUnitSignal* LevelRecord_FindUnitSignal(const LevelRecord* level, uint32_t size, int32_t id) {
     if (level == nullptr || size < kLevelRecordSignalsEnd) return nullptr;
     for (uint32_t i = 0; i < level->unitSignals.count; ++i)

@@ -1801,10 +1801,20 @@ struct LevelRecord {
     // runs (its switch record). A record that ends before 492 has none
     // (LevelRecord_SwitchSignal).
     uint32_t switchSignal;
+    // 492: the level's current objective: an entry of the current level
+    // set's objective table (-1 none), and the objective flag (not 0: the
+    // objective screens take the default). A record that ends before 496
+    // has none (LevelRecord_Objective).
+    int16_t objectiveIndex;
+    uint8_t objectiveFlag;
+    uint8_t pad495;
 };
-static_assert(sizeof(LevelRecord) == 492);
+static_assert(sizeof(LevelRecord) == 496);
 inline constexpr uint32_t kLevelRecordSignalsEnd = 480;
 inline constexpr uint32_t kLevelRecordSwitchEnd = 492;
+inline constexpr uint32_t kLevelRecordObjectiveEnd = 496;
+static_assert(offsetof(LevelRecord, objectiveIndex) == kLevelRecordSwitchEnd &&
+              offsetof(LevelRecord, objectiveFlag) == 494);
 static_assert(offsetof(LevelRecord, jumpHelpers) == kLevelRecordSignalsEnd);
 static_assert(offsetof(LevelRecord, switchSignal) + sizeof(uint32_t) == kLevelRecordSwitchEnd);
 static_assert(offsetof(LevelRecord, unitSignals) == 464 && offsetof(LevelRecord, enterSignal) == 472 &&
@@ -1913,6 +1923,13 @@ const LevelUnitSignal* LevelRecord_SwitchSignal(const LevelRecord* level, uint32
 const LevelUnitSignal* LevelRecord_FindUnitSignal(const LevelRecord* level, uint32_t size, int32_t id);
 // Entry `index` of the unit's cinematic name list; null past its end.
 const char* LevelRecord_CinematicName(const LevelRecord* level, uint32_t size, int32_t index);
+// The level's current objective index and objective flag; -1 and 0 when
+// the record ends before them.
+struct LevelObjectiveState {
+    int32_t index = -1;
+    uint8_t flag = 0;
+};
+LevelObjectiveState LevelRecord_Objective(const LevelRecord* level, uint32_t size);
 // The cinematic value of a level record of `size` bytes; 0 when the record
 // ends before it.
 uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size);

@@ -1,6 +1,11 @@
 #include "ui/flow/menu_states.h"
 
+#include "core/tracker/game_tracker.h"
+#include "data/objects/level_info_bank.h"
+#include "data/save/profile_ready.h"
 #include "data/save/progression_record.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/player_list.h"
 #include "input/input_controller.h"
 #include "net/content_packs.h"
@@ -15,7 +20,6 @@
 namespace {
 
 UiMenuGameHooks s_gameHooks;
-uint8_t s_profileReady = 0;
 
 void RaiseScreenEvent(int32_t menuId, uint32_t event, int32_t a, int32_t b, int32_t argc) {
     auto* screen = dynamic_cast<qel::NsUIScreen*>(MenuScreenTable::GetScreenObject(menuId));
@@ -81,6 +85,18 @@ void AssignPads(int32_t category, int32_t menuId) {
     if (UserManagerPC* users = GetUserManager()) users->AssignPads(category, menuId);
 }
 
+// An objective screen (34-41) is the one the current unit's level calls for
+// when the level's current objective is an entry of the current level set's
+// objective table, its objective flag is clear and the entry names the class
+// of that menu's screen. Without a level every objective screen fits.
+bool ObjectiveScreenFits(int32_t menuId) {
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+    if (unit == nullptr || unit->level == nullptr) return true;
+    const LevelObjectiveState objective = LevelRecord_Objective(unit->level, unit->levelSize);
+    const LevelObjectiveScreenEntry* entry = ContentPack_GetObjectiveScreen(objective.index);
+    return entry != nullptr && objective.flag == 0 && entry->screenClassId == MenuScreenTable::GetScriptTypeId(menuId);
+}
+
 }  // namespace
 
 
@@ -92,7 +108,6 @@ int32_t UiMenu_UsedPads() {
     }
     return used;
 }
-uint8_t& UiMenu_ProfileReady() { return s_profileReady; }
 int32_t UiMenu_SecondControllerText() { return ErrorDisplay_OnlineTexts().secondController; }
 int32_t UiMenu_NotLoggedOnText() { return ErrorDisplay_OnlineTexts().notLoggedOn; }
 void UiMenu_SetGameHooks(const UiMenuGameHooks& hooks) { s_gameHooks = hooks; }
@@ -158,7 +173,7 @@ bool UiMenuStatePressStart::OnLeave(int32_t oldId, int32_t newId) {
 
 bool UiMenuStateMainMenu::OnEnter(int32_t oldId, int32_t newId) {
     if (!GenericEnter(oldId, newId)) return false;
-    s_profileReady = 1;
+    SAVE_SetProfileReady(1);
     if (UserManagerPC* users = GetUserManager()) users->SetPadSelection(0);
     SetPlayersMenuControl(true);
     SetPlayersMenuInput(false);
@@ -212,7 +227,7 @@ void UiMenuStateProfileLogin::Update() {
     if ((result == 1 && controller != 255) || result == 2) {
         if (word == 1 || word == 3) word = 5;
         if (word == 2) {
-            s_profileReady = 1;
+            SAVE_SetProfileReady(1);
             word = 5;
         }
     }
@@ -259,9 +274,7 @@ bool UiMenuStateLevelSelect::OnEnter(int32_t oldId, int32_t newId) {
 bool UiMenuStateObjectiveDriver::OnEnter(int32_t oldId, int32_t) {
     const int32_t fallback = Online() ? 30 : 29;
     if (targetId == -1) targetId = static_cast<int16_t>(fallback);
-    // Which objective screen the current level calls for is the level's
-    // objective data; without it the objective screens fall back.
-    if (targetId >= 34 && targetId <= 41) targetId = static_cast<int16_t>(fallback);
+    if (targetId >= 34 && targetId <= 41 && !ObjectiveScreenFits(targetId)) targetId = static_cast<int16_t>(fallback);
     if (targetId > kUiMenuMaxId) return false;
     OpenScreenOf(targetId, oldId, targetId);
     if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestState(targetId);

@@ -59,9 +59,6 @@ constexpr uint32_t kMenuEventLeave = 132;
 // The per-pad bit (1 pad 0, 2 pad 1) of the pads the player list's players
 // use.
 int32_t UiMenu_UsedPads();
-// The profile-ready flag: also read by the load-menu natives and the level
-// progress commit.
-uint8_t& UiMenu_ProfileReady();
 // The text ids of the errors the menus show, from the online data.
 int32_t UiMenu_SecondControllerText();
 int32_t UiMenu_NotLoggedOnText();

@@ -16,6 +16,7 @@
 #include "script/script_manager.h"
 #include "script/script_section.h"
 #include "script/script_type.h"
+#include "script/ui_screen.h"
 
 namespace qel {
 
@@ -124,6 +125,17 @@ void ScriptHUDMenu::Destroy() {
     if (scripts == nullptr || scripts->GetHudScreenObject() == nullptr) return;
     scripts->ReleaseHudScreenObject();
     GC_RequestFullCollection(true);
+}
+
+// The HUD's screen functions go to the script manager's HUD screen object
+// (the holder's object) through the HUD event path every HUD event takes.
+void ScriptHUDMenu::RequestRefresh() { UISCREEN_RaiseHudEvent(kHudEventRefresh, 0, nullptr); }
+
+void ScriptHUDMenu::Reset() { UISCREEN_RaiseHudEvent(kHudEventReset, 0, nullptr); }
+
+void ScriptHUDMenu::FireLevelsChanged(int32_t which) {
+    const uint32_t word = static_cast<uint32_t>(which);
+    UISCREEN_RaiseHudEvent(kHudEventLevelsChanged, 1, &word);
 }
 
 ScriptPauseScreen* GetScriptPauseScreen() { return g_pause.get(); }

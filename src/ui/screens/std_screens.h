@@ -102,34 +102,28 @@ public:
     void ReleaseObject() override;
     void Destroy() override;
 
-    // What the game tells the HUD that its script menu reads through the HUD
-    // natives: counted (with the last argument) for them.
-    // The players' shown state changed (a target lock).
-    void RequestRefresh() { ++m_refreshRequests; }
-    int32_t RefreshRequests() const { return m_refreshRequests; }
-    // A level starts or play restarts: what the HUD showed of the last one goes.
-    void Reset() { ++m_resets; }
-    int32_t Resets() const { return m_resets; }
-    // A player's ammunition levels changed: 0 for player 0, else 1.
-    void FireLevelsChanged(int32_t which) {
-        ++m_levelEvents;
-        m_lastLevelEvent = which;
-    }
-    int32_t LevelEvents() const { return m_levelEvents; }
-    int32_t LastLevelEvent() const { return m_lastLevelEvent; }
+    // What the game tells the HUD's script, each raised as a screen function
+    // of the HUD class on its screen object (nothing without one):
+    // the players' shown state changed (a target lock, a meter): the HUD's
+    // refresh (function 138, as the level natives' RefreshHUD raises it).
+    void RequestRefresh();
+    // A level starts or play restarts: the HUD's reset (function 123), after
+    // which the script drops what it showed of the last one.
+    void Reset();
+    // A player's ammunition levels changed (function 122 with 0 for player 0,
+    // else 1).
+    void FireLevelsChanged(int32_t which);
     // The HUD's two pending-message words, its message-shown byte and the
     // menu's pending byte, which the game flow clears when play starts or
     // ends.
     int32_t pendingMessages[2] = {0, 0};
     uint8_t messageShown = 0;
     uint8_t pending = 0;
-
-private:
-    int32_t m_refreshRequests = 0;
-    int32_t m_resets = 0;
-    int32_t m_levelEvents = 0;
-    int32_t m_lastLevelEvent = -1;
 };
+// The HUD class's screen functions the game raises on the HUD menu.
+inline constexpr uint32_t kHudEventLevelsChanged = 122;
+inline constexpr uint32_t kHudEventReset = 123;
+inline constexpr uint32_t kHudEventRefresh = 138;
 
 // The special screens' globals (null until made; a failed allocation leaves
 // one null, and every caller checks).

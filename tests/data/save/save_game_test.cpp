@@ -13,6 +13,7 @@
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/save/profile_ready.h"
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "instance/record/instance.h"
@@ -549,6 +550,23 @@ TEST_F(SaveGameTest, LevelCountersComeFromTheBestRecordOfACompletedLevelOnly) {
         EXPECT_EQ(host.counters[1], c.firstCounter) << c.level;
         EXPECT_EQ(host.counters[10], c.firstCounter + 9) << c.level;
     }
+}
+
+// Saving is on once the profiles are ready: only then does a storing commit
+// mark a save as due; a commit that does not store never does.
+TEST_F(SaveGameTest, AStoringCommitMarksASaveDueOnlyOnceTheProfilesAreReady) {
+    const struct {
+        uint8_t ready;
+        bool store, due;
+    } cases[] = {{0, true, false}, {1, false, false}, {1, true, true}};
+    for (const auto& c : cases) {
+        SAVE_ClearSavePending();
+        SAVE_SetProfileReady(c.ready);
+        SAVE_CommitLevelProgress(0, 2, c.store, 0);
+        EXPECT_EQ(SAVE_IsSavePending(), c.due) << int{c.ready} << "/" << c.store;
+    }
+    SAVE_SetProfileReady(0);
+    SAVE_ClearSavePending();
 }
 
 // The level-progress commit: mode 0 picks the save area by the session's

@@ -68,6 +68,15 @@ ScriptFunctionSpec Keeper(uint32_t event, uint32_t at) {
     return f;
 }
 
+// Keeps the event's one argument word at `at`.
+ScriptFunctionSpec Keeper1(uint32_t event, uint32_t at) {
+    const std::string a = std::to_string(at);
+    ScriptFunctionSpec f = ScriptRow("lda.s " + a + "\nldf.w 4\nst.w\nret");
+    f.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    f.slot = static_cast<uint16_t>(event);
+    return f;
+}
+
 class HudScreen : public ScriptWorld {
 protected:
     void SetUp() override {
@@ -100,7 +109,7 @@ protected:
             }
             f.slot = static_cast<uint16_t>(row);
             screen.Function(f);
-            if ((row >= 114 && row <= 121) || row >= 138 || row == 71 || row == 134 || row == 136)
+            if ((row >= 114 && row <= 123) || row >= 138 || row == 71 || row == 134 || row == 136)
                 screen.Slot(row, {static_cast<int32_t>(row)});
         }
         // The HUD: counts 119 at 4, 120 at 8, the last event at 12, 115 at 16
@@ -122,6 +131,11 @@ protected:
         for (const auto& [event, at] : {std::pair{kHudEventPlayerDowned, 40u}, std::pair{kHudEventPlayerDead, 48u},
                                         std::pair{kHudEventShowReviveTutorial, 56u}})
             hud.Slot(event, {static_cast<int32_t>(hud.Function(Keeper(event, at)))});
+        // What the game tells the HUD menu: levels changed keeps its word at
+        // 44, the reset counts at 52 and the refresh at 60.
+        hud.Slot(qel::kHudEventLevelsChanged, {static_cast<int32_t>(hud.Function(Keeper1(qel::kHudEventLevelsChanged, 44)))});
+        hud.Slot(qel::kHudEventReset, {static_cast<int32_t>(hud.Function(Counter(qel::kHudEventReset, 52, 12)))});
+        hud.Slot(qel::kHudEventRefresh, {static_cast<int32_t>(hud.Function(Counter(qel::kHudEventRefresh, 60, 12)))});
         Load({Build(core), Build(screen), Build(hud)});
     }
     void TearDown() override {
@@ -299,6 +313,33 @@ TEST_F(HudScreen, TakeScreenshotQueuesCaptureThenEnumerationOnlyWhenEnabled) {
     Screenshots::SetEnabled(true);
     CallCore(27);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"capture", "enumerate 0"}));
+}
+
+TEST_F(HudScreen, TheHudMenuPassesRefreshResetAndLevelChangesToItsScreen) {
+    qel::ScriptHUDMenu* menu = qel::CreateScriptHUDMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->Reset();
+    menu->RequestRefresh();
+    menu->FireLevelsChanged(1);   // without a screen object nothing is raised
+    qel::ScriptType* t = Type(kHudId);
+    qel::GCRoot hud(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId));
+    auto* screen = hud.Get<qel::ScriptObject>();
+    ASSERT_NE(screen, nullptr);
+    GetScriptManager()->SetHudScreenObject(screen);
+    std::memset(screen->GetData() + 44, 0xFF, 4);
+    menu->FireLevelsChanged(1);
+    EXPECT_EQ(Word(screen, 44), 1) << "the second player's levels";
+    menu->FireLevelsChanged(0);
+    EXPECT_EQ(Word(screen, 44), 0);
+    menu->Reset();
+    EXPECT_EQ(Word(screen, 52), 1);
+    EXPECT_EQ(Word(screen, 12), static_cast<int32_t>(qel::kHudEventReset));
+    menu->RequestRefresh();
+    menu->RequestRefresh();
+    EXPECT_EQ(Word(screen, 60), 2);
+    EXPECT_EQ(Word(screen, 52), 1) << "the refresh is not a reset";
+    GetScriptManager()->SetHudScreenObject(nullptr);
+    qel::DestroyHudMenuScreen();
 }
 
 }  // namespace

@@ -306,12 +306,12 @@ TEST_F(PlayerState, TargetingFlagsAndTheWorldFlag) {
     Call(56, {0});
     EXPECT_FALSE(m_player->m_targeting->TestFlag(22));
     EXPECT_EQ(m_player->m_targeting->refreshRequests, 2);
-    // With the HUD made, releasing the lock also asks it to refresh.
+    // With the HUD made (and no HUD script object), the lock and its release
+    // go on as without it.
     InitUiManagers();
     Call(55, {0});
-    EXPECT_EQ(GetHudMenuScreen()->RefreshRequests(), 0);
     Call(56, {0});
-    EXPECT_EQ(GetHudMenuScreen()->RefreshRequests(), 1);
+    EXPECT_EQ(m_player->m_targeting->refreshRequests, 4);
     ReleaseUiManagerSingletons();
     m_player->m_targeting->SetFlag(36, true);
     EXPECT_TRUE(CallB(31, {0}));

@@ -3,11 +3,17 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/level_info_bank.h"
 #include "data/save/progression_record.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/player_list.h"
 #include "net/content_packs.h"
 #include "net/network_manager.h"
 #include "ui/flow/menu_state_manager.h"
+#include "ui/screens/std_screens.h"
 #include "ui/ui_level_resets.h"
 
 namespace {
@@ -154,6 +160,67 @@ TEST_F(MenuStates, LeavingOrEnteringWithAnIdAbove53IsRefused) {
     EXPECT_FALSE(main->OnEnter(0, 54));
     EXPECT_FALSE(main->OnLeave(54, 0));
     EXPECT_FALSE(m->GetState(25)->OnLeave(-5, 2)) << "the pause's leave wants an id of 0 to 53";
+}
+
+// An objective screen (34-41) stays the objective menu's target only when
+// the current unit's level names an entry of the level set's objective table
+// whose screen class is that menu's and its objective flag is clear; else
+// the default objective screen (29) opens.
+TEST_F(MenuStates, TheObjectiveMenuKeepsAnObjectiveScreenOnlyWhenTheLevelCallsForIt) {
+    MenuScreenTable::Build();
+    MenuScreenTable::Get()[34] = new qel::ScriptStdScreen(500);
+    MenuScreenTable::Get()[36] = new qel::ScriptStdScreen(600);
+    auto* table = static_cast<LevelObjectiveScreenEntry*>(
+        qel::GetDefaultAllocator()->Alloc(sizeof(LevelObjectiveScreenEntry), qel::kMemTagMisc));
+    table->screenClassId = 500;
+    auto* set = static_cast<LevelSetRecord*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelSetRecord), qel::kMemTagMisc));
+    *set = LevelSetRecord{};
+    set->objectiveCount = 1;
+    set->objectives = table;
+    LevelSet_Install(0, set);
+    ContentPack_SetCurrent(0);
+    LevelRecord level{};
+    StreamUnit* unit = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *unit;
+    unit->unitId = 77;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = &level;
+    const int32_t savedUnit = gGT.currentUnitId;
+    auto* driver = dynamic_cast<UiMenuStateObjectiveDriver*>(m->GetState(kUiMenuObjectives));
+    ASSERT_NE(driver, nullptr);
+    const struct {
+        const char* what;
+        int32_t target, unitId, index, flag;
+        uint32_t levelSize;
+        int32_t expected;
+    } cases[] = {
+        {"the level's objective names the screen's class", 34, 77, 0, 0, sizeof(LevelRecord), 34},
+        {"the objective flag is set", 34, 77, 0, 1, sizeof(LevelRecord), 29},
+        {"the index is past the table", 34, 77, 1, 0, sizeof(LevelRecord), 29},
+        {"the level has no objective", 34, 77, -1, 0, sizeof(LevelRecord), 29},
+        {"another screen class", 36, 77, 0, 0, sizeof(LevelRecord), 29},
+        {"a record written before the objective", 34, 77, 0, 0, kLevelRecordSwitchEnd, 29},
+        {"no level for the current unit", 36, 5, 7, 1, sizeof(LevelRecord), 36},
+        {"not an objective screen", 33, 77, -1, 1, sizeof(LevelRecord), 33},
+    };
+    for (const auto& c : cases) {
+        Go(kUiMenuInGame);
+        gGT.currentUnitId = c.unitId;
+        level.objectiveIndex = static_cast<int16_t>(c.index);
+        level.objectiveFlag = static_cast<uint8_t>(c.flag);
+        unit->levelSize = c.levelSize;
+        driver->targetId = static_cast<int16_t>(c.target);
+        Go(kUiMenuObjectives);
+        EXPECT_EQ(m->PendingState(), c.expected) << c.what;
+        m->Update();
+        EXPECT_EQ(m->CurrentState(), c.expected) << c.what;
+    }
+    *unit = saved;
+    gGT.currentUnitId = savedUnit;
+    LevelSet_Install(0, nullptr);
+    MenuScreenTable::Destroy();
+    qel::GetDefaultAllocator()->Free(set);
+    qel::GetDefaultAllocator()->Free(table);
 }
 
 }  // namespace
