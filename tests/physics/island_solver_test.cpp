@@ -434,10 +434,13 @@ TEST(Stacking, ThreeDroppedBoxesSettleAndSleepWithTheGamesSweeps) {
     ExpectRestingPile(boxes, 1.0f);
 }
 
-// Five boxes need converged sweeps: with the game's five, a cold first step
-// leaves the upper boxes unsupported and the friction rows at the centre of
-// each face (which also turn the box) keep a residual that pushes the top of
-// the pile sideways every step.
+// Five boxes need converged sweeps. With the game's five, the sweeps carry
+// each contact's share of the load up one contact per sweep, so the cold first
+// step holds the top box with a twentieth of its weight and the pile sinks
+// well past the slop; and even a pile solved to rest and kept awake sways in
+// a slowly growing circle at five sweeps (ten too) until it falls: the pile's
+// lean is the slowest thing the sweeps take out, and nothing below the slop
+// pushes it back. Twenty sweeps hold it.
 TEST(Stacking, FiveBoxesRestingInTheSlopSettleAndSleep) {
     World world;
     world->SetSolverValueA(5.0f);
@@ -446,5 +449,38 @@ TEST(Stacking, FiveBoxesRestingInTheSlopSettleAndSleep) {
     const std::vector<Body*> boxes =
         MakePile(*world.w, 5, [](int32_t i) { return kStackEdge * 0.5f + (kStackEdge - 0.5f) * i - 0.5f; }, true);
     EXPECT_LE(StepUntilAsleep(*world.w, boxes, 200), 200);
+    ExpectRestingPile(boxes, 1.0f);
+}
+
+// The contact cache hands a resting pile's multipliers back to the next step:
+// once solved to rest, the game's five sweeps a step keep it there, where a
+// cold start of the same pile lets its top fall at almost the full pull of
+// gravity.
+TEST(Stacking, WarmStartsKeepASolvedPileAtRestWithTheGamesSweeps) {
+    auto fastest = [](const std::vector<Body*>& boxes) {
+        float v = 0.0f;
+        for (const Body* b : boxes) v = std::fmax(v, qel::Vector3Length(b->linearVelocity));
+        return v;
+    };
+    auto pile = [](MultibodySystemImpl& world) {
+        return MakePile(world, 5, [](int32_t i) { return kStackEdge * 0.5f + (kStackEdge - 0.5f) * i - 0.5f; }, true);
+    };
+    World cold;
+    cold->SetSolverValueA(5.0f);
+    const std::vector<Body*> fallen = pile(*cold.w);
+    cold->Step(1.0f, 0);
+    EXPECT_GT(fastest(fallen), 2.0f);
+
+    World world;
+    world->SetSolverValueA(5.0f);
+    const std::vector<Body*> boxes = pile(*world.w);
+    for (Body* b : boxes) b->maySleep = 0;
+    world->SetSolverIterations(255);
+    for (int32_t frame = 0; frame < 20; ++frame) world->Step(1.0f, 0);
+    world->SetSolverIterations(5);
+    for (int32_t frame = 0; frame < 10; ++frame) {
+        world->Step(1.0f, 0);
+        EXPECT_LT(fastest(boxes), 0.05f) << frame;
+    }
     ExpectRestingPile(boxes, 1.0f);
 }

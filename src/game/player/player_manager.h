@@ -1223,6 +1223,12 @@ public:
                                     bool rising, float minT);
     static bool SolveSteepTrajectory(qel::Vector3& V, float& T, const qel::Vector3& v, const qel::Vector3& d, float g,
                                      bool rising, float minT);
+    // The planner's choice of solver for a jump onto markup kind `kind` along
+    // d from the current launch velocity v: the steep one when the kind's
+    // steepness factor times the horizontal run is below the height, else the
+    // flat one, with the rising arrival the kind and item ask for.
+    bool SolveTrajectoryByKind(qel::Vector3& V, float& T, int32_t kind, const MarkupItem* item,
+                               const qel::Vector3& v, const qel::Vector3& d, float g, float minT) const;
     // The least air time of a jump onto markup kind `kind`: its tuning
     // entry's when above 0, else the player data's default (0 without data).
     float MinimumAirTime(int32_t kind) const;

@@ -360,15 +360,20 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
     const JumpDestinationList* tagging =
         descriptor->destinations.IsNull() ? nullptr : descriptor->destinations.Get();
 
-    // Only the candidates the validators pass are scored; they stay listed.
+    // Only the candidates the validators pass and whose launch onto the
+    // landing can be solved under the jump's height cap are scored; they stay
+    // listed.
     const JumpRuleSet* validators = descriptor->validators.IsNull() ? nullptr : descriptor->validators.Get();
     int32_t kept = 0;
     JumpScore work;
+    JumpScore solved;
+    Vector3 launchPoint;
     for (int32_t i = 0; i < s_candidates.Count(); ++i) {
         JumpCandidate& c = s_candidates[i];
         if (validators != nullptr && (!JumpFilter_MarkupTypeAllowed(c.item, validators) ||
                                       !JumpRuleSet_Check(validators, c, search, true)))
             continue;
+        if (!JumpCandidate_ComputeLaunch(player, c, solved, launchPoint, descriptorId)) continue;
         if (tagging != nullptr) JUMP_MatchDestination(tagging, search, c, false, false);
         const bool repeat = kept > 0 && SameLanding(c, s_candidates[kept - 1]);
         if (kept != i) s_candidates[kept] = c;

@@ -199,28 +199,37 @@ bool JumpCandidate_ComputeLaunch(const Player* player, const JumpCandidate& c, J
     const Instance* instance = player != nullptr ? player->m_instance : nullptr;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     const JumpDescriptor* descriptor = JUMP_FindDescriptor(data, jumpId);
-    if (descriptor == nullptr || !(c.time > 0.0f)) return false;
+    if (descriptor == nullptr) return false;
     Vector3 landing = c.point + c.markupShift;
     landing.w = 0.0f;
     const Vector3 start = c.arc.start;
-    // A landing steeper than the descriptor's slope launches as its steep
-    // variant.
-    if ((descriptor->flags & kJumpSteepVariant) != 0) {
+    // A landing met after the launch and steeper than the descriptor's slope
+    // launches as its steep variant.
+    if ((descriptor->flags & kJumpSteepVariant) != 0 && c.time > 0.0f) {
         const float rise = landing.z - start.z;
         const float run = std::hypot(landing.x - start.x, landing.y - start.y);
         if (rise > descriptor->slopeFactor * run) {
             if (const JumpDescriptor* steep = JUMP_FindDescriptor(data, descriptor->steepVariant)) descriptor = steep;
         }
     }
-    const float t = c.time;
+    // The launch onto the landing from the candidate's own arc: its velocity
+    // (the jump's launch with the motion it carries, in world axes) is what the
+    // solvers keep of the jump, its gravity the arc's, and no sooner than the
+    // time the candidate was met (a candidate met at the start leaves the time
+    // to the solver). Only an arc whose gravity pulls down has a solution.
     const float g = c.arc.gravity;
-    Vector3 v = (landing - start) * (1.0f / t);
-    v.z -= 0.5f * g * t;
+    if (player == nullptr || !(g < 0.0f)) return false;
+    Vector3 d = landing - start;
+    d.w = 0.0f;
+    Vector3 v;
+    float t = 0.0f;
+    if (!player->SolveTrajectoryByKind(v, t, MarkupItem::GetMarkupType(c.item), c.item, c.arc.velocity, d, g, c.time))
+        return false;
     v.w = 0.0f;
     const float cap = descriptor->heightCap > 0.0f ? descriptor->heightCap : (data != nullptr ? data->jumpHeightCap : 0.0f);
     if (cap > 0.0f) {
         // The arc's highest point within the flight.
-        float apexTime = g < 0.0f ? -v.z / g : (v.z > 0.0f ? t : 0.0f);
+        float apexTime = -v.z / g;
         apexTime = apexTime < 0.0f ? 0.0f : (apexTime > t ? t : apexTime);
         const float rise = v.z * apexTime + 0.5f * g * apexTime * apexTime;
         if (rise > cap) return false;

@@ -98,14 +98,17 @@ void JUMP_ResetAppendReports();
 void JumpCheck_InitFromResult(JumpCandidate& check, const JumpScore& result, const JumpArc& baseArc);
 
 // The launch that takes a candidate's arc start to its landing (the point
-// carried by the markup) in the candidate's time under its arc's gravity:
+// carried by the markup) under its arc's gravity, solved by the player's
+// flat or steep trajectory solver for the landing item's markup kind from
+// the candidate arc's velocity, taking at least the candidate's time:
 // written into the result's arc (its start, velocity and time limit) with
 // the landing yaw the result holds. `launchPoint` is the landing point, lifted
 // by the descriptor's vertical start offset when it has one. False, the
-// result untouched, without the descriptor, for a time of 0 or less, or
-// for a launch that would rise higher above its start than the cap (the
-// descriptor's when positive, else the object data's; none when neither is
-// positive).
+// result untouched, without the player or the descriptor, for an arc whose
+// gravity does not pull down, a landing no arc from that
+// velocity reaches, or a launch that would rise higher above its start than
+// the cap (the descriptor's when positive, else the object data's; none when
+// neither is positive).
 bool JumpCandidate_ComputeLaunch(const Player* player, const JumpCandidate& candidate, JumpScore& result,
                                  qel::Vector3& launchPoint, int32_t jumpId);
 // When a prepared launch is also checked against the searcher's launch

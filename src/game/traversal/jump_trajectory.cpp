@@ -114,21 +114,21 @@ float Player::MinimumAirTime(int32_t kind) const {
     return data != nullptr ? data->minimumAirTimeDefault : 0.0f;
 }
 
-void Player::PlanTrajectoryToTarget(const MarkupAttachRecord& record, const Vector3& target, JumpArc& arc) const {
-    const PlayerMarkupTuning* tuning = FindMarkupTuningEntry(record.kind);
-    const float minT = MinimumAirTime(record.kind);
+bool Player::SolveTrajectoryByKind(Vector3& V, float& T, int32_t kind, const MarkupItem* item, const Vector3& v,
+                                   const Vector3& d, float g, float minT) const {
+    const PlayerMarkupTuning* tuning = FindMarkupTuningEntry(kind);
     // A kind without its own entry is never steep by its factor: the steep
     // solver takes every jump that rises or drops, the flat one level ones.
     const float steepness = tuning != nullptr ? tuning->steepnessFactor : 0.0f;
-    const Vector3 d = target - arc.start;
-    const float h = std::fabs(d.z);
-    const float r = TrajectoryRun(d);
-    const bool rising = WantsRisingArrival(record.kind, d, record.item);
+    const bool rising = WantsRisingArrival(kind, d, item);
+    if (steepness * TrajectoryRun(d) < std::fabs(d.z)) return SolveSteepTrajectory(V, T, v, d, g, rising, minT);
+    return SolveFlatTrajectory(V, T, v, d, g, rising, minT);
+}
+
+void Player::PlanTrajectoryToTarget(const MarkupAttachRecord& record, const Vector3& target, JumpArc& arc) const {
     const Vector3 current = arc.velocity;
-    if (steepness * r < h)
-        SolveSteepTrajectory(arc.velocity, arc.timeLimit, current, d, kJumpGravity, rising, minT);
-    else
-        SolveFlatTrajectory(arc.velocity, arc.timeLimit, current, d, kJumpGravity, rising, minT);
+    SolveTrajectoryByKind(arc.velocity, arc.timeLimit, record.kind, record.item, current, target - arc.start,
+                          kJumpGravity, MinimumAirTime(record.kind));
     TrajectoryTrace(this, target, arc);
 }
 

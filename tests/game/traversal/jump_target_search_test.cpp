@@ -1134,7 +1134,7 @@ TEST_F(JumpTargetSearch, ALaunchIsSolvedToTheLandingUnderItsCapAndCheckedWhereTh
         {"the object data's cap below it", 0.0f, 50.0f, 5.0f, false},
         {"the descriptor's cap wins", 55.0f, 50.0f, 5.0f, true},
         {"the descriptor's cap below", 50.0f, 55.0f, 5.0f, false},
-        {"no time", 0.0f, 0.0f, 0.0f, false},
+        {"met at the start: the solver takes its own time", 0.0f, 0.0f, 0.0f, true},
     };
     auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
     for (const Case& k : cases) {
@@ -1179,6 +1179,67 @@ TEST_F(JumpTargetSearch, ALaunchIsSolvedToTheLandingUnderItsCapAndCheckedWhereTh
     searcher.launchMode = kJumpPrepareAlways;
     searcher.launchTarget = Vector3(300, 0, 0);
     EXPECT_TRUE(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump));
+}
+
+TEST_F(JumpTargetSearch, ALaunchKeepsWhatTheCandidatesArcCarriesAndTakesNoLessThanItsTime) {
+    MarkupItem* bar = AddBar(500.0f);
+    // Without a tuning of their own, level landings go to the flat solver
+    // (the horizontal speed stays), the others to the steep one (the vertical
+    // speed stays, no sooner than the candidate's time).
+    struct Case {
+        const char* what;
+        Vector3 velocity;   // of the candidate's arc, the motion it carries included
+        Vector3 landing;    // from the start at the origin
+        float time;
+        float solvedTime;
+        Vector3 solved;
+    };
+    const float g = kJumpGravity;
+    const float down = (40.0f + std::sqrt(1600.0f + 2.0f * g * 50.0f)) / -g;   // 40 up, meeting 50 up falling
+    const Case cases[] = {
+        {"level: the carried sideways motion stays", Vector3(60, 80, 30), Vector3(600, 800, 0), 4.0f, 10.0f,
+         Vector3(60, 80, -5.0f * g)},
+        {"higher, met falling", Vector3(100, 0, 40), Vector3(500, 0, 50), 5.0f, down, Vector3(500.0f / down, 0, 40)},
+        {"higher, met at the start", Vector3(100, 0, 40), Vector3(500, 0, 50), 0.0f, down,
+         Vector3(500.0f / down, 0, 40)},
+        {"higher, met later than the fall", Vector3(100, 0, 40), Vector3(500, 0, 50), 15.0f, 15.0f,
+         Vector3(500.0f / 15.0f, 0, 50.0f / 15.0f - 7.5f * g)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        JumpCandidate c;
+        c.InitFromHit(bar, 0, k.landing, k.time, 0.0f, Vector3());
+        c.arc.start = Vector3();
+        c.arc.velocity = k.velocity;
+        c.arc.gravity = g;
+        c.arc.timeLimit = 20.0f;
+        JumpScore result;
+        Vector3 launchPoint;
+        ASSERT_TRUE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump));
+        EXPECT_NEAR(result.arc.timeLimit, k.solvedTime, 1e-3f);
+        EXPECT_NEAR(result.arc.velocity.x, k.solved.x, 1e-3f);
+        EXPECT_NEAR(result.arc.velocity.y, k.solved.y, 1e-3f);
+        EXPECT_NEAR(result.arc.velocity.z, k.solved.z, 1e-3f);
+        const Vector3 end = result.arc.PositionAt(result.arc.timeLimit);
+        EXPECT_NEAR(end.x, k.landing.x, 1e-2f);
+        EXPECT_NEAR(end.y, k.landing.y, 1e-2f);
+        EXPECT_NEAR(end.z, k.landing.z, 1e-2f);
+    }
+    // Falling already and the landing above: no arc from there reaches it;
+    // an arc that does not pull down has no ballistic launch at all.
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 50), 5.0f, 0.0f, Vector3());
+    c.arc.velocity = Vector3(100, 0, -40);
+    c.arc.gravity = g;
+    JumpScore result;
+    result.arc.velocity = Vector3(1, 2, 3);
+    Vector3 launchPoint;
+    EXPECT_FALSE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump));
+    c.arc.velocity = Vector3(100, 0, 40);
+    c.arc.gravity = 0.0f;
+    EXPECT_FALSE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump));
+    EXPECT_FLOAT_EQ(result.arc.velocity.x, 1.0f) << "untouched";
+    EXPECT_FALSE(JumpCandidate_ComputeLaunch(nullptr, c, result, launchPoint, kJump));
 }
 
 TEST_F(JumpTargetSearch, ALedgeIsAStepUpPastItsCornerOrMetNearlySquare) {
@@ -1709,8 +1770,6 @@ TEST_F(JumpTargetSearch, ALandingSteeperThanTheSlopeLaunchesAsTheSteepVariant) {
     Descriptor()->slopeFactor = 0.5f;
     Descriptor()->steepVariant = 27;
     JumpCandidate c;
-    c.arc.gravity = kJumpGravity;
-    c.arc.timeLimit = 5.0f;
     struct Case {
         const char* what;
         uint32_t flags;
@@ -1729,6 +1788,8 @@ TEST_F(JumpTargetSearch, ALandingSteeperThanTheSlopeLaunchesAsTheSteepVariant) {
         Descriptor()->steepVariant = k.variant;
         c.InitFromHit(bar, 0, Vector3(500, 0, k.height), 5.0f, 0.0f, Vector3());
         c.arc.start = Vector3(0, 0, 0);
+        c.arc.gravity = kJumpGravity;
+        c.arc.timeLimit = 5.0f;
         JumpScore result;
         Vector3 launchPoint;
         EXPECT_EQ(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump), k.launched);
