@@ -22,8 +22,8 @@ bool Finite(const float* v, int n) {
 // The remote controller of `id` when it carries `flag`; packets may take a
 // controller away (a hand-over, a removal), so it is looked up afresh.
 InstanceRemoteController* Mirror(NetworkManagerPC* net, uint16_t id, uint32_t flag) {
-    InstanceNetworkController* c = net->FindRemoteController(id);
-    if (c == nullptr || c->IsObjectEntry() || (c->stateBits & flag) == 0) return nullptr;
+    InstanceNetworkController* c = net->FindNetworkObject(id);
+    if (c == nullptr || (c->stateBits & flag) == 0) return nullptr;
     return static_cast<InstanceRemoteController*>(c);
 }
 

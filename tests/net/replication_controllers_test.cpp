@@ -44,7 +44,7 @@ TEST_F(ReplicationControllers, WithoutALocalPlayerNothingIsMadeOrSent) {
     EXPECT_EQ(network->CreatePlayerLocalController(&instances[0], ControllerCreationData{}), nullptr);
     EXPECT_EQ(network->CreateAILocalControllerForInstance(&instances[0], true), nullptr);
     EXPECT_EQ(instances[0].localController, nullptr);
-    EXPECT_EQ(network->ControllerCount(), 0);
+    EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 0);
     EXPECT_TRUE(network->TakeSentPackets().empty());
 }
 
@@ -203,7 +203,7 @@ TEST_F(ReplicationControllers, AClientBecomingHostMakesThePartnersEntriesItsOwn)
     ASSERT_NE(instances[1].localController, nullptr);
     EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u)
         << "an enemy's entry gives an enemy controller";
-    EXPECT_EQ(network->FindRemoteController(700), nullptr);
+    EXPECT_EQ(network->FindNetworkObject(700), nullptr);
 }
 
 TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaitsForAnUnknownId) {
@@ -214,10 +214,10 @@ TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaits
     player->enabled = 0;   // the warp disabled it
     EXPECT_TRUE(WarpAckPacket(player->networkId).Receive(nullptr));
     EXPECT_EQ(player->enabled, 1);
-    InstanceNetworkController* replica = network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer);
+    auto* replica = PlayerRemoteController::Cast(network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer));
     ASSERT_NE(replica, nullptr);
     EXPECT_TRUE(WarpAckPacket(900).Receive(nullptr));
-    EXPECT_EQ(replica->replicationState, InstanceNetworkController::kReplicationWaiting);
+    EXPECT_EQ(replica->replicationState, PlayerRemoteController::kReplicationWaiting);
     EXPECT_FALSE(WarpAckPacket(4321).Receive(nullptr)) << "no controller yet: it waits";
 }
 

@@ -44,7 +44,7 @@ InstanceNetworkController* DrivenHere(const Instance* owner) {
 // otherwise.
 Instance* NamedOwner(const char* kind, uint16_t id, int32_t& ignored) {
     NetworkManagerPC* net = GetNetworkManager();
-    Instance* owner = net != nullptr && id != 0 ? net->FindInstance(id) : nullptr;
+    Instance* owner = net != nullptr && id != 0 ? net->GetInstanceByNetworkId(id, 255) : nullptr;
     const char* reason = nullptr;
     if (owner == nullptr || INSTANCE_GetPlayer(owner) == nullptr) reason = "no such player";
     else if (DeviceOf(owner) == nullptr) reason = "the player holds no grapple";

@@ -80,9 +80,8 @@ void AgreeWithPartner(Agent* agent) {
         PLAYER_SendAttachMarkup(p, instance);
         return;
     }
-    InstanceNetworkController* remote = instance->netController;
-    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kStateRemoteControlled) == 0 ||
-        remote->receivedAttach.item == nullptr)
+    PlayerRemoteController* remote = PlayerRemoteController::Cast(instance->netController);
+    if (remote == nullptr || remote->receivedAttach.item == nullptr)
         return;
     const ReceivedAttach r = remote->receivedAttach;
     remote->receivedAttach = ReceivedAttach{};
@@ -136,8 +135,9 @@ bool PLAYER_SendAttachMarkup(Player* player, Instance* instance) {
 void PLAYER_ReceiveAttach(const ReceivedAttach& data) {
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* p = PlayerManager::GetPlayer(i);
-        InstanceNetworkController* c = p != nullptr && p->m_instance != nullptr ? p->m_instance->netController : nullptr;
-        if (c != nullptr && (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0) {
+        PlayerRemoteController* c =
+            PlayerRemoteController::Cast(p != nullptr && p->m_instance != nullptr ? p->m_instance->netController : nullptr);
+        if (c != nullptr) {
             c->receivedAttach = data;
             return;
         }

@@ -159,7 +159,7 @@ protected:
 private:
     SCTestData m_objectData;
     ObjectTrackerEntry m_object;
-    InstanceNetworkController m_remote;
+    PlayerRemoteController m_remote;
     InstanceQueryHandler m_savedQuery = nullptr;
     InstanceMessageHandler m_savedMessages = nullptr;
     std::vector<std::unique_ptr<testsupport::TestMesh>> m_meshes;
@@ -1076,9 +1076,9 @@ protected:
         player->m_grappleContact.normal = qel::Vector4(normal.x, normal.y, normal.z, 0.0f);
     }
     void Velocity(const Vector3& v) { player->m_swingVelocity = qel::Vector4(v.x, v.y, v.z, 0.0f); }
-    InstanceNetworkController& Remote(float b0, float b1) {
+    PlayerRemoteController& Remote(float b0, float b1) {
         PartnerDrives();
-        InstanceNetworkController* c = instance->netController;
+        auto* c = PlayerRemoteController::Cast(instance->netController);
         c->replicatedBlend[0] = b0;
         c->replicatedBlend[1] = b1;
         return *c;

@@ -25,6 +25,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/statecontrol/sc_activities.h"
 #include "instance/record/instance_motion.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -894,7 +895,7 @@ TEST_F(InAir, ABoxCornerMovesAlongTheBoxFrame) {
 
 TEST_F(InAir, AReceivedMidJumpPacketReachesOnlyAKnownReplicaWithFiniteValues) {
     NetworkManagerPC* net = CreateNetworkManager();
-    net->RegisterInstance(0x0077, instance);
+    test_net::FollowPartnerPlayer(net, instance, 0x0077);
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -920,7 +921,7 @@ TEST_F(InAir, AReceivedMidJumpPacketReachesOnlyAKnownReplicaWithFiniteValues) {
     EXPECT_EQ(JumpPacketMid::FromBytes(nullptr, JumpPacketMid::kSize), nullptr);
     uint8_t bytes[JumpPacketMid::kSize + 1] = {};
     EXPECT_EQ(JumpPacketMid::FromBytes(bytes, JumpPacketMid::kSize - 1), nullptr) << "a short packet";
-    net->UnregisterInstance(0x0077);
+    net->RemoveInstance(instance, false);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/player/test_player_object.h"
 #include "game/player/player_accessors.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -1035,9 +1036,7 @@ protected:
         SetMarkupManager(markup.manager.get());
         PLAYER_InstallAttachPackets();
         owner.position = Vector3();
-        ownerController.networkId = 40;
-        owner.localController = &ownerController;
-        net->RegisterInstance(40, &owner);
+        test_net::FollowPartner(net, &owner, 40);
         item0 = StraightLedge();
         item1 = StraightLedge();
         item1->shape->markupId = 77;
@@ -1052,11 +1051,11 @@ protected:
         MARKUP_FreeList(&owner);
         JumpPacketA::s_receiveHandler = nullptr;
         JumpPacketA::s_sectionResolver = nullptr;
+        net->RemoveInstance(&owner, false);
         Attach::TearDown();
     }
     NetworkManagerPC* net = nullptr;
     Instance owner;
-    InstanceNetworkController ownerController;
     MarkupItem *item0 = nullptr, *item1 = nullptr;
 };
 
@@ -1114,7 +1113,7 @@ TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
 }
 
 TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
-    InstanceNetworkController remote;
+    PlayerRemoteController remote;
     remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive(nullptr);
