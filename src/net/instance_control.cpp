@@ -151,5 +151,8 @@ void NetworkManager::TransferInstanceControl(InstanceNetworkController* controll
         QEL_DPRINTF(g_dcOnlineMP, "TransferInstanceControl: no remote controller for %u\n", static_cast<unsigned>(id));
         return;
     }
+    // The local controller goes here, whoever else hears of the change.
+    instance->localController = nullptr;
+    Unlink(controller);
     INSTANCE_SetRemoteController(instance, remote);
 }

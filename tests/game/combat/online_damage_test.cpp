@@ -26,6 +26,7 @@ protected:
         health.Init(&victim, &victimData);
         net->SetSession(true, true, 1);
         controller = test_net::Own(net, &victim, 17);
+        net->SetSession(false, false, 0);   // each test sets the session it needs
     }
     void TearDown() override {
         net->RemoveInstance(&victim, false);
@@ -95,7 +96,7 @@ TEST_F(OnlineDamageTest, ClientSkipsItsLocalHit) {
 
 TEST_F(OnlineDamageTest, HostDropsAnOwnerWithoutNetworkIdentifier) {
     net->SetSession(true, true, 1);
-    victim.localController = nullptr;
+    net->RemoveInstance(&victim, false);
     DamageInfo d;
     d.amount = 15;
     health.TakeDamage(d, nullptr);

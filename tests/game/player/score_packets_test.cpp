@@ -116,6 +116,7 @@ TEST_F(ScorePackets, TheWireLayoutIsFixedAndReadsBack) {
 }
 
 TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
+    FollowPartnersPlayer();
     PlayerScore& score = PlayerManager::GetPlayer(1)->m_score;
     const struct {
         uint8_t kind;

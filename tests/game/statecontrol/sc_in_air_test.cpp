@@ -404,9 +404,8 @@ TEST_F(InAir, NegativeLimitsLeaveTheSideTermOnForTheWholeFallAndTheSpeedLimitCou
 TEST_F(InAir, TheVerticalFactorFollowsTheBoostButtonAndTheMidJumpPacketGoesOnce) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    InstanceNetworkController local;
+    PlayerLocalController local;
     local.networkId = 0x0042;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     player->m_jumpTargetId = kSteer;
     NoLimits(kSteer);

@@ -1036,7 +1036,9 @@ protected:
         SetMarkupManager(markup.manager.get());
         PLAYER_InstallAttachPackets();
         owner.position = Vector3();
-        test_net::FollowPartner(net, &owner, 40);
+        net->SetSession(true, true, 1);
+        test_net::Own(net, &owner, 40);
+        net->SetSession(false, false, 0);   // each test sets the session it needs
         item0 = StraightLedge();
         item1 = StraightLedge();
         item1->shape->markupId = 77;
@@ -1158,7 +1160,7 @@ TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->MarkupId(), 77);
     item1->owner = &owner;
-    owner.localController = nullptr;
+    net->RemoveInstance(&owner, false);
     Run();
     EXPECT_EQ(net->TakeSentPackets().size(), 0u);
 }
