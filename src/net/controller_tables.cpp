@@ -398,12 +398,31 @@ void NetworkManager::Unlink(InstanceNetworkController* controller) {
     }
 }
 
+namespace {
+
+// An instance slot holding a controller about to go is cleared, so nothing
+// reaches the freed block through it.
+void ClearSlots(InstanceNetworkController* controller) {
+    Instance* instance = controller->instance;
+    if (instance == nullptr) return;
+    if (instance->localController == controller) instance->localController = nullptr;
+    if (instance->netController == controller) instance->netController = nullptr;
+}
+
+}  // namespace
+
 void NetworkManager::RemoveLocalController(uint16_t networkId) {
-    if (InstanceNetworkController* c = FindLocalController(networkId)) Unlink(c);
+    if (InstanceNetworkController* c = FindLocalController(networkId)) {
+        ClearSlots(c);
+        Unlink(c);
+    }
 }
 
 void NetworkManager::RemoveNetworkObject(uint16_t networkId) {
-    if (InstanceNetworkController* c = FindNetworkObject(networkId)) Unlink(c);
+    if (InstanceNetworkController* c = FindNetworkObject(networkId)) {
+        ClearSlots(c);
+        Unlink(c);
+    }
 }
 
 void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {

@@ -292,7 +292,8 @@ public:
     // The local table first, then the remote one.
     InstanceNetworkController* FindController(uint16_t networkId) const;
     // Unlink the entry of the id from its table, destroy it and give its
-    // block back (an unknown id does nothing).
+    // block back; an instance slot holding it is cleared (an unknown id does
+    // nothing).
     void RemoveLocalController(uint16_t networkId);
     void RemoveNetworkObject(uint16_t networkId);
     // The entry holding `controller` leaves its table and is destroyed; one
