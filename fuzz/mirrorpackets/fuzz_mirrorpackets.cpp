@@ -23,7 +23,7 @@ bool Finite(const float* v, int n) {
 // controller away (a hand-over, a removal), so it is looked up afresh.
 InstanceRemoteController* Mirror(NetworkManagerPC* net, uint16_t id, uint32_t flag) {
     InstanceNetworkController* c = net->FindNetworkObject(id);
-    if (c == nullptr || (c->stateBits & flag) == 0) return nullptr;
+    if (c == nullptr || (c->flags & flag) == 0) return nullptr;
     return static_cast<InstanceRemoteController*>(c);
 }
 

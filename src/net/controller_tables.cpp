@@ -24,7 +24,7 @@ size_t Bucket(uint16_t id) { return id % NetworkManager::kControllerBuckets; }
 // A chain of a table goes on only through entries carrying its flag.
 InstanceNetworkController* Walk(InstanceNetworkController* const* table, uint32_t flag, uint16_t id, InstanceNetworkController** previous) {
     InstanceNetworkController* before = nullptr;
-    for (InstanceNetworkController* c = table[Bucket(id)]; c != nullptr && (c->stateBits & flag) != 0; c = c->next) {
+    for (InstanceNetworkController* c = table[Bucket(id)]; c != nullptr && (c->flags & flag) != 0; c = c->next) {
         if (c->networkId == id) {
             if (previous != nullptr) *previous = before;
             return c;
@@ -301,7 +301,7 @@ InstanceNetworkController* NetworkManager::CreateRemoteController(Instance* inst
     controller->next = head;
     head = controller;
     instance->netController = controller;
-    if ((controller->stateBits & InstanceNetworkController::kFlagEnemyRemote) != 0 &&
+    if ((controller->flags & InstanceNetworkController::kFlagEnemyRemote) != 0 &&
         s_tableHooks.enemyRemoteMade != nullptr)
         s_tableHooks.enemyRemoteMade(instance);
     return controller;
@@ -344,7 +344,7 @@ std::vector<InstanceNetworkController*> NetworkManager::TableEntries(InstanceNet
                                                                      uint32_t flag) const {
     std::vector<InstanceNetworkController*> entries;
     for (int32_t b = 0; b < kControllerBuckets; ++b)
-        for (InstanceNetworkController* c = table[b]; c != nullptr && (c->stateBits & flag) != 0; c = c->next)
+        for (InstanceNetworkController* c = table[b]; c != nullptr && (c->flags & flag) != 0; c = c->next)
             entries.push_back(c);
     return entries;
 }
@@ -369,7 +369,7 @@ void NetworkManager::Unlink(InstanceNetworkController* controller) {
         InstanceNetworkController* before = nullptr;
         InstanceNetworkController* found = nullptr;
         InstanceNetworkController*& head = tables[t][Bucket(controller->networkId)];
-        for (InstanceNetworkController* c = head; c != nullptr && (c->stateBits & flags[t]) != 0; c = c->next) {
+        for (InstanceNetworkController* c = head; c != nullptr && (c->flags & flags[t]) != 0; c = c->next) {
             if (c == controller) {
                 found = c;
                 break;
@@ -379,7 +379,7 @@ void NetworkManager::Unlink(InstanceNetworkController* controller) {
         if (found == nullptr) continue;
         // A next entry without the table's flag ends the chain: the head is
         // left empty rather than pointing at it.
-        InstanceNetworkController* after = found->next != nullptr && (found->next->stateBits & flags[t]) != 0 ? found->next : nullptr;
+        InstanceNetworkController* after = found->next != nullptr && (found->next->flags & flags[t]) != 0 ? found->next : nullptr;
         if (before != nullptr)
             before->next = after;
         else

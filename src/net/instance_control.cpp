@@ -31,7 +31,7 @@ void RefuseControl(const char* packet, const char* reason, uint16_t id) {
 // player's controller driven from the partner).
 bool IsRemoteUnder(const InstanceNetworkController* controller, uint16_t id) {
     return controller != nullptr && controller->networkId == id &&
-           (controller->stateBits & (InstanceNetworkController::kFlagRemote | InstanceNetworkController::kFlagPlayerRemote)) != 0;
+           (controller->flags & (InstanceNetworkController::kFlagRemote | InstanceNetworkController::kFlagPlayerRemote)) != 0;
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ bool JumpPacketC::Receive(NetworkPlayer*) {
         player->inAirPending = 1;
         return true;
     }
-    if ((remote->stateBits & InstanceNetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
+    if ((remote->flags & InstanceNetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
         s_enemyHandler(instance, t);
         return true;
     }
@@ -234,7 +234,7 @@ PlayerRemoteController* JumpPacketFlight::AcceptedController() const {
     // machine drives flies its own.
     PlayerRemoteController* remote = PlayerRemoteController::Cast(instance->netController);
     const InstanceNetworkController* local = instance->localController;
-    if (remote == nullptr || (local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0)) {
+    if (remote == nullptr || (local != nullptr && (local->flags & InstanceNetworkController::kStateLocallyControlled) != 0)) {
         Refuse("JumpPacketFlight", "a sender that is not the partner's replica");
         return nullptr;
     }
@@ -291,7 +291,7 @@ bool JumpPacketAI::Receive(NetworkPlayer*) {
     }
     const NetworkManagerPC* net = GetNetworkManager();
     InstanceNetworkController* controller = net != nullptr ? net->FindNetworkObject(NetworkId()) : nullptr;
-    if (controller == nullptr || (controller->stateBits & InstanceNetworkController::kFlagEnemyRemote) == 0 ||
+    if (controller == nullptr || (controller->flags & InstanceNetworkController::kFlagEnemyRemote) == 0 ||
         controller->instance == nullptr)
         return false;
     if (s_receiveHandler != nullptr)

@@ -156,7 +156,7 @@ void (*EventPacket::s_playerEvent)(Instance*, int32_t) = nullptr;
 bool EventPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
     InstanceNetworkController* remote = network != nullptr ? network->FindNetworkObject(NetworkId()) : nullptr;
-    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
+    if (remote == nullptr || (remote->flags & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
         remote->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "EventPacket dropped: no mirrored player under network id %u\n",
                     static_cast<unsigned>(NetworkId()));

@@ -715,7 +715,7 @@ struct Instance;
 // follows lives on its own class below.
 class InstanceNetworkController {
 public:
-    // The flag byte (`stateBits`).
+    // The flag byte.
     static constexpr uint32_t kFlagRemote = 0x01;
     static constexpr uint32_t kFlagLocal = 0x02;
     static constexpr uint32_t kFlagCharacterRemote = 0x04;
@@ -733,8 +733,8 @@ public:
     InstanceNetworkController(const InstanceNetworkController&) = delete;
     InstanceNetworkController& operator=(const InstanceNetworkController&) = delete;
     virtual void SetNetworkId(uint16_t id) { networkId = id; }
-    bool IsLocal() const { return (stateBits & kFlagLocal) != 0; }
-    bool IsRemote() const { return (stateBits & kFlagRemote) != 0; }
+    bool IsLocal() const { return (flags & kFlagLocal) != 0; }
+    bool IsRemote() const { return (flags & kFlagRemote) != 0; }
     // Section 255 is the controller's own instance; any other must be a
     // section its instance's uber-object composite has.
     bool HasSection(uint8_t section) const;
@@ -752,8 +752,9 @@ public:
     NetworkControllerKind kind = NetworkControllerKind::kPlain;
     ControllerCreationData creation;        // kinds plain and AI made for an introduction
     SpawnControllerCreationData spawn;      // made for a generator's spawn
-    // The flag byte (kFlag...).
-    uint32_t stateBits = 0;
+    // The flag byte (kFlag...); a table's chain goes on only through
+    // controllers carrying its flag.
+    uint8_t flags = 0;
     // Received state is not applied while set (EnableApplyReceivedData).
     bool ignoreReceived = false;
     bool replicate = false;   // the network record's replication flag
@@ -766,7 +767,7 @@ protected:
     // The controller as `T` when it carries `flag` and is one (null else).
     template <class T>
     static T* As(InstanceNetworkController* controller, uint32_t flag) {
-        if (controller == nullptr || (controller->stateBits & flag) == 0) return nullptr;
+        if (controller == nullptr || (controller->flags & flag) == 0) return nullptr;
         return dynamic_cast<T*>(controller);
     }
 };
@@ -780,7 +781,7 @@ protected:
 class InstanceLocalController : public InstanceNetworkController {
 public:
     InstanceLocalController() {
-        stateBits = kFlagLocal;
+        flags = kFlagLocal;
         ++s_live;
     }
     ~InstanceLocalController() override { --s_live; }
@@ -824,7 +825,7 @@ private:
 // A character's: sends nothing while disabled.
 class CharacterLocalController : public InstanceLocalController {
 public:
-    CharacterLocalController() { stateBits |= kFlagCharacterLocal; }
+    CharacterLocalController() { flags |= kFlagCharacterLocal; }
     uint8_t enabled = 1;
 };
 
@@ -835,7 +836,7 @@ public:
 // clock (gGT's milliseconds), not the step it is given.
 class PlayerLocalController : public CharacterLocalController {
 public:
-    PlayerLocalController() { stateBits |= kFlagPlayerLocal; }
+    PlayerLocalController() { flags |= kFlagPlayerLocal; }
     // The controller when it forwards a player's input (flag 0x20), else null.
     static PlayerLocalController* Cast(InstanceNetworkController* controller) {
         return As<PlayerLocalController>(controller, kFlagPlayerLocal);
@@ -895,7 +896,7 @@ public:
 // carries flag 0x20000000 (its countdown still restarts).
 class AILocalController : public CharacterLocalController {
 public:
-    AILocalController() { stateBits |= kFlagEnemyLocal; }
+    AILocalController() { flags |= kFlagEnemyLocal; }
     int32_t GetSendInterval() const override { return 200; }
     void SendState() override;
     static constexpr uint32_t kInstanceFlagNoSend = 0x20000000u;
@@ -950,14 +951,14 @@ private:
 class CharacterRemoteController : public InstanceRemoteController {
 public:
     explicit CharacterRemoteController(const Instance* of = nullptr) : InstanceRemoteController(of) {
-        stateBits |= kFlagCharacterRemote;
+        flags |= kFlagCharacterRemote;
     }
 };
 
 class PlayerRemoteController : public CharacterRemoteController {
 public:
     explicit PlayerRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
-        stateBits |= kFlagPlayerRemote;
+        flags |= kFlagPlayerRemote;
     }
     // The controller when it follows the partner's player (flag 0x10), else null.
     static PlayerRemoteController* Cast(InstanceNetworkController* controller) {
@@ -1035,7 +1036,7 @@ public:
     static constexpr uint32_t kExtrapolateLimitMs = 500;
 
     explicit AIRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
-        stateBits |= kFlagEnemyRemote;
+        flags |= kFlagEnemyRemote;
     }
     void OnNewTarget();
     uint8_t newTarget = 0;

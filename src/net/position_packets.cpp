@@ -82,7 +82,7 @@ InstanceNetworkController* NET_RemoteControllerWith(uint16_t networkId, uint32_t
     const NetworkManagerPC* net = GetNetworkManager();
     InstanceNetworkController* c = net != nullptr ? net->FindNetworkObject(networkId) : nullptr;
     if (c == nullptr || !c->IsRemote()) return nullptr;
-    return flag == 0 || (c->stateBits & flag) != 0 ? c : nullptr;
+    return flag == 0 || (c->flags & flag) != 0 ? c : nullptr;
 }
 
 // ---- the anchor handshake --------------------------------------------------------------
@@ -183,13 +183,13 @@ void NET_ApplyPlayerMotion(PlayerRemoteController* c, const PlayerMotionFields& 
 namespace {
 
 PlayerRemoteController* PlayerOf(InstanceRemoteController* c) {
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0
+    return c != nullptr && (c->flags & InstanceNetworkController::kFlagPlayerRemote) != 0
                ? static_cast<PlayerRemoteController*>(c)
                : nullptr;
 }
 
 void TakeEnemyHeading(InstanceRemoteController* c, uint8_t heading) {
-    if ((c->stateBits & AIRemoteController::kStateAIRemote) == 0) return;
+    if ((c->flags & AIRemoteController::kStateAIRemote) == 0) return;
     auto* ai = static_cast<AIRemoteController*>(c);
     ai->receivedHeading = heading;
     ai->OnNewTarget();

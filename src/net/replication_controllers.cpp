@@ -99,7 +99,7 @@ PlayerRemoteController* PlayerRemoteController::Of(const Instance* instance) {
 void PlayerLocalController::ResetSend() {
     InstanceLocalController::ResetSend();
     // The controller is the player's again: its input is forwarded.
-    stateBits |= kFlagPlayerLocal;
+    flags |= kFlagPlayerLocal;
     lastStateSend = gGT.gameTimeMs;
     if (instance != nullptr) sentPosition = instance->position;
 }
@@ -172,7 +172,7 @@ void AILocalController::SendState() {
 // ---- remote controllers --------------------------------------------------------------
 
 InstanceRemoteController::InstanceRemoteController(const Instance* of) {
-    stateBits = kFlagRemote;
+    flags = kFlagRemote;
     ++s_live;
     bodySequences.reserve(2);
     bodyCorrections.reserve(2);

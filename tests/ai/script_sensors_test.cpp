@@ -357,14 +357,14 @@ TEST_F(ScriptSensors, PlayerSensorSwitchingBelongsToTheMachineControllingItsAnch
     s->AddRef();
     s->anchor = new PointAnchor(qel::Vector3(), anchorInstance);
     InstanceRemoteController remote;
-    remote.stateBits = InstanceNetworkController::kFlagRemote;
+    remote.flags = InstanceNetworkController::kFlagRemote;
     remote.networkId = 41;
     anchorInstance->netController = &remote;
     NtPlayerSensor::SetEnabled(s, false);
     EXPECT_EQ(s->enabled, 1) << "the partner drives it: ignored here";
     anchorInstance->netController = nullptr;
     InstanceLocalController local;
-    local.stateBits = InstanceNetworkController::kFlagLocal;
+    local.flags = InstanceNetworkController::kFlagLocal;
     local.networkId = 42;
     anchorInstance->localController = &local;
     const int32_t sent = SensorEnablePacket::s_sent;

@@ -278,7 +278,7 @@ TEST_F(MirroredCharacters, ACreationPacketWaitsForThePartnersCharacter) {
     partners->flags |= kInstanceFlagPlayer;
     EXPECT_TRUE(packet.Receive(nullptr));
     ASSERT_NE(partners->netController, nullptr);
-    EXPECT_NE(partners->netController->stateBits & InstanceNetworkController::kFlagPlayerRemote, 0u);
+    EXPECT_NE(partners->netController->flags & InstanceNetworkController::kFlagPlayerRemote, 0u);
     EXPECT_EQ(partners->netController->networkId, 90);
     EXPECT_EQ(mine->netController, nullptr);
     mine->localController = nullptr;

@@ -106,9 +106,9 @@ TEST_F(ReplicationControllers, LookupsFindTheInstanceItsSectionsAndStopAtAForeig
     InstanceNetworkController* previous = nullptr;
     EXPECT_EQ(network->FindLocalController(6, &previous), older);
     EXPECT_EQ(previous, newer);
-    newer->stateBits &= ~InstanceNetworkController::kFlagLocal;
+    newer->flags &= ~InstanceNetworkController::kFlagLocal;
     EXPECT_EQ(network->FindLocalController(6), nullptr);
-    newer->stateBits |= InstanceNetworkController::kFlagLocal;
+    newer->flags |= InstanceNetworkController::kFlagLocal;
     network->RemoveLocalController(506);
     EXPECT_EQ(network->FindLocalController(6, &previous), older);
     EXPECT_EQ(previous, nullptr) << "the removed head's place is taken by the next entry";
@@ -121,7 +121,7 @@ TEST_F(ReplicationControllers, AStillPlayerSendsItsStateEvery100msAndItsAimAfter
     auto* player = static_cast<PlayerLocalController*>(
         network->CreatePlayerLocalController(&instances[0], ControllerCreationData{}));
     ASSERT_NE(player, nullptr);
-    EXPECT_NE(player->stateBits & InstanceNetworkController::kFlagPlayerLocal, 0u) << "its input is forwarded";
+    EXPECT_NE(player->flags & InstanceNetworkController::kFlagPlayerLocal, 0u) << "its input is forwarded";
     player->anchorState = 1;   // anchored where it stands
     network->TakeSentPackets();
     std::vector<uint32_t> states, aims;
@@ -186,9 +186,9 @@ TEST_F(ReplicationControllers, TheHostTakesOverWhatADepartedPartnerControlled) {
     network->RemoveRemotePlayer(0);
     EXPECT_EQ(network->RemoteControllerCount(), 0);
     ASSERT_NE(instances[1].localController, nullptr);
-    EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u);
+    EXPECT_NE(instances[1].localController->flags & InstanceNetworkController::kFlagEnemyLocal, 0u);
     ASSERT_NE(instances[2].localController, nullptr);
-    EXPECT_EQ(instances[2].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u);
+    EXPECT_EQ(instances[2].localController->flags & InstanceNetworkController::kFlagEnemyLocal, 0u);
     EXPECT_EQ(instances[2].netController, nullptr);
     EXPECT_EQ(instances[3].localController, nullptr) << "a player character is only dropped";
     EXPECT_EQ(instances[3].netController, nullptr);
@@ -201,7 +201,7 @@ TEST_F(ReplicationControllers, AClientBecomingHostMakesThePartnersEntriesItsOwn)
     network->BecomeHost();
     EXPECT_EQ(network->HostPlayer(), network->GetLocalPlayer(0));
     ASSERT_NE(instances[1].localController, nullptr);
-    EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u)
+    EXPECT_NE(instances[1].localController->flags & InstanceNetworkController::kFlagEnemyLocal, 0u)
         << "an enemy's entry gives an enemy controller";
     EXPECT_EQ(network->FindNetworkObject(700), nullptr);
 }

@@ -667,7 +667,7 @@ TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTa
     NetworkManagerPC* net = CreateNetworkManager();
     InstanceNetworkController local;
     local.networkId = 0x0300;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     self->localController = &local;
     Instance* grapple = HeldGrapple();
     GrappleDevice* device = Device(grapple);
@@ -732,7 +732,7 @@ TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTa
 
     // A partner's player is not tracked here: its machine tells this one.
     net->SetSession(true, true, 1);
-    local.stateBits = 0;
+    local.flags = 0;
     device->target.instance.Set(nullptr);
     GrappleGear::Update(grapple);
     EXPECT_EQ(device->target.instance.Get(), nullptr);

@@ -32,12 +32,12 @@ bool Online() {
 bool Mirrored(const Instance* owner) {
     const InstanceNetworkController* c = owner->netController;
     return owner->localController == nullptr && c != nullptr &&
-           (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0;
+           (c->flags & InstanceNetworkController::kFlagPlayerRemote) != 0;
 }
 
 InstanceNetworkController* DrivenHere(const Instance* owner) {
     InstanceNetworkController* c = owner->localController;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & InstanceNetworkController::kFlagPlayerLocal) != 0 ? c : nullptr;
 }
 
 // The player a packet names, with its grapple; null (counted, with a line)

@@ -68,13 +68,13 @@ InstanceNetworkController* ControllerOf(const Instance* instance) {
 
 bool LocallyControlled(const Instance* instance) {
     const InstanceNetworkController* c = instance != nullptr ? instance->localController : nullptr;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0;
+    return c != nullptr && (c->flags & InstanceNetworkController::kStateLocallyControlled) != 0;
 }
 
 bool RemoteUnder(const Instance* instance, uint16_t id) {
     const InstanceNetworkController* c = instance != nullptr ? instance->netController : nullptr;
     return instance != nullptr && instance->localController == nullptr && c != nullptr && c->networkId == id &&
-           (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0;
+           (c->flags & InstanceNetworkController::kStateRemoteControlled) != 0;
 }
 
 // The grapple's notices to its owner go through its message handler, which

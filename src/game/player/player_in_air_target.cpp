@@ -224,7 +224,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     // The machine that drives the player tells the partner's replica where
     // this flight goes and for how long, once.
     InstanceNetworkController* local = instance != nullptr ? instance->localController : nullptr;
-    if (!flightSent && local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0) {
+    if (!flightSent && local != nullptr && (local->flags & InstanceNetworkController::kStateLocallyControlled) != 0) {
         // The jump records keep no reaches yet: the carry is the drop alone.
         Vector3 offset;
         InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);

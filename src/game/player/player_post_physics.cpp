@@ -88,8 +88,8 @@ void TraceReplication(const Instance* instance) {
     if (!qel::TraceEnabled("replication")) return;
     const InstanceNetworkController* c = INSTANCE_GetNetController(instance);
     if (c == nullptr) return;
-    const char* side = (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0  ? "remote"
-                       : (c->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 ? "local"
+    const char* side = (c->flags & InstanceNetworkController::kFlagPlayerRemote) != 0  ? "remote"
+                       : (c->flags & InstanceNetworkController::kFlagPlayerLocal) != 0 ? "local"
                                                                                    : nullptr;
     if (side == nullptr) return;
     qel::TracePrint("replication", "pass %u %s %u %.9g %.9g %.9g", gMainLoopPass, side,
@@ -235,7 +235,7 @@ bool MoveProxyToCharacter(Instance* instance, PhysicsProxy* proxy, qel::Vector3&
 
 InstanceNetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
     InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & bit) != 0 ? c : nullptr;
 }
 
 bool PLAYER_IsRemotelyControlled(const Instance* instance) {

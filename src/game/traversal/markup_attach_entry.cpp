@@ -75,7 +75,7 @@ void AgreeWithPartner(Agent* agent) {
     Instance* instance = agent->owner;
     const InstanceNetworkController* local = instance->localController;
     MarkupAttachRecord& j = p->m_jumpTarget;
-    if (local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 &&
+    if (local != nullptr && (local->flags & InstanceNetworkController::kStateLocallyControlled) != 0 &&
         j.item != nullptr) {
         PLAYER_SendAttachMarkup(p, instance);
         return;

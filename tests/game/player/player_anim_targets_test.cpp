@@ -648,7 +648,7 @@ TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
     NetworkManagerPC* net = CreateNetworkManager();
     PlayerRemoteController& remote = *test_net::FollowPartnerPlayer(net, instance, 0x0040);
     PlayerLocalController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     const qel::DebugSink sink = qel::SetDebugSink(&CaptureNetLine);
     const int32_t threshold = qel::GetDebugLogThreshold();
     qel::SetDebugLogThreshold(100);

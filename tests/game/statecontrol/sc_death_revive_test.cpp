@@ -152,7 +152,7 @@ protected:
         NetworkManagerPC* net = CreateNetworkManager();
         net->SetSession(true, true, 1);
         local.networkId = id;
-        local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+        local.flags = InstanceNetworkController::kStateLocallyControlled;
         instance->localController = &local;
     }
     bool HasAnimEvent(int32_t event) const {
@@ -286,7 +286,7 @@ TEST_F(DeathRevive, ADodgeEndingPastTheFatalHeightKillsOnceAndSendsOneLimboPacke
 
 TEST_F(DeathRevive, AReplicaIsNeverKilledByTheDodgeAndAFallingDodgeSetsTheFallWords) {
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     PSCAF_E_Combat_DodgeJump(agent);
     Falling(5000.0f);

@@ -112,7 +112,7 @@ protected:
     // The player driven from the partner's machine in an online session.
     void PartnerDrives() {
         CreateNetworkManager()->SetSession(true, false, 1);
-        m_remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+        m_remote.flags = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &m_remote;
     }
     void Face(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
@@ -585,7 +585,7 @@ TEST_F(RopeActions, TheRopeCheckAndTheReleaseIntoFreeFall) {
     EXPECT_EQ(g_posted.back().to, instance);
     EXPECT_EQ(g_posted.back().data, 6u) << "no local network controller";
     InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->netController = &local;
     PSCAF_A_Grapple_CheckRope(agent);
     EXPECT_EQ(g_posted.back().data, 7u);

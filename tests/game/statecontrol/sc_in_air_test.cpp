@@ -218,7 +218,7 @@ TEST_F(InAir, AFallAboveTheFatalHeightKillsOnceAndTellsThePartner) {
     net->SetSession(true, true, 1);
     InstanceNetworkController local;
     local.networkId = 0x0123;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     PSCAF_B_InAir_Start(agent);
     Falling(900.0f);
@@ -243,7 +243,7 @@ TEST_F(InAir, AFallAboveTheFatalHeightKillsOnceAndTellsThePartner) {
 
 TEST_F(InAir, AReplicaFallsPastTheFatalHeightWithoutDying) {
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     PSCAF_B_InAir_Start(agent);
     Falling(5000.0f);
@@ -449,7 +449,7 @@ TEST_F(InAir, TheStickDoesNotSteerAJumpWithATargetNorAReplica) {
     EXPECT_FLOAT_EQ(Request(0).vector.x, 9.0f);
     player->m_jumpTarget.item = nullptr;
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     InAir_SteerByDescriptor(agent, Descriptor(kSteer));
     EXPECT_FLOAT_EQ(Request(0).vector.x, 9.0f);

@@ -253,9 +253,9 @@ TEST_F(BodyAlignment, TheLandingTakesTheReplicationOffItsCourseAndGivesItBack) {
     EXPECT_EQ(agent->links[74].activities[kSCExit], &PSCAF_LandingExit);
     PlayerRemoteController remote;
     PlayerLocalController local;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     remote.EnableApplyReceivedData(true);
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     local.jumpSent = 1;
     // A remote-driven player stops applying what it receives while it lands.
     instance->netController = &remote;

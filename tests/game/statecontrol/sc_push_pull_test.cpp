@@ -154,7 +154,7 @@ protected:
     }
     void Replica(PlayerRemoteController& remote) {
         CreateNetworkManager()->SetSession(true, false, 1);
-        remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+        remote.flags = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &remote;
     }
     AnimProcessor* Processor() { return instance->anim->GetProcessor(0); }
@@ -393,7 +393,7 @@ TEST_F(PushPull, TheReplicasDetachKeepsTheHoldOfTheLocalPlayerOnTheSameObject) {
     Player* local = PlayerManager::GetPlayer(1);
     PlayerRemoteController remote;
     InstanceNetworkController own;
-    own.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    own.flags = InstanceNetworkController::kStateLocallyControlled;
     using Entry = void (*)(Agent*);
     struct Case {
         const char* name;
@@ -843,7 +843,7 @@ TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver
     Player* partner = PlayerManager::GetPlayer(1);
     Instance* partnerInstance = partner->m_instance;
     PlayerRemoteController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     remote.holdFlag = 1;
     partnerInstance->netController = &remote;
     ASSERT_NE(partner->m_engagement, nullptr);

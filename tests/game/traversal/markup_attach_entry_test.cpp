@@ -1116,7 +1116,7 @@ TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
 
 TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
     PlayerRemoteController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive(nullptr);
     ASSERT_EQ(remote.receivedAttach.item, item1) << "kept for the partner's player";
@@ -1133,7 +1133,7 @@ TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
 
 TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId) {
     InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     net->SetSession(true, true, 1);
     player->m_jumpTarget.item = item1;
