@@ -284,9 +284,12 @@ InstanceNetworkController* NetworkManager::CreateLocalControllerWithId(Instance*
 
 InstanceNetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
                                                             NetworkControllerKind kind) {
-    // A remote controller may share its id with the local one it is about to
-    // replace (a hand-over), never with another remote one.
+    // A remote controller may share its id with the local one of the same
+    // instance it is about to replace (a hand-over), never with another
+    // instance's controller.
     if (instance == nullptr || networkId == 0 || FindNetworkObject(networkId) != nullptr) return nullptr;
+    if (const InstanceNetworkController* local = FindLocalController(networkId); local != nullptr && local->instance != instance)
+        return nullptr;
     InstanceRemoteController* controller = nullptr;
     switch (kind) {
         case NetworkControllerKind::kAI:

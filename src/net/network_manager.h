@@ -324,8 +324,9 @@ public:
     void FinalizeLocalControllerCreation(InstanceLocalController* controller, bool broadcast);
     // The replica's controller of an instance the partner made under
     // `networkId`: a remote entry of the kind's class owned by the remote
-    // player, stored in the instance's remote slot; null for id 0, an id in
-    // use or a spent pool.
+    // player, stored in the instance's remote slot; null for id 0, an id
+    // another remote controller or another instance's local one holds, or a
+    // spent pool.
     InstanceNetworkController* CreateRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind);
     InstanceNetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
         return CreateRemoteController(instance, networkId, NetworkControllerKind::kAI);

@@ -116,6 +116,28 @@ TEST_F(ReplicationControllers, LookupsFindTheInstanceItsSectionsAndStopAtAForeig
     instances[4].localController = nullptr;
 }
 
+// An id names one instance: a remote controller may take it only from the
+// same instance's local one (a hand-over); removing an entry by its id
+// leaves no slot pointing at it.
+TEST_F(ReplicationControllers, AnIdNamesOneInstanceAndARemovedEntryLeavesNoSlotBehind) {
+    network->SetSession(true, true, 1);
+    InstanceNetworkController* own = network->CreateLocalController(&instances[0], ControllerCreationData{});
+    ASSERT_NE(own, nullptr);
+    INSTANCE_SetLocalController(&instances[0], own);
+    const uint16_t id = own->networkId;
+    EXPECT_EQ(network->CreateRemoteController(&instances[1], id, NetworkControllerKind::kPlain), nullptr);
+    EXPECT_EQ(instances[1].netController, nullptr);
+    InstanceNetworkController* taken = network->CreateRemoteController(&instances[0], id, NetworkControllerKind::kPlain);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(network->CreateRemoteController(&instances[2], id, NetworkControllerKind::kPlain), nullptr);
+    network->RemoveNetworkObject(id);
+    EXPECT_EQ(instances[0].netController, nullptr);
+    EXPECT_EQ(network->RemoteControllerCount(), 0);
+    network->RemoveLocalController(id);
+    EXPECT_EQ(instances[0].localController, nullptr);
+    EXPECT_EQ(network->GetInstanceByNetworkId(id, 255), nullptr);
+}
+
 TEST_F(ReplicationControllers, AStillPlayerSendsItsStateEvery100msAndItsAimAfter60) {
     network->SetSession(true, true, 1);
     auto* player = static_cast<PlayerLocalController*>(
