@@ -27,7 +27,7 @@ struct World {
         owner.markup = &markup;
         section.markup = &sectionMarkup;
         NetworkManagerPC* net = CreateNetworkManager();
-        net->RegisterInstance(40, &owner);
+        net->CreateRemoteController(&owner, 40, NetworkControllerKind::kPlain);
         JumpPacketA::s_sectionResolver = [](uint16_t id, uint8_t index) -> Instance* {
             return id == 40 && index == 0 ? &Get().section : nullptr;
         };

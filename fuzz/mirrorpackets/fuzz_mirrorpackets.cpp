@@ -22,8 +22,8 @@ bool Finite(const float* v, int n) {
 // The remote controller of `id` when it carries `flag`; packets may take a
 // controller away (a hand-over, a removal), so it is looked up afresh.
 InstanceRemoteController* Mirror(NetworkManagerPC* net, uint16_t id, uint32_t flag) {
-    InstanceNetworkController* c = net->FindRemoteController(id);
-    if (c == nullptr || c->IsObjectEntry() || (c->stateBits & flag) == 0) return nullptr;
+    InstanceNetworkController* c = net->FindNetworkObject(id);
+    if (c == nullptr || (c->flags & flag) == 0) return nullptr;
     return static_cast<InstanceRemoteController*>(c);
 }
 
@@ -55,11 +55,10 @@ struct World {
              {Mirror(net, 70, InstanceNetworkController::kFlagPlayerRemote), Mirror(net, 71, InstanceNetworkController::kFlagEnemyRemote)}) {
             if (c == nullptr) continue;
             if (!Finite(c->anchor, 4) || !Finite(c->target, 4) || !Finite(c->previousTarget, 4)) __builtin_trap();
-            if (!Finite(&c->receivedVelocity.x, 3) || !Finite(&c->receivedPosition.x, 3)) __builtin_trap();
-            if (!Finite(c->replicatedAim, 2) || !Finite(c->replicatedMove, 2)) __builtin_trap();
         }
-        if (const auto* mirror =
-                static_cast<const PlayerRemoteController*>(Mirror(net, 70, InstanceNetworkController::kFlagPlayerRemote))) {
+        if (const auto* mirror = PlayerRemoteController::Cast(Mirror(net, 70, InstanceNetworkController::kFlagPlayerRemote))) {
+            if (!Finite(&mirror->receivedVelocity.x, 3) || !Finite(&mirror->receivedPosition.x, 3)) __builtin_trap();
+            if (!Finite(mirror->replicatedAim, 2) || !Finite(mirror->replicatedMove, 2)) __builtin_trap();
             if (!Finite(&mirror->inAirTarget.x, 3) || !std::isfinite(mirror->inAirValue)) __builtin_trap();
         }
         if (!Finite(&player.rotation.x, 3)) __builtin_trap();

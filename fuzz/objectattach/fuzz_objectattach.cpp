@@ -16,9 +16,10 @@ struct World {
     Instance player, object, composite, section;
     World() {
         NetworkManagerPC* net = CreateNetworkManager();
-        net->RegisterInstance(7, &player);
-        net->RegisterInstance(40, &object);
-        net->RegisterInstance(41, &composite);
+        // The partner's: each followed through a remote controller.
+        net->CreateRemoteController(&player, 7, NetworkControllerKind::kPlayer);
+        net->CreateRemoteController(&object, 40, NetworkControllerKind::kPlain);
+        net->CreateRemoteController(&composite, 41, NetworkControllerKind::kPlain);
         ObjectAttachPacket::s_sectionResolver = [](uint16_t id, uint8_t index) -> Instance* {
             return id == 41 && index == 0 ? &Get().section : nullptr;
         };

@@ -34,7 +34,7 @@ AIRemoteController* AIRemoteController::Of(const Instance* instance) {
 }
 
 AIRemoteController* AIRemoteController::Cast(InstanceNetworkController* controller) {
-    if (controller == nullptr || !(controller->stateBits & kStateAIRemote)) return nullptr;
+    if (controller == nullptr || !(controller->flags & kStateAIRemote)) return nullptr;
     return static_cast<AIRemoteController*>(controller);
 }
 

@@ -185,8 +185,8 @@ void AnchoredCamera::Track(const AnchoredCameraSettings* settings, float dt) {
 void CAMERA_FreeLookStick(const Player* player, int32_t curve, float& x, float& y) {
     x = y = 0.0f;
     if (player == nullptr) return;
-    if (const InstanceNetworkController* remote =
-            PLAYER_ActiveController(player->m_instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (const PlayerRemoteController* remote =
+            PlayerRemoteController::Of(player->m_instance)) {
         x = std::isfinite(remote->replicatedAim[0]) ? std::clamp(remote->replicatedAim[0], -1.0f, 1.0f) : 0.0f;
         y = std::isfinite(remote->replicatedAim[1]) ? std::clamp(remote->replicatedAim[1], -1.0f, 1.0f) : 0.0f;
     } else {

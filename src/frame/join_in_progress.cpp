@@ -336,9 +336,8 @@ void NetworkManager_SendJoinInProgressPackets(NetworkManagerPC* network) {
 void NET_AnnounceLocalControllers() {
     NetworkManagerPC* network = GetNetworkManager();
     if (network == nullptr) return;
-    for (int32_t i = 0; i < network->ControllerCount(); ++i) {
-        InstanceNetworkController* controller = network->ControllerAt(i);
-        Instance* instance = network->FindInstance(controller->networkId);
+    for (InstanceNetworkController* controller : network->LocalControllers()) {
+        Instance* instance = controller->instance;
         if (instance == nullptr) continue;
         const uint16_t id = controller->networkId;
         const bool character = INSTANCE_GetPlayer(instance) != nullptr;
@@ -358,7 +357,7 @@ void NET_AnnounceLocalControllers() {
                     id, static_cast<uint8_t>(s), static_cast<int8_t>(section->state), false));
             }
         }
-        if (character || INSTANCE_GetClassIndex(instance) == kObjectClassEnemyRow) controller->ResetSend();
+        if (character || INSTANCE_GetClassIndex(instance) == kObjectClassEnemyRow) static_cast<InstanceLocalController*>(controller)->ResetSend();
     }
 }
 

@@ -7,7 +7,7 @@ AnimationPacket::PlayHandler AnimationPacket::s_playHandler = nullptr;
 bool AnimationPacket::Receive(NetworkPlayer*) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
-    InstanceNetworkController* controller = net->FindRemoteController(NetworkId());
+    InstanceNetworkController* controller = net->FindNetworkObject(NetworkId());
     if (controller == nullptr || controller->instance == nullptr) return false;
     if (s_playHandler != nullptr) s_playHandler(controller->instance, *this);
     return true;

@@ -29,8 +29,8 @@ void ArbitrationEventDamage::Resolve() {
     // An unknown target is still answered, with the claim's own hint.
     Instance* target = nullptr;
     if (m_claim.ownerSubPart == 255)
-        target = net->FindInstance(m_claim.ownerId);
-    else if (net->FindInstance(m_claim.ownerId) != nullptr && g_hooks.partInstance != nullptr)
+        target = net->GetInstanceByNetworkId(m_claim.ownerId, 255);
+    else if (net->GetInstanceByNetworkId(m_claim.ownerId, 255) != nullptr && g_hooks.partInstance != nullptr)
         target = g_hooks.partInstance(m_claim.ownerId, m_claim.ownerSubPart);
     int32_t health = 0;
     if (target != nullptr && g_hooks.health != nullptr && g_hooks.health(target, &health))

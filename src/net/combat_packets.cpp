@@ -39,8 +39,8 @@ bool DeathPacket::Receive(NetworkPlayer*) {
 
 bool LandMinePacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
-    InstanceNetworkController* remote = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
-    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
+    InstanceNetworkController* remote = net != nullptr ? net->FindNetworkObject(NetworkId()) : nullptr;
+    if (remote == nullptr || (remote->flags & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
         remote->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no mirrored player under network id %u\n", kName,
                     static_cast<unsigned>(NetworkId()));

@@ -160,7 +160,8 @@ BodyPacket::ReceiveHandler BodyPacket::s_receiveHandler = nullptr;
 
 void BodyPacket::BeforeSend() {
     NetworkManagerPC* net = GetNetworkManager();
-    InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
+    InstanceLocalController* controller =
+        InstanceLocalController::Cast(net != nullptr ? net->FindLocalController(NetworkId()) : nullptr);
     if (controller == nullptr) return;
     for (BodyPacketRecord& record : controller->bodyPackets) {
         if (record.key != Section()) continue;
@@ -172,27 +173,27 @@ void BodyPacket::BeforeSend() {
 
 namespace {
 
-InstanceNetworkController::SectionSequence* SectionOf(InstanceNetworkController* controller, uint8_t section, bool make) {
-    for (InstanceNetworkController::SectionSequence& s : controller->bodySequences)
+InstanceRemoteController::SectionSequence* SectionOf(InstanceRemoteController* controller, uint8_t section, bool make) {
+    for (InstanceRemoteController::SectionSequence& s : controller->bodySequences)
         if (s.section == section) return &s;
     if (!make) return nullptr;
-    controller->bodySequences.push_back(InstanceNetworkController::SectionSequence{section, SequenceNumber(), false});
+    controller->bodySequences.push_back(InstanceRemoteController::SectionSequence{section, SequenceNumber(), false});
     return &controller->bodySequences.back();
 }
 
 }  // namespace
 
 bool BodyPacket::IsNewer() const {
-    InstanceNetworkController* controller = RemoteController();
+    InstanceRemoteController* controller = InstanceRemoteController::Cast(RemoteController());
     if (controller == nullptr) return false;
-    const InstanceNetworkController::SectionSequence* s = SectionOf(controller, Section(), false);
+    const InstanceRemoteController::SectionSequence* s = SectionOf(controller, Section(), false);
     return s == nullptr || !s->seen || SequenceNumber::IsNewer(Sequence(), s->received.Value());
 }
 
 void BodyPacket::StoreSequence() {
-    InstanceNetworkController* controller = RemoteController();
+    InstanceRemoteController* controller = InstanceRemoteController::Cast(RemoteController());
     if (controller == nullptr) return;
-    InstanceNetworkController::SectionSequence* s = SectionOf(controller, Section(), true);
+    InstanceRemoteController::SectionSequence* s = SectionOf(controller, Section(), true);
     s->received.Set(Sequence());
     s->seen = true;
 }

@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "instance/record/instance.h"
 #include "net/controller_announce_packets.h"
+#include "net/instance_control_packets.h"
 #include "net/network_id_packets.h"
 #include "net/network_manager.h"
 #include "net/packet_catalogue.h"
@@ -23,7 +24,7 @@ size_t Bucket(uint16_t id) { return id % NetworkManager::kControllerBuckets; }
 // A chain of a table goes on only through entries carrying its flag.
 InstanceNetworkController* Walk(InstanceNetworkController* const* table, uint32_t flag, uint16_t id, InstanceNetworkController** previous) {
     InstanceNetworkController* before = nullptr;
-    for (InstanceNetworkController* c = table[Bucket(id)]; c != nullptr && (c->stateBits & flag) != 0; c = c->next) {
+    for (InstanceNetworkController* c = table[Bucket(id)]; c != nullptr && (c->flags & flag) != 0; c = c->next) {
         if (c->networkId == id) {
             if (previous != nullptr) *previous = before;
             return c;
@@ -153,7 +154,6 @@ InstanceNetworkController* NetworkManager::MakeLocal(InstanceLocalController* co
                                              bool broadcast) {
     if (controller == nullptr) return nullptr;
     controller->creationPacket = std::move(creation);
-    m_owned.push_back(controller);
     if (IsInOnlineSession() && !IsHost() && m_lastNetworkId >= m_blockLastId) {
         // A joining machine out of ids: the controller waits for the host's block.
         controller->next = m_pendingHead;
@@ -268,9 +268,28 @@ InstanceNetworkController* NetworkManager::CreateAILocalControllerForInstance(In
     return MakeLocal(c, nullptr, broadcast);
 }
 
+InstanceNetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
+                                                                       uint16_t secondId) {
+    if (!CanCreateLocal(instance) || networkId == 0) return nullptr;
+    // An id another instance holds here would give two instances one name.
+    if (Instance* holder = GetInstanceByNetworkId(networkId, 255); holder != nullptr && holder != instance) return nullptr;
+    if (FindLocalController(networkId) != nullptr) return nullptr;
+    InstanceLocalController* controller = NewLocal<InstanceLocalController>(instance);
+    if (controller == nullptr) return nullptr;
+    controller->creationPacket = std::make_unique<InstanceSwitchPacket>(networkId, secondId);
+    controller->SetNetworkId(networkId);
+    FinalizeLocalControllerCreation(controller, true);
+    return controller;
+}
+
 InstanceNetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
                                                             NetworkControllerKind kind) {
-    if (instance == nullptr || networkId == 0 || FindController(networkId) != nullptr) return nullptr;
+    // A remote controller may share its id with the local one of the same
+    // instance it is about to replace (a hand-over), never with another
+    // instance's controller.
+    if (instance == nullptr || networkId == 0 || FindNetworkObject(networkId) != nullptr) return nullptr;
+    if (const InstanceNetworkController* local = FindLocalController(networkId); local != nullptr && local->instance != instance)
+        return nullptr;
     InstanceRemoteController* controller = nullptr;
     switch (kind) {
         case NetworkControllerKind::kAI:
@@ -281,12 +300,11 @@ InstanceNetworkController* NetworkManager::CreateRemoteController(Instance* inst
     if (controller == nullptr) return nullptr;
     controller->kind = kind;
     controller->networkId = networkId;
-    m_owned.push_back(controller);
     InstanceNetworkController*& head = m_remoteTable[Bucket(networkId)];
     controller->next = head;
     head = controller;
     instance->netController = controller;
-    if ((controller->stateBits & InstanceNetworkController::kFlagEnemyRemote) != 0 &&
+    if ((controller->flags & InstanceNetworkController::kFlagEnemyRemote) != 0 &&
         s_tableHooks.enemyRemoteMade != nullptr)
         s_tableHooks.enemyRemoteMade(instance);
     return controller;
@@ -294,78 +312,29 @@ InstanceNetworkController* NetworkManager::CreateRemoteController(Instance* inst
 
 // ---- lookups -------------------------------------------------------------------------
 
-void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
-    if (networkId == 0) return;
-    // An earlier name of the id goes; controllers under it stay.
-    for (size_t i = m_names.size(); i-- > 0;) {
-        InstanceNetworkController* entry = m_names[i];
-        if (entry->networkId == networkId) Unlink(entry);
-    }
-    if (instance == nullptr) return;
-    InstanceRemoteController* entry = NewRemote<InstanceRemoteController>(instance);
-    if (entry == nullptr) return;
-    entry->objectEntry = true;
-    entry->networkId = networkId;
-    m_names.push_back(entry);
-    InstanceNetworkController*& head = m_remoteTable[Bucket(networkId)];
-    entry->next = head;
-    head = entry;
-}
-
-void NetworkManager::UnregisterInstance(uint16_t networkId) {
-    if (networkId == 0) return;
-    while (InstanceNetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
-        Unlink(c);
-    while (InstanceNetworkController* c = FindNetworkObject(networkId)) Unlink(c);
-}
-
 InstanceNetworkController* NetworkManager::FindLocalController(uint16_t networkId, InstanceNetworkController** previous) const {
-    if (networkId != 0) {
-        if (InstanceNetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, previous))
-            return c;
+    if (networkId == 0) {
+        if (previous != nullptr) *previous = nullptr;
+        return nullptr;
     }
-    // An instance named under the id answers with its own local controller.
-    InstanceNetworkController* entry = FindNetworkObject(networkId);
-    const auto* named = static_cast<const InstanceRemoteController*>(entry);
-    if (named == nullptr || !named->objectEntry || named->instance == nullptr) return nullptr;
-    InstanceNetworkController* local = named->instance->localController;
-    return local != nullptr && local->networkId == networkId ? local : nullptr;
+    return Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, previous);
 }
 
 InstanceNetworkController* NetworkManager::FindNetworkObject(uint16_t networkId, InstanceNetworkController** previous) const {
-    if (networkId == 0) return nullptr;
+    if (networkId == 0) {
+        if (previous != nullptr) *previous = nullptr;
+        return nullptr;
+    }
     return Walk(m_remoteTable, InstanceNetworkController::kFlagRemote, networkId, previous);
 }
 
-InstanceNetworkController* NetworkManager::FindRemoteController(uint16_t networkId) const {
-    InstanceNetworkController* entry = FindNetworkObject(networkId);
-    if (entry == nullptr) return nullptr;
-    const auto* named = static_cast<const InstanceRemoteController*>(entry);
-    if (!named->objectEntry) return entry;
-    const Instance* instance = named->instance;
-    InstanceNetworkController* remote = instance != nullptr ? instance->netController : nullptr;
-    if (remote == nullptr || remote == instance->localController || remote->networkId != networkId) return nullptr;
-    return remote;
-}
-
 InstanceNetworkController* NetworkManager::FindController(uint16_t networkId) const {
-    if (networkId == 0) return nullptr;
-    if (InstanceNetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr))
-        return local;
-    InstanceNetworkController* entry = FindNetworkObject(networkId);
-    if (entry == nullptr) return nullptr;
-    if (!entry->IsObjectEntry()) return entry;
-    // A named instance: its own controller under the id, else the entry.
     if (InstanceNetworkController* local = FindLocalController(networkId)) return local;
-    if (InstanceNetworkController* remote = FindRemoteController(networkId)) return remote;
-    return entry;
+    return FindNetworkObject(networkId);
 }
-
-Instance* NetworkManager::FindInstance(uint16_t networkId) const { return GetInstanceByNetworkId(networkId, 255); }
 
 Instance* NetworkManager::GetInstanceByNetworkId(uint16_t networkId, uint8_t section) const {
-    InstanceNetworkController* local = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr);
-    InstanceNetworkController* found = local != nullptr ? local : FindNetworkObject(networkId);
+    const InstanceNetworkController* found = FindController(networkId);
     Instance* instance = found != nullptr ? found->instance : nullptr;
     if (instance == nullptr || section == 255) return instance;
     const ControllerTableHooks& hooks = s_tableHooks;
@@ -374,19 +343,25 @@ Instance* NetworkManager::GetInstanceByNetworkId(uint16_t networkId, uint8_t sec
     return hooks.sectionInstance(instance, section);
 }
 
+std::vector<InstanceNetworkController*> NetworkManager::TableEntries(InstanceNetworkController* const* table,
+                                                                     uint32_t flag) const {
+    std::vector<InstanceNetworkController*> entries;
+    for (int32_t b = 0; b < kControllerBuckets; ++b)
+        for (InstanceNetworkController* c = table[b]; c != nullptr && (c->flags & flag) != 0; c = c->next)
+            entries.push_back(c);
+    return entries;
+}
+
+std::vector<InstanceNetworkController*> NetworkManager::LocalControllers() const {
+    return TableEntries(m_localTable, InstanceNetworkController::kFlagLocal);
+}
+
 // ---- removal -------------------------------------------------------------------------
 
 void NetworkManager::Destroy(InstanceNetworkController* controller) {
-    for (std::vector<InstanceNetworkController*>* list : {&m_owned, &m_names}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            if ((*list)[i] != controller) continue;
-            list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
-            const bool local = controller->IsLocal();
-            controller->~InstanceNetworkController();
-            (local ? m_localPool : m_remotePool).Free(controller);
-            return;
-        }
-    }
+    const bool local = controller->IsLocal();
+    controller->~InstanceNetworkController();
+    (local ? m_localPool : m_remotePool).Free(controller);
 }
 
 void NetworkManager::Unlink(InstanceNetworkController* controller) {
@@ -397,7 +372,7 @@ void NetworkManager::Unlink(InstanceNetworkController* controller) {
         InstanceNetworkController* before = nullptr;
         InstanceNetworkController* found = nullptr;
         InstanceNetworkController*& head = tables[t][Bucket(controller->networkId)];
-        for (InstanceNetworkController* c = head; c != nullptr && (c->stateBits & flags[t]) != 0; c = c->next) {
+        for (InstanceNetworkController* c = head; c != nullptr && (c->flags & flags[t]) != 0; c = c->next) {
             if (c == controller) {
                 found = c;
                 break;
@@ -407,22 +382,50 @@ void NetworkManager::Unlink(InstanceNetworkController* controller) {
         if (found == nullptr) continue;
         // A next entry without the table's flag ends the chain: the head is
         // left empty rather than pointing at it.
-        InstanceNetworkController* after = found->next != nullptr && (found->next->stateBits & flags[t]) != 0 ? found->next : nullptr;
+        InstanceNetworkController* after = found->next != nullptr && (found->next->flags & flags[t]) != 0 ? found->next : nullptr;
         if (before != nullptr)
             before->next = after;
         else
             head = after;
         found->next = nullptr;
+        Destroy(controller);
+        return;
     }
-    Destroy(controller);
+    // One still waiting for its id.
+    for (InstanceNetworkController** link = &m_pendingHead; *link != nullptr; link = &(*link)->next) {
+        if (*link != controller) continue;
+        *link = controller->next;
+        controller->next = nullptr;
+        Destroy(controller);
+        return;
+    }
 }
 
+namespace {
+
+// An instance slot holding a controller about to go is cleared, so nothing
+// reaches the freed block through it.
+void ClearSlots(InstanceNetworkController* controller) {
+    Instance* instance = controller->instance;
+    if (instance == nullptr) return;
+    if (instance->localController == controller) instance->localController = nullptr;
+    if (instance->netController == controller) instance->netController = nullptr;
+}
+
+}  // namespace
+
 void NetworkManager::RemoveLocalController(uint16_t networkId) {
-    if (InstanceNetworkController* c = Walk(m_localTable, InstanceNetworkController::kFlagLocal, networkId, nullptr)) Unlink(c);
+    if (InstanceNetworkController* c = FindLocalController(networkId)) {
+        ClearSlots(c);
+        Unlink(c);
+    }
 }
 
 void NetworkManager::RemoveNetworkObject(uint16_t networkId) {
-    if (InstanceNetworkController* c = FindNetworkObject(networkId)) Unlink(c);
+    if (InstanceNetworkController* c = FindNetworkObject(networkId)) {
+        ClearSlots(c);
+        Unlink(c);
+    }
 }
 
 void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {
@@ -462,25 +465,14 @@ void NetworkManager::RemoveInstance(Instance* instance, bool broadcast) {
         instance->netController = nullptr;
         Unlink(remote);
     }
-    // Names of the instance under ids go too.
-    for (size_t i = m_names.size(); i-- > 0;) {
-        InstanceNetworkController* entry = m_names[i];
-        if (entry->instance == instance) Unlink(entry);
-    }
 }
 
 int32_t NetworkManager::LocalControllerCount() const {
-    int32_t n = 0;
-    for (const InstanceNetworkController* c : m_owned)
-        if (c->IsLocal()) ++n;
-    return n;
+    return static_cast<int32_t>(LocalControllers().size()) + PendingControllerCount();
 }
 
 int32_t NetworkManager::RemoteControllerCount() const {
-    int32_t n = 0;
-    for (const InstanceNetworkController* c : m_owned)
-        if (!c->IsLocal() && !c->IsObjectEntry()) ++n;
-    return n;
+    return static_cast<int32_t>(TableEntries(m_remoteTable, InstanceNetworkController::kFlagRemote).size());
 }
 
 // ---- the departed partner and the new host -------------------------------------------

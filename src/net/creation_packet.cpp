@@ -59,7 +59,7 @@ void NET_RecordInstance(uint16_t networkId, uint32_t introUniqueId, bool removed
 namespace {
 
 bool HasRemote(const Instance* i) {
-    return i->netController != nullptr && i->netController != i->localController && !i->netController->IsObjectEntry();
+    return i->netController != nullptr && i->netController != i->localController;
 }
 
 // The stream unit whose level holds the intro (null: none loaded).
@@ -165,7 +165,7 @@ bool CreateRemoteControllerPacket::Receive(NetworkPlayer*) {
 bool InstanceSpawnPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
-    InstanceNetworkController* spawner = net->FindRemoteController(SpawnerId());
+    InstanceNetworkController* spawner = net->FindNetworkObject(SpawnerId());
     if (spawner == nullptr || spawner->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no spawner under network id %u\n", kName,
                     static_cast<unsigned>(SpawnerId()));
@@ -183,7 +183,7 @@ bool InstanceSpawnPacket::Receive(NetworkPlayer*) {
 bool ChildCreationPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr) return true;
-    InstanceNetworkController* parent = net->FindRemoteController(ParentId());
+    InstanceNetworkController* parent = net->FindNetworkObject(ParentId());
     if (parent == nullptr || parent->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "%s dropped: no parent under network id %u\n", kName,
                     static_cast<unsigned>(ParentId()));
@@ -205,7 +205,7 @@ bool InstanceRemovePacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || NetworkId() == 0) return true;
     InstanceNetworkController* controller = net->FindLocalController(NetworkId());
-    if (controller == nullptr) controller = net->FindRemoteController(NetworkId());
+    if (controller == nullptr) controller = net->FindNetworkObject(NetworkId());
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
     if (instance == nullptr) return false;
     NET_RecordInstance(NetworkId(), 0, true);

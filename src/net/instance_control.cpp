@@ -31,7 +31,7 @@ void RefuseControl(const char* packet, const char* reason, uint16_t id) {
 // player's controller driven from the partner).
 bool IsRemoteUnder(const InstanceNetworkController* controller, uint16_t id) {
     return controller != nullptr && controller->networkId == id &&
-           (controller->stateBits & (InstanceNetworkController::kFlagRemote | InstanceNetworkController::kFlagPlayerRemote)) != 0;
+           (controller->flags & (InstanceNetworkController::kFlagRemote | InstanceNetworkController::kFlagPlayerRemote)) != 0;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ bool InstanceTakeControlPacket::Receive(NetworkPlayer*) {
     static const char* const kName = "InstanceTakeControlPacket";
     NetworkManagerPC* net = GetNetworkManager();
     const uint16_t id = NetworkId();
-    Instance* instance = net != nullptr && id != 0 ? net->FindInstance(id) : nullptr;
+    Instance* instance = net != nullptr && id != 0 ? net->GetInstanceByNetworkId(id, 255) : nullptr;
     if (instance == nullptr) {
         RefuseControl(kName, "unknown instance", id);
         ++s_ignored;
@@ -69,7 +69,7 @@ bool InstanceTakeControlPacket::Receive(NetworkPlayer*) {
     InstanceNetworkController* local = net->CreateLocalControllerWithId(instance, id, id);
     INSTANCE_SetLocalController(instance, local);
     const uint16_t second = SecondId();
-    if (second != 0 && net->FindInstance(second) != nullptr && s_transitionSender != nullptr)
+    if (second != 0 && net->GetInstanceByNetworkId(second, 255) != nullptr && s_transitionSender != nullptr)
         s_transitionSender(second, Flag(), Index());
     return true;
 }
@@ -95,7 +95,7 @@ bool InstanceSwitchPacket::Receive(NetworkPlayer*) {
     static const char* const kName = "InstanceSwitchPacket";
     NetworkManagerPC* net = GetNetworkManager();
     const uint16_t known = KnownId();
-    Instance* instance = net != nullptr && known != 0 ? net->FindInstance(known) : nullptr;
+    Instance* instance = net != nullptr && known != 0 ? net->GetInstanceByNetworkId(known, 255) : nullptr;
     if (instance == nullptr) {
         RefuseControl(kName, "unknown instance", known);
         ++s_ignored;
@@ -106,23 +106,32 @@ bool InstanceSwitchPacket::Receive(NetworkPlayer*) {
         ++s_ignored;
         return true;
     }
-    if (net->ReplaceWithRemoteController(instance, NetworkId()) == nullptr) {
-        RefuseControl(kName, "the new id is taken", NetworkId());
+    // The partner's controller of it now goes under the new id; the old
+    // name of it goes.
+    const uint16_t id = NetworkId();
+    if (IsRemoteUnder(instance->netController, id)) return true;
+    if (Instance* holder = net->GetInstanceByNetworkId(id, 255); id == 0 || (holder != nullptr && holder != instance)) {
+        RefuseControl(kName, "the new id is taken", id);
         ++s_ignored;
+        return true;
     }
+    const NetworkControllerKind kind = instance->netController != nullptr ? instance->netController->kind
+                                                                          : NetworkControllerKind::kPlain;
+    net->RemoveInstance(instance, false);
+    INSTANCE_SetRemoteController(instance, net->CreateRemoteController(instance, id, kind));
     return true;
 }
 
 // ---- the manager's side -----------------------------------------------------------
 
 void NetworkManager::TransferInstanceControl(InstanceNetworkController* controller, Instance* second, uint32_t flag,
-                                               uint16_t index) {
+                                             uint16_t index) {
     if (controller == nullptr) return;
     ++m_transferCount;
     m_lastTransferred = controller;
     if (!HasPartner()) return;
     const uint16_t id = controller->networkId;
-    Instance* instance = id != 0 ? FindInstance(id) : nullptr;
+    Instance* instance = FindLocalController(id) == controller ? controller->instance : nullptr;
     if (instance == nullptr || instance->localController != controller) {
         QEL_DPRINTF(g_dcOnlineMP, "TransferInstanceControl: controller %u holds no instance here\n",
                     static_cast<unsigned>(id));
@@ -131,49 +140,19 @@ void NetworkManager::TransferInstanceControl(InstanceNetworkController* controll
     const InstanceNetworkController* secondController = second != nullptr ? INSTANCE_GetNetController(second) : nullptr;
     const uint16_t secondId = secondController != nullptr ? secondController->networkId : 0;
     BroadcastPacket(InstanceTakeControlPacket(id, secondId, flag, index));
-    ReplaceWithRemoteController(instance, id);
-}
-
-InstanceNetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
-                                                                 uint16_t knownId) {
-    if (instance == nullptr || networkId == 0) return nullptr;
-    if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
-    // Under an id the partner already uses: no id block is asked for.
-    void* block = m_localPool.Alloc(sizeof(InstanceLocalController), qel::kMemTagMisc);
-    if (block == nullptr) return nullptr;
-    auto* controller = ::new (block) InstanceLocalController();
-    controller->instance = instance;
-    controller->owner = GetLocalPlayer(0);
-    controller->creationPacket = std::make_unique<InstanceSwitchPacket>(networkId, knownId);
-    m_owned.push_back(controller);
-    controller->SetNetworkId(networkId);
-    // A name of the instance under the id gives way to the controller.
-    for (size_t i = m_names.size(); i-- > 0;) {
-        InstanceNetworkController* entry = m_names[i];
-        if (entry->networkId == networkId) Unlink(entry);
-    }
-    InstanceNetworkController*& head = m_localTable[networkId % kControllerBuckets];
-    controller->next = head;
-    head = controller;
-    BroadcastPacket(*controller->creationPacket);
-    return controller;
-}
-
-InstanceNetworkController* NetworkManager::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
-    if (instance == nullptr || networkId == 0) return nullptr;
-    if (IsRemoteUnder(instance->netController, networkId) && instance->localController == nullptr)
-        return instance->netController;
-    if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
-    InstanceNetworkController* local = instance->localController;
-    const NetworkControllerKind kind = local != nullptr ? local->kind : NetworkControllerKind::kPlain;
-    if (instance->netController == local) instance->netController = nullptr;
-    instance->localController = nullptr;
-    Unlink(local);
-    if (instance->netController != nullptr) {
-        InstanceNetworkController* old = instance->netController;
+    // A remote controller the instance still had goes before the new one
+    // takes the slot; attaching the new one drops the local controller.
+    if (InstanceNetworkController* old = instance->netController; old != nullptr && old != controller) {
         instance->netController = nullptr;
         Unlink(old);
     }
-    UnregisterInstance(networkId);
-    return CreateRemoteController(instance, networkId, kind);
+    InstanceNetworkController* remote = CreateRemoteController(instance, id, controller->kind);
+    if (remote == nullptr) {
+        QEL_DPRINTF(g_dcOnlineMP, "TransferInstanceControl: no remote controller for %u\n", static_cast<unsigned>(id));
+        return;
+    }
+    // The local controller goes here, whoever else hears of the change.
+    instance->localController = nullptr;
+    Unlink(controller);
+    INSTANCE_SetRemoteController(instance, remote);
 }

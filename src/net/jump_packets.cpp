@@ -24,8 +24,8 @@ JumpPacketMid::JumpPacketMid(const qel::Vector3& velocity, uint16_t networkId) :
 
 bool JumpPacketMid::Send(Player* player, Instance* instance) {
     if (player == nullptr || instance == nullptr) return false;
-    InstanceNetworkController* local = instance->localController;
-    if (local == nullptr || (local->stateBits & InstanceNetworkController::kStateLocallyControlled) == 0 || local->jumpSent != 0)
+    PlayerLocalController* local = PlayerLocalController::Cast(instance->localController);
+    if (local == nullptr || local->jumpSent != 0)
         return false;
     const float* m = &instance->motion[kInstanceMotionVelocity];
     qel::Matrix4 r;
@@ -46,7 +46,7 @@ Instance* JumpPacketMid::AcceptedInstance() const {
     const qel::Vector3 v = Velocity();
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return nullptr;
     const NetworkManagerPC* net = GetNetworkManager();
-    return net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    return net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
 }
 
 bool JumpPacketMid::Receive(NetworkPlayer*) {
@@ -89,11 +89,11 @@ JumpPacketA::JumpPacketA(uint16_t ownerId, uint8_t section, uint16_t itemIndex, 
 bool JumpPacketA::Resolve(ReceivedAttach& out) const {
     if (!std::isfinite(Parameter()) || !std::isfinite(Second())) return Refuse("JumpPacketA", "values not finite");
     const NetworkManagerPC* net = GetNetworkManager();
-    Instance* owner = net != nullptr ? net->FindInstance(OwnerId()) : nullptr;
+    Instance* owner = net != nullptr ? net->GetInstanceByNetworkId(OwnerId(), 255) : nullptr;
     if (owner == nullptr) return Refuse("JumpPacketA", "unknown owner");
     if (Section() != kNoSection) {
         const InstanceNetworkController* named = net->FindController(OwnerId());
-        if (named != nullptr && !named->IsObjectEntry() && NetworkManager::s_tableHooks.sectionCount != nullptr &&
+        if (named != nullptr && NetworkManager::s_tableHooks.sectionCount != nullptr &&
             !named->HasSection(Section()))
             return Refuse("JumpPacketA", "no such section");
         owner = s_sectionResolver != nullptr ? s_sectionResolver(OwnerId(), Section()) : nullptr;
@@ -172,18 +172,18 @@ bool JumpPacketC::Receive(NetworkPlayer*) {
     InstanceNetworkController* controller = net != nullptr ? net->FindController(NetworkId()) : nullptr;
     Instance* instance = controller != nullptr ? controller->instance : nullptr;
     InstanceNetworkController* remote = instance != nullptr ? instance->netController : nullptr;
-    if (remote == nullptr || remote->IsObjectEntry()) {
+    if (remote == nullptr) {
         ++s_ignored;
         return true;
     }
-    if ((instance->flags & kInstanceFlagPlayer) != 0 && (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0) {
-        auto* player = static_cast<PlayerRemoteController*>(remote);
+    if (PlayerRemoteController* player = PlayerRemoteController::Cast(remote);
+        player != nullptr && (instance->flags & kInstanceFlagPlayer) != 0) {
         player->inAirTarget = qel::Vector3(t.x, t.y, t.z, 0.0f);
         player->inAirValue = Value();
         player->inAirPending = 1;
         return true;
     }
-    if ((remote->stateBits & InstanceNetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
+    if ((remote->flags & InstanceNetworkController::kFlagEnemyRemote) != 0 && s_enemyHandler != nullptr) {
         s_enemyHandler(instance, t);
         return true;
     }
@@ -213,7 +213,7 @@ qel::Vector3 JumpPacketFlight::Point() const {
 float JumpPacketFlight::Time() const { return LoadFloatBE(Record().time); }
 int16_t JumpPacketFlight::StartFrame() const { return static_cast<int16_t>(Record().startFrame.Get()); }
 
-InstanceNetworkController* JumpPacketFlight::AcceptedController() const {
+PlayerRemoteController* JumpPacketFlight::AcceptedController() const {
     const qel::Vector3 p = Point();
     const float t = Time();
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
@@ -225,16 +225,16 @@ InstanceNetworkController* JumpPacketFlight::AcceptedController() const {
         return nullptr;
     }
     const NetworkManagerPC* net = GetNetworkManager();
-    Instance* instance = net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
     if (instance == nullptr) {
         Refuse("JumpPacketFlight", "an unknown sender");
         return nullptr;
     }
     // Only a replica of the partner's player takes a flight: a player this
     // machine drives flies its own.
-    InstanceNetworkController* remote = instance->netController;
+    PlayerRemoteController* remote = PlayerRemoteController::Cast(instance->netController);
     const InstanceNetworkController* local = instance->localController;
-    if (remote == nullptr || (local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0)) {
+    if (remote == nullptr || (local != nullptr && (local->flags & InstanceNetworkController::kStateLocallyControlled) != 0)) {
         Refuse("JumpPacketFlight", "a sender that is not the partner's replica");
         return nullptr;
     }
@@ -242,12 +242,12 @@ InstanceNetworkController* JumpPacketFlight::AcceptedController() const {
 }
 
 bool JumpPacketFlight::Receive(NetworkPlayer*) {
-    InstanceNetworkController* controller = AcceptedController();
+    PlayerRemoteController* controller = AcceptedController();
     if (controller == nullptr) {
         ++s_ignored;
         return true;
     }
-    InstanceNetworkController::ReceivedFlight& f = controller->receivedFlight;
+    PlayerRemoteController::ReceivedFlight& f = controller->receivedFlight;
     f.pending = 1;
     f.point = Point();
     f.time = Time();
@@ -290,8 +290,8 @@ bool JumpPacketAI::Receive(NetworkPlayer*) {
         return true;
     }
     const NetworkManagerPC* net = GetNetworkManager();
-    InstanceNetworkController* controller = net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
-    if (controller == nullptr || (controller->stateBits & InstanceNetworkController::kFlagEnemyRemote) == 0 ||
+    InstanceNetworkController* controller = net != nullptr ? net->FindNetworkObject(NetworkId()) : nullptr;
+    if (controller == nullptr || (controller->flags & InstanceNetworkController::kFlagEnemyRemote) == 0 ||
         controller->instance == nullptr)
         return false;
     if (s_receiveHandler != nullptr)

@@ -163,7 +163,7 @@ public:
     // instance driven from the partner's machine (a remote controller, no
     // local one sending for it), the point is finite and the time lies in
     // [0, kMaxTime]. Null, with a line on the network channel, otherwise.
-    InstanceNetworkController* AcceptedController() const;
+    PlayerRemoteController* AcceptedController() const;
     // Keeps an accepted flight on the replica's controller (pending until
     // the replica's flight takes it); others are dropped and counted.
     bool Receive(NetworkPlayer* player) override;

@@ -54,14 +54,11 @@ bool IsNetworkHost() {
 NetworkManager::~NetworkManager() {
     ClearRetryList();
     // The controllers go back to their pools before the pools go.
-    for (std::vector<InstanceNetworkController*>* list : {&m_owned, &m_names}) {
-        while (!list->empty()) {
-            InstanceNetworkController* c = list->back();
-            list->pop_back();
-            const bool local = c->IsLocal();
-            c->~InstanceNetworkController();
-            (local ? m_localPool : m_remotePool).Free(c);
-        }
+    for (InstanceNetworkController* c : TableEntries(m_localTable, InstanceNetworkController::kFlagLocal)) Destroy(c);
+    for (InstanceNetworkController* c : TableEntries(m_remoteTable, InstanceNetworkController::kFlagRemote)) Destroy(c);
+    while (InstanceNetworkController* c = m_pendingHead) {
+        m_pendingHead = c->next;
+        Destroy(c);
     }
 }
 
@@ -206,9 +203,9 @@ void NetworkManager::RemoveRemotePlayer(int32_t index) {
     // nothing is queued for it.
     const NetworkPlayer* partner = m_remotePlayers[index].get();
     std::vector<InstanceNetworkController*> owned;
-    for (InstanceNetworkController* c : m_owned) {
+    for (InstanceNetworkController* c : TableEntries(m_remoteTable, InstanceNetworkController::kFlagRemote)) {
         if (c->owner != partner) continue;
-        if (c->IsRemote() && !c->IsObjectEntry()) owned.push_back(c);
+        owned.push_back(c);
         c->owner = nullptr;
     }
     if (m_hostPlayer == m_remotePlayers[index].get()) m_hostPlayer = nullptr;
@@ -233,10 +230,7 @@ void NetworkManager::BecomeHost() {
     if (GameFlow::GetCurrentStateId() != GameFlow::kStateMainMenu) DisallowCreationPacketSends();
     // Every entry that followed the old host becomes this machine's (a player
     // character's entry is only dropped).
-    std::vector<InstanceNetworkController*> remote;
-    for (InstanceNetworkController* c : m_owned)
-        if (c->IsRemote() && !c->IsObjectEntry()) remote.push_back(c);
-    for (InstanceNetworkController* c : remote) TakeOver(c);
+    for (InstanceNetworkController* c : TableEntries(m_remoteTable, InstanceNetworkController::kFlagRemote)) TakeOver(c);
 }
 
 void NetworkManager::NotifyPlayerJoined(NetworkPlayer* player) {

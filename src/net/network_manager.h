@@ -281,13 +281,6 @@ public:
     // ---- The controller tables: local controllers and network objects (the
     // remote controllers), 500 buckets each by id modulo 500 ----
     static constexpr int32_t kControllerBuckets = 500;
-    // Names an instance under an id without a controller of the manager's: a
-    // network-object entry that answers with the instance's own controller
-    // slots (an earlier naming of the id goes).
-    void RegisterInstance(uint16_t networkId, Instance* instance);
-    void UnregisterInstance(uint16_t networkId);
-    // The instance under the id: GetInstanceByNetworkId(id, 255).
-    Instance* FindInstance(uint16_t networkId) const;
     // The instance of the controller under the id; for a section other than
     // 255 that section of the composite the instance carries (null when it has
     // none of that number).
@@ -295,19 +288,17 @@ public:
     // The local controller under the id, and the entry before it in its
     // bucket's chain (null at the head); null: none.
     InstanceNetworkController* FindLocalController(uint16_t networkId, InstanceNetworkController** previous = nullptr) const;
-    // The same in the remote table (network-object entries included).
+    // The same in the remote table.
     InstanceNetworkController* FindNetworkObject(uint16_t networkId, InstanceNetworkController** previous = nullptr) const;
     // The local table first, then the remote one.
     InstanceNetworkController* FindController(uint16_t networkId) const;
-    // The controller following the partner under the id: a remote entry, or
-    // the remote slot of the instance a network-object entry names.
-    InstanceNetworkController* FindRemoteController(uint16_t networkId) const;
     // Unlink the entry of the id from its table, destroy it and give its
-    // block back (an unknown id does nothing).
+    // block back; an instance slot holding it is cleared (an unknown id does
+    // nothing).
     void RemoveLocalController(uint16_t networkId);
     void RemoveNetworkObject(uint16_t networkId);
-    // The entry holding `controller` leaves its table (and is destroyed when
-    // the manager made it); one in no table is left alone.
+    // The entry holding `controller` leaves its table and is destroyed; one
+    // in no table of this manager is left alone.
     void DropController(InstanceNetworkController* controller) { Unlink(controller); }
 
     // Local controllers, made from the controller pool. Null with no local
@@ -334,8 +325,9 @@ public:
     void FinalizeLocalControllerCreation(InstanceLocalController* controller, bool broadcast);
     // The replica's controller of an instance the partner made under
     // `networkId`: a remote entry of the kind's class owned by the remote
-    // player, stored in the instance's remote slot; null for id 0, an id in
-    // use or a spent pool.
+    // player, stored in the instance's remote slot; null for id 0, an id
+    // another remote controller or another instance's local one holds, or a
+    // spent pool.
     InstanceNetworkController* CreateRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind);
     InstanceNetworkController* CreateAIRemoteController(Instance* instance, uint16_t networkId) {
         return CreateRemoteController(instance, networkId, NetworkControllerKind::kAI);
@@ -348,11 +340,12 @@ public:
     // InstanceRemovePacket when `broadcast` and its removal is shared) and its
     // remote one; both slots are cleared.
     void RemoveInstance(Instance* instance, bool broadcast);
-    // The controllers the manager made and holds (local and remote), in
-    // creation order, and the live counts of the two kinds.
-    int32_t ControllerCount() const { return static_cast<int32_t>(m_owned.size()); }
+    // The live controllers of the tables: local ones (those waiting for
+    // ids included) and remote ones.
     int32_t LocalControllerCount() const;
     int32_t RemoteControllerCount() const;
+    // The registered local controllers, bucket by bucket.
+    std::vector<InstanceNetworkController*> LocalControllers() const;
     // What the tables ask of the objects above: a composite's sections, whether
     // an instance's removal is shared with the partner, whether it keeps its
     // owner when the partner goes (a player character), and whether it is an
@@ -397,11 +390,6 @@ public:
     // late tells the partner its health now.
     using ControllerAssignedHandler = void (*)(Instance* instance);
     static ControllerAssignedHandler s_controllerAssigned;
-
-    // The controller at `index` in creation order; null outside.
-    InstanceNetworkController* ControllerAt(int32_t index) const {
-        return index >= 0 && index < ControllerCount() ? m_owned[static_cast<size_t>(index)] : nullptr;
-    }
 
     // The play-started byte: set when the loading display closes (with the
     // next keep-alive time, the gate, 1000 ms later) and when the main menu
@@ -584,27 +572,24 @@ public:
     bool ReceivingSaveBuffers() const { return m_receivingSaveBuffers; }
     void SetReceivingSaveBuffers() { m_receivingSaveBuffers = true; }
     // Hands the instance of a local controller to the partner (nothing for
-    // null): while a partner is present and the controller is the local one
-    // of the instance registered under its id, InstanceTakeControlPacket
-    // {its id, the network id of `second`'s controller (0 without), flag,
-    // index} goes to the partner and the instance follows the partner under
-    // the same id (its local controller is dropped). Every call is counted
-    // and its controller kept for identity only: it may be freed by then.
+    // null): while a partner is present and the controller is the registered
+    // local one of its instance, InstanceTakeControlPacket {its id, the
+    // network id of `second`'s controller (0 without), flag, index} goes to
+    // the partner and a remote controller under the same id, owned by the
+    // partner, takes the instance (its local controller is dropped). Every
+    // call is counted and its controller kept for identity only: it may be
+    // freed by then.
     void TransferInstanceControl(InstanceNetworkController* controller, Instance* second = nullptr, uint32_t flag = 0,
                                  uint16_t index = 0);
     int32_t TransferCount() const { return m_transferCount; }
     const InstanceNetworkController* LastTransferred() const { return m_lastTransferred; }
     // A local controller under a network id the partner already uses for the
-    // instance (a hand-over to this machine): registered and owned by the
-    // manager, announced with InstanceSwitchPacket {id, knownId}; the caller
-    // stores it as the instance's local controller. Null for id 0, an id
-    // another instance holds, or no instance.
-    InstanceNetworkController* CreateLocalControllerWithId(Instance* instance, uint16_t networkId, uint16_t knownId);
-    // The instance follows the partner under `networkId`: its local
-    // controller is dropped and a remote one of the same kind takes its
-    // place (kept when it already has one under that id). Null when the id
-    // is 0 or another instance holds it.
-    InstanceNetworkController* ReplaceWithRemoteController(Instance* instance, uint16_t networkId);
+    // instance (a hand-over to this machine), with InstanceSwitchPacket
+    // {id, -1, second id} as its creation packet: registered and announced
+    // without asking for ids; the caller stores it as the instance's local
+    // controller. Null with no local player, for id 0, an id another
+    // instance holds, or a spent pool.
+    InstanceNetworkController* CreateLocalControllerWithId(Instance* instance, uint16_t networkId, uint16_t secondId);
 
 protected:
     // Deletes every player (no leave path: the session is simply gone).
@@ -699,9 +684,10 @@ private:
     // Steps 2-4 of every local controller's creation (null `controller`: a
     // spent pool).
     InstanceNetworkController* MakeLocal(InstanceLocalController* controller, std::unique_ptr<Packet> creation, bool broadcast);
-    // The entry holding `controller` is unlinked from its table (and freed
-    // when the manager made it).
+    // The entry holding `controller` is unlinked from its table or the
+    // pending list and destroyed; a controller in none is left alone.
     void Unlink(InstanceNetworkController* controller);
+    // Destroys a controller of the pools and gives its block back.
     void Destroy(InstanceNetworkController* controller);
     // A local controller of the instance's kind replaces the entry that
     // followed the departed or former host.
@@ -712,10 +698,8 @@ private:
     InstanceNetworkController* m_remoteTable[kControllerBuckets] = {};
     // Waiting for ids, newest first, chained through `next`.
     InstanceNetworkController* m_pendingHead = nullptr;
-    // The controllers the manager made, in creation order, and its
-    // network-object entries that only name instances.
-    std::vector<InstanceNetworkController*> m_owned;
-    std::vector<InstanceNetworkController*> m_names;
+    // The entries of one table (the table's flag), bucket by bucket.
+    std::vector<InstanceNetworkController*> TableEntries(InstanceNetworkController* const* table, uint32_t flag) const;
     uint16_t m_blockLastId = 0;
     bool m_idRequestOutstanding = false;
     uint32_t m_lastGameTime = 0;

@@ -26,12 +26,12 @@ ObjectAttachPacket::ObjectAttachPacket(uint16_t playerId, uint8_t section, uint1
 
 bool ObjectAttachPacket::Resolve(Instance** player, Instance** object) const {
     const NetworkManagerPC* net = GetNetworkManager();
-    Instance* p = net != nullptr ? net->FindInstance(PlayerId()) : nullptr;
+    Instance* p = net != nullptr ? net->GetInstanceByNetworkId(PlayerId(), 255) : nullptr;
     if (p == nullptr) return RefuseAttach("unknown player");
     Instance* o = nullptr;
     if (Section() == kNoSection)
-        o = net->FindInstance(ObjectId());
-    else if (net->FindInstance(ObjectId()) != nullptr && s_sectionResolver != nullptr)
+        o = net->GetInstanceByNetworkId(ObjectId(), 255);
+    else if (net->GetInstanceByNetworkId(ObjectId(), 255) != nullptr && s_sectionResolver != nullptr)
         o = s_sectionResolver(ObjectId(), Section());
     if (o == nullptr) return RefuseAttach(Section() == kNoSection ? "unknown object" : "no such section");
     *player = p;

@@ -4,7 +4,7 @@
 
 InstanceNetworkController* BasicUnreliablePacket::RemoteController() const {
     NetworkManagerPC* net = GetNetworkManager();
-    return net != nullptr ? net->FindRemoteController(NetworkId()) : nullptr;
+    return net != nullptr ? net->FindNetworkObject(NetworkId()) : nullptr;
 }
 
 bool BasicUnreliablePacket::Receive(NetworkPlayer* player) {

@@ -155,8 +155,8 @@ void (*EventPacket::s_playerEvent)(Instance*, int32_t) = nullptr;
 
 bool EventPacket::Receive(NetworkPlayer*) {
     NetworkManagerPC* network = GetNetworkManager();
-    InstanceNetworkController* remote = network != nullptr ? network->FindRemoteController(NetworkId()) : nullptr;
-    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
+    InstanceNetworkController* remote = network != nullptr ? network->FindNetworkObject(NetworkId()) : nullptr;
+    if (remote == nullptr || (remote->flags & InstanceNetworkController::kFlagPlayerRemote) == 0 ||
         remote->instance == nullptr) {
         QEL_DPRINTF(g_dcOnlineMP, "EventPacket dropped: no mirrored player under network id %u\n",
                     static_cast<unsigned>(NetworkId()));
@@ -265,7 +265,7 @@ int32_t LimboPacket::s_ignored = 0;
 
 bool LimboPacket::Receive(NetworkPlayer*) {
     const NetworkManagerPC* net = GetNetworkManager();
-    Instance* instance = net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
     if (instance == nullptr) {
         ++s_ignored;
         QEL_DPRINTF(g_dcOnlineMP, "LimboPacket::Receive - no instance with network id %u\n",
@@ -281,7 +281,7 @@ int32_t RevivalPacket::s_ignored = 0;
 
 bool RevivalPacket::Receive(NetworkPlayer*) {
     const NetworkManagerPC* net = GetNetworkManager();
-    Instance* instance = net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(NetworkId(), 255) : nullptr;
     if (instance == nullptr) {
         ++s_ignored;
         QEL_DPRINTF(g_dcOnlineMP, "RevivalPacket::Receive - no instance with network id %u\n",

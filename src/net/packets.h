@@ -711,12 +711,11 @@ struct Instance;
 // packet that re-creates it on the partner), a remote one where it mirrors
 // the partner's. The network manager keeps them in its two tables of 500
 // buckets (id modulo 500), chained through `next`; a chain goes on only
-// through controllers carrying that table's flag. The fields the game reads
-// of the player and object replication live here, on the base, so every
-// kind carries them.
+// through controllers carrying that table's flag. What each kind sends or
+// follows lives on its own class below.
 class InstanceNetworkController {
 public:
-    // The flag byte (`stateBits`).
+    // The flag byte.
     static constexpr uint32_t kFlagRemote = 0x01;
     static constexpr uint32_t kFlagLocal = 0x02;
     static constexpr uint32_t kFlagCharacterRemote = 0x04;
@@ -731,13 +730,11 @@ public:
 
     InstanceNetworkController() = default;
     virtual ~InstanceNetworkController() = default;
-    InstanceNetworkController(const InstanceNetworkController&) = default;
-    InstanceNetworkController& operator=(const InstanceNetworkController&) = default;
+    InstanceNetworkController(const InstanceNetworkController&) = delete;
+    InstanceNetworkController& operator=(const InstanceNetworkController&) = delete;
     virtual void SetNetworkId(uint16_t id) { networkId = id; }
-    bool IsLocal() const { return (stateBits & kFlagLocal) != 0; }
-    bool IsRemote() const { return (stateBits & kFlagRemote) != 0; }
-    // A remote-table entry that only names its instance under its id.
-    virtual bool IsObjectEntry() const { return false; }
+    bool IsLocal() const { return (flags & kFlagLocal) != 0; }
+    bool IsRemote() const { return (flags & kFlagRemote) != 0; }
     // Section 255 is the controller's own instance; any other must be a
     // section its instance's uber-object composite has.
     bool HasSection(uint8_t section) const;
@@ -752,109 +749,27 @@ public:
     SequenceNumber sendSequence;
     SequenceNumber receivedSequence;
     bool receivedSeen = false;
-    // A player controller's aiming stream has a pair of its own.
-    SequenceNumber aimSendSequence;
-    SequenceNumber aimReceivedSequence;
-    bool aimReceivedSeen = false;
-    // The body streams a physics object's remote controller accepted, one
-    // per section (255: the controller's own instance).
-    struct SectionSequence {
-        uint8_t section = 0;
-        SequenceNumber received;
-        bool seen = false;
-    };
-    std::vector<SectionSequence> bodySequences;
-    // A remote controller's replicated movement stick; a local one's stick
-    // bytes for sending (quantised: 127 above 0.999, -127 below -0.999).
-    float replicatedMove[2] = {0.0f, 0.0f};
-    int8_t sentMove[2] = {0, 0};
     NetworkControllerKind kind = NetworkControllerKind::kPlain;
     ControllerCreationData creation;        // kinds plain and AI made for an introduction
     SpawnControllerCreationData spawn;      // made for a generator's spawn
-    // The flag byte (kFlag...).
-    uint32_t stateBits = 0;
+    // The flag byte (kFlag...); a table's chain goes on only through
+    // controllers carrying its flag.
+    uint8_t flags = 0;
     // Received state is not applied while set (EnableApplyReceivedData).
     bool ignoreReceived = false;
     bool replicate = false;   // the network record's replication flag
-    // A local controller's body sends, one record per section, sorted by key.
-    std::vector<BodyPacketRecord> bodyPackets;
-    // A remote one's correction of each section's body: how far off it may
-    // be, since when it has been further (0: it is not), and how long that
-    // may last before the body is put where the owner's is.
-    struct BodyCorrection {
-        uint8_t section = 0;
-        float threshold = 300.0f;
-        uint32_t since = 0;
-        uint32_t delay = 1000;
-    };
-    std::vector<BodyCorrection> bodyCorrections;
-    // The next state send is a full position (the partner's copy starts
-    // again from it).
-    bool fullSendNext = false;
-    virtual void ResetSend() { fullSendNext = true; }
-    // A local controller sends its instance's state while `sending` is set;
-    // `jumpSent` is set once the jump in progress has been sent.
-    uint8_t sending = 1;
-    uint8_t jumpSent = 0;
-
-    // A local controller's aim bytes for sending and a remote one's received
-    // aim values (x, y), quantised as the stick.
-    int8_t sentAim[2] = {0, 0};
-    float replicatedAim[2] = {0.0f, 0.0f};
-    void SetMoveAxisX(float value) { sentMove[0] = Quantise(value); }
-    void SetMoveAxisY(float value) { sentMove[1] = Quantise(value); }
-    void SetAimAxisX(float value) { sentAim[0] = Quantise(value); }
-    void SetAimAxisY(float value) { sentAim[1] = Quantise(value); }
-    // 127 above 0.999, -127 below -0.999, else value x 127 truncated; a
-    // value that is not a number sends 0.
-    static int8_t Quantise(float value) {
-        if (!(value == value)) return 0;
-        if (value > 0.999f) return 127;
-        if (value < -0.999f) return -127;
-        return static_cast<int8_t>(static_cast<int32_t>(value * 127.0f));
-    }
-
-    // Position replication. A local controller copies what it sends; a
-    // remote one keeps what it received and corrects its instance after the
-    // physics step. State 2: waiting for the partner's next update (a warp).
-    static constexpr int32_t kReplicationWaiting = 2;
-    int32_t replicationState = 0;
-    qel::Vector3 sentPosition;
-    qel::Quat sentRotation;
-    bool received = false;           // a position has arrived
-    qel::Vector3 receivedPosition;
-    qel::Vector3 receivedVelocity;   // per millisecond of game time
-    bool correctionPending = false;
-    uint32_t lastCorrectionTimeMs = 0;
-    bool correctionTimed = false;    // lastCorrectionTimeMs holds a time
     void EnableApplyReceivedData(bool enable) {
         ignoreReceived = !enable;
         replicate = enable;
     }
-    // The partner player's attach choice, kept on its replica's controller
-    // until the attach entry takes it.
-    ReceivedAttach receivedAttach;
-    // A replica player's hold on a pushed or rolled object: set when its
-    // detach runs, cleared when the partner's attach arrives; and the
-    // partner's two animation blend values while it pushes or rolls.
-    uint8_t holdFlag = 0;
-    float replicatedBlend[2] = {0.0f, 0.0f};
-    // The partner player's flight as its flight packet gave it, kept on the
-    // replica's controller until the replica's flight takes it: where the
-    // flight carries it, the flight time (frame units) and the landing
-    // track's start frame.
-    struct ReceivedFlight {
-        uint8_t pending = 0;
-        qel::Vector3 point;
-        float time = 0.0f;
-        int16_t startFrame = -1;
-    };
-    ReceivedFlight receivedFlight;
-    // The analog trigger: the partner player's value as received, and what a
-    // local controller was last handed to send (in the controller's axis
-    // range).
-    float replicatedTrigger = 0.0f;
-    float sentTrigger = 0.0f;
+
+protected:
+    // The controller as `T` when it carries `flag` and is one (null else).
+    template <class T>
+    static T* As(InstanceNetworkController* controller, uint32_t flag) {
+        if (controller == nullptr || (controller->flags & flag) == 0) return nullptr;
+        return dynamic_cast<T*>(controller);
+    }
 };
 
 // ---- local controllers -------------------------------------------------------------
@@ -866,16 +781,22 @@ public:
 class InstanceLocalController : public InstanceNetworkController {
 public:
     InstanceLocalController() {
-        stateBits = kFlagLocal;
+        flags = kFlagLocal;
         ++s_live;
     }
     ~InstanceLocalController() override { --s_live; }
     InstanceLocalController(const InstanceLocalController&) = delete;
     InstanceLocalController& operator=(const InstanceLocalController&) = delete;
+    // The controller when it is a local one, else null.
+    static InstanceLocalController* Cast(InstanceNetworkController* controller) {
+        return As<InstanceLocalController>(controller, kFlagLocal);
+    }
     // Writes the id into the creation packet too (big-endian, after the kind).
     void SetNetworkId(uint16_t id) override;
-    void ResetSend() override {
-        InstanceNetworkController::ResetSend();
+    // The next state send is a full position (the partner's copy starts
+    // again from it): the anchor is forgotten.
+    virtual void ResetSend() {
+        fullSendNext = true;
         anchorState = 0;
     }
     virtual int32_t GetSendInterval() const { return 80; }
@@ -889,6 +810,9 @@ public:
     uint32_t anchorState = 0;   // 1: positions go relative to the anchor
     float anchorPosition[4] = {};
     int64_t sendCountdown = 0;
+    bool fullSendNext = false;
+    // A physics object's body sends, one record per section, sorted by key.
+    std::vector<BodyPacketRecord> bodyPackets;
 
     // Within this distance of the anchor on every axis a position travels as
     // an offset.
@@ -901,7 +825,7 @@ private:
 // A character's: sends nothing while disabled.
 class CharacterLocalController : public InstanceLocalController {
 public:
-    CharacterLocalController() { stateBits |= kFlagCharacterLocal; }
+    CharacterLocalController() { flags |= kFlagCharacterLocal; }
     uint8_t enabled = 1;
 };
 
@@ -912,7 +836,13 @@ public:
 // clock (gGT's milliseconds), not the step it is given.
 class PlayerLocalController : public CharacterLocalController {
 public:
-    PlayerLocalController() { stateBits |= kFlagPlayerLocal; }
+    PlayerLocalController() { flags |= kFlagPlayerLocal; }
+    // The controller when it forwards a player's input (flag 0x20), else null.
+    static PlayerLocalController* Cast(InstanceNetworkController* controller) {
+        return As<PlayerLocalController>(controller, kFlagPlayerLocal);
+    }
+    // The instance's controller when it is one of these.
+    static PlayerLocalController* Of(const Instance* instance);
     int32_t GetSendInterval() const override { return sendIntervalMs; }
     void SendState() override;
     void Update(uint32_t elapsedMs) override;
@@ -931,13 +861,42 @@ public:
     // The heading byte of an orientation: its facing (0, -1, 0) turned, the
     // yaw (atan2(-y, -x) - pi/2) in [0, 2 pi) as 255ths of a turn.
     static uint8_t HeadingByte(const qel::Quat& orientation);
+
+    // The player's frame copies of what is sent: position and orientation
+    // (InstanceNetworkController_RecordPosition/_RecordRotation).
+    qel::Vector3 sentPosition;
+    qel::Quat sentRotation;
+    // The stick, aim and trigger as the player code hands them over: stick
+    // and aim quantised (127 above 0.999, -127 below -0.999), the trigger in
+    // the controller's axis range.
+    int8_t sentMove[2] = {0, 0};
+    int8_t sentAim[2] = {0, 0};
+    float sentTrigger = 0.0f;
+    void SetMoveAxisX(float value) { sentMove[0] = Quantise(value); }
+    void SetMoveAxisY(float value) { sentMove[1] = Quantise(value); }
+    void SetAimAxisX(float value) { sentAim[0] = Quantise(value); }
+    void SetAimAxisY(float value) { sentAim[1] = Quantise(value); }
+    // 127 above 0.999, -127 below -0.999, else value x 127 truncated; a
+    // value that is not a number sends 0.
+    static int8_t Quantise(float value) {
+        if (!(value == value)) return 0;
+        if (value > 0.999f) return 127;
+        if (value < -0.999f) return -127;
+        return static_cast<int8_t>(static_cast<int32_t>(value * 127.0f));
+    }
+    // The state is sent while `sending` is set; `jumpSent` is set once the
+    // jump in progress has been sent.
+    uint8_t sending = 1;
+    uint8_t jumpSent = 0;
+    // The aiming stream's send sequence.
+    SequenceNumber aimSendSequence;
 };
 
 // An enemy's: position and heading every 200 ms, nothing while its instance
 // carries flag 0x20000000 (its countdown still restarts).
 class AILocalController : public CharacterLocalController {
 public:
-    AILocalController() { stateBits |= kFlagEnemyLocal; }
+    AILocalController() { flags |= kFlagEnemyLocal; }
     int32_t GetSendInterval() const override { return 200; }
     void SendState() override;
     static constexpr uint32_t kInstanceFlagNoSend = 0x20000000u;
@@ -957,15 +916,33 @@ public:
     InstanceRemoteController(const InstanceRemoteController&) = delete;
     InstanceRemoteController& operator=(const InstanceRemoteController&) = delete;
     static int32_t LiveCount() { return s_live; }
-    bool IsObjectEntry() const override { return objectEntry; }
+    // The controller when it is a remote one, else null.
+    static InstanceRemoteController* Cast(InstanceNetworkController* controller) {
+        return As<InstanceRemoteController>(controller, kFlagRemote);
+    }
 
     uint8_t ackPending = 1;
     float anchor[4] = {};
     float target[4] = {};
     float previousTarget[4] = {};
-    // A table entry that only names its instance under the id (the instance's
-    // own slots hold its controllers).
-    bool objectEntry = false;
+    // The body streams of a physics object it accepted, one per section
+    // (255: the controller's own instance).
+    struct SectionSequence {
+        uint8_t section = 0;
+        SequenceNumber received;
+        bool seen = false;
+    };
+    std::vector<SectionSequence> bodySequences;
+    // Each section's body correction: how far off it may be, since when it
+    // has been further (0: it is not), and how long that may last before the
+    // body is put where the owner's is.
+    struct BodyCorrection {
+        uint8_t section = 0;
+        float threshold = 300.0f;
+        uint32_t since = 0;
+        uint32_t delay = 1000;
+    };
+    std::vector<BodyCorrection> bodyCorrections;
 
 private:
     static int32_t s_live;
@@ -974,17 +951,57 @@ private:
 class CharacterRemoteController : public InstanceRemoteController {
 public:
     explicit CharacterRemoteController(const Instance* of = nullptr) : InstanceRemoteController(of) {
-        stateBits |= kFlagCharacterRemote;
+        flags |= kFlagCharacterRemote;
     }
 };
 
 class PlayerRemoteController : public CharacterRemoteController {
 public:
     explicit PlayerRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
-        stateBits |= kFlagPlayerRemote;
-        // Waiting for the first position (the state word).
-        replicationState = kReplicationWaiting;
+        flags |= kFlagPlayerRemote;
     }
+    // The controller when it follows the partner's player (flag 0x10), else null.
+    static PlayerRemoteController* Cast(InstanceNetworkController* controller) {
+        return As<PlayerRemoteController>(controller, kFlagPlayerRemote);
+    }
+    // The instance's controller when it is one of these.
+    static PlayerRemoteController* Of(const Instance* instance);
+
+    // Position replication: what was received, corrected toward after the
+    // physics step. State 2: waiting for the partner's next update (a warp,
+    // and at creation).
+    static constexpr int32_t kReplicationWaiting = 2;
+    int32_t replicationState = kReplicationWaiting;
+    bool received = false;           // a position has arrived
+    qel::Vector3 receivedPosition;
+    qel::Vector3 receivedVelocity;   // per millisecond of game time
+    bool correctionPending = false;
+    uint32_t lastCorrectionTimeMs = 0;
+    bool correctionTimed = false;    // lastCorrectionTimeMs holds a time
+    // The partner's stick, aim (x, y) and analog trigger as received.
+    float replicatedMove[2] = {0.0f, 0.0f};
+    float replicatedAim[2] = {0.0f, 0.0f};
+    float replicatedTrigger = 0.0f;
+    // The aiming stream's last accepted sequence.
+    SequenceNumber aimReceivedSequence;
+    bool aimReceivedSeen = false;
+    // The partner player's attach choice, kept until the attach entry takes it.
+    ReceivedAttach receivedAttach;
+    // The hold on a pushed or rolled object: set when the replica's detach
+    // runs, cleared when the partner's attach arrives; and the partner's two
+    // animation blend values while it pushes or rolls.
+    uint8_t holdFlag = 0;
+    float replicatedBlend[2] = {0.0f, 0.0f};
+    // The partner player's flight as its flight packet gave it, kept until
+    // the replica's flight takes it: where the flight carries it, the flight
+    // time (frame units) and the landing track's start frame.
+    struct ReceivedFlight {
+        uint8_t pending = 0;
+        qel::Vector3 point;
+        float time = 0.0f;
+        int16_t startFrame = -1;
+    };
+    ReceivedFlight receivedFlight;
     // The last time stamp taken and the milliseconds the stamps advanced by
     // since the target velocity was last worked out.
     uint16_t lastTimeStamp = 0;
@@ -1019,7 +1036,7 @@ public:
     static constexpr uint32_t kExtrapolateLimitMs = 500;
 
     explicit AIRemoteController(const Instance* of = nullptr) : CharacterRemoteController(of) {
-        stateBits |= kFlagEnemyRemote;
+        flags |= kFlagEnemyRemote;
     }
     void OnNewTarget();
     uint8_t newTarget = 0;

@@ -28,7 +28,7 @@ void StepTarget(InstanceRemoteController* c, const float position[3]) {
 
 // ---- encodings -------------------------------------------------------------------------
 
-int8_t NET_FractionByte(float value) { return InstanceNetworkController::Quantise(value); }
+int8_t NET_FractionByte(float value) { return PlayerLocalController::Quantise(value); }
 
 float NET_FractionFromByte(int8_t b) {
     if (b == 127) return 1.0f;
@@ -80,9 +80,9 @@ bool NET_TimeStampNewer(uint16_t received, uint16_t stored, uint32_t* elapsedMs)
 
 InstanceNetworkController* NET_RemoteControllerWith(uint16_t networkId, uint32_t flag) {
     const NetworkManagerPC* net = GetNetworkManager();
-    InstanceNetworkController* c = net != nullptr ? net->FindRemoteController(networkId) : nullptr;
-    if (c == nullptr || !c->IsRemote() || c->IsObjectEntry()) return nullptr;
-    return flag == 0 || (c->stateBits & flag) != 0 ? c : nullptr;
+    InstanceNetworkController* c = net != nullptr ? net->FindNetworkObject(networkId) : nullptr;
+    if (c == nullptr || !c->IsRemote()) return nullptr;
+    return flag == 0 || (c->flags & flag) != 0 ? c : nullptr;
 }
 
 // ---- the anchor handshake --------------------------------------------------------------
@@ -155,7 +155,7 @@ void NET_ApplyPlayerMotion(PlayerRemoteController* c, const PlayerMotionFields& 
     c->accumulatedMs += elapsed;
     if (!always && (!newer || c->accumulatedMs == 0)) return;
     c->lastTimeStamp = stamp;
-    if (c->replicationState == InstanceNetworkController::kReplicationWaiting) c->replicationState = 0;
+    if (c->replicationState == PlayerRemoteController::kReplicationWaiting) c->replicationState = 0;
     c->replicatedMove[0] = NET_FractionFromByte(m.moveX);
     c->replicatedMove[1] = NET_FractionFromByte(m.moveY);
     c->replicatedBlend[0] = NET_PlainFractionFromByte(m.blend1);
@@ -183,13 +183,13 @@ void NET_ApplyPlayerMotion(PlayerRemoteController* c, const PlayerMotionFields& 
 namespace {
 
 PlayerRemoteController* PlayerOf(InstanceRemoteController* c) {
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0
+    return c != nullptr && (c->flags & InstanceNetworkController::kFlagPlayerRemote) != 0
                ? static_cast<PlayerRemoteController*>(c)
                : nullptr;
 }
 
 void TakeEnemyHeading(InstanceRemoteController* c, uint8_t heading) {
-    if ((c->stateBits & AIRemoteController::kStateAIRemote) == 0) return;
+    if ((c->flags & AIRemoteController::kStateAIRemote) == 0) return;
     auto* ai = static_cast<AIRemoteController*>(c);
     ai->receivedHeading = heading;
     ai->OnNewTarget();

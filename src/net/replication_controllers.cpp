@@ -5,6 +5,7 @@
 #include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packet_catalogue.h"
 #include "net/packet_kinds.h"
@@ -87,10 +88,18 @@ uint8_t PlayerLocalController::HeadingByte(const qel::Quat& orientation) {
     return static_cast<uint8_t>(static_cast<int32_t>(degrees / 360.0f * 255.0f));
 }
 
+PlayerLocalController* PlayerLocalController::Of(const Instance* instance) {
+    return Cast(instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr);
+}
+
+PlayerRemoteController* PlayerRemoteController::Of(const Instance* instance) {
+    return Cast(instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr);
+}
+
 void PlayerLocalController::ResetSend() {
     InstanceLocalController::ResetSend();
     // The controller is the player's again: its input is forwarded.
-    stateBits |= kFlagPlayerLocal;
+    flags |= kFlagPlayerLocal;
     lastStateSend = gGT.gameTimeMs;
     if (instance != nullptr) sentPosition = instance->position;
 }
@@ -163,8 +172,10 @@ void AILocalController::SendState() {
 // ---- remote controllers --------------------------------------------------------------
 
 InstanceRemoteController::InstanceRemoteController(const Instance* of) {
-    stateBits = kFlagRemote;
+    flags = kFlagRemote;
     ++s_live;
+    bodySequences.reserve(2);
+    bodyCorrections.reserve(2);
     if (of == nullptr) return;
     const float p[4] = {of->position.x, of->position.y, of->position.z, 0.0f};
     for (int k = 0; k < 4; ++k) anchor[k] = target[k] = previousTarget[k] = p[k];
@@ -184,9 +195,8 @@ bool WarpAckPacket::Receive(NetworkPlayer*) {
     if (net == nullptr) return true;
     InstanceNetworkController* controller = net->FindController(NetworkId());
     if (controller == nullptr) return false;
-    if ((controller->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 && controller->IsLocal())
-        static_cast<CharacterLocalController*>(controller)->enabled = 1;
-    if ((controller->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0)
-        controller->replicationState = InstanceNetworkController::kReplicationWaiting;
+    if (PlayerLocalController* local = PlayerLocalController::Cast(controller)) local->enabled = 1;
+    if (PlayerRemoteController* remote = PlayerRemoteController::Cast(controller))
+        remote->replicationState = PlayerRemoteController::kReplicationWaiting;
     return true;
 }

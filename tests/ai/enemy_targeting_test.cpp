@@ -20,6 +20,7 @@
 #include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/packet_kinds.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 
@@ -331,8 +332,8 @@ TEST_F(EnemyTargetingTest, ThePartnersTargetChangeIsTakenAndNoTargetClearsIt) {
     network->SetSession(true, false, 1);
     network->KeepSentLog(true);
     ENEMY_InstallTargetPacketHandler();
-    network->RegisterInstance(0x1234, enemy->instance);
-    network->RegisterInstance(0x0042, a);
+    test_net::FollowPartner(network, enemy->instance, 0x1234, NetworkControllerKind::kAI);
+    test_net::FollowPartner(network, a, 0x0042);
     EXPECT_TRUE(AITargetChangedPacket(0x1234, 0x0042).Receive(nullptr));
     EXPECT_EQ(block->targeting.CurrentTarget(), a);
     EXPECT_TRUE(AITargetChangedPacket(0x1234, AITargetChangedPacket::kNoTarget).Receive(nullptr));
@@ -341,8 +342,8 @@ TEST_F(EnemyTargetingTest, ThePartnersTargetChangeIsTakenAndNoTargetClearsIt) {
     EXPECT_FALSE(AITargetChangedPacket(0x7777, 0x0042).Receive(nullptr)) << "no such enemy yet: it waits";
     EXPECT_TRUE(network->TakeSentPackets().empty());
     AITargetChangedPacket::s_receiveHandler = nullptr;
-    network->UnregisterInstance(0x1234);
-    network->UnregisterInstance(0x0042);
+    network->RemoveInstance(enemy->instance, false);
+    network->RemoveInstance(a, false);
     DestroyNetworkManager();
 }
 

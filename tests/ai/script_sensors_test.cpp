@@ -32,6 +32,7 @@
 #include "physics/multibody_system.h"
 #include "script/script_object.h"
 #include "support/test_players.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -356,14 +357,14 @@ TEST_F(ScriptSensors, PlayerSensorSwitchingBelongsToTheMachineControllingItsAnch
     s->AddRef();
     s->anchor = new PointAnchor(qel::Vector3(), anchorInstance);
     InstanceRemoteController remote;
-    remote.stateBits = InstanceNetworkController::kFlagRemote;
+    remote.flags = InstanceNetworkController::kFlagRemote;
     remote.networkId = 41;
     anchorInstance->netController = &remote;
     NtPlayerSensor::SetEnabled(s, false);
     EXPECT_EQ(s->enabled, 1) << "the partner drives it: ignored here";
     anchorInstance->netController = nullptr;
     InstanceLocalController local;
-    local.stateBits = InstanceNetworkController::kFlagLocal;
+    local.flags = InstanceNetworkController::kFlagLocal;
     local.networkId = 42;
     anchorInstance->localController = &local;
     const int32_t sent = SensorEnablePacket::s_sent;
@@ -397,16 +398,8 @@ TEST_F(ScriptSensors, InASessionThePlayersDriverClaimsTheTriggerAndTheHostsAnswe
     NetworkManagerPC* network = CreateNetworkManager();
     network->SetSession(true, false, 1);
     network->KeepSentLog(true);
-    InstanceLocalController own;
-    own.stateBits = InstanceNetworkController::kFlagLocal;
-    own.networkId = 30;
-    own.instance = character;
-    character->localController = &own;
-    network->RegisterInstance(30, character);
-    InstanceRemoteController sensorOwner;
-    sensorOwner.stateBits = InstanceNetworkController::kFlagRemote;
-    sensorOwner.networkId = 41;
-    anchorInstance->netController = &sensorOwner;
+    ASSERT_NE(test_net::Own(network, character, 30), nullptr);
+    ASSERT_NE(test_net::FollowPartner(network, anchorInstance, 41), nullptr);
     auto* s = new NtPlayerSensorInst(Record(100, true, true));
     s->AddRef();
     s->anchor = new PointAnchor(qel::Vector3(), anchorInstance);
@@ -427,20 +420,16 @@ TEST_F(ScriptSensors, InASessionThePlayersDriverClaimsTheTriggerAndTheHostsAnswe
     EXPECT_EQ(PLAYERSENSORS_ApplyResponse(30, 99, true), 0) << "no sensor of that id";
 
     // The same character as the partner's copy: its leaving is not claimed here.
-    character->localController = nullptr;
-    InstanceRemoteController theirs;
-    theirs.stateBits = InstanceNetworkController::kFlagRemote;
-    theirs.networkId = 30;
-    character->netController = &theirs;
+    network->RemoveInstance(character, false);
+    ASSERT_NE(test_net::FollowPartner(network, character, 30), nullptr);
     character->position = qel::Vector3(500, 0, 0, 0);
     PLAYERSENSORS_Reset();
     PLAYERSENSORS_Update();
     PLAYERSENSORS_Update();
     EXPECT_EQ(Word(Owner(), 8), 1);
     EXPECT_TRUE(network->TakeSentPackets().empty());
-    character->netController = nullptr;
-    anchorInstance->netController = nullptr;
-    network->UnregisterInstance(30);
+    network->RemoveInstance(character, false);
+    network->RemoveInstance(anchorInstance, false);
     s->Release();
     DestroyNetworkManager();
 }

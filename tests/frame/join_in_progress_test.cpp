@@ -241,9 +241,9 @@ TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReady
     EXPECT_EQ(s1->State(), 2);
     EXPECT_FALSE(s1->ActionFlag());
     EXPECT_NE(dynamic_cast<const LevelLoadSyncPacket*>(sent[4].get()), nullptr);
-    EXPECT_TRUE(characterController->fullSendNext);
-    EXPECT_TRUE(enemyController->fullSendNext);
-    EXPECT_FALSE(compositeController->fullSendNext);
+    EXPECT_TRUE(InstanceLocalController::Cast(characterController)->fullSendNext);
+    EXPECT_TRUE(InstanceLocalController::Cast(enemyController)->fullSendNext);
+    EXPECT_FALSE(InstanceLocalController::Cast(compositeController)->fullSendNext);
     EXPECT_TRUE(network->SendsAllowed());
 
     for (Instance* i : {&character, &enemy, &composite}) network->RemoveInstance(i, false);

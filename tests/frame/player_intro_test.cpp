@@ -497,7 +497,7 @@ TEST_F(PlayerIntroSession, BothMachinesSignalReadyOnceWaitForThePartnerAndIntrod
         }
         ASSERT_NE(own->localController, nullptr);
         EXPECT_NE(own->localController->networkId, 0);
-        EXPECT_EQ(network->FindInstance(own->localController->networkId), own);
+        EXPECT_EQ(network->GetInstanceByNetworkId(own->localController->networkId, 255), own);
         EXPECT_EQ(partner->localController, nullptr);
         EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 1 : 0)->m_inputSlot, -1);
         EXPECT_EQ(PlayerManager::GetPlayer(c.host ? 0 : 1)->m_inputSlot, c.host ? 0 : 1);
@@ -662,9 +662,9 @@ TEST_F(PlayerIntroSession, ADyingCharacterLeavesTheControllerTable) {
     };
     INSTANCE_SetServiceHooks(hooks);
     _IntroducePlayers(Unit({kStartObject, kStartObject}));
-    EXPECT_EQ(network->ControllerCount(), 1);
+    EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 1);
     INSTANCE_RemoveUnitInstances(kUnit, false);
-    EXPECT_EQ(network->ControllerCount(), 0);
+    EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 0);
     INSTANCE_ClearServiceHooks();
 }
 

@@ -76,7 +76,7 @@ TEST_F(UnitIntros, AJoiningMachineSkipsOnlyTheNetworkedIntroAndTheHostDrivesIt) 
         if (networked != nullptr) {
             EXPECT_NE(networked->localController, nullptr);
         }
-        EXPECT_EQ(network->ControllerCount(), host ? 1 : 0);
+        EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), host ? 1 : 0);
         network->SetSession(false, false, 0);
         DestroyNetworkManager();
     }

@@ -43,6 +43,7 @@
 #include "script/script_object.h"
 #include "script/script_values.h"
 #include "support/test_players.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -565,7 +566,7 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
     g_online = g_host = true;
     // Identifier 1 is taken by an instance the partner made: it is skipped.
     Instance* remote = Spawn(79);
-    network->RegisterInstance(1, remote);
+    test_net::FollowPartner(network, remote, 1);
 
     object.block->flags |= 0x4;   // replicated, driven by an AI controller
     ASSERT_TRUE(InstanceRef::Birth(80));
@@ -582,7 +583,7 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
     EXPECT_EQ(controller->networkId, 2) << "0 is never an identifier and 1 is in use";
     ASSERT_NE(second->localController, nullptr);
     EXPECT_NE(second->localController->networkId, controller->networkId) << "one identifier per controller";
-    EXPECT_EQ(network->FindInstance(controller->networkId), first);
+    EXPECT_EQ(network->GetInstanceByNetworkId(controller->networkId, 255), first);
     // Each controlled birth is announced by its creation packet, under its id.
     const std::vector<std::unique_ptr<Packet>> created = network->TakeSentPackets();
     ASSERT_EQ(created.size(), 2u);
@@ -600,10 +601,10 @@ TEST_F(InstanceNatives, BirthOnDemandOfAReplicatedKindOnTheHostTakesALocalContro
 
     const uint16_t id = controller->networkId;
     INSTANCE_Destroy(first, false);
-    EXPECT_EQ(network->FindInstance(id), nullptr) << "the controller goes with its instance";
-    EXPECT_EQ(network->ControllerCount(), 1);
+    EXPECT_EQ(network->GetInstanceByNetworkId(id, 255), nullptr) << "the controller goes with its instance";
+    EXPECT_EQ(network->LocalControllerCount(), 1);
     INSTANCE_Destroy(second, false);
-    EXPECT_EQ(network->ControllerCount(), 0);
+    EXPECT_EQ(network->LocalControllerCount(), 0);
     DestroyNetworkManager();
     INSTANCE_SetObjectLookup(nullptr);
 }

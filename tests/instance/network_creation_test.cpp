@@ -91,7 +91,7 @@ protected:
         return n;
     }
     NetworkControllerKind RemoteKind(uint16_t id) const {
-        const InstanceNetworkController* c = network->FindRemoteController(id);
+        const InstanceNetworkController* c = network->FindNetworkObject(id);
         return c != nullptr ? c->kind : static_cast<NetworkControllerKind>(0xFF);
     }
 
@@ -114,7 +114,7 @@ TEST_F(NetworkCreation, APlayersCreationWaitsUntilTheCharacterIsBornAndThenAttac
     character->flags |= kInstanceFlagPlayer;
     network->Update();
     EXPECT_EQ(network->RetryCount(), 0);
-    EXPECT_EQ(network->FindRemoteController(40), character->netController);
+    EXPECT_EQ(network->FindNetworkObject(40), character->netController);
     EXPECT_EQ(RemoteKind(40), NetworkControllerKind::kPlayer);
     EXPECT_EQ(network->SaveManager().RecordCount(), 1u);
 }
@@ -148,14 +148,14 @@ TEST_F(NetworkCreation, AnInstanceCreationForALivingInstanceAttachesWithoutASeco
     NET_Deliver(InstanceCreationPacket(41, 1, 55));
     EXPECT_EQ(network->RetryCount(), 0);
     EXPECT_EQ(LiveWithIntro(55), 1) << "not introduced again";
-    EXPECT_EQ(living->netController, network->FindRemoteController(41));
+    EXPECT_EQ(living->netController, network->FindNetworkObject(41));
     EXPECT_EQ(RemoteKind(41), NetworkControllerKind::kPlain);
 
     // An intro of a loaded unit that does not live yet is introduced here.
     NET_Deliver(InstanceCreationPacket(42, 1, 56));
     EXPECT_EQ(LiveWithIntro(56), 1);
-    ASSERT_NE(network->FindInstance(42), nullptr);
-    EXPECT_EQ(network->FindInstance(42)->introUniqueID, 56u);
+    ASSERT_NE(network->GetInstanceByNetworkId(42, 255), nullptr);
+    EXPECT_EQ(network->GetInstanceByNetworkId(42, 255)->introUniqueID, 56u);
     EXPECT_EQ(network->SaveManager().RecordCount(), 2u);
 
     // An intro no loaded unit holds: the packet waits.
@@ -190,7 +190,7 @@ TEST_F(NetworkCreation, AnAnnouncementForAnIntroLeavesTheOwnCharacterAlone) {
     Instance* copy = Spawn(9);
     network->Update();
     EXPECT_EQ(network->RetryCount(), 0);
-    EXPECT_EQ(copy->netController, network->FindRemoteController(48));
+    EXPECT_EQ(copy->netController, network->FindNetworkObject(48));
 }
 
 TEST_F(NetworkCreation, ASecondRemovalOfTheSameIdWaitsForAControllerThatNeverComes) {

@@ -86,7 +86,7 @@ TEST_F(InstanceControl, AHandOverTellsThePartnerAndFollowsItUnderTheSameId) {
     ASSERT_NE(instances[0].netController, nullptr);
     EXPECT_EQ(instances[0].netController->networkId, id);
     EXPECT_TRUE(instances[0].netController->IsRemote());
-    EXPECT_EQ(network->FindInstance(id), &instances[0]);
+    EXPECT_EQ(network->GetInstanceByNetworkId(id, 255), &instances[0]);
     EXPECT_EQ(network->TransferCount(), 1);
 }
 
@@ -114,7 +114,7 @@ TEST_F(InstanceControl, TakingAnInstanceMakesALocalControllerAnnouncesItAndRunsT
     ASSERT_NE(instances[0].localController, nullptr);
     EXPECT_EQ(instances[0].localController->networkId, 700);
     EXPECT_EQ(instances[0].netController, nullptr);
-    EXPECT_EQ(network->FindInstance(700), &instances[0]);
+    EXPECT_EQ(network->GetInstanceByNetworkId(700, 255), &instances[0]);
     const auto switches = Sent<InstanceSwitchPacket>();
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0]->NetworkId(), 700);
@@ -158,8 +158,8 @@ TEST_F(InstanceControl, ASwitchAfterAHandOverKeepsTheRemoteController) {
     InstanceSwitchPacket(id + 50, id).Receive(nullptr);
     ASSERT_NE(instances[0].netController, nullptr);
     EXPECT_EQ(instances[0].netController->networkId, id + 50);
-    EXPECT_EQ(network->FindInstance(id + 50), &instances[0]);
-    EXPECT_EQ(network->FindInstance(id), nullptr);
+    EXPECT_EQ(network->GetInstanceByNetworkId(id + 50, 255), &instances[0]);
+    EXPECT_EQ(network->GetInstanceByNetworkId(id, 255), nullptr);
 }
 
 TEST_F(InstanceControl, MalformedBytesAreRefused) {

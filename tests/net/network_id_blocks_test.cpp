@@ -66,7 +66,7 @@ TEST_F(NetworkIDBlocks, AJoiningMachinesControllersWaitForOneBlockAndThenTakeIts
     EXPECT_EQ(instances[2].localController->networkId, 41);
     EXPECT_EQ(instances[1].localController->networkId, 42);
     EXPECT_EQ(instances[0].localController->networkId, 43);
-    EXPECT_EQ(network->FindInstance(41), &instances[2]);
+    EXPECT_EQ(network->GetInstanceByNetworkId(41, 255), &instances[2]);
     EXPECT_EQ(network->CreateLocalController(&instances[3], ControllerCreationData{})->networkId, 44);
 }
 

@@ -13,6 +13,7 @@
 #include "net/object_packets.h"
 #include "net/packets.h"
 #include "support/net_delivery.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ protected:
     void SetUp() override {
         network = CreateNetworkManager();
         network->SetSession(true, false, 1);
-        network->RegisterInstance(kPlayer, &player);
-        network->RegisterInstance(kObject, &object);
+        test_net::FollowPartnerPlayer(network, &player, kPlayer);
+        test_net::FollowPartner(network, &object, kObject);
         ObjectEngagePacket::s_receiveHandler = &CaptureEngagement;
         g_engageSeen.clear();
         g_engageWaits = false;

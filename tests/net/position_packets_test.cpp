@@ -213,7 +213,7 @@ TEST_F(MirroredCharacters, TheOwnersControllerIsAnchoredByTheAcknowledgement) {
 // offset whose stamp is not newer is ignored past its position; a first
 // anchor with no milliseconds yet keeps the velocity it had.
 TEST_F(MirroredCharacters, APlayersMotionFollowsItsTimeStamps) {
-    EXPECT_EQ(player->replicationState, InstanceNetworkController::kReplicationWaiting);
+    EXPECT_EQ(player->replicationState, PlayerRemoteController::kReplicationWaiting);
     auto first = Next<PlayerAnchorPosPacket>(70);
     SetPosition(first.Record().base, 10.0f, 20.0f, 30.0f);
     SetMotion(first.Record().motion, 0, 64);
@@ -256,8 +256,7 @@ TEST_F(MirroredCharacters, AimTravelsOnItsOwnStream) {
     EXPECT_EQ(player->replicatedAim[0], 1.0f) << "stale";
     AimingPacket enemyAim(71, 50, 50);
     enemyAim.SetHeader(71, 1);
-    enemyAim.Receive(nullptr);
-    EXPECT_EQ(enemy->replicatedAim[0], 0.0f) << "only a player's";
+    EXPECT_TRUE(enemyAim.Receive(nullptr)) << "only a player's: an enemy has no aim to take";
 }
 
 // The partner's player character: every copy of its object this machine does
@@ -279,7 +278,7 @@ TEST_F(MirroredCharacters, ACreationPacketWaitsForThePartnersCharacter) {
     partners->flags |= kInstanceFlagPlayer;
     EXPECT_TRUE(packet.Receive(nullptr));
     ASSERT_NE(partners->netController, nullptr);
-    EXPECT_NE(partners->netController->stateBits & InstanceNetworkController::kFlagPlayerRemote, 0u);
+    EXPECT_NE(partners->netController->flags & InstanceNetworkController::kFlagPlayerRemote, 0u);
     EXPECT_EQ(partners->netController->networkId, 90);
     EXPECT_EQ(mine->netController, nullptr);
     mine->localController = nullptr;

@@ -44,7 +44,7 @@ TEST_F(ReplicationControllers, WithoutALocalPlayerNothingIsMadeOrSent) {
     EXPECT_EQ(network->CreatePlayerLocalController(&instances[0], ControllerCreationData{}), nullptr);
     EXPECT_EQ(network->CreateAILocalControllerForInstance(&instances[0], true), nullptr);
     EXPECT_EQ(instances[0].localController, nullptr);
-    EXPECT_EQ(network->ControllerCount(), 0);
+    EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 0);
     EXPECT_TRUE(network->TakeSentPackets().empty());
 }
 
@@ -106,9 +106,9 @@ TEST_F(ReplicationControllers, LookupsFindTheInstanceItsSectionsAndStopAtAForeig
     InstanceNetworkController* previous = nullptr;
     EXPECT_EQ(network->FindLocalController(6, &previous), older);
     EXPECT_EQ(previous, newer);
-    newer->stateBits &= ~InstanceNetworkController::kFlagLocal;
+    newer->flags &= ~InstanceNetworkController::kFlagLocal;
     EXPECT_EQ(network->FindLocalController(6), nullptr);
-    newer->stateBits |= InstanceNetworkController::kFlagLocal;
+    newer->flags |= InstanceNetworkController::kFlagLocal;
     network->RemoveLocalController(506);
     EXPECT_EQ(network->FindLocalController(6, &previous), older);
     EXPECT_EQ(previous, nullptr) << "the removed head's place is taken by the next entry";
@@ -116,12 +116,34 @@ TEST_F(ReplicationControllers, LookupsFindTheInstanceItsSectionsAndStopAtAForeig
     instances[4].localController = nullptr;
 }
 
+// An id names one instance: a remote controller may take it only from the
+// same instance's local one (a hand-over); removing an entry by its id
+// leaves no slot pointing at it.
+TEST_F(ReplicationControllers, AnIdNamesOneInstanceAndARemovedEntryLeavesNoSlotBehind) {
+    network->SetSession(true, true, 1);
+    InstanceNetworkController* own = network->CreateLocalController(&instances[0], ControllerCreationData{});
+    ASSERT_NE(own, nullptr);
+    INSTANCE_SetLocalController(&instances[0], own);
+    const uint16_t id = own->networkId;
+    EXPECT_EQ(network->CreateRemoteController(&instances[1], id, NetworkControllerKind::kPlain), nullptr);
+    EXPECT_EQ(instances[1].netController, nullptr);
+    InstanceNetworkController* taken = network->CreateRemoteController(&instances[0], id, NetworkControllerKind::kPlain);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(network->CreateRemoteController(&instances[2], id, NetworkControllerKind::kPlain), nullptr);
+    network->RemoveNetworkObject(id);
+    EXPECT_EQ(instances[0].netController, nullptr);
+    EXPECT_EQ(network->RemoteControllerCount(), 0);
+    network->RemoveLocalController(id);
+    EXPECT_EQ(instances[0].localController, nullptr);
+    EXPECT_EQ(network->GetInstanceByNetworkId(id, 255), nullptr);
+}
+
 TEST_F(ReplicationControllers, AStillPlayerSendsItsStateEvery100msAndItsAimAfter60) {
     network->SetSession(true, true, 1);
     auto* player = static_cast<PlayerLocalController*>(
         network->CreatePlayerLocalController(&instances[0], ControllerCreationData{}));
     ASSERT_NE(player, nullptr);
-    EXPECT_NE(player->stateBits & InstanceNetworkController::kFlagPlayerLocal, 0u) << "its input is forwarded";
+    EXPECT_NE(player->flags & InstanceNetworkController::kFlagPlayerLocal, 0u) << "its input is forwarded";
     player->anchorState = 1;   // anchored where it stands
     network->TakeSentPackets();
     std::vector<uint32_t> states, aims;
@@ -186,9 +208,9 @@ TEST_F(ReplicationControllers, TheHostTakesOverWhatADepartedPartnerControlled) {
     network->RemoveRemotePlayer(0);
     EXPECT_EQ(network->RemoteControllerCount(), 0);
     ASSERT_NE(instances[1].localController, nullptr);
-    EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u);
+    EXPECT_NE(instances[1].localController->flags & InstanceNetworkController::kFlagEnemyLocal, 0u);
     ASSERT_NE(instances[2].localController, nullptr);
-    EXPECT_EQ(instances[2].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u);
+    EXPECT_EQ(instances[2].localController->flags & InstanceNetworkController::kFlagEnemyLocal, 0u);
     EXPECT_EQ(instances[2].netController, nullptr);
     EXPECT_EQ(instances[3].localController, nullptr) << "a player character is only dropped";
     EXPECT_EQ(instances[3].netController, nullptr);
@@ -201,9 +223,9 @@ TEST_F(ReplicationControllers, AClientBecomingHostMakesThePartnersEntriesItsOwn)
     network->BecomeHost();
     EXPECT_EQ(network->HostPlayer(), network->GetLocalPlayer(0));
     ASSERT_NE(instances[1].localController, nullptr);
-    EXPECT_NE(instances[1].localController->stateBits & InstanceNetworkController::kFlagEnemyLocal, 0u)
+    EXPECT_NE(instances[1].localController->flags & InstanceNetworkController::kFlagEnemyLocal, 0u)
         << "an enemy's entry gives an enemy controller";
-    EXPECT_EQ(network->FindRemoteController(700), nullptr);
+    EXPECT_EQ(network->FindNetworkObject(700), nullptr);
 }
 
 TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaitsForAnUnknownId) {
@@ -214,10 +236,10 @@ TEST_F(ReplicationControllers, AWarpAckLetsThePlayersControllerSendAgainAndWaits
     player->enabled = 0;   // the warp disabled it
     EXPECT_TRUE(WarpAckPacket(player->networkId).Receive(nullptr));
     EXPECT_EQ(player->enabled, 1);
-    InstanceNetworkController* replica = network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer);
+    auto* replica = PlayerRemoteController::Cast(network->CreateRemoteController(&instances[1], 900, NetworkControllerKind::kPlayer));
     ASSERT_NE(replica, nullptr);
     EXPECT_TRUE(WarpAckPacket(900).Receive(nullptr));
-    EXPECT_EQ(replica->replicationState, InstanceNetworkController::kReplicationWaiting);
+    EXPECT_EQ(replica->replicationState, PlayerRemoteController::kReplicationWaiting);
     EXPECT_FALSE(WarpAckPacket(4321).Receive(nullptr)) << "no controller yet: it waits";
 }
 

@@ -15,6 +15,7 @@
 #include "platform/os/settings_store.h"
 #include "support/net_delivery.h"
 #include "support/online_clients.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ protected:
         // A response waits for a target with a health component: only its
         // presence is read here.
         target.health = reinterpret_cast<qel::HealthComponent*>(&g_targetHealth);
-        host->RegisterInstance(40, &target);
+        test_net::Own(host, &target, 40);
     }
     static DamageRequestPacket Claim(int32_t amount, uint32_t hostTime) {
         DamageResponsePayload claim;
@@ -225,7 +226,7 @@ TEST_F(Arbitration, ASingleClaimWaitsForTheFirstTickPastItsWindow) {
     // A target nobody knows is answered with the claim's own hint (which
     // the host's own copy, without the target, keeps waiting to apply).
     NET_SetArbitrationHooks(ArbitrationHooks{});
-    host->UnregisterInstance(40);
+    host->RemoveInstance(&target, false);
     host->TakeSentPackets();
     NET_Deliver(Claim(10, static_cast<uint32_t>(host->GetHostTime()) - 500), host->GetRemotePlayer(0));
     AdvanceMs(1000);

@@ -176,7 +176,7 @@ TEST_F(CarryableObjectTest, APlayerGivenOrTakingTheObjectIsToldThroughItsControl
         Instance* torch = Torch(spec);
         Instance* holder = Holder();
         Instance* player = Holder();
-        InstanceNetworkController controller;
+        PlayerLocalController controller;
         controller.fullSendNext = false;
         player->localController = &controller;
         test_players::SetPlayers(1);

@@ -41,6 +41,7 @@
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
 #include "ui/hud_elements.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -666,7 +667,7 @@ TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTa
     NetworkManagerPC* net = CreateNetworkManager();
     InstanceNetworkController local;
     local.networkId = 0x0300;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     self->localController = &local;
     Instance* grapple = HeldGrapple();
     GrappleDevice* device = Device(grapple);
@@ -731,7 +732,7 @@ TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTa
 
     // A partner's player is not tracked here: its machine tells this one.
     net->SetSession(true, true, 1);
-    local.stateBits = 0;
+    local.flags = 0;
     device->target.instance.Set(nullptr);
     GrappleGear::Update(grapple);
     EXPECT_EQ(device->target.instance.Get(), nullptr);
@@ -922,13 +923,11 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     GrappleGear::InstallPacketHandlers();
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    InstanceNetworkController local;
-    local.networkId = 0x0300;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    self->localController = &local;
-    net->RegisterInstance(0x0300, self);
+    PlayerLocalController* own = test_net::OwnPlayer(net, self);
+    ASSERT_NE(own, nullptr);
+    const uint16_t me = own->networkId;
     Instance* crate = Holder();
-    net->RegisterInstance(0x0301, crate);
+    test_net::FollowPartner(net, crate, 0x0301);
     Instance* grapple = HeldGrapple();
     GrappleDevice* device = Device(grapple);
     ASSERT_NE(device, nullptr);
@@ -944,7 +943,7 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
         uint16_t id;
         int16_t value;
         bool posted;
-    } releases[] = {{0x0300, 6, true}, {0x0300, 2, true}, {0x0300, 9, false}, {0x0301, 6, false}, {0x0999, 6, false}};
+    } releases[] = {{me, 6, true}, {me, 2, true}, {me, 9, false}, {0x0301, 6, false}, {0x0999, 6, false}};
     for (const ReleaseCase& c : releases) {
         const int32_t ignored = GrappleReleasePacket::s_ignored;
         GrappleReleasePacket(c.id, c.value).Receive(nullptr);
@@ -953,23 +952,21 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
 
     // The target packet names a player this machine controls itself: refused.
     const int32_t ignored = GrappleTargetPacket::s_ignored;
-    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive(nullptr);
+    GrappleTargetPacket(me, 0x0301, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "only the partner names what its player tracks";
     // The partner's player: taken.
-    self->localController = nullptr;
-    InstanceNetworkController remote;
-    remote.networkId = 0x0300;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
-    self->netController = &remote;
-    GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive(nullptr);
+    net->RemoveInstance(self, false);
+    test_net::FollowPartnerPlayer(net, self, me);
+    GrappleTargetPacket(me, 0x0999, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "an unknown target";
-    GrappleTargetPacket(0x0300, 0x0301, 300, 2).Receive(nullptr);
+    GrappleTargetPacket(me, 0x0301, 300, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "a section out of range";
-    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive(nullptr);
+    GrappleTargetPacket(me, 0x0301, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), crate);
     EXPECT_EQ(device->target.markerKey, 2);
     EXPECT_EQ(GrappleTargetPacket::s_ignored - ignored, 3);
-    self->netController = nullptr;
+    net->RemoveInstance(self, false);
+    net->RemoveInstance(crate, false);
     self->queryHandler = ownQuery;
     GrappleTargetPacket::s_receiveHandler = nullptr;
     GrappleReleasePacket::s_receiveHandler = nullptr;
@@ -983,11 +980,9 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
     net->KeepSentLog(true);
-    InstanceNetworkController local;
-    local.networkId = 0x0300;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    self->localController = &local;
-    net->RegisterInstance(0x0300, self);
+    PlayerLocalController* own = test_net::OwnPlayer(net, self);
+    ASSERT_NE(own, nullptr);
+    const uint16_t me = own->networkId;
     Instance* grapple = HeldGrapple();
     GrappleDevice* device = Device(grapple);
     ASSERT_NE(device, nullptr);
@@ -1002,7 +997,7 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
         int32_t n = 0;
         for (const auto& p : net->TakeSentPackets())
             if (const auto* m = dynamic_cast<const GrappleMessagePacket*>(p.get())) {
-                EXPECT_EQ(m->NetworkId(), 0x0300);
+                EXPECT_EQ(m->NetworkId(), me);
                 ++n;
             }
         return n;
@@ -1011,21 +1006,18 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     EXPECT_TRUE(GrappleGear::HandleMessage(self, kGrappleNoticeMessage, 5));
     EXPECT_EQ(Heard(kGrappleNoticeMessage, 5), 1);
     EXPECT_EQ(messagesSent(), 1) << "the partner hears it";
-    GrappleMessagePacket(0x0300, kGrappleNoticeMessage, 14).Receive(nullptr);
+    GrappleMessagePacket(me, kGrappleNoticeMessage, 14).Receive(nullptr);
     EXPECT_EQ(Heard(kGrappleNoticeMessage, 14), 1);
     EXPECT_EQ(messagesSent(), 0) << "a replayed message is not sent back";
     EXPECT_EQ(device->flags & kGrappleReplay, 0u) << "the flag lasts while it is handled";
 
     // The partner's player here: its own notices are ignored, the replayed
     // ones taken.
-    self->localController = nullptr;
-    InstanceNetworkController remote;
-    remote.networkId = 0x0300;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
-    self->netController = &remote;
+    net->RemoveInstance(self, false);
+    test_net::FollowPartnerPlayer(net, self, me);
     s_heard.clear();
     EXPECT_FALSE(GrappleGear::HandleMessage(self, kGrappleNoticeMessage, 6));
-    GrappleMessagePacket(0x0300, kGrappleNoticeMessage, 1).Receive(nullptr);
+    GrappleMessagePacket(me, kGrappleNoticeMessage, 1).Receive(nullptr);
     EXPECT_EQ(HeardAny(kGrappleNoticeMessage), 1);
     EXPECT_EQ(Heard(kGrappleNoticeMessage, 1), 1);
     EXPECT_EQ(messagesSent(), 0);
@@ -1036,14 +1028,14 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     // The partner's hook attached before this copy's hook exists: kept for
     // its arrival; a point that is not a number is dropped.
     Instance* crate = Holder();
-    net->RegisterInstance(0x0301, crate);
+    test_net::FollowPartner(net, crate, 0x0301);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float a[3] = {3.0f, 4.0f, 5.0f}, b[3] = {0.0f, 0.0f, 1.0f}, broken[3] = {nan, 0.0f, 0.0f};
-    GrappleAttachPacket(0x0300, 0x0301, 0xFF, broken, b).Receive(nullptr);
+    GrappleAttachPacket(me, 0x0301, 0xFF, broken, b).Receive(nullptr);
     EXPECT_EQ(device->attachReceived, 0);
-    GrappleAttachPacket(0x0300, 0x0999, 0xFF, a, b).Receive(nullptr);
+    GrappleAttachPacket(me, 0x0999, 0xFF, a, b).Receive(nullptr);
     EXPECT_EQ(device->attachReceived, 0) << "no such target";
-    GrappleAttachPacket(0x0300, 0x0301, 0xFF, a, b).Receive(nullptr);
+    GrappleAttachPacket(me, 0x0301, 0xFF, a, b).Receive(nullptr);
     EXPECT_EQ(device->attachReceived, 1);
     EXPECT_EQ(device->hit.Get(), crate);
     EXPECT_EQ(device->hitPoint.y, 4.0f);
@@ -1051,13 +1043,14 @@ TEST_F(GrappleGearTest, AGrappleMessageIsMirroredAndAReplayedOneIsNotSentBack) {
     // With the hook here the rope's link runs through A, standing off along B.
     Instance* hook = Holder();
     device->target.hook.Set(hook);
-    GrappleAttachPacket(0x0300, 0x0301, 0xFF, a, b).Receive(nullptr);
+    GrappleAttachPacket(me, 0x0301, 0xFF, a, b).Receive(nullptr);
     EXPECT_EQ(device->attachReceived, 0);
     ASSERT_NE(device->rope->anchorBody, nullptr);
     EXPECT_EQ(device->rope->anchor.Get(), crate);
     EXPECT_NEAR(device->rope->anchorBody->GetPosition().z, 5.0f + 4.74075f, 1e-3f);
 
-    self->netController = nullptr;
+    net->RemoveInstance(self, false);
+    net->RemoveInstance(crate, false);
     self->queryHandler = ownQuery;
     self->messageHandler = ownHandler;
     GrappleMessagePacket::s_receiveHandler = nullptr;

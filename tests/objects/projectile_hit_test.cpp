@@ -23,6 +23,7 @@
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "support/test_players.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -369,10 +370,7 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     family.flags = kProjectileGivesAchievement;
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    InstanceNetworkController controller;
-    controller.networkId = 0x1234;
-    controller.stateBits = InstanceNetworkController::kStateRemoteControlled;
-    shooter->netController = &controller;
+    test_net::FollowPartnerPlayer(net, shooter, 0x1234);
     net->TakeSentPackets();
     Hit();
     // The damage has its own packets; one achievement packet goes with them.
@@ -394,10 +392,9 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 0);
     test_players::SetPlayers(1);
     test_players::Place(0, shooter);
-    net->RegisterInstance(0x1234, shooter);
     packet->Receive(nullptr);
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 1);
-    net->UnregisterInstance(0x1234);
+    net->RemoveInstance(shooter, false);
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
 
@@ -406,11 +403,10 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     shooter->flags |= kInstanceFlagPlayer;
     r->objectData = &rWord;
     family.flags = kProjectileGivesAchievement;
-    controller.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    shooter->netController = &controller;
+    ASSERT_NE(test_net::OwnPlayer(net, shooter), nullptr);
     Hit();
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 1);
     for (const auto& p : net->TakeSentPackets()) EXPECT_EQ(dynamic_cast<AchievementPacket*>(p.get()), nullptr);
-    shooter->netController = nullptr;
+    net->RemoveInstance(shooter, false);
     DestroyNetworkManager();
 }

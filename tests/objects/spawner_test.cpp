@@ -307,10 +307,10 @@ TEST_F(Spawner, HostSpawnOfAReplicatedKindTakesASpawnController) {
     EXPECT_EQ(controller->spawn.uniqueId, spawned->introUniqueID);
     EXPECT_EQ(controller->spawn.position[0], 1.0f);
     EXPECT_EQ(controller->spawn.position[2], 3.0f);
-    EXPECT_EQ(network->FindInstance(controller->networkId), spawned);
+    EXPECT_EQ(network->GetInstanceByNetworkId(controller->networkId, 255), spawned);
     EXPECT_EQ(spawned->netOrigin, 1);
     KillAndDestroy(spawned);
-    EXPECT_EQ(network->ControllerCount(), 0) << "the controller goes with its instance";
+    EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 0) << "the controller goes with its instance";
     generator->localController = nullptr;
     DestroyNetworkManager();
 }

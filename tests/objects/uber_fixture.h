@@ -18,6 +18,7 @@
 #include "net/network_manager.h"
 #include "objects/uber/uber_object.h"
 #include "objects/uber/uber_object_script.h"
+#include "support/net_controllers.h"
 
 namespace ubertest {
 
@@ -84,8 +85,12 @@ inline void RecordUberEvent(qel::ScriptObject*, int32_t value, int32_t trigger) 
 
 class UberObjectTest : public PhysicalBirthTestOn<scripttest::ScriptWorld> {
 protected:
-    InstanceRemoteController remote;
-    InstanceLocalController local;
+    // The composite's controllers: stand-ins until a test's session makes the
+    // manager's under the same ids.
+    InstanceRemoteController remoteStandIn;
+    InstanceLocalController localStandIn;
+    InstanceRemoteController* remote = &remoteStandIn;
+    InstanceLocalController* local = &localStandIn;
 
     void SetUp() override {
         qel::UBEROBJECT_RegisterNativeClass();
@@ -103,8 +108,8 @@ protected:
         g_uberEvents.clear();
         gGT.frameTime = 30.0f;   // one second a frame
         gGT.stateFlags = 0;
-        remote.networkId = 40;
-        local.networkId = 41;
+        remoteStandIn.networkId = 40;
+        localStandIn.networkId = 41;
     }
     void TearDown() override {
         UberObjectComposite::s_eventHandler = nullptr;
@@ -146,8 +151,7 @@ protected:
     UberObjectSection* ClientSection(const Uber& uber, NetworkManagerPC** network) {
         Instance* owner = Place(uber);
         *network = Session(false);
-        owner->netController = &remote;
-        (*network)->RegisterInstance(remote.networkId, owner);
+        remote = test_net::FollowPartner(*network, owner, 40);
         UberObjectSection* s = CompositeOf(owner).GetSection(0);
         s->Update();
         return s;

@@ -470,8 +470,7 @@ TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
         static_cast<const ObjectDefinition*>(projectile->object->objectData)->familyData.Get());
     family->familyId = 7;
     NetworkManagerPC* network = Session(false);
-    owner->netController = &remote;
-    network->RegisterInstance(remote.networkId, owner);
+    remote = test_net::FollowPartner(network, owner, 40);
     auto* body = static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
     ASSERT_NE(body, nullptr);
     UberForceRecord push;
@@ -480,11 +479,11 @@ TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
     INSTANCE_PostMessage(c.GetSectionInstance(0), 43, reinterpret_cast<uintptr_t>(&push));
     EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "waits for the host";
     const float vectors[4][3] = {{0, 0, 0}, {0, 50, 0}, {0, 0, 0}, {0, 0, 0}};
-    for (const auto& [id, section] : {std::pair<uint16_t, uint8_t>{99, 0}, {remote.networkId, 3}}) {
+    for (const auto& [id, section] : {std::pair<uint16_t, uint8_t>{99, 0}, {remote->networkId, 3}}) {
         UBEROBJECT_ReceiveExternalForces(ApplyExternalForcesPacket(id, section, vectors, 6, nullptr));
         EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "dropped " << id << "/" << int{section};
     }
-    const ApplyExternalForcesPacket packet(remote.networkId, 0, vectors, 6, nullptr);
+    const ApplyExternalForcesPacket packet(remote->networkId, 0, vectors, 6, nullptr);
     ApplyExternalForcesPacket wire;
     wire.Deserialize(packet.Bytes());
     EXPECT_EQ(wire.Value(1, 1), 50.0f);
@@ -508,14 +507,13 @@ protected:
         UberObjectComposite& c = CompositeOf(*owner);
         UpdateAll(c);
         NetworkManagerPC* network = Session(true);
-        (*owner)->localController = &local;
-        network->RegisterInstance(local.networkId, *owner);
+        local = test_net::Own(network, *owner, 41);
         network->TakeSentPackets();
         Body* body = static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
         // The partner agreed on an anchor where the body stands.
-        local.anchorState = 1;
+        local->anchorState = 1;
         if (body != nullptr)
-            for (int k = 0; k < 3; ++k) local.anchorPosition[k] = (&body->GetPosition().x)[k];
+            for (int k = 0; k < 3; ++k) local->anchorPosition[k] = (&body->GetPosition().x)[k];
         return body;
     }
     // The times at which body packets (of key 0) went out.
@@ -538,7 +536,7 @@ TEST_F(UberBodyStateTest, ASleepingBodyGoesQuietAfterItsGraceAndComesBackWhenItM
     body->Sleep();
     int32_t early = 0, late = 0;
     for (uint32_t now = 1000; now < 12000; now += 250) {
-        SendBodyState(owner, &local, 0, now);
+        SendBodyState(owner, local, 0, now);
         (now <= 6000 ? early : late) += BodySends();
     }
     EXPECT_GE(early, 15) << "sent while within its grace";
@@ -547,7 +545,7 @@ TEST_F(UberBodyStateTest, ASleepingBodyGoesQuietAfterItsGraceAndComesBackWhenItM
     qel::Vector3 moved = body->GetPosition();
     moved.x += 2.5f;
     body->SetPosition(moved);
-    SendBodyState(owner, &local, 0, 12500);
+    SendBodyState(owner, local, 0, 12500);
     EXPECT_EQ(BodySends(), 1);
 }
 
@@ -562,7 +560,7 @@ TEST_F(UberBodyStateTest, AFarBodyIsSentEveryTwoAndAHalfSecondsOrSo) {
         // It keeps turning about z, so it is never idle for long.
         const float half = 0.0015f * static_cast<float>(k);
         body->SetOrientation(qel::Quat(0, 0, std::sin(half), std::cos(half)));
-        SendBodyState(owner, &local, 0, now);
+        SendBodyState(owner, local, 0, now);
         if (BodySends() != 0) sent.push_back(now);
     }
     ASSERT_GE(sent.size(), 10u);
@@ -586,22 +584,22 @@ TEST_F(UberBodyStateTest, TheIntervalFollowsTheDistanceFromThePlayers) {
     uint32_t now = 1000;
     // Anchored at the players' mean (no players: the origin), every case
     // inside the anchor box and each one a move.
-    for (float& a : local.anchorPosition) a = 0.0f;
+    for (float& a : local->anchorPosition) a = 0.0f;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.d);
         body->SetPosition(qel::Vector3(k.d, 0.0f, 0.0f));
         now += 5000;
-        SendBodyState(owner, &local, 0, now);
+        SendBodyState(owner, local, 0, now);
         ASSERT_EQ(BodySends(), 1);
-        ASSERT_EQ(local.bodyPackets.size(), 1u);
-        EXPECT_GE(local.bodyPackets[0].sendInterval, k.lowest);
-        EXPECT_LE(local.bodyPackets[0].sendInterval, k.highest);
+        ASSERT_EQ(local->bodyPackets.size(), 1u);
+        EXPECT_GE(local->bodyPackets[0].sendInterval, k.lowest);
+        EXPECT_LE(local->bodyPackets[0].sendInterval, k.highest);
     }
     body->flags |= kBodyFlag9;
-    SendBodyState(owner, &local, 0, now + 5000);
-    EXPECT_EQ(local.bodyPackets[0].sendInterval, 60);
+    SendBodyState(owner, local, 0, now + 5000);
+    EXPECT_EQ(local->bodyPackets[0].sendInterval, 60);
     body->flags |= kBodyReleased;
-    SendBodyState(owner, &local, 0, now + 10000);
+    SendBodyState(owner, local, 0, now + 10000);
     EXPECT_EQ(BodySends(), 1) << "only the one before the release";
 }
 
@@ -612,13 +610,13 @@ TEST_F(UberBodyStateTest, LeavingTheAnchorBoxSendsAnAnchorPosition) {
     Instance* owner = nullptr;
     Body* body = HostBody(&owner);
     ASSERT_NE(body, nullptr);
-    const float anchorX = local.anchorPosition[0];
-    body->SetPosition(qel::Vector3(anchorX + 29490.3f, local.anchorPosition[1], local.anchorPosition[2]));
-    SendBodyState(owner, &local, 0, 5000);
+    const float anchorX = local->anchorPosition[0];
+    body->SetPosition(qel::Vector3(anchorX + 29490.3f, local->anchorPosition[1], local->anchorPosition[2]));
+    SendBodyState(owner, local, 0, 5000);
     EXPECT_EQ(BodySends(), 1);
-    EXPECT_EQ(local.anchorState, 1u);
-    body->SetPosition(qel::Vector3(anchorX + 29491.0f, local.anchorPosition[1], local.anchorPosition[2]));
-    SendBodyState(owner, &local, 0, 10000);
+    EXPECT_EQ(local->anchorState, 1u);
+    body->SetPosition(qel::Vector3(anchorX + 29491.0f, local->anchorPosition[1], local->anchorPosition[2]));
+    SendBodyState(owner, local, 0, 10000);
     int anchors = 0;
     for (const auto& p : GetNetworkManager()->TakeSentPackets())
         if (const auto* a = dynamic_cast<const BaseAnchorPosPacket*>(p.get())) {
@@ -626,7 +624,7 @@ TEST_F(UberBodyStateTest, LeavingTheAnchorBoxSendsAnAnchorPosition) {
             EXPECT_FLOAT_EQ(a->Position(0), anchorX + 29491.0f);
         }
     EXPECT_EQ(anchors, 1);
-    EXPECT_EQ(local.anchorState, 0u);
+    EXPECT_EQ(local->anchorState, 0u);
 }
 
 // --- saving ---------------------------------------------------------------------------
@@ -1001,8 +999,7 @@ TEST_F(UberScriptNativesTest, WarpToMovesTheSectionUnlessTheHostDoes) {
     EXPECT_TRUE(Logged("Can't WarpTo a non-existent unit."));
     value->Set(new qel::BaseInstanceAnchor(target->introUniqueID));
     NetworkManagerPC* network = Session(false);
-    c.owner->netController = &remote;
-    network->RegisterInstance(remote.networkId, c.owner);
+    remote = test_net::FollowPartner(network, c.owner, 40);
     qel::NsUberObjectBase_WarpTo(script, 2, args, {});
     EXPECT_EQ(section->position.x, before.x) << "a client waits for the host";
     c.owner->netController = nullptr;

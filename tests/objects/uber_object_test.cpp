@@ -646,7 +646,7 @@ TEST_F(UberObjectTest, RemovingTheLastSectionKillsTheCompositeOnlyWhereItMayBeKi
         Instance* owner = Place(uber);
         UberObjectComposite& c = CompositeOf(owner);
         if (k.session) Session(!k.remoteController);
-        if (k.remoteController) owner->netController = &remote;
+        if (k.remoteController) owner->netController = remote;
         c.RemoveSection(c.GetSectionInstance(0), true);
         EXPECT_FALSE(owner->flags & kInstanceFlagKilled) << k.name << ": one section left";
         c.RemoveSection(c.GetSectionInstance(1), true);
@@ -688,7 +688,7 @@ TEST_F(UberObjectTest, TheHostSendsEachTransitionAndStateWithTheSectionIndexOfIt
     Instance* owner = Place(uber);
     UberObjectComposite& c = CompositeOf(owner);
     NetworkManagerPC* network = Session(true);
-    owner->localController = &local;
+    owner->localController = local;
     UberObjectSection* s = c.GetSection(1);
     s->Update();   // enters 0
     s->Update();   // follows transition 0 of state 0
@@ -817,7 +817,7 @@ TEST_F(UberObjectTest, TheOnlineBankEntrySetsTheCompositeFlagsAndTheSectionsRepl
     EXPECT_FALSE(c.GetSection(0)->local);
     EXPECT_TRUE(c.GetSection(1)->local);
     // The host sends the first section's position (and its first state).
-    owner->localController = &local;
+    owner->localController = local;
     c.GetSection(0)->Update();
     bool position = false;
     for (const auto& packet : network->TakeSentPackets())

@@ -34,8 +34,7 @@ protected:
         UberObjectComposite& c = CompositeOf(owner);
         UpdateAll(c);
         NetworkManagerPC* network = Session(host);
-        owner->netController = &remote;
-        network->RegisterInstance(remote.networkId, owner);
+        remote = test_net::FollowPartner(network, owner, 40);
         UBEROBJECT_InstallHooks();
         return c;
     }
@@ -70,8 +69,8 @@ TEST_F(UberReceiveTest, ABodyStatePushesTheFollowedSectionsBodyTowardTheExtrapol
     Body* body = BodyOf(c, 1);
     ASSERT_NE(body, nullptr);
     const qel::Vector3 start = body->GetPosition();
-    for (int k = 0; k < 3; ++k) remote.anchor[k] = (&start.x)[k];
-    BodyStateBlock b = Block(remote.networkId, 1, 10);
+    for (int k = 0; k < 3; ++k) remote->anchor[k] = (&start.x)[k];
+    BodyStateBlock b = Block(remote->networkId, 1, 10);
     b.hostTime = static_cast<uint32_t>(GetNetworkManager()->GetHostTime() & 0xFFFFu);
     BodyPacket stale = Next(b);
     b.position[0] = 20;
@@ -87,7 +86,7 @@ TEST_F(UberReceiveTest, ABodyStatePushesTheFollowedSectionsBodyTowardTheExtrapol
     EXPECT_NEAR(body->GetAngularVelocity().x, -0.5f, 1e-5f);
     EXPECT_EQ(body->GetPosition().x, start.x) << "pushed, not put there";
     EXPECT_FALSE(body->IsAsleep());
-    EXPECT_EQ(remote.ackPending, 1) << "the next anchor is acknowledged again";
+    EXPECT_EQ(remote->ackPending, 1) << "the next anchor is acknowledged again";
     EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetLinearVelocity().y, 0.0f) << "section 0 untouched";
 }
 
@@ -98,8 +97,8 @@ TEST_F(UberReceiveTest, AFarBodySnapsOnlyAfterTheDelay) {
     UberObjectComposite& c = Followed();
     Body* body = BodyOf(c, 1);
     const qel::Vector3 start = body->GetPosition();
-    for (int k = 0; k < 3; ++k) remote.anchor[k] = (&start.x)[k];
-    BodyStateBlock b = Block(remote.networkId, 1, 500);
+    for (int k = 0; k < 3; ++k) remote->anchor[k] = (&start.x)[k];
+    BodyStateBlock b = Block(remote->networkId, 1, 500);
     b.linear[1] = 0;
     const struct {
         uint32_t now;
@@ -124,10 +123,10 @@ TEST_F(UberReceiveTest, DampingOverTheExtrapolationClampsAtZero) {
     UberObjectComposite& c = Followed();
     Body* body = BodyOf(c, 1);
     const qel::Vector3 start = body->GetPosition();
-    for (int k = 0; k < 3; ++k) remote.anchor[k] = (&start.x)[k];
+    for (int k = 0; k < 3; ++k) remote->anchor[k] = (&start.x)[k];
     body->SetAngularDamping(5.0f);
     body->SetLinearDamping(0.5f);
-    BodyStateBlock b = Block(remote.networkId, 1, 0);
+    BodyStateBlock b = Block(remote->networkId, 1, 0);
     b.hostTime = static_cast<uint32_t>(GetNetworkManager()->GetHostTime() & 0xFFFFu);
     Next(b).Receive(nullptr);
     EXPECT_EQ(body->GetAngularVelocity().x, 0.0f) << "1 - 5 t is below 0";
@@ -199,22 +198,22 @@ TEST_F(UberReceiveTest, AnAnchorPositionIsAcknowledgedOnce) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float broken[3] = {nan, 0.0f, 0.0f};
     scripttest::CapturedLog().clear();
-    BaseAnchorPosPacket(remote.networkId, broken).Receive(nullptr);
+    BaseAnchorPosPacket(remote->networkId, broken).Receive(nullptr);
     EXPECT_TRUE(Logged("BaseAnchorPosPacket dropped: a position that is not a number"));
-    EXPECT_EQ(remote.ackPending, 1);
+    EXPECT_EQ(remote->ackPending, 1);
     const float base[3] = {100.0f, 200.0f, 300.0f};
     for (uint8_t sequence = 1; sequence <= 2; ++sequence) {
-        BaseAnchorPosPacket next(remote.networkId, base);
-        next.SetHeader(remote.networkId, sequence);
+        BaseAnchorPosPacket next(remote->networkId, base);
+        next.SetHeader(remote->networkId, sequence);
         next.Receive(nullptr);
     }
-    EXPECT_EQ(remote.ackPending, 0);
-    EXPECT_EQ(remote.anchor[1], 200.0f);
+    EXPECT_EQ(remote->ackPending, 0);
+    EXPECT_EQ(remote->anchor[1], 200.0f);
     int acks = 0;
     for (const auto& p : GetNetworkManager()->TakeSentPackets())
         if (const auto* ack = dynamic_cast<const BaseAnchorAckPacket*>(p.get())) {
             ++acks;
-            EXPECT_EQ(ack->NetworkId(), remote.networkId);
+            EXPECT_EQ(ack->NetworkId(), remote->networkId);
             EXPECT_EQ(ack->Position(2), 300.0f);
         }
     EXPECT_EQ(acks, 1);
@@ -293,11 +292,11 @@ TEST_F(UberReceiveTest, TheHostSendsAProjectilesPushThroughTheSectionsController
     EXPECT_TRUE(Logged("ApplyExternalForces: No controller"));
     EXPECT_TRUE(sentIndexes().empty());
 
-    owner->localController = &local;
+    owner->localController = local;
     INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
     EXPECT_EQ(sentIndexes(), std::vector<int32_t>{0}) << "the composite's controller, section 0";
 
-    section->localController = &local;
+    section->localController = local;
     scripttest::CapturedLog().clear();
     INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
     char line[80];

@@ -310,7 +310,7 @@ TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
     // Driven by the partner: ignored.
     NetworkManagerPC* network = Session(false);
     (void)network;
-    s->instance->netController = &remote;
+    s->instance->netController = remote;
     const UberForceRecord all = forces(large, large, large);
     s->ApplyExternalForces(&all, false);
     EXPECT_EQ(s->state, 0) << "replicated";
@@ -650,8 +650,7 @@ TEST_F(UberSectionTest, AJointInItsSectionsFrameSendsItsAnchorAndThePartnerMoves
     uber.joints = {JointBetween(0, -1, 0), inSection};
     UberObjectComposite& c = Bodies(uber);
     NetworkManagerPC* network = Session(true);
-    c.owner->localController = &local;
-    network->RegisterInstance(local.networkId, c.owner);
+    local = test_net::Own(network, c.owner, 41);
     ASSERT_NE(c.CreateJoint(JointAt(c, 0), false), nullptr);
     Joint* joint = c.CreateJoint(JointAt(c, 1), false);
     ASSERT_NE(joint, nullptr);
@@ -660,20 +659,20 @@ TEST_F(UberSectionTest, AJointInItsSectionsFrameSendsItsAnchorAndThePartnerMoves
     for (const auto& packet : sent)
         if (const auto* a = dynamic_cast<const JointAnchorUpdatePacket*>(packet.get())) anchors.push_back(a);
     ASSERT_EQ(anchors.size(), 1u);
-    EXPECT_EQ(anchors[0]->NetworkId(), local.networkId);
+    EXPECT_EQ(anchors[0]->NetworkId(), local->networkId);
     EXPECT_EQ(anchors[0]->JointIndex(), 1);
     qel::Vector3 at;
     joint->GetAnchorWorld2(at);
     for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(anchors[0]->Anchor(i), qel::Vector3Component(at, i), 1e-3f) << i;
     UBEROBJECT_InstallHooks();
     const float moved[3] = {1.0f, 2.0f, 3.0f};
-    JointAnchorUpdatePacket(local.networkId, 1, moved).Receive(nullptr);
+    JointAnchorUpdatePacket(local->networkId, 1, moved).Receive(nullptr);
     for (int32_t end = 1; end <= 2; ++end) {
         end == 1 ? joint->GetAnchorWorld1(at) : joint->GetAnchorWorld2(at);
         for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(qel::Vector3Component(at, i), moved[i], 1e-3f) << end << "/" << i;
     }
     // An index past the table, or a composite nobody has: nothing.
-    JointAnchorUpdatePacket(local.networkId, 9, moved).Receive(nullptr);
+    JointAnchorUpdatePacket(local->networkId, 9, moved).Receive(nullptr);
     JointAnchorUpdatePacket(99, 1, moved).Receive(nullptr);
 }
 

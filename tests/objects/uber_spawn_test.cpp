@@ -139,17 +139,17 @@ TEST_F(UberSpawnTest, AClientSpawnsAReplicatedObjectOnlyFromTheHostsPacket) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->state, 0);
     EXPECT_EQ(Count("replicated"), 0);
-    InstanceUberSpawnPacket packet(77, remote.networkId, 0, 0, 0, 4321);
+    InstanceUberSpawnPacket packet(77, remote->networkId, 0, 0, 0, 4321);
     packet.Receive(nullptr);
     Instance* spawned = Find("replicated");
     ASSERT_NE(spawned, nullptr);
     EXPECT_EQ(spawned->introUniqueID, 4321u);
     ASSERT_NE(spawned->netController, nullptr);
     EXPECT_EQ(spawned->netController->networkId, 77);
-    EXPECT_EQ(network->FindInstance(77), spawned);
+    EXPECT_EQ(network->GetInstanceByNetworkId(77, 255), spawned);
     // A packet naming no spawn action of that state is dropped.
-    InstanceUberSpawnPacket(78, remote.networkId, 0, 0, 1, 4322).Receive(nullptr);
-    InstanceUberSpawnPacket(79, remote.networkId, 0, 5, 0, 4323).Receive(nullptr);
+    InstanceUberSpawnPacket(78, remote->networkId, 0, 0, 1, 4322).Receive(nullptr);
+    InstanceUberSpawnPacket(79, remote->networkId, 0, 5, 0, 4323).Receive(nullptr);
     EXPECT_EQ(Count("replicated"), 1);
 }
 
@@ -158,8 +158,7 @@ TEST_F(UberSpawnTest, AClientSpawnsAReplicatedObjectOnlyFromTheHostsPacket) {
 TEST_F(UberSpawnTest, TheHostAnnouncesAReplicatedSpawnWithItsPlace) {
     Instance* owner = Place(Spawning(SpawnOf(kReplicatedId, -1, -1)));
     NetworkManagerPC* network = Session(true);
-    owner->localController = &local;
-    network->RegisterInstance(local.networkId, owner);
+    local = test_net::Own(network, owner, 41);
     CompositeOf(owner).GetSection(0)->Update();
     Instance* spawned = Find("replicated");
     ASSERT_NE(spawned, nullptr);
@@ -170,7 +169,7 @@ TEST_F(UberSpawnTest, TheHostAnnouncesAReplicatedSpawnWithItsPlace) {
         if (const auto* a = dynamic_cast<const InstanceUberSpawnPacket*>(p.get())) announce = a;
     ASSERT_NE(announce, nullptr);
     EXPECT_EQ(announce->NetworkId(), spawned->localController->networkId);
-    EXPECT_EQ(announce->ParentId(), local.networkId);
+    EXPECT_EQ(announce->ParentId(), local->networkId);
     EXPECT_EQ(announce->Section(), 0);
     EXPECT_EQ(announce->State(), 0u);
     EXPECT_EQ(announce->ActionPosition(), 0u);

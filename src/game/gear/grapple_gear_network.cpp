@@ -32,19 +32,19 @@ bool Online() {
 bool Mirrored(const Instance* owner) {
     const InstanceNetworkController* c = owner->netController;
     return owner->localController == nullptr && c != nullptr &&
-           (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0;
+           (c->flags & InstanceNetworkController::kFlagPlayerRemote) != 0;
 }
 
 InstanceNetworkController* DrivenHere(const Instance* owner) {
     InstanceNetworkController* c = owner->localController;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & InstanceNetworkController::kFlagPlayerLocal) != 0 ? c : nullptr;
 }
 
 // The player a packet names, with its grapple; null (counted, with a line)
 // otherwise.
 Instance* NamedOwner(const char* kind, uint16_t id, int32_t& ignored) {
     NetworkManagerPC* net = GetNetworkManager();
-    Instance* owner = net != nullptr && id != 0 ? net->FindInstance(id) : nullptr;
+    Instance* owner = net != nullptr && id != 0 ? net->GetInstanceByNetworkId(id, 255) : nullptr;
     const char* reason = nullptr;
     if (owner == nullptr || INSTANCE_GetPlayer(owner) == nullptr) reason = "no such player";
     else if (DeviceOf(owner) == nullptr) reason = "the player holds no grapple";

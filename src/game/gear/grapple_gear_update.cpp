@@ -68,13 +68,13 @@ InstanceNetworkController* ControllerOf(const Instance* instance) {
 
 bool LocallyControlled(const Instance* instance) {
     const InstanceNetworkController* c = instance != nullptr ? instance->localController : nullptr;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0;
+    return c != nullptr && (c->flags & InstanceNetworkController::kStateLocallyControlled) != 0;
 }
 
 bool RemoteUnder(const Instance* instance, uint16_t id) {
     const InstanceNetworkController* c = instance != nullptr ? instance->netController : nullptr;
     return instance != nullptr && instance->localController == nullptr && c != nullptr && c->networkId == id &&
-           (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0;
+           (c->flags & InstanceNetworkController::kStateRemoteControlled) != 0;
 }
 
 // The grapple's notices to its owner go through its message handler, which
@@ -385,7 +385,7 @@ void GrappleGear::ReceiveTarget(const GrappleTargetPacket& packet) {
     int32_t& ignored = GrappleTargetPacket::s_ignored;
     NetworkManagerPC* net = GetNetworkManager();
     const uint16_t ownerId = packet.OwnerId();
-    Instance* owner = net != nullptr && ownerId != 0 ? net->FindInstance(ownerId) : nullptr;
+    Instance* owner = net != nullptr && ownerId != 0 ? net->GetInstanceByNetworkId(ownerId, 255) : nullptr;
     Player* player = owner != nullptr ? INSTANCE_GetPlayer(owner) : nullptr;
     if (player == nullptr) return Refuse(kName, "no such player", ownerId, ignored);
     // Only the partner tells what the player it controls tracks.
@@ -398,7 +398,7 @@ void GrappleGear::ReceiveTarget(const GrappleTargetPacket& packet) {
     if (targetId != kNoNetworkId && targetId != 0) {
         const int16_t section = packet.Section();
         if (section == kNoSection) {
-            target = net->FindInstance(targetId);
+            target = net->GetInstanceByNetworkId(targetId, 255);
         } else if (section >= 0 && section < 0xFF) {
             UberObjectSection* s = UBEROBJECT_PacketSection(targetId, static_cast<uint8_t>(section));
             target = s != nullptr ? s->instance : nullptr;
@@ -415,7 +415,7 @@ void GrappleGear::ReceiveRelease(const GrappleReleasePacket& packet) {
     int32_t& ignored = GrappleReleasePacket::s_ignored;
     NetworkManagerPC* net = GetNetworkManager();
     const uint16_t id = packet.NetworkId();
-    Instance* instance = net != nullptr && id != 0 ? net->FindInstance(id) : nullptr;
+    Instance* instance = net != nullptr && id != 0 ? net->GetInstanceByNetworkId(id, 255) : nullptr;
     if (instance == nullptr || INSTANCE_GetPlayer(instance) == nullptr)
         return Refuse(kName, "no such player", id, ignored);
     const InstanceNetworkController* c = ControllerOf(instance);

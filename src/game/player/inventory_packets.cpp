@@ -117,7 +117,7 @@ namespace {
 
 Inventory* InventoryOf(uint16_t networkId) {
     const NetworkManagerPC* net = GetNetworkManager();
-    Instance* instance = net != nullptr ? net->FindInstance(networkId) : nullptr;
+    Instance* instance = net != nullptr ? net->GetInstanceByNetworkId(networkId, 255) : nullptr;
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     return player != nullptr ? player->m_inventory : nullptr;
 }

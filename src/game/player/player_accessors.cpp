@@ -160,7 +160,7 @@ void Player::ResetMovementState() {
     m_jumpTarget.flags = 0;
     m_jumpTarget.kind = 0;
     m_jumpTarget.timer = 0.0f;
-    if (InstanceNetworkController* remote = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (PlayerRemoteController* remote = PlayerRemoteController::Of(m_instance)) {
         remote->receivedVelocity = qel::Vector3(0.0f, 0.0f, 0.0f);
         remote->replicatedMove[0] = remote->replicatedMove[1] = 0.0f;
         remote->replicatedAim[0] = remote->replicatedAim[1] = 0.0f;
@@ -197,7 +197,7 @@ float PLAYER_GetInverseDisplayAspect() { return GetInverseDisplayAspect(); }
 
 float Player::GetAimAxisX() {
     const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
-    if (const InstanceNetworkController* remote = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (const PlayerRemoteController* remote = PlayerRemoteController::Of(m_instance)) {
         if (!open) return 0.0f;
         const float v = remote->replicatedAim[0];
         return std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
@@ -214,7 +214,7 @@ float Player::GetAimAxisX() {
             result = std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
         }
     }
-    if (InstanceNetworkController* local = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateLocallyControlled))
+    if (PlayerLocalController* local = PlayerLocalController::Of(m_instance))
         local->SetAimAxisX(result);
     return result;
 }

@@ -140,7 +140,7 @@ bool Player::GetSCPropertyFloat(int32_t property, float* out, int32_t agent) con
 float Player::ReadAimAxisY() {
     const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
     float result = 0.0f;
-    if (const InstanceNetworkController* remote = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (const PlayerRemoteController* remote = PlayerRemoteController::Of(m_instance)) {
         const float v = remote->replicatedAim[1];
         result = open && std::isfinite(v) ? qel::FloatClamp(v, -1.0f, 1.0f) : 0.0f;
         aimAxisY = result;
@@ -160,7 +160,7 @@ float Player::ReadAimAxisY() {
             result = std::isfinite(v) ? qel::FloatClamp(v, -1.0f, 1.0f) : 0.0f;
         }
     }
-    if (InstanceNetworkController* local = PLAYER_ActiveController(m_instance, InstanceNetworkController::kStateLocallyControlled))
+    if (PlayerLocalController* local = PlayerLocalController::Of(m_instance))
         local->SetAimAxisY(result);
     aimAxisY = result;
     return result;

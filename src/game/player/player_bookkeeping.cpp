@@ -143,7 +143,7 @@ void INSTANCE_LinkedMove(Instance* instance) {
     }
     Instance* linked = player->secondSupport.Get();
     if (linked == nullptr) return;
-    const InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled);
+    const PlayerRemoteController* remote = PlayerRemoteController::Of(instance);
     if (remote != nullptr && !remote->received) return;
     const float frame = gGT.frameTime;
     const int32_t bone = player->secondSupportBone;
@@ -294,7 +294,7 @@ void Inventory::UpdateAmmoDrain(float frameTime, Instance* owner) {
     if (!(drainTimer < 0.0f)) return;
     int32_t& pool = counterValue[0];
     pool = pool - drainAmount > 0 ? pool - drainAmount : 0;
-    const InstanceNetworkController* local = PLAYER_ActiveController(owner, InstanceNetworkController::kStateLocallyControlled);
+    const PlayerLocalController* local = PlayerLocalController::Of(owner);
     if (local != nullptr) {
         if (NetworkManagerPC* network = GetNetworkManager())
             network->BroadcastPacket(AmmoUpdatePacket(local->networkId, pool));

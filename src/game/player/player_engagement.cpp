@@ -46,7 +46,7 @@ qel::Vector3 V3(const qel::Vector4& v) { return qel::Vector3(v.x, v.y, v.z); }
 
 InstanceNetworkController* Controller(const Instance* instance, uint32_t bit) {
     InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & bit) != 0 ? c : nullptr;
 }
 
 void BroadcastEngagePacket(const PlayerEngagement::EngagePacketFields& f) {

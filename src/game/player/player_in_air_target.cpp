@@ -159,7 +159,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     // On the partner's replica its flight, once it arrives, sets the time
     // and the landing frame; the tracks are fitted to it anew.
-    InstanceNetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    PlayerRemoteController* remote = PlayerRemoteController::Cast(instance != nullptr ? instance->netController : nullptr);
     if (remote != nullptr && remote->receivedFlight.pending != 0) {
         remote->receivedFlight.pending = 0;
         trajectory.time = remote->receivedFlight.time;
@@ -170,9 +170,8 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     // The partner's own landing point, when its jump told us one: the
     // replica's arc is bent to end there in the flight's time, so both
     // machines land the player on the same spot.
-    if (remote != nullptr && (instance->flags & kInstanceFlagPlayer) != 0 &&
-        (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0) {
-        auto* player_remote = static_cast<PlayerRemoteController*>(remote);
+    if (remote != nullptr && (instance->flags & kInstanceFlagPlayer) != 0) {
+        PlayerRemoteController* player_remote = remote;
         const float time = trajectory.time;
         if (player_remote->inAirPending != 0 && time > 0.0f && std::isfinite(time)) {
             const Vector3 aim(player_remote->inAirTarget);
@@ -225,7 +224,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     // The machine that drives the player tells the partner's replica where
     // this flight goes and for how long, once.
     InstanceNetworkController* local = instance != nullptr ? instance->localController : nullptr;
-    if (!flightSent && local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0) {
+    if (!flightSent && local != nullptr && (local->flags & InstanceNetworkController::kStateLocallyControlled) != 0) {
         // The jump records keep no reaches yet: the carry is the drop alone.
         Vector3 offset;
         InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);

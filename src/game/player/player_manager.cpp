@@ -393,7 +393,7 @@ InstanceNetworkController* PlayerManager::FindPlayerController() {
         const Instance* instance = GetPlayer(i)->m_instance;
         InstanceNetworkController* controller = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
         if (controller == nullptr) continue;
-        return (controller->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 ? controller : nullptr;
+        return (controller->flags & InstanceNetworkController::kStateLocallyControlled) != 0 ? controller : nullptr;
     }
     return nullptr;
 }

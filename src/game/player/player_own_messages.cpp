@@ -211,7 +211,7 @@ const PlayerEvent* Player::HandleMessage(const PlayerEvent* message) {
         const PlayerObjectData* data = PLAYER_GetObjectData(self);
         if (data == nullptr || data->reactionAnimation.id == 0xFFFF) return nullptr;
         const InstanceNetworkController* c = self != nullptr ? INSTANCE_GetNetController(self) : nullptr;
-        if (c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 && self->anim != nullptr)
+        if (c != nullptr && (c->flags & InstanceNetworkController::kStateLocallyControlled) != 0 && self->anim != nullptr)
             if (AnimProcessor* p = self->anim->GetProcessor(0)) p->PlayAnimRequest(&data->reactionAnimation, nullptr, false);
         if (m_targeting != nullptr) m_targeting->SetFlag(kTargetingReaction);
         return nullptr;

@@ -88,8 +88,8 @@ void TraceReplication(const Instance* instance) {
     if (!qel::TraceEnabled("replication")) return;
     const InstanceNetworkController* c = INSTANCE_GetNetController(instance);
     if (c == nullptr) return;
-    const char* side = (c->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0  ? "remote"
-                       : (c->stateBits & InstanceNetworkController::kFlagPlayerLocal) != 0 ? "local"
+    const char* side = (c->flags & InstanceNetworkController::kFlagPlayerRemote) != 0  ? "remote"
+                       : (c->flags & InstanceNetworkController::kFlagPlayerLocal) != 0 ? "local"
                                                                                    : nullptr;
     if (side == nullptr) return;
     qel::TracePrint("replication", "pass %u %s %u %.9g %.9g %.9g", gMainLoopPass, side,
@@ -235,17 +235,18 @@ bool MoveProxyToCharacter(Instance* instance, PhysicsProxy* proxy, qel::Vector3&
 
 InstanceNetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
     InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & bit) != 0 ? c : nullptr;
 }
 
 bool PLAYER_IsRemotelyControlled(const Instance* instance) {
     return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled) != nullptr;
 }
 
-void PlayerRemoteController_CorrectPosition(InstanceNetworkController* controller, Instance* instance) {
+void PlayerRemoteController_CorrectPosition(InstanceNetworkController* followed, Instance* instance) {
+    PlayerRemoteController* controller = PlayerRemoteController::Cast(followed);
     if (controller == nullptr || instance == nullptr) return;
     const uint32_t now = gGT.gameTimeMs;
-    if (controller->replicationState != InstanceNetworkController::kReplicationWaiting) {
+    if (controller->replicationState != PlayerRemoteController::kReplicationWaiting) {
         if (!controller->received) {
             controller->lastCorrectionTimeMs = now;
             controller->correctionTimed = true;
@@ -279,12 +280,14 @@ void PlayerRemoteController_CorrectPosition(InstanceNetworkController* controlle
     controller->correctionPending = false;
 }
 
-void InstanceNetworkController_RecordPosition(InstanceNetworkController* controller, const Instance* instance) {
+void InstanceNetworkController_RecordPosition(InstanceNetworkController* own, const Instance* instance) {
+    PlayerLocalController* controller = PlayerLocalController::Cast(own);
     if (controller == nullptr || instance == nullptr) return;
     controller->sentPosition = instance->position;
 }
 
-void InstanceNetworkController_RecordRotation(InstanceNetworkController* controller, const Instance* instance) {
+void InstanceNetworkController_RecordRotation(InstanceNetworkController* own, const Instance* instance) {
+    PlayerLocalController* controller = PlayerLocalController::Cast(own);
     if (controller == nullptr || instance == nullptr) return;
     qel::Matrix4 r;
     qel::Matrix4BuildRotationZYX(r, instance->rotation);
@@ -532,14 +535,11 @@ void Player::FinishWarpAndAck() {
     if (instance->physicsProxy != nullptr && instance->physicsProxy->body != nullptr)
         instance->physicsProxy->body->SetPosition(instance->position);
     warpPending = 0;
-    InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled);
-    InstanceNetworkController* local = PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled);
-    if (remote != nullptr) remote->replicationState = InstanceNetworkController::kReplicationWaiting;
-    if (local != nullptr) {
-        local->replicationState = 0;
-        local->ResetSend();
-    }
-    const InstanceNetworkController* named = local != nullptr ? local : remote;
+    PlayerRemoteController* remote = PlayerRemoteController::Of(instance);
+    PlayerLocalController* local = PlayerLocalController::Of(instance);
+    if (remote != nullptr) remote->replicationState = PlayerRemoteController::kReplicationWaiting;
+    if (local != nullptr) local->ResetSend();
+    const InstanceNetworkController* named = local != nullptr ? static_cast<const InstanceNetworkController*>(local) : remote;
     if (named == nullptr) return;
     if (NetworkManagerPC* network = GetNetworkManager())
         network->BroadcastPacket(WarpAckPacket(named->networkId));
@@ -548,12 +548,9 @@ void Player::FinishWarpAndAck() {
 bool PLAYER_ReceiveWarp(Instance* instance, const qel::Vector3& from, const qel::Vector3& to) {
     Player* player = INSTANCE_GetPlayer(instance);
     if (player == nullptr) return false;
-    if (InstanceNetworkController* remote = instance->netController;
-        remote != nullptr && (remote->stateBits & InstanceNetworkController::kFlagPlayerRemote) != 0)
+    if (PlayerRemoteController* remote = PlayerRemoteController::Cast(instance->netController))
         remote->replicationState = 1;
-    if (InstanceNetworkController* local = instance->localController;
-        local != nullptr && local->IsLocal() && (local->stateBits & InstanceNetworkController::kFlagCharacterLocal) != 0)
-        static_cast<CharacterLocalController*>(local)->enabled = 0;
+    if (auto* local = dynamic_cast<CharacterLocalController*>(instance->localController)) local->enabled = 0;
     qel::Vector3 start = from;
     INSTANCE_SetPosition(instance, &start);
     player->SetWarpPosition(to);
@@ -572,10 +569,10 @@ void PLAYER_PostPhysics(Instance* instance) {
     // follow does not run (dead, held) reads no offset of an earlier one.
     player->moveRecordFlags &= ~kMoveRecordEdgeFound;
     player->proxyOffset = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    if (InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (PlayerRemoteController* remote = PlayerRemoteController::Of(instance)) {
         player->UpdateGroundProbe();
         PlayerRemoteController_CorrectPosition(remote, instance);
-    } else if (InstanceNetworkController* local = PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled)) {
+    } else if (PlayerLocalController* local = PlayerLocalController::Of(instance)) {
         InstanceNetworkController_RecordPosition(local, instance);
         InstanceNetworkController_RecordRotation(local, instance);
     }

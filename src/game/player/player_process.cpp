@@ -60,15 +60,9 @@ bool InSession() {
     return network != nullptr && network->IsInOnlineSession();
 }
 
-InstanceNetworkController* RemoteController(const Instance* instance) {
-    InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0 ? c : nullptr;
-}
+PlayerRemoteController* RemoteController(const Instance* instance) { return PlayerRemoteController::Of(instance); }
 
-InstanceNetworkController* LocalController(const Instance* instance) {
-    InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 ? c : nullptr;
-}
+PlayerLocalController* LocalController(const Instance* instance) { return PlayerLocalController::Of(instance); }
 
 uint32_t ActionState(const InputController* controller, int32_t action) {
     if (controller == nullptr || controller->actionMap == nullptr || controller->actionMap->actions == nullptr ||
@@ -251,13 +245,13 @@ void Player::QueueButtonEvents() {
     }
 }
 
-int8_t PLAYER_QuantiseStick(float value) { return InstanceNetworkController::Quantise(Finite(value)); }
+int8_t PLAYER_QuantiseStick(float value) { return PlayerLocalController::Quantise(Finite(value)); }
 
 namespace {
 float MoveAxis(Player* player, int32_t axis) {
     const bool blocked = !gInputEnabled || (player->m_flags & Player::kFlagInputLocked) != 0 ||
                          gGT.gameMode == Player::kGameModeNoInput;
-    if (const InstanceNetworkController* remote = RemoteController(player->m_instance))
+    if (const PlayerRemoteController* remote = RemoteController(player->m_instance))
         return blocked ? 0.0f : std::fmax(-1.0f, std::fmin(Finite(remote->replicatedMove[axis]), 1.0f));
     float value = 0.0f;
     const InputController* controller = player->GetInputController();
@@ -270,7 +264,7 @@ float MoveAxis(Player* player, int32_t axis) {
         if (zone > 0.0f && std::fabs(value) < zone) value = 0.0f;
     }
     value = std::fmax(-1.0f, std::fmin(value, 1.0f));
-    if (InstanceNetworkController* local = LocalController(player->m_instance)) local->sentMove[axis] = PLAYER_QuantiseStick(value);
+    if (PlayerLocalController* local = LocalController(player->m_instance)) local->sentMove[axis] = PLAYER_QuantiseStick(value);
     return value;
 }
 }  // namespace
@@ -279,12 +273,12 @@ float Player::GetMoveAxisX() { return MoveAxis(this, 0); }
 
 float Player::GetAnalogTrigger() {
     const bool allowed = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
-    if (const InstanceNetworkController* remote = RemoteController(m_instance))
+    if (const PlayerRemoteController* remote = RemoteController(m_instance))
         return allowed ? Finite(remote->replicatedTrigger) : 0.0f;
     if (m_inputSlot < 0 || !allowed) return 0.0f;
     const InputController* controller = GetInputController();
     const float value = controller != nullptr && controller->axisCount > 0 ? Finite(controller->GetAxisValue(0)) : 0.0f;
-    if (InstanceNetworkController* local = LocalController(m_instance)) local->sentTrigger = value;
+    if (PlayerLocalController* local = LocalController(m_instance)) local->sentTrigger = value;
     return value;
 }
 float Player::GetMoveAxisY() { return MoveAxis(this, 1); }

@@ -30,7 +30,7 @@ bool IsPlayer(const Instance* instance) { return (instance->flags & kInstanceFla
 
 const InstanceNetworkController* ControllerWith(const Instance* instance, uint32_t bits) {
     const InstanceNetworkController* c = INSTANCE_GetNetController(instance);
-    return c != nullptr && (c->stateBits & bits) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & bits) != 0 ? c : nullptr;
 }
 
 uint32_t LevelSizeOf(const LevelRecord* level) {

@@ -50,7 +50,7 @@ bool PLAYER_SendScoreTotals() {
 
 void PLAYER_ReceiveScore(const ScorePacketPayload& payload) {
     const NetworkManagerPC* network = GetNetworkManager();
-    Instance* instance = network != nullptr ? network->FindInstance(payload.networkId) : nullptr;
+    Instance* instance = network != nullptr ? network->GetInstanceByNetworkId(payload.networkId, 255) : nullptr;
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     if (player == nullptr) return;
     PlayerScore& score = player->m_score;

@@ -200,9 +200,9 @@ const SCTransition* Agent::FindTransition(const SCState* s) {
 
 bool Agent::TakeFound(const SCTransition* t) {
     InstanceNetworkController* local = owner != nullptr ? owner->localController : nullptr;
-    if (local != nullptr && (local->stateBits & kControllerSendsTransitions)) return TakeTransitionAndSend(t, local);
+    if (local != nullptr && (local->flags & kControllerSendsTransitions)) return TakeTransitionAndSend(t, local);
     const InstanceNetworkController* remote = owner != nullptr ? owner->netController : nullptr;
-    if (remote != nullptr && (remote->stateBits & kControllerRemoteDriven)) return false;
+    if (remote != nullptr && (remote->flags & kControllerRemoteDriven)) return false;
     ChangeState(t);
     return true;
 }

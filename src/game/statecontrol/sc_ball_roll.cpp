@@ -122,7 +122,7 @@ void PlayerSC_BallRoll::DetachEntry(Agent* agent) {
         if (ball == nullptr || (ball->flags & kObjectFlagTornDown) != 0) return;
         QEL_DPRINTF(g_dcOnlineMP, "[PlayerSC_BallRoll::DetachEntry] Detach processing. Remote Player: %s, Object: %s\n",
                     PushPull_NameOf(agent->owner), PushPull_NameOf(ball));
-        if (InstanceNetworkController* remote = INSTANCE_GetNetController(agent->owner)) remote->holdFlag = 1;
+        if (PlayerRemoteController* remote = PlayerRemoteController::Of(agent->owner)) remote->holdFlag = 1;
         const Player* local = PushPull_FirstLocalPlayer();
         if (local == nullptr || PushPull_Live(local->m_ballRoll.object) != ball) {
             INSTANCE_PostMessage(ball, kMessageReleased, kAttachKindBallRoll);
@@ -199,7 +199,7 @@ void PLAYER_BallRollAnimate(Agent* agent, Body* ballBody) {
     v.w = 0.0f;
     float blend[2] = {0.0f, 0.0f};
     if (PushPull_IsReplica(me)) {
-        if (const InstanceNetworkController* remote = INSTANCE_GetNetController(me)) {
+        if (const PlayerRemoteController* remote = PlayerRemoteController::Of(me)) {
             blend[0] = remote->replicatedBlend[0];
             blend[1] = remote->replicatedBlend[1];
         }
@@ -304,10 +304,10 @@ void PLAYER_ReceiveObjectAttach(Instance* attacher, Instance* object) {
         return;
     }
     PushPull_Attached(attacher, engaged, kind, PushPull_EngagementValue(engaged));
-    if (InstanceNetworkController* remote = PLAYER_ActiveController(attacher, InstanceNetworkController::kStateRemoteControlled)) {
+    if (PlayerRemoteController* remote = PlayerRemoteController::Of(attacher)) {
         remote->holdFlag = 0;
         // The replica follows the partner's turns from here, not at once.
-        if (auto* replica = dynamic_cast<PlayerRemoteController*>(remote)) replica->turnAtOnce = 0;
+        remote->turnAtOnce = 0;
     }
     if (InstanceNetworkController* own = object->localController)
         if (NetworkManagerPC* net = GetNetworkManager()) net->TransferInstanceControl(own);

@@ -161,8 +161,8 @@ void PSCAF_P_Grapple_AimPose(Agent* agent) {
     AnimProcessor* processor = agent->Processor();
     const NetworkManagerPC* net = GetNetworkManager();
     if (net != nullptr && net->IsInOnlineSession()) {
-        if (const InstanceNetworkController* remote =
-                PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
+        if (const PlayerRemoteController* remote =
+                PlayerRemoteController::Of(instance)) {
             if (processor != nullptr) {
                 processor->blendParams[0] = remote->replicatedBlend[0];
                 processor->blendParams[1] = remote->replicatedBlend[1];
@@ -213,10 +213,10 @@ namespace {
 const PlayerSwingTuning kNoSwingTuning{};
 
 // The partner's controller of a player it drives in an online session.
-const InstanceNetworkController* PartnerController(const Instance* instance) {
+const PlayerRemoteController* PartnerController(const Instance* instance) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (instance == nullptr || net == nullptr || !net->IsInOnlineSession()) return nullptr;
-    return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled);
+    return PlayerRemoteController::Of(instance);
 }
 
 Vector3 Xyz(const qel::Vector4& v) { return Vector3(v.x, v.y, v.z); }
@@ -267,7 +267,7 @@ void PSCAF_P_Grapple_WallRunBlend(Agent* agent) {
         return PLAYER_GrappleRangeSpeed(m, t.ropeWalkRange[0], t.ropeWalkRange[1], t.ropeWalkSpeeds[0],
                                         t.ropeWalkSpeeds[1]);
     };
-    if (const InstanceNetworkController* remote = PartnerController(instance)) {
+    if (const PlayerRemoteController* remote = PartnerController(instance)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         processor->SetPlaybackRate(speed(qel::Vector3Length(Xyz(p->m_swingVelocity))));
         return;
@@ -293,7 +293,7 @@ void PSCAF_P_Grapple_WallRunUpper(Agent* agent) {
     const float rate = PLAYER_GrappleRangeSpeed(qel::Vector3Length(Xyz(p->m_swingVelocity)), t.upperWallRunRange[0],
                                                 t.upperWallRunRange[1], t.upperWallRunSpeeds[0],
                                                 t.upperWallRunSpeeds[1]);
-    if (const InstanceNetworkController* remote = PartnerController(instance)) {
+    if (const PlayerRemoteController* remote = PartnerController(instance)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         processor->SetPlaybackRate(rate);
         return;
@@ -341,7 +341,7 @@ void LateralBlend(Agent* agent, bool compute, bool limited) {
     if (instance == nullptr || p == nullptr) return;
     AnimProcessor* processor = agent->Processor();
     if (processor == nullptr) return;
-    if (const InstanceNetworkController* remote = PartnerController(instance)) {
+    if (const PlayerRemoteController* remote = PartnerController(instance)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         return;
     }

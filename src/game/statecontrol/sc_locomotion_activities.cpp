@@ -417,11 +417,11 @@ void PSCAF_LandingStart(Agent* agent) {
     agent->motion.landingWord = 0;
     agent->motion.fallTimer = 0.0f;   // the in-air process times this flight from here
     Instance* instance = agent->owner;
-    if (InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (PlayerRemoteController* remote = PlayerRemoteController::Of(instance)) {
         remote->EnableApplyReceivedData(false);
         remote->replicationState = kReplicationLanding;
-    } else if (InstanceNetworkController* local =
-                   PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled)) {
+    } else if (PlayerLocalController* local =
+                   PlayerLocalController::Of(instance)) {
         local->sending = 0;
         local->jumpSent = 0;
     }
@@ -455,11 +455,11 @@ void PSCAF_LandingExit(Agent* agent) {
         player->m_jumpTarget.flight = JumpFlightRecord{};
         player->m_jumpTarget2.flight = JumpFlightRecord{};
     }
-    if (InstanceNetworkController* remote = PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled)) {
+    if (PlayerRemoteController* remote = PlayerRemoteController::Of(instance)) {
         remote->EnableApplyReceivedData(true);
-        remote->replicationState = InstanceNetworkController::kReplicationWaiting;
-    } else if (InstanceNetworkController* local =
-                   PLAYER_ActiveController(instance, InstanceNetworkController::kStateLocallyControlled)) {
+        remote->replicationState = PlayerRemoteController::kReplicationWaiting;
+    } else if (PlayerLocalController* local =
+                   PlayerLocalController::Of(instance)) {
         local->sending = 1;
     }
 }

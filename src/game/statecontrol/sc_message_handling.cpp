@@ -51,7 +51,7 @@ bool PLAYER_ImpactReaction(Player*) { return false; }
 
 InstanceNetworkController* LocalController(const Instance* instance) {
     InstanceNetworkController* c = instance != nullptr ? INSTANCE_GetNetController(instance) : nullptr;
-    return c != nullptr && (c->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 ? c : nullptr;
+    return c != nullptr && (c->flags & InstanceNetworkController::kStateLocallyControlled) != 0 ? c : nullptr;
 }
 
 bool OnlineGame() {

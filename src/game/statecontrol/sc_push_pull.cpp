@@ -424,7 +424,7 @@ void PlayerSC_PushPull::DetachEntry(Agent* agent) {
     Instance* object = PushPull_Live(a.object);
     if (PushPull_IsReplica(agent->owner)) {
         if (object == nullptr || (object->flags & kObjectFlagTornDown) != 0) return;
-        if (InstanceNetworkController* remote = INSTANCE_GetNetController(agent->owner)) remote->holdFlag = 1;
+        if (PlayerRemoteController* remote = PlayerRemoteController::Of(agent->owner)) remote->holdFlag = 1;
         // Both players may hold the same object: the local player's hold stays.
         const Player* local = PushPull_FirstLocalPlayer();
         if (local == nullptr || PushPull_Live(local->m_pushPull.object) != object) {
@@ -505,8 +505,8 @@ void PlayerSC_PushPull::UpdateAnimation(Agent* agent, Body* objectBody, const Ve
     const Vector3 contact = objectBody->LocalToWorldPoint(Vector3(a.localContactPoint));
     const Vector3 velocity = objectBody->GetPointVelocity(contact);
     float blend[2] = {0.0f, 0.0f};
-    const InstanceNetworkController* remote =
-        PushPull_IsReplica(agent->owner) ? INSTANCE_GetNetController(agent->owner) : nullptr;
+    const PlayerRemoteController* remote =
+        PushPull_IsReplica(agent->owner) ? PlayerRemoteController::Of(agent->owner) : nullptr;
     if (remote != nullptr) {
         blend[0] = remote->replicatedBlend[0];
         blend[1] = remote->replicatedBlend[1];

@@ -71,10 +71,10 @@ bool RopeOf(const Agent* agent, Rope& out) {
 }
 
 // A replica in a session: the partner's machine moves its rope.
-const InstanceNetworkController* Replica(const Instance* instance) {
+const PlayerRemoteController* Replica(const Instance* instance) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (instance == nullptr || net == nullptr || !net->IsInOnlineSession()) return nullptr;
-    return PLAYER_ActiveController(instance, InstanceNetworkController::kStateRemoteControlled);
+    return PlayerRemoteController::Of(instance);
 }
 
 // RopeOf for a local player (the common guard of the rope activities).
@@ -316,7 +316,7 @@ void PSCAF_Rope_SwingAnim(Agent* agent) {
         return PLAYER_GrappleRangeSpeed(stick, t.stickSpeeds[0], t.stickSpeeds[2], t.swingPlayRates[0],
                                         t.swingPlayRates[1]);
     };
-    if (const InstanceNetworkController* remote = Replica(agent->owner)) {
+    if (const PlayerRemoteController* remote = Replica(agent->owner)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         processor->SetPlaybackRate(rate(qel::Vector3Length(GrappleXyz(p->m_ropeStick))));
         return;
@@ -348,7 +348,7 @@ void PSCAF_Rope_HangBlend(Agent* agent) {
     if (agent == nullptr || agent->owner == nullptr || agent->player == nullptr) return;
     AnimProcessor* processor = agent->Processor();
     if (processor == nullptr) return;
-    if (const InstanceNetworkController* remote = Replica(agent->owner)) {
+    if (const PlayerRemoteController* remote = Replica(agent->owner)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
         processor->blendParams[1] = remote->replicatedBlend[1];
         return;

@@ -258,7 +258,7 @@ void PSCAF_X_Misc_AwardOnButton(Agent* agent) {
     NetworkManagerPC* net = GetNetworkManager();
     const bool online = net != nullptr && net->IsInOnlineSession();
     const InstanceNetworkController* own = player->m_instance != nullptr ? INSTANCE_GetNetController(player->m_instance) : nullptr;
-    const bool local = own != nullptr && (own->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0;
+    const bool local = own != nullptr && (own->flags & InstanceNetworkController::kStateLocallyControlled) != 0;
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* other = PlayerManager::GetPlayer(i);
         if (other == nullptr || other->m_instance == nullptr) continue;

@@ -394,7 +394,7 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
     // A player driven from the partner's machine takes the partner's
     // landing, not one of its own.
     const InstanceNetworkController* net = INSTANCE_GetNetController(instance);
-    const bool remote = net != nullptr && (net->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0;
+    const bool remote = net != nullptr && (net->flags & InstanceNetworkController::kStateRemoteControlled) != 0;
     bool found = !remote && JUMP_ChooseBest(s_scores, JUMP_WantsHighestChoice(descriptor), rules, best);
     if (found) JUMP_CheckFinalRules(best, search);
     found = found && best.status != kJumpStatusRefused;

@@ -75,14 +75,13 @@ void AgreeWithPartner(Agent* agent) {
     Instance* instance = agent->owner;
     const InstanceNetworkController* local = instance->localController;
     MarkupAttachRecord& j = p->m_jumpTarget;
-    if (local != nullptr && (local->stateBits & InstanceNetworkController::kStateLocallyControlled) != 0 &&
+    if (local != nullptr && (local->flags & InstanceNetworkController::kStateLocallyControlled) != 0 &&
         j.item != nullptr) {
         PLAYER_SendAttachMarkup(p, instance);
         return;
     }
-    InstanceNetworkController* remote = instance->netController;
-    if (remote == nullptr || (remote->stateBits & InstanceNetworkController::kStateRemoteControlled) == 0 ||
-        remote->receivedAttach.item == nullptr)
+    PlayerRemoteController* remote = PlayerRemoteController::Cast(instance->netController);
+    if (remote == nullptr || remote->receivedAttach.item == nullptr)
         return;
     const ReceivedAttach r = remote->receivedAttach;
     remote->receivedAttach = ReceivedAttach{};
@@ -136,8 +135,9 @@ bool PLAYER_SendAttachMarkup(Player* player, Instance* instance) {
 void PLAYER_ReceiveAttach(const ReceivedAttach& data) {
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* p = PlayerManager::GetPlayer(i);
-        InstanceNetworkController* c = p != nullptr && p->m_instance != nullptr ? p->m_instance->netController : nullptr;
-        if (c != nullptr && (c->stateBits & InstanceNetworkController::kStateRemoteControlled) != 0) {
+        PlayerRemoteController* c =
+            PlayerRemoteController::Cast(p != nullptr && p->m_instance != nullptr ? p->m_instance->netController : nullptr);
+        if (c != nullptr) {
             c->receivedAttach = data;
             return;
         }

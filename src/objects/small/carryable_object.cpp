@@ -163,7 +163,7 @@ void ReattachWhenBorn(Instance* instance, Instance* holder, uintptr_t segment) {
 constexpr uint8_t kNotifyHandOver = 2;
 void TellController(const CarryObjectRecord* record, Instance* player) {
     if (record == nullptr || record->handOverNotify != kNotifyHandOver || PlayerOf(player) == nullptr) return;
-    if (InstanceNetworkController* controller = player->localController) controller->ResetSend();
+    if (InstanceLocalController* controller = InstanceLocalController::Cast(player->localController)) controller->ResetSend();
 }
 
 // The player's proxy collision prim collides again (none: nothing).

@@ -21,7 +21,7 @@ bool Finite(const qel::Vector4& v) {
 
 void ReceiveSpear(const SpearPacket& packet, NetworkPlayer* sender) {
     const NetworkManagerPC* network = GetNetworkManager();
-    Instance* thrower = network != nullptr ? network->FindInstance(packet.ThrowerId()) : nullptr;
+    Instance* thrower = network != nullptr ? network->GetInstanceByNetworkId(packet.ThrowerId(), 255) : nullptr;
     const Player* player = thrower != nullptr ? INSTANCE_GetPlayer(thrower) : nullptr;
     if (player == nullptr || player->m_inventory == nullptr) return;
     // A list outside the inventory's gives no weapon.

@@ -138,7 +138,7 @@ bool PacketIdentity(const UberObjectSection& section, uint16_t& id, uint8_t& ind
 // section of the composite it controls.
 UberObjectSection* PacketSection(uint16_t networkId, uint8_t index) {
     NetworkManagerPC* network = GetNetworkManager();
-    Instance* instance = network != nullptr ? network->FindInstance(networkId) : nullptr;
+    Instance* instance = network != nullptr ? network->GetInstanceByNetworkId(networkId, 255) : nullptr;
     if (instance == nullptr) return nullptr;
     if (index == kOwnController) return GetUberObjectSection(instance);
     const UberObjectComposite* composite = GetUberObjectComposite(instance);
@@ -166,7 +166,7 @@ bool ReceiveFollowTransition(const UberObjectFollowTransitionPacket& packet) {
 
 void ReceivePosition(const AnimatedObjectSyncPacket& packet) {
     NetworkManagerPC* network = GetNetworkManager();
-    Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+    Instance* instance = network != nullptr ? network->GetInstanceByNetworkId(packet.NetworkId(), 255) : nullptr;
     if (instance == nullptr) return;
     if (packet.Section() != kOwnController) {
         const UberObjectComposite* composite = GetUberObjectComposite(instance);
@@ -1393,7 +1393,7 @@ void UBEROBJECT_InstallHooks() {
     };
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
-        Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+        Instance* instance = network != nullptr ? network->GetInstanceByNetworkId(packet.NetworkId(), 255) : nullptr;
         if (UberObjectComposite* composite = GetUberObjectComposite(instance))
             composite->SetJointAnchor(packet.JointIndex(),
                                       qel::Vector3(packet.Anchor(0), packet.Anchor(1), packet.Anchor(2)));

@@ -35,7 +35,7 @@ bool HasRemote(const Instance* instance) { return instance != nullptr && instanc
 void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet) {
     // An unknown controller or section index drops the packet.
     NetworkManagerPC* network = GetNetworkManager();
-    Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+    Instance* instance = network != nullptr ? network->GetInstanceByNetworkId(packet.NetworkId(), 255) : nullptr;
     UberObjectSection* section = nullptr;
     if (packet.Section() == 0xFF) {
         section = GetUberObjectSection(instance);
@@ -184,8 +184,8 @@ int32_t IntervalJitter() {
 }  // namespace
 
 void SendBodyState(Instance* owner, InstanceNetworkController* controller, uint8_t key, uint32_t now) {
-    if (owner == nullptr || controller == nullptr || !controller->IsLocal()) return;
-    auto* local = static_cast<InstanceLocalController*>(controller);
+    InstanceLocalController* local = InstanceLocalController::Cast(controller);
+    if (owner == nullptr || local == nullptr) return;
     Instance* instance = owner;
     if (key != kBodyOwnInstance) {
         const UberObjectComposite* composite = GetUberObjectComposite(owner);
@@ -195,7 +195,7 @@ void SendBodyState(Instance* owner, InstanceNetworkController* controller, uint8
     if ((instance->flags3 & kInstanceFlag3NotReplicated) || instance->rigidBody == nullptr) return;
     auto* body = static_cast<Body*>(instance->rigidBody);
     if (body->flags & kBodyReleased) return;
-    auto& table = controller->bodyPackets;
+    auto& table = local->bodyPackets;
     auto at = std::lower_bound(table.begin(), table.end(), key,
                                [](const BodyPacketRecord& r, uint8_t k) { return r.key < k; });
     if (at == table.end() || at->key != key) {

@@ -25,7 +25,7 @@ void Drop(const char* packet, const char* reason, uint16_t id) {
 // The controller's instance when this machine follows it from the partner.
 Instance* FollowedInstance(const char* packet, uint16_t id) {
     NetworkManagerPC* network = GetNetworkManager();
-    Instance* instance = network != nullptr && id != 0 ? network->FindInstance(id) : nullptr;
+    Instance* instance = network != nullptr && id != 0 ? network->GetInstanceByNetworkId(id, 255) : nullptr;
     if (instance == nullptr) {
         Drop(packet, "unknown controller", id);
         return nullptr;
@@ -58,10 +58,10 @@ InstanceNetworkController* ControllerOf(Instance* instance) {
 namespace {
 
 // The body's mirroring record of the section, made on first use.
-InstanceNetworkController::BodyCorrection& CorrectionOf(InstanceNetworkController* controller, uint8_t section) {
-    for (InstanceNetworkController::BodyCorrection& c : controller->bodyCorrections)
+InstanceRemoteController::BodyCorrection& CorrectionOf(InstanceRemoteController* controller, uint8_t section) {
+    for (InstanceRemoteController::BodyCorrection& c : controller->bodyCorrections)
         if (c.section == section) return c;
-    controller->bodyCorrections.push_back(InstanceNetworkController::BodyCorrection{section});
+    controller->bodyCorrections.push_back(InstanceRemoteController::BodyCorrection{section});
     return controller->bodyCorrections.back();
 }
 
@@ -90,11 +90,11 @@ void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet) {
     Instance* followed = FollowedInstance(kName, block.networkId);
     if (followed == nullptr) return;
     InstanceNetworkController* found = ControllerOf(followed);
-    if (found == nullptr || !found->IsRemote() || found->IsObjectEntry()) {
+    InstanceRemoteController* controller = InstanceRemoteController::Cast(found);
+    if (controller == nullptr) {
         Drop(kName, "no remote controller", block.networkId);
         return;
     }
-    auto* controller = static_cast<InstanceRemoteController*>(found);
     controller->ackPending = 1;
     Instance* instance = KeyedInstance(kName, followed, block.key, block.networkId);
     auto* body = instance != nullptr ? static_cast<Body*>(instance->rigidBody) : nullptr;
@@ -135,7 +135,7 @@ void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet) {
     // Correct toward it.
     const qel::Vector3 correction = ahead - body->GetPosition() - body->GetLinearVelocity();
     const float error = qel::Vector3Length(correction);
-    InstanceNetworkController::BodyCorrection& record = CorrectionOf(controller, block.key);
+    InstanceRemoteController::BodyCorrection& record = CorrectionOf(controller, block.key);
     const uint32_t now = gGT.gameTimeMs;
     if (error > record.threshold && record.since != 0 && now - record.since > record.delay) {
         body->SetPosition(ahead);

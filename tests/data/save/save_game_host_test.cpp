@@ -397,13 +397,13 @@ TEST_F(SaveHost, ReplicatedSavedInstancesGetTheHostsControllerWithTheCheckpointP
         const InstanceNetworkController* controller = made->localController;
         if (!c.controller) {
             EXPECT_EQ(controller, nullptr);
-            EXPECT_EQ(network->ControllerCount(), 0);
+            EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 0);
         } else {
             ASSERT_NE(controller, nullptr);
             EXPECT_EQ(controller->kind, c.kind);
             EXPECT_EQ(controller->creation.introUniqueId, id);
             EXPECT_EQ(controller->creation.objectId, kObjectId);
-            EXPECT_EQ(network->FindInstance(controller->networkId), made);
+            EXPECT_EQ(network->GetInstanceByNetworkId(controller->networkId, 255), made);
             const auto* packet = dynamic_cast<const InstanceCreationCheckpointPacket*>(controller->creation.packet.get());
             ASSERT_NE(packet, nullptr);
             EXPECT_EQ(packet->NetworkId(), 0xFFFF);
@@ -411,7 +411,7 @@ TEST_F(SaveHost, ReplicatedSavedInstancesGetTheHostsControllerWithTheCheckpointP
             EXPECT_EQ(packet->IntroUniqueId(), id);
         }
         INSTANCE_Destroy(made, true);
-        EXPECT_EQ(network->ControllerCount(), 0) << "the controller goes with its instance";
+        EXPECT_EQ((network->LocalControllerCount() + network->RemoteControllerCount()), 0) << "the controller goes with its instance";
         SAVE_DeleteRecord(r);
     }
     g_session = {false, false, false};

@@ -13,6 +13,7 @@
 #include "net/packets.h"
 #include "net/value_packets.h"
 #include "support/net_delivery.h"
+#include "support/net_controllers.h"
 
 using namespace qel;
 
@@ -40,10 +41,10 @@ protected:
         victim.messageHandler = &RecordCombatMessage;
         victim.health = &health;
         health.Init(&victim, &data);
-        net->RegisterInstance(17, &victim);
+        test_net::FollowPartner(net, &victim, 17);
     }
     void TearDown() override {
-        net->UnregisterInstance(17);
+        net->RemoveInstance(&victim, false);
         HealPacket::s_playerEvent = nullptr;
         NetworkManager::s_tableHooks = NetworkManager::ControllerTableHooks{};
         DestroyNetworkManager();

@@ -6,6 +6,7 @@
 #include "game/combat/health_component.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "support/net_controllers.h"
 
 using namespace qel;
 
@@ -22,13 +23,13 @@ protected:
         victimData.maximum = 40;
         victim.serial = 5;
         victim.health = &health;
-        victim.localController = &controller;
         health.Init(&victim, &victimData);
-        controller.networkId = 17;
-        net->RegisterInstance(17, &victim);
+        net->SetSession(true, true, 1);
+        controller = test_net::Own(net, &victim, 17);
+        net->SetSession(false, false, 0);   // each test sets the session it needs
     }
     void TearDown() override {
-        net->UnregisterInstance(17);
+        net->RemoveInstance(&victim, false);
         net->TakeSentPackets();
         net->SetSession(false, false, 0);
         DamageResponsePacket::s_receiveHandler = nullptr;
@@ -38,7 +39,7 @@ protected:
     Instance victim;
     HealthComponent health;
     HealthData victimData;
-    InstanceNetworkController controller;
+    InstanceLocalController* controller = nullptr;
 };
 
 }  // namespace
@@ -95,7 +96,7 @@ TEST_F(OnlineDamageTest, ClientSkipsItsLocalHit) {
 
 TEST_F(OnlineDamageTest, HostDropsAnOwnerWithoutNetworkIdentifier) {
     net->SetSession(true, true, 1);
-    victim.localController = nullptr;
+    net->RemoveInstance(&victim, false);
     DamageInfo d;
     d.amount = 15;
     health.TakeDamage(d, nullptr);

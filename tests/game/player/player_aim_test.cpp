@@ -209,8 +209,7 @@ TEST_F(PlayerAimTest, SmoothingTurnsTheForwardByAtMostItsFrameShare) {
 }
 
 TEST_F(PlayerAimTest, TheVerticalAimInputIsThePartnersValueOrRecordedForSending) {
-    InstanceNetworkController controller;
-    controller.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController controller;
     controller.replicatedAim[1] = 3.0f;
     instance->netController = &controller;
     EXPECT_EQ(player->ReadAimAxisY(), 1.0f) << "held to the axis range";
@@ -218,10 +217,11 @@ TEST_F(PlayerAimTest, TheVerticalAimInputIsThePartnersValueOrRecordedForSending)
     controller.replicatedAim[1] = std::nanf("");
     EXPECT_EQ(player->ReadAimAxisY(), 0.0f);
     // A local player's controller reads no axis 3 here: 0 is recorded.
-    controller.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    controller.sentAim[1] = 99;
+    PlayerLocalController own;
+    instance->netController = &own;
+    own.sentAim[1] = 99;
     EXPECT_EQ(player->ReadAimAxisY(), 0.0f);
-    EXPECT_EQ(controller.sentAim[1], 0);
+    EXPECT_EQ(own.sentAim[1], 0);
     instance->netController = nullptr;
 }
 

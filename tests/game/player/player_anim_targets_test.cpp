@@ -28,6 +28,7 @@
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "instance/record/instance_motion.h"
+#include "support/net_controllers.h"
 #include <limits>
 #include <vector>
 
@@ -566,10 +567,11 @@ void CaptureNetLine(const qel::DebugChannel*, const char* text) { g_netLines.emp
 TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWholeFrames) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    InstanceNetworkController local;
-    local.networkId = 0x0031;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    instance->localController = &local;
+    InstanceNetworkController* local = net->CreatePlayerLocalController(instance, ControllerCreationData{});
+    ASSERT_NE(local, nullptr);
+    instance->localController = local;
+    net->TakeSentPackets();
+    const uint16_t own = local->networkId;
     instance->position = Vector3(5.0f, 0.0f, 0.0f);
     player->m_jumpTarget.kind = 1;
     InAirTrajectory flight;
@@ -584,23 +586,19 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     ASSERT_EQ(sent.size(), 2u) << "once a flight: its in-air target and the flight";
     const auto* aimed = dynamic_cast<const JumpPacketC*>(sent[0].get());
     ASSERT_NE(aimed, nullptr);
-    EXPECT_EQ(aimed->NetworkId(), 0x0031);
+    EXPECT_EQ(aimed->NetworkId(), own);
     EXPECT_EQ(aimed->Value(), 4.0f) << "the flight time";
     EXPECT_NEAR(aimed->Target().x, 45.0f, 1e-3f) << "where the arc ends";
     const auto* packet = dynamic_cast<const JumpPacketFlight*>(sent[1].get());
     ASSERT_NE(packet, nullptr);
-    EXPECT_EQ(packet->NetworkId(), 0x0031);
+    EXPECT_EQ(packet->NetworkId(), own);
     EXPECT_EQ(packet->Time(), 4.0f);
     EXPECT_EQ(packet->Point().x, 5.0f);
     EXPECT_NEAR(packet->Point().z, 16.0f * 5.72443f * 0.5f, 1e-3f) << "the position plus the flight's carry";
-    instance->localController = nullptr;
+    net->RemoveInstance(instance, false);
 
     // The replica: the partner's flight of 6.7 frames arrives mid-flight.
-    InstanceNetworkController remote;
-    remote.networkId = 0x0032;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
-    instance->netController = &remote;
-    net->RegisterInstance(0x0032, instance);
+    PlayerRemoteController& remote = *test_net::FollowPartnerPlayer(net, instance, 0x0032);
     PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
     AnimProcessor_Update(processor);
     const Vector3 landing = player->animTargetPosition;
@@ -618,18 +616,13 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     EXPECT_NEAR(player->animTargetPosition.z, landing.z, 1e-3f) << "the same landing in the new time";
     EXPECT_NEAR(target->trajectory.velocity.x, 40.0f / 6.0f, 1e-4f);
     EXPECT_TRUE(net->TakeSentPackets().empty()) << "a replica sends nothing";
-    net->UnregisterInstance(0x0032);
-    instance->netController = nullptr;
+    net->RemoveInstance(instance, false);
 
     // The partner's player: its in-air target bends the replica's arc to end
     // there in the flight's time; without one the arc stays its own.
-    PlayerRemoteController partner;
-    partner.networkId = 0x0033;
-    partner.stateBits = InstanceNetworkController::kStateRemoteControlled | InstanceNetworkController::kFlagPlayerRemote;
-    instance->netController = &partner;
+    PlayerRemoteController& partner = *test_net::FollowPartnerPlayer(net, instance, 0x0033);
     const uint32_t flags = instance->flags;
     instance->flags |= kInstanceFlagPlayer;
-    net->RegisterInstance(0x0033, instance);
     // As the partner's JumpPacketC leaves them.
     partner.inAirTarget = Vector3(25.0f, 10.0f, 4.0f);
     partner.inAirValue = 4.0f;
@@ -643,9 +636,8 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
     PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
     AnimProcessor_Update(processor);
     EXPECT_NEAR(player->animTargetPosition.x, 45.0f, 1e-3f) << "no target received: the arc's own end";
-    net->UnregisterInstance(0x0033);
+    net->RemoveInstance(instance, false);
     instance->flags = flags;
-    instance->netController = nullptr;
     PLAYER_SetAnimTarget(player, nullptr);
     DestroyNetworkManager();
 }
@@ -654,12 +646,9 @@ TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWhol
 // dropped with a line, and nothing is kept.
 TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
     NetworkManagerPC* net = CreateNetworkManager();
-    InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
-    InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    instance->netController = &remote;
-    net->RegisterInstance(0x0040, instance);
+    PlayerRemoteController& remote = *test_net::FollowPartnerPlayer(net, instance, 0x0040);
+    PlayerLocalController local;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     const qel::DebugSink sink = qel::SetDebugSink(&CaptureNetLine);
     const int32_t threshold = qel::GetDebugLogThreshold();
     qel::SetDebugLogThreshold(100);
@@ -681,7 +670,7 @@ TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
     };
     for (const Case& c : cases) {
         g_netLines.clear();
-        remote.receivedFlight = InstanceNetworkController::ReceivedFlight{};
+        remote.receivedFlight = PlayerRemoteController::ReceivedFlight{};
         instance->localController = c.driven ? &local : nullptr;
         const int32_t ignored = JumpPacketFlight::s_ignored;
         JumpPacketFlight packet(c.id, c.point, c.time, 3);
@@ -702,7 +691,6 @@ TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
     qel::SetDebugSink(sink);
     qel::SetDebugLogThreshold(threshold);
     instance->localController = nullptr;
-    instance->netController = nullptr;
-    net->UnregisterInstance(0x0040);
+    net->RemoveInstance(instance, false);
     DestroyNetworkManager();
 }

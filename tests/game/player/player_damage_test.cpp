@@ -197,7 +197,7 @@ TEST_F(PlayerDamageTest, FallingDamageKillsAtTheHealthLeftAndNotOnAReplica) {
 
     // The machine that does not control the player leaves it alive.
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     EXPECT_TRUE(player->ApplyFallingDamage(900.0f, 0.0f, 1.0f)) << "fatal on the replica too: no survivor's steps";
     EXPECT_EQ(Count(89), 1);

@@ -164,7 +164,7 @@ TEST_F(EngagementTest, TheSenseTestsAnInstanceExactlyAtTheRangeAndOneRowCastsOne
 
 TEST_F(EngagementTest, TheCandidateIsChosenOnceAndItsLossSendsOnePacketWithIdZero) {
     InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     PointObject lever({Point(3, kEngageShapeCylinder, 20.0f, 40.0f)});
     lever.instance.position = qel::Vector3(0.0f, -10.0f, 0.0f);
@@ -215,7 +215,7 @@ TEST_F(EngagementTest, APartnersPlayerSearchesNothingAndALinkInstanceFreezesTheR
     PointObject lever({Point(3, kEngageShapeCylinder, 20.0f, 40.0f)});
     Sensed(&lever.instance);
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     engagement->Update();
     EXPECT_EQ(engagement->record.engaged.Get(), nullptr) << "the partner's record comes by packet";

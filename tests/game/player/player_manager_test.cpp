@@ -146,7 +146,7 @@ TEST_F(PlayerManagerTest, ACoopSessionCountsTwoPlayersWhateverTheLocalCount) {
 
 TEST_F(PlayerManagerTest, TheControllerSearchStopsAtTheFirstPlayerWithOneAndAnswersOnlyALocalOne) {
     InstanceNetworkController remote, local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     manager->AddPlayer(Body(0, 0.0f), 0);
     manager->AddPlayer(Body(1, 0.0f), 0);
     bodies[1].netController = &local;

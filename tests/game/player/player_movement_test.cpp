@@ -393,8 +393,7 @@ TEST_F(PlayerMotionTest, TheLinkedMoveCarriesThePlayerWithItsSupport) {
     EXPECT_FLOAT_EQ(player->supportDisplacement.x, 1.0f);
     EXPECT_FLOAT_EQ(player->fallHeights[0], 10.5f);
     EXPECT_FLOAT_EQ(player->jumpHeights[1], 20.5f);
-    InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController remote;
     instance->netController = &remote;
     INSTANCE_LinkedMove(instance);
     EXPECT_FLOAT_EQ(instance->position.x, 1.0f) << "no update received yet";

@@ -155,7 +155,7 @@ TEST_F(PlayerSupport, RecordedPositionsLookBackByTheClampedRingDepth) {
 
 TEST_F(PlayerSupport, SmallOrdersAndCodes) {
     // Quantised bytes for sending.
-    InstanceNetworkController controller;
+    PlayerLocalController controller;
     struct Case {
         float value;
         int8_t sent;
@@ -292,8 +292,7 @@ TEST_F(PlayerPostPhysics, ARagdollFrameRunsNothingAndLeavesTheFrameTime) {
 }
 
 TEST_F(PlayerPostPhysics, TheProxyDisplacementHasADeadBandAndACap) {
-    InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController remote;
     struct Case {
         float gap;
         bool partner;
@@ -473,8 +472,7 @@ TEST_F(PlayerPostPhysics, TheModelHeightSpringStaysInItsLimitsAndDecaysWhenOff) 
 }
 
 TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
-    InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    PlayerLocalController local;
     instance->netController = &local;
     player->RequestWarp(qel::Vector3(100.0f, 50.0f, 10.0f));
     PLAYER_PostPhysics(instance);
@@ -485,8 +483,8 @@ TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
     EXPECT_FLOAT_EQ(local.sentPosition.x, 0.0f) << "recorded before the warp";
     // The partner's player: a far received position is jumped to, a near one
     // moves by the received velocity over the elapsed game time.
-    InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController remote;
+    remote.replicationState = 0;
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     instance->prevPosition = instance->position;
     gGT.gameTimeMs = 1000;

@@ -276,8 +276,7 @@ TEST_F(PlayerFrame, ButtonEventsFromTheActionStates) {
 TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
     controller->axes[0].value = 0.999f;
     controller->axes[1].value = NAN;
-    InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    PlayerLocalController local;
     instance->localController = &local;
     EXPECT_FLOAT_EQ(player->GetMoveAxisX(), 0.999f);
     EXPECT_EQ(player->GetMoveAxisY(), 0.0f);
@@ -293,8 +292,7 @@ TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
     EXPECT_FLOAT_EQ(player->GetMoveAxisX(), -0.3f);
     EXPECT_EQ(local.sentMove[0], -38);
     // The partner's player reads the replicated values.
-    InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController remote;
     remote.replicatedMove[0] = -0.25f;
     remote.replicatedMove[1] = NAN;
     instance->localController = &remote;
@@ -309,9 +307,8 @@ TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
 // axis 0 while the player takes input, handed to a local network controller
 // to send; the partner's received value for its player.
 TEST_F(PlayerFrame, TheHeadingUpdateRefreshesTheAnalogTriggerWhileInputIsOpen) {
-    InstanceNetworkController local, remote;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerLocalController local;
+    PlayerRemoteController remote;
     remote.replicatedTrigger = -0.4f;
     struct Case {
         const char* what;

@@ -200,7 +200,7 @@ TEST_F(PlayerRefScript, LimboNativesKillAndTellThePartnerOnceAndSkipReplicas) {
 
     InstanceNetworkController local;
     local.networkId = 0x0456;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     bodies[0].localController = &local;
     struct Case {
         uint32_t row;

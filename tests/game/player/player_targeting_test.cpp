@@ -42,6 +42,7 @@
 #include "ui/ui_managers.h"
 #include "player_motion_fixture.h"
 #include "support/fake_input_device.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -647,9 +648,7 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     // which marks it and posts 519 there.
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    InstanceNetworkController controller;
-    controller.networkId = 0x0321;
-    partner->netController = &controller;
+    test_net::FollowPartnerPlayer(net, partner, 0x0321);
     Action(revive, kActionDown);
     t->TryRevivePartner();
     auto sent = net->TakeSentPackets();
@@ -657,7 +656,6 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     const auto* revival = dynamic_cast<const RevivalPacket*>(sent[0].get());
     ASSERT_NE(revival, nullptr);
     EXPECT_EQ(revival->NetworkId(), 0x0321);
-    net->RegisterInstance(0x0321, partner);
     RevivalPacket::ReceiveHandler saved = RevivalPacket::s_receiveHandler;
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
     s_messages.clear();
@@ -669,7 +667,7 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     RevivalPacket(0x0999).Receive(nullptr);
     EXPECT_EQ(RevivalPacket::s_ignored, ignored + 1) << "no instance has that id";
     RevivalPacket::s_receiveHandler = saved;
-    partner->netController = nullptr;
+    net->RemoveInstance(partner, false);
     partner->messageHandler = nullptr;
     DestroyNetworkManager();
 }

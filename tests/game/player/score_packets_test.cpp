@@ -19,6 +19,7 @@
 #include "game/player/sc_test_data.h"
 #include "support/test_players.h"
 #include "support/net_delivery.h"
+#include "support/net_controllers.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ protected:
             test_players::Place(i, &bodies[i]);
         }
         // The host drives player 0; player 1 is the partner's, replicated here.
-        bodies[0].localController = &local;
-        network->RegisterInstance(local.networkId, &bodies[0]);
-        network->RegisterInstance(remote.networkId, &bodies[1]);
+        test_net::Own(network, &bodies[0], 0x0102);
     }
     void TearDown() override {
         for (int32_t i = 0; i < 2; ++i) PlayerManager::GetPlayer(i)->m_instance = nullptr;
@@ -53,13 +52,8 @@ protected:
     }
     NetworkManagerPC* network = nullptr;
     Instance bodies[2];
-    InstanceNetworkController local = Controller(0x0102);
-    InstanceNetworkController remote = Controller(0x0304);
-    static InstanceNetworkController Controller(uint16_t id) {
-        InstanceNetworkController controller;
-        controller.networkId = id;
-        return controller;
-    }
+    // The partner's player 1 gets its controller when a test gives it one.
+    void FollowPartnersPlayer() { test_net::FollowPartner(network, &bodies[1], 0x0304); }
 };
 
 // The request waits while the host's own level is loading and while a player
@@ -79,7 +73,7 @@ TEST_F(ScorePackets, TheHostAnswersTheRequestWithEveryPlayersTotalOnceItCan) {
     EXPECT_EQ(network->RetryCount(), 1);   // player 1 has no controller yet
     EXPECT_TRUE(SentScores().empty());
 
-    bodies[1].netController = &remote;
+    FollowPartnersPlayer();
     network->Update();
     EXPECT_EQ(network->RetryCount(), 0);
     const std::vector<ScorePacketPayload> sent = SentScores();
@@ -122,6 +116,7 @@ TEST_F(ScorePackets, TheWireLayoutIsFixedAndReadsBack) {
 }
 
 TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
+    FollowPartnersPlayer();
     PlayerScore& score = PlayerManager::GetPlayer(1)->m_score;
     const struct {
         uint8_t kind;
@@ -145,7 +140,7 @@ TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
         score.score = 500;
         score.multiplier = 4;
         ScorePacketPayload p;
-        p.networkId = remote.networkId;
+        p.networkId = 0x0304;
         p.kind = c.kind;
         p.value = 900;
         p.multiplier = c.multiplier;
@@ -180,7 +175,7 @@ TEST_F(ScorePackets, AScoreEventRewardsOnlyThisMachinesPlayerAndTellsThePartner)
         void WarpAttach(Instance*) const override {}
     };
     const AnchorRef anchor(new Fixed);
-    bodies[1].netController = &remote;
+    FollowPartnersPlayer();
     PlayerScore& host = PlayerManager::GetPlayer(0)->m_score;
     host.multiplier = 5;
     AddPlayerScoreEvent(&bodies[0], 40, &anchor);
@@ -204,7 +199,7 @@ TEST_F(ScorePackets, AScoreEventRewardsOnlyThisMachinesPlayerAndTellsThePartner)
 // instance it names, and the partner is told; the partner's player, and an
 // instance that is missing, freed or killed, get nothing and send nothing.
 TEST_F(ScorePackets, AScriptRewardPaysAtTheNamedInstanceOnlyForThisMachinesPlayer) {
-    bodies[1].netController = &remote;
+    FollowPartnersPlayer();
     Instance at;
     at.serial = 5;
     at.position = qel::Vector3(1.0f, 2.0f, 3.0f);

@@ -295,7 +295,7 @@ TEST_F(StateControl, ARemotelyDrivenPlayerTakesNothingAndTransitionZeroIsNeverSe
     AgentSpec a = OneAgent({SCTestState("S", {0, 1}), SCTestState("T")}, {{1, {}, {Cond(300)}}, {1, {}, {Cond(301)}}});
     Instance owner;
     InstanceNetworkController remote;
-    remote.stateBits = kControllerRemoteDriven;
+    remote.flags = kControllerRemoteDriven;
     owner.netController = &remote;
     Build(Spec(a), &owner);
     g_values[0] = g_values[1] = true;
@@ -304,7 +304,7 @@ TEST_F(StateControl, ARemotelyDrivenPlayerTakesNothingAndTransitionZeroIsNeverSe
 
     owner.netController = nullptr;
     InstanceNetworkController local;
-    local.stateBits = kControllerSendsTransitions;
+    local.flags = kControllerSendsTransitions;
     owner.localController = &local;
     Build(Spec(a), &owner);
     A().Update();

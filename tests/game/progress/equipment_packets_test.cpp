@@ -13,6 +13,7 @@
 #include "multiplayer_data_fixture.h"
 #include "net/gear_packets.h"
 #include "support/net_delivery.h"
+#include "support/net_controllers.h"
 
 using namespace mptest;
 
@@ -27,7 +28,7 @@ protected:
         PLAYER_InstallGearPacketHandlers();
         network = GetNetworkManager();
         network->SetSession(true, true, 1);
-        network->RegisterInstance(kGearPartner, P0().m_instance);
+        test_net::FollowPartner(network, P0().m_instance, kGearPartner);
     }
     void TearDown() override {
         if (m_body != nullptr) {

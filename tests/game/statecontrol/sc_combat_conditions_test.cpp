@@ -672,7 +672,7 @@ TEST_F(CombatConditions, TheCarriedBodyLiftsOnceItSettlesClearOfTheGround) {
     player->carried.Set(&crate);
     InstanceNetworkController remote;
     CreateNetworkManager()->SetSession(true, false, 1);
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     body->SetPosition(Vector3(0.0f, -50.0f, 80.0f));
     body->SetLinearVelocity(Vector3(3, 0, 0));

@@ -44,6 +44,7 @@
 #include "sound/sound_system.h"
 #include "ui/ui_managers.h"
 #include "instance/record/instance_motion.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -151,7 +152,7 @@ protected:
         NetworkManagerPC* net = CreateNetworkManager();
         net->SetSession(true, true, 1);
         local.networkId = id;
-        local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+        local.flags = InstanceNetworkController::kStateLocallyControlled;
         instance->localController = &local;
     }
     bool HasAnimEvent(int32_t event) const {
@@ -285,7 +286,7 @@ TEST_F(DeathRevive, ADodgeEndingPastTheFatalHeightKillsOnceAndSendsOneLimboPacke
 
 TEST_F(DeathRevive, AReplicaIsNeverKilledByTheDodgeAndAFallingDodgeSetsTheFallWords) {
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     PSCAF_E_Combat_DodgeJump(agent);
     Falling(5000.0f);
@@ -996,7 +997,7 @@ TEST_F(DeathRevive, TheProxyVelocityIsStoredScaledByItsPropertyWithYNegated) {
 // control's own, the fall among them); an id nobody has here is ignored.
 TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerWhateverTheTypeAndIgnoresUnknownIds) {
     NetworkManagerPC* net = CreateNetworkManager();
-    net->RegisterInstance(0x0777, instance);
+    test_net::FollowPartnerPlayer(net, instance, 0x0777);
     LimboPacket::ReceiveHandler saved = LimboPacket::s_receiveHandler;
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
     struct Case {
@@ -1017,6 +1018,7 @@ TEST_F(DeathRevive, AReceivedLimboPacketKillsItsPlayerWhateverTheTypeAndIgnoresU
         EXPECT_EQ(shown ? player->animEvents[player->animEvents.Count() - 1].event : -1, c.event) << int(c.type);
     }
     LimboPacket::s_receiveHandler = saved;
+    net->RemoveInstance(instance, false);
 }
 
 }  // namespace

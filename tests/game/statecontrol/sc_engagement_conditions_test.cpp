@@ -95,7 +95,7 @@ protected:
     }
     void Replica(InstanceNetworkController& remote) {
         CreateNetworkManager()->SetSession(true, false, 1);
-        remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+        remote.flags = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &remote;
     }
 

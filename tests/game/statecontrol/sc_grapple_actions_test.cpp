@@ -112,7 +112,7 @@ protected:
     // The player driven from the partner's machine in an online session.
     void PartnerDrives() {
         CreateNetworkManager()->SetSession(true, false, 1);
-        m_remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+        m_remote.flags = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &m_remote;
     }
     void Face(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
@@ -159,7 +159,7 @@ protected:
 private:
     SCTestData m_objectData;
     ObjectTrackerEntry m_object;
-    InstanceNetworkController m_remote;
+    PlayerRemoteController m_remote;
     InstanceQueryHandler m_savedQuery = nullptr;
     InstanceMessageHandler m_savedMessages = nullptr;
     std::vector<std::unique_ptr<testsupport::TestMesh>> m_meshes;
@@ -585,7 +585,7 @@ TEST_F(RopeActions, TheRopeCheckAndTheReleaseIntoFreeFall) {
     EXPECT_EQ(g_posted.back().to, instance);
     EXPECT_EQ(g_posted.back().data, 6u) << "no local network controller";
     InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->netController = &local;
     PSCAF_A_Grapple_CheckRope(agent);
     EXPECT_EQ(g_posted.back().data, 7u);
@@ -1076,9 +1076,9 @@ protected:
         player->m_grappleContact.normal = qel::Vector4(normal.x, normal.y, normal.z, 0.0f);
     }
     void Velocity(const Vector3& v) { player->m_swingVelocity = qel::Vector4(v.x, v.y, v.z, 0.0f); }
-    InstanceNetworkController& Remote(float b0, float b1) {
+    PlayerRemoteController& Remote(float b0, float b1) {
         PartnerDrives();
-        InstanceNetworkController* c = instance->netController;
+        auto* c = PlayerRemoteController::Cast(instance->netController);
         c->replicatedBlend[0] = b0;
         c->replicatedBlend[1] = b1;
         return *c;

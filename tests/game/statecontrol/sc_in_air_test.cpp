@@ -25,6 +25,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/statecontrol/sc_activities.h"
 #include "instance/record/instance_motion.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -217,7 +218,7 @@ TEST_F(InAir, AFallAboveTheFatalHeightKillsOnceAndTellsThePartner) {
     net->SetSession(true, true, 1);
     InstanceNetworkController local;
     local.networkId = 0x0123;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     PSCAF_B_InAir_Start(agent);
     Falling(900.0f);
@@ -242,7 +243,7 @@ TEST_F(InAir, AFallAboveTheFatalHeightKillsOnceAndTellsThePartner) {
 
 TEST_F(InAir, AReplicaFallsPastTheFatalHeightWithoutDying) {
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     PSCAF_B_InAir_Start(agent);
     Falling(5000.0f);
@@ -403,9 +404,8 @@ TEST_F(InAir, NegativeLimitsLeaveTheSideTermOnForTheWholeFallAndTheSpeedLimitCou
 TEST_F(InAir, TheVerticalFactorFollowsTheBoostButtonAndTheMidJumpPacketGoesOnce) {
     NetworkManagerPC* net = CreateNetworkManager();
     net->SetSession(true, true, 1);
-    InstanceNetworkController local;
+    PlayerLocalController local;
     local.networkId = 0x0042;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     player->m_jumpTargetId = kSteer;
     NoLimits(kSteer);
@@ -449,7 +449,7 @@ TEST_F(InAir, TheStickDoesNotSteerAJumpWithATargetNorAReplica) {
     EXPECT_FLOAT_EQ(Request(0).vector.x, 9.0f);
     player->m_jumpTarget.item = nullptr;
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     InAir_SteerByDescriptor(agent, Descriptor(kSteer));
     EXPECT_FLOAT_EQ(Request(0).vector.x, 9.0f);
@@ -894,7 +894,7 @@ TEST_F(InAir, ABoxCornerMovesAlongTheBoxFrame) {
 
 TEST_F(InAir, AReceivedMidJumpPacketReachesOnlyAKnownReplicaWithFiniteValues) {
     NetworkManagerPC* net = CreateNetworkManager();
-    net->RegisterInstance(0x0077, instance);
+    test_net::FollowPartnerPlayer(net, instance, 0x0077);
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -920,7 +920,7 @@ TEST_F(InAir, AReceivedMidJumpPacketReachesOnlyAKnownReplicaWithFiniteValues) {
     EXPECT_EQ(JumpPacketMid::FromBytes(nullptr, JumpPacketMid::kSize), nullptr);
     uint8_t bytes[JumpPacketMid::kSize + 1] = {};
     EXPECT_EQ(JumpPacketMid::FromBytes(bytes, JumpPacketMid::kSize - 1), nullptr) << "a short packet";
-    net->UnregisterInstance(0x0077);
+    net->RemoveInstance(instance, false);
 }
 
 }  // namespace

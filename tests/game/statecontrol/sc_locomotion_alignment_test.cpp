@@ -251,10 +251,11 @@ TEST_F(BodyAlignment, HandLocksLetGoOffShortSegments) {
 TEST_F(BodyAlignment, TheLandingTakesTheReplicationOffItsCourseAndGivesItBack) {
     EXPECT_EQ(agent->links[74].activities[kSCAfterEnter], &PSCAF_LandingStart);
     EXPECT_EQ(agent->links[74].activities[kSCExit], &PSCAF_LandingExit);
-    InstanceNetworkController remote, local;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController remote;
+    PlayerLocalController local;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     remote.EnableApplyReceivedData(true);
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     local.jumpSent = 1;
     // A remote-driven player stops applying what it receives while it lands.
     instance->netController = &remote;
@@ -269,7 +270,7 @@ TEST_F(BodyAlignment, TheLandingTakesTheReplicationOffItsCourseAndGivesItBack) {
     INSTANCE_SetVelocity(instance, Vector3(1.0f, 2.0f, -30.0f));
     PSCAF_LandingExit(agent);
     EXPECT_FALSE(remote.ignoreReceived);
-    EXPECT_EQ(remote.replicationState, InstanceNetworkController::kReplicationWaiting);
+    EXPECT_EQ(remote.replicationState, PlayerRemoteController::kReplicationWaiting);
     EXPECT_EQ(body->alignmentMode, 0);
     EXPECT_EQ(player->landingByte, 0);
     EXPECT_EQ(player->airborne, 0);

@@ -26,6 +26,7 @@
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 
@@ -151,9 +152,9 @@ protected:
         player->m_stateControl->moveStick.magnitude = magnitude;
         player->m_stateControl->moveStick.stickWorldHeading = heading;
     }
-    void Replica(InstanceNetworkController& remote) {
+    void Replica(PlayerRemoteController& remote) {
         CreateNetworkManager()->SetSession(true, false, 1);
-        remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+        remote.flags = InstanceNetworkController::kStateRemoteControlled;
         instance->netController = &remote;
     }
     AnimProcessor* Processor() { return instance->anim->GetProcessor(0); }
@@ -390,8 +391,9 @@ TEST_F(PushPull, LettingGoAfterTheWorldIsGoneForgetsTheProxyWithoutTouchingIt) {
 TEST_F(PushPull, TheReplicasDetachKeepsTheHoldOfTheLocalPlayerOnTheSameObject) {
     test_players::SetPlayers(2);
     Player* local = PlayerManager::GetPlayer(1);
-    InstanceNetworkController remote, own;
-    own.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    PlayerRemoteController remote;
+    InstanceNetworkController own;
+    own.flags = InstanceNetworkController::kStateLocallyControlled;
     using Entry = void (*)(Agent*);
     struct Case {
         const char* name;
@@ -436,7 +438,7 @@ TEST_F(PushPull, TheReplicasDetachKeepsTheHoldOfTheLocalPlayerOnTheSameObject) {
 }
 
 TEST_F(PushPull, TheReplicaDrivesOnlyTheAnimation) {
-    InstanceNetworkController remote;
+    PlayerRemoteController remote;
     Replica(remote);
     remote.replicatedBlend[0] = 0.25f;
     remote.replicatedBlend[1] = -0.5f;
@@ -646,9 +648,8 @@ protected:
         PushPull::SetUp();
         net = CreateNetworkManager();
         net->SetSession(true, true, 1);
-        own.networkId = 3;
-        own.stateBits = InstanceNetworkController::kStateLocallyControlled;
-        instance->localController = &own;
+        own = test_net::OwnPlayer(net, instance);
+        ASSERT_NE(own, nullptr);
     }
     void TearDown() override {
         ObjectAttachPacket::s_sectionResolver = nullptr;
@@ -662,7 +663,7 @@ protected:
         return nullptr;
     }
     NetworkManagerPC* net = nullptr;
-    InstanceNetworkController own;
+    PlayerLocalController* own = nullptr;
     std::vector<std::unique_ptr<Packet>> sent;
 };
 
@@ -686,7 +687,7 @@ TEST_F(PushPullOnline, ASectionOfAnUberObjectIsAnnouncedByItsParentsIdAndSection
     EXPECT_NE(crateBody->flags & kBodyFlag9, 0u) << "held in the session";
     const ObjectAttachPacket* packet = SentAttach();
     ASSERT_NE(packet, nullptr);
-    EXPECT_EQ(packet->PlayerId(), 3);
+    EXPECT_EQ(packet->PlayerId(), own->networkId);
     EXPECT_EQ(packet->ObjectId(), 41);
     EXPECT_EQ(packet->Section(), 1);
     PlayerSC_PushPull::DetachEntry(agent);
@@ -795,9 +796,9 @@ TEST_F(PushPullOnline, TheAttachPacketTravelsLittleEndianAndDropsWhatItCannotRes
 
     Instance section;
     section.serial = 70;
-    net->RegisterInstance(3, instance);
-    net->RegisterInstance(40, &crate);
-    net->RegisterInstance(41, &ball);   // a composite with one section
+    const uint16_t me = own->networkId;
+    test_net::FollowPartner(net, &crate, 40);
+    test_net::FollowPartner(net, &ball, 41);   // a composite with one section
     static Instance* s_section = nullptr;
     s_section = &section;
     ObjectAttachPacket::s_sectionResolver = [](uint16_t id, uint8_t index) -> Instance* {
@@ -816,12 +817,12 @@ TEST_F(PushPullOnline, TheAttachPacketTravelsLittleEndianAndDropsWhatItCannotRes
         uint8_t section;
         Instance* resolved;
     } cases[] = {
-        {"whole object", 3, 40, 255, &crate},
-        {"section", 3, 41, 0, &section},
+        {"whole object", me, 40, 255, &crate},
+        {"section", me, 41, 0, &section},
         {"unknown player", 9, 40, 255, nullptr},
-        {"unknown object", 3, 99, 255, nullptr},
-        {"section past the composite", 3, 41, 5, nullptr},
-        {"section of an unknown composite", 3, 99, 0, nullptr},
+        {"unknown object", me, 99, 255, nullptr},
+        {"section past the composite", me, 41, 5, nullptr},
+        {"section of an unknown composite", me, 99, 0, nullptr},
     };
     for (const Case& c : cases) {
         s_received = 0;
@@ -832,6 +833,8 @@ TEST_F(PushPullOnline, TheAttachPacketTravelsLittleEndianAndDropsWhatItCannotRes
         EXPECT_EQ(s_object, c.resolved) << c.name;
         EXPECT_EQ(ObjectAttachPacket::s_ignored, ignored + (c.resolved != nullptr ? 0 : 1)) << c.name;
     }
+    net->RemoveInstance(&crate, false);
+    net->RemoveInstance(&ball, false);
 }
 
 TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver) {
@@ -840,7 +843,7 @@ TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver
     Player* partner = PlayerManager::GetPlayer(1);
     Instance* partnerInstance = partner->m_instance;
     PlayerRemoteController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     remote.holdFlag = 1;
     partnerInstance->netController = &remote;
     ASSERT_NE(partner->m_engagement, nullptr);

@@ -150,7 +150,7 @@ TEST_F(UseActivities, TheGripComesBackOnlyForALiveObjectOfAnotherKindInModeZero)
 
 TEST_F(UseActivities, TheReplicaMarkGoesOnlyFromAPartnersPlayerOnline) {
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     InstanceNetworkController* saved = instance->netController;
     CreateNetworkManager();
     struct Case {
@@ -199,7 +199,7 @@ TEST_F(UseActivities, ThePlayerLinesUpWithTheEngagementOnTheGroundAtTheOffsetOrT
     EXPECT_EQ(body->alignmentMode, 0);
     player->engagedObject = &object;
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     InstanceNetworkController* saved = instance->netController;
     instance->netController = &remote;
     PSCAF_AlignToEngagement(agent);

@@ -1085,7 +1085,7 @@ TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDr
     // The partner's machine chooses a remote-driven player's landing: its
     // own search only falls back to the free jump.
     InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     player->m_jumpTarget.Init(instance);
     EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump)) << "a free jump into nothing";

@@ -32,6 +32,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/player/test_player_object.h"
 #include "game/player/player_accessors.h"
+#include "support/net_controllers.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -1035,9 +1036,9 @@ protected:
         SetMarkupManager(markup.manager.get());
         PLAYER_InstallAttachPackets();
         owner.position = Vector3();
-        ownerController.networkId = 40;
-        owner.localController = &ownerController;
-        net->RegisterInstance(40, &owner);
+        net->SetSession(true, true, 1);
+        test_net::Own(net, &owner, 40);
+        net->SetSession(false, false, 0);   // each test sets the session it needs
         item0 = StraightLedge();
         item1 = StraightLedge();
         item1->shape->markupId = 77;
@@ -1052,11 +1053,11 @@ protected:
         MARKUP_FreeList(&owner);
         JumpPacketA::s_receiveHandler = nullptr;
         JumpPacketA::s_sectionResolver = nullptr;
+        net->RemoveInstance(&owner, false);
         Attach::TearDown();
     }
     NetworkManagerPC* net = nullptr;
     Instance owner;
-    InstanceNetworkController ownerController;
     MarkupItem *item0 = nullptr, *item1 = nullptr;
 };
 
@@ -1114,8 +1115,8 @@ TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
 }
 
 TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
-    InstanceNetworkController remote;
-    remote.stateBits = InstanceNetworkController::kStateRemoteControlled;
+    PlayerRemoteController remote;
+    remote.flags = InstanceNetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive(nullptr);
     ASSERT_EQ(remote.receivedAttach.item, item1) << "kept for the partner's player";
@@ -1132,7 +1133,7 @@ TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
 
 TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId) {
     InstanceNetworkController local;
-    local.stateBits = InstanceNetworkController::kStateLocallyControlled;
+    local.flags = InstanceNetworkController::kStateLocallyControlled;
     instance->localController = &local;
     net->SetSession(true, true, 1);
     player->m_jumpTarget.item = item1;
@@ -1159,7 +1160,7 @@ TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->MarkupId(), 77);
     item1->owner = &owner;
-    owner.localController = nullptr;
+    net->RemoveInstance(&owner, false);
     Run();
     EXPECT_EQ(net->TakeSentPackets().size(), 0u);
 }
