@@ -32,11 +32,15 @@ struct Shared {
         o->SetSerial(++*serials);
         return o;
     }
+    void RunResourceHook() const {
+        if (auto hook = faults->resourceHook.load()) hook(faults->resourceHookUser.load());
+    }
 };
 
 class NullSurface final : public IGfxSurface {
 public:
     NullSurface(Shared s, SurfaceDesc desc) : m_s(std::move(s)), m_desc(desc) {}
+    ~NullSurface() override { m_s.RunResourceHook(); }
     SurfaceDesc GetDesc() const override { return m_desc; }
     GfxResult LockRect(LockedRect& out, uint32_t flags) override {
         m_s.log->Add("LockRect", Serial(), flags);
@@ -85,6 +89,7 @@ template <class Base>
 class NullBuffer : public Base {
 public:
     NullBuffer(Shared s, uint32_t length) : m_s(std::move(s)), m_bytes(length) {}
+    ~NullBuffer() override { m_s.RunResourceHook(); }
     GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
         m_s.log->Add("Lock", this->Serial(), offset, size, flags);
         if (HitFault(m_s.faults->failLock) || !LockRange(m_bytes.size(), offset, size)) return kErrInvalidCall;
@@ -207,6 +212,7 @@ public:
         return kOk;
     }
     bool FailCreate(const char* name) {
+        m_s.RunResourceHook();
         if (!HitFault(m_s.faults->failResourceCreation)) return false;
         m_s.log->Add(name, 0);
         return true;

@@ -56,6 +56,11 @@ struct NullFaults {
     // a test holds a frame submission in flight there for as long as it needs.
     std::atomic<void (*)(void* user)> presentHook{nullptr};
     std::atomic<void*> presentHookUser{nullptr};
+    // Called by every resource creation and by the destruction of every buffer
+    // and surface, on the calling thread: a test checks there what the caller
+    // holds while it calls the device.
+    std::atomic<void (*)(void* user)> resourceHook{nullptr};
+    std::atomic<void*> resourceHookUser{nullptr};
 };
 
 class NullGfxSystem final : public IGfxSystem {

@@ -1,7 +1,8 @@
 // The pool of buffer textures that render targets draw into: textures of equal
 // size, format and kind are recycled across frames, and depth surfaces are
 // shared by every target of a size. Taking and giving back run under the
-// pool's lock (the submission job gives textures back).
+// pool's lock (the submission job gives textures back); the device is never
+// called under it.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -69,6 +70,9 @@ private:
         Bucket* next = nullptr;
     };
     void GiveBack(PCBufferTexture* texture);
+    // Under m_lock.
+    Bucket* FindBucket(uint32_t width, uint32_t height, uint32_t format, uint32_t kind) const;
+    PCDepthSurface* FindDepthSurface(uint32_t width, uint32_t height) const;
 
     std::mutex m_lock;
     Bucket* m_buckets = nullptr;

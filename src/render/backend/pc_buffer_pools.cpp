@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "core/debug/debug_channels.h"
 #include "render/backend/pc_device_manager.h"
@@ -34,77 +35,103 @@ PCStaticPool::PCStaticPool(uint32_t vertexBlockSize, uint32_t indexBlockSize, bo
 
 PCStaticPool::~PCStaticPool() { OnDestroyDevice(); }
 
+// The device is never called under m_lock: the device takes its own lock
+// (the GL context), and the submission thread, which holds that one while it
+// draws, allocates from this pool. The buffers are taken out under the lock
+// and released after it.
 void PCStaticPool::OnDestroyDevice() {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    for (auto*& b : m_vertexBuffers)
-        if (b) b->Release(), b = nullptr;
-    for (auto*& b : m_indexBuffers)
-        if (b) b->Release(), b = nullptr;
+    std::vector<gfx::IGfxVertexBuffer*> vertexBuffers;
+    std::vector<gfx::IGfxIndexBuffer*> indexBuffers;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_generation;
+        vertexBuffers.swap(m_vertexBuffers);
+        indexBuffers.swap(m_indexBuffers);
+        m_vertexBuffers.reserve(vertexBuffers.capacity());
+        m_indexBuffers.reserve(indexBuffers.capacity());
+    }
+    for (auto* b : vertexBuffers)
+        if (b) b->Release();
+    for (auto* b : indexBuffers)
+        if (b) b->Release();
+}
+
+// The range is reserved under the lock and the block's buffer made outside
+// it; the first thread to come back installs its buffer, a later one releases
+// its spare. A device destroyed meanwhile (a new generation) fails the
+// allocation: its buffer belongs to the old device.
+template <class Buffer, class Create>
+PoolAllocation PCStaticPool::Alloc(RangeAllocator& ranges, std::vector<Buffer*>& buffers, uint32_t blockSize,
+                                   uint32_t bytes, uint32_t alignment, Create create) {
+    PoolAllocation out;
+    std::unique_lock<std::mutex> hold(m_lock);
+    const RangeAllocator::Allocation a = ranges.Alloc(bytes, alignment);
+    if (!a.node) return out;
+    const uint32_t block = a.offset / blockSize;
+    Buffer* buffer = block < buffers.size() ? buffers[block] : nullptr;
+    if (!buffer) {
+        const uint64_t generation = m_generation;
+        hold.unlock();
+        gfx::IGfxDevice* device = UsableDevice();
+        Buffer* made = nullptr;
+        const bool createdOk = device && gfx::Succeeded(create(device, &made)) && made;
+        hold.lock();
+        if (generation != m_generation) {
+            ranges.Free(a.node);
+            hold.unlock();
+            if (made) made->Release();
+            return out;
+        }
+        if (buffers.size() <= block) buffers.resize(block + 1, nullptr);
+        Buffer* spare = nullptr;
+        if (!buffers[block] && createdOk) buffers[block] = made;
+        else spare = made;
+        buffer = buffers[block];
+        if (!buffer) ranges.Free(a.node);
+        hold.unlock();
+        if (spare) spare->Release();
+        if (!buffer) {
+            FailDevice();
+            return out;
+        }
+    }
+    out.offset = a.offset % blockSize;
+    out.size = bytes;
+    out.node = a.node;
+    if constexpr (std::is_same_v<Buffer, gfx::IGfxVertexBuffer>) out.vertexBuffer = buffer;
+    else out.indexBuffer = buffer;
+    return out;
 }
 
 PoolAllocation PCStaticPool::AllocVertices(uint32_t stride, uint32_t count) {
-    PoolAllocation out;
     const uint64_t bytes = static_cast<uint64_t>(stride) * count;
-    if (stride == 0 || count == 0 || bytes > m_vertexBlockSize) return out;
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const RangeAllocator::Allocation a = m_vertexRanges.Alloc(static_cast<uint32_t>(bytes), stride);
-    if (!a.node) return out;
-    const uint32_t block = a.offset / m_vertexBlockSize;
-    if (m_vertexBuffers.size() <= block) m_vertexBuffers.resize(block + 1, nullptr);
-    if (!m_vertexBuffers[block]) {
-        gfx::IGfxDevice* device = UsableDevice();
-        gfx::IGfxVertexBuffer* buffer = nullptr;
-        if (!device ||
-            !gfx::Succeeded(device->CreateVertexBuffer(m_vertexBlockSize, 0, 0, gfx::kPoolManaged, &buffer))) {
-            m_vertexRanges.Free(a.node);
-            FailDevice();
-            return out;
-        }
-        m_vertexBuffers[block] = buffer;
-    }
-    out.offset = a.offset % m_vertexBlockSize;
-    out.size = static_cast<uint32_t>(bytes);
-    out.vertexBuffer = m_vertexBuffers[block];
-    out.node = a.node;
-    return out;
+    if (stride == 0 || count == 0 || bytes > m_vertexBlockSize) return PoolAllocation{};
+    const uint32_t blockSize = m_vertexBlockSize;
+    return Alloc(m_vertexRanges, m_vertexBuffers, blockSize, static_cast<uint32_t>(bytes), stride,
+                 [blockSize](gfx::IGfxDevice* device, gfx::IGfxVertexBuffer** made) {
+                     return device->CreateVertexBuffer(blockSize, 0, 0, gfx::kPoolManaged, made);
+                 });
 }
 
 PoolAllocation PCStaticPool::AllocIndices(uint32_t count) {
-    PoolAllocation out;
     const uint64_t bytes = static_cast<uint64_t>(IndexSize()) * count;
-    if (count == 0 || bytes > m_indexBlockSize) return out;
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const RangeAllocator::Allocation a = m_indexRanges.Alloc(static_cast<uint32_t>(bytes), IndexSize());
-    if (!a.node) return out;
-    const uint32_t block = a.offset / m_indexBlockSize;
-    if (m_indexBuffers.size() <= block) m_indexBuffers.resize(block + 1, nullptr);
-    if (!m_indexBuffers[block]) {
-        gfx::IGfxDevice* device = UsableDevice();
-        gfx::IGfxIndexBuffer* buffer = nullptr;
-        const uint32_t format = m_indices32 ? gfx::kFmtIndex32 : gfx::kFmtIndex16;
-        if (!device ||
-            !gfx::Succeeded(device->CreateIndexBuffer(m_indexBlockSize, 0, format, gfx::kPoolManaged, &buffer))) {
-            m_indexRanges.Free(a.node);
-            FailDevice();
-            return out;
-        }
-        m_indexBuffers[block] = buffer;
-    }
-    out.offset = a.offset % m_indexBlockSize;
-    out.size = static_cast<uint32_t>(bytes);
-    out.indexBuffer = m_indexBuffers[block];
-    out.node = a.node;
-    return out;
+    if (count == 0 || bytes > m_indexBlockSize) return PoolAllocation{};
+    const uint32_t blockSize = m_indexBlockSize;
+    const uint32_t format = m_indices32 ? gfx::kFmtIndex32 : gfx::kFmtIndex16;
+    return Alloc(m_indexRanges, m_indexBuffers, blockSize, static_cast<uint32_t>(bytes), IndexSize(),
+                 [blockSize, format](gfx::IGfxDevice* device, gfx::IGfxIndexBuffer** made) {
+                     return device->CreateIndexBuffer(blockSize, 0, format, gfx::kPoolManaged, made);
+                 });
 }
 
 void PCStaticPool::FreeVertices(PoolAllocation& allocation) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     m_vertexRanges.Free(allocation.node);
     allocation = PoolAllocation{};
 }
 
 void PCStaticPool::FreeIndices(PoolAllocation& allocation) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     m_indexRanges.Free(allocation.node);
     allocation = PoolAllocation{};
 }

@@ -49,7 +49,14 @@ public:
     uint32_t IndexSize() const { return m_indices32 ? 4 : 2; }
 
 private:
-    std::recursive_mutex m_lock;
+    template <class Buffer, class Create>
+    PoolAllocation Alloc(RangeAllocator& ranges, std::vector<Buffer*>& buffers, uint32_t blockSize, uint32_t bytes,
+                         uint32_t alignment, Create create);
+
+    // Guards the ranges, the buffer tables and the generation; never held
+    // across a device call.
+    std::mutex m_lock;
+    uint64_t m_generation = 0;  // counts OnDestroyDevice
     uint32_t m_vertexBlockSize, m_indexBlockSize;
     bool m_indices32;
     std::vector<gfx::IGfxVertexBuffer*> m_vertexBuffers;
