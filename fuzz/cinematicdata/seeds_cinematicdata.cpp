@@ -1,6 +1,9 @@
 // Seeds of the cinematic data target: a cinematic with an origin, an actor
 // with bones and an attachment, a camera track and an event channel over a
-// few frames with subtitles, and one with no origins.
+// few frames with subtitles, one with two camera tracks whose values move,
+// turn the short way round and hold values no integer or number holds, and
+// one with no origins.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,21 @@ VEMRA_FUZZ_SEEDS(cinematicdata) {
     subtitles[5] = "0\rGuide: demo line\r";
     subtitles[6] = "1\rune\nligne\r 2\rzeile\r";
     seeds.Input("full", datagen::BuildCinematicData(spec, values, subtitles));
+    datagen::CinematicSpec camera;
+    camera.header.origins.push_back({0, 0, 0});
+    camera.header.cameraTracks = {9, 25};
+    std::vector<std::vector<float>> tracks(4, std::vector<float>(41, 0.0f));
+    for (size_t f = 0; f < tracks.size(); ++f) {
+        std::vector<float>& v = tracks[f];
+        v[9 + kCinematicCameraPosition] = 10.0f * static_cast<float>(f);
+        v[9 + kCinematicCameraAngles] = f % 2 == 0 ? 0.1f : 6.2f;
+        v[9 + kCinematicCameraFov] = f == 2 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+        v[9 + kCinematicFreezeChannelOffset] = f == 1 ? 1.0f : 0.0f;
+        v[9 + kCinematicCameraFlags] = f == 3 ? 1e30f : 4.0f;
+        v[25 + kCinematicCameraScale] = -1.0f;
+        v[25 + kCinematicCameraFlags] = f == 0 ? std::numeric_limits<float>::infinity() : 12.0f;
+    }
+    seeds.Input("camera", datagen::BuildCinematicData(camera, tracks, {}));
     datagen::CinematicSpec bare;
     bare.header.events = {{1, 0}};
     seeds.Input("bare", datagen::BuildCinematicData(bare, {{0.0f}, {1.0f}, {0.0f}, {1.0f}}, {}));

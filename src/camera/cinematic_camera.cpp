@@ -32,6 +32,11 @@ bool NoNegativeScale(const CinematicCameraTrackFrame& f) {
     return !(f.scale.x < 0.0f) && !(f.scale.y < 0.0f) && !(f.scale.z < 0.0f);
 }
 
+// The flags value read as an integer; one no integer holds has no flags.
+uint32_t TrackFlags(float value) {
+    return value >= 0.0f && value < 2147483648.0f ? static_cast<uint32_t>(static_cast<int32_t>(value)) : 0u;
+}
+
 float Blend(float a, float b, const CinematicCameraController& c) { return c.exactFrame ? a : a + (b - a) * c.blend; }
 
 // The stream unit under the camera: the surface straight below it, then any
@@ -126,7 +131,7 @@ void CAMERA_RunCinematicCameraStep(CinematicCameraController& c, Player* player,
     for (int32_t i = 0; i < count && active < 0; ++i) {
         const int32_t track = c.trackIndices[i];
         if (track < 0 || track >= kCinematicCameraTrackCapacity) continue;
-        if ((static_cast<uint32_t>(static_cast<int32_t>(c.frame[track].flags)) & CinematicCameraController::kTrackActive) != 0)
+        if ((TrackFlags(c.frame[track].flags) & CinematicCameraController::kTrackActive) != 0)
             active = track;
     }
     if (active < 0) active = c.trackIndices[0];
@@ -156,7 +161,7 @@ void CAMERA_RunCinematicCameraStep(CinematicCameraController& c, Player* player,
     const float a = aspect > 0.0f && std::isfinite(aspect) ? aspect : 1.0f;
     CAMERA_SetCinematicFov(2.0f * std::atan(std::tan(fov * 0.5f) / a), player);
     // 7: the unit under the camera gives the cinematic its value.
-    if ((static_cast<uint32_t>(static_cast<int32_t>(now.flags)) & CinematicCameraController::kTrackFindUnit) == 0) return;
+    if ((TrackFlags(now.flags) & CinematicCameraController::kTrackFindUnit) == 0) return;
     const qel::Matrix4 camera = CAMERA_GetInstanceCameraTransform(nullptr);
     const StreamUnit* unit = UnitUnderCamera(Row(camera, 3));
     const uint32_t value = unit != nullptr ? LevelRecord_CinematicValue(unit->level, unit->levelSize) : 0;

@@ -1,8 +1,9 @@
 // The cinematic playback's camera controller: the camera tracks of the
 // playing cinematic stream as the camera step reads them, frame by frame.
-// Least form until the cinematic streams carry camera tracks: no playback
-// makes one, so no controller exists unless one is installed (tests, tools).
-// Main thread only.
+// The handler of a playing full cinematic with camera tracks owns one, fills
+// it from each decoded frame (sound/cinematic_data.h lays out the channels)
+// and installs it while it plays; at the end it is removed again, so no
+// controller exists between cinematics. Main thread only.
 #pragma once
 #include <cstdint>
 

@@ -31,8 +31,17 @@ inline constexpr uint32_t kCinematicRunFlagsMask = 0xF0000000u;
 // A subtitle length at or above this is bad data.
 inline constexpr uint32_t kCinematicBadSubtitleLength = 4095;
 inline constexpr size_t kCinematicSubtitleCharacters = 255;
-// The freeze flag: channel (first camera track's first channel + 10), bit 0.
+// A camera track's 16 channels from its first: position (0-2), Euler angles
+// in radians (3-5), scale (6-8; a negative component turns the explicit
+// angles off), field of view in radians (9), the freeze flag (10: bit 0, read
+// on the first track only), the track flags (11: 0x4 the active track, 0x8
+// find the stream unit under the camera), 12-15 reserved (written 0).
+inline constexpr uint32_t kCinematicCameraPosition = 0;
+inline constexpr uint32_t kCinematicCameraAngles = 3;
+inline constexpr uint32_t kCinematicCameraScale = 6;
+inline constexpr uint32_t kCinematicCameraFov = 9;
 inline constexpr uint32_t kCinematicFreezeChannelOffset = 10;
+inline constexpr uint32_t kCinematicCameraFlags = 11;
 // Actor object ids of the two players (objects whose names begin
 // "co_kestra" and "co_orrun" become these).
 inline constexpr int32_t kCinematicPlayer0 = -1;

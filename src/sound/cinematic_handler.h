@@ -13,6 +13,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
+#include "sound/cinematic_camera_controller.h"
 #include "sound/cinematic_data.h"
 #include "sound/media_stream.h"
 
@@ -229,6 +230,10 @@ public:
     CinematicFrameDecoder decoder;
     CinematicTimeSmoother smoother;
     Matrix4 cameraTransform;             // from the origin of the stream's unit; identity when none
+    // The camera tracks of this frame and the next as the cinematic camera
+    // reads them; installed (CINEMATIC_SetCameraController) from the first
+    // decoded frame of a full cinematic with camera tracks to its end.
+    CinematicCameraController cameraController;
     // "globalaniminfo" as it stood at Init: its loaded data, null when the
     // game holds none.
     const void* animInfo = nullptr;
@@ -254,6 +259,8 @@ private:
     void Births();
     void PutActorsDown();
     void UpdateCameraTransform();
+    void UpdateCameraController();
+    void RemoveCameraController();
 };
 
 // The cinematic frames every handler decoded since start (the exit line's).

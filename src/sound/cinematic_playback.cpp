@@ -173,6 +173,7 @@ CinematicHandlerImpl::~CinematicHandlerImpl() {
     for (CinematicActorRecord& actor : actors)
         for (CinematicLightRecord& light : actor.lights) RemoveLight(light);
     if (CINE_GetCurrentHandler() == this) CINE_SetCurrentHandler(nullptr);
+    RemoveCameraController();
 }
 
 void CinematicHandlerImpl::Init(MultiplexStreamImpl* from, const Config& given, int32_t rate) {
@@ -446,6 +447,92 @@ void CinematicHandlerImpl::UpdateCameraTransform() {
     }
 }
 
+namespace {
+
+// A camera value of the data; one that is no number reads as 0, so nothing
+// the camera builds from it (its angles, field of view, the flags' integer)
+// is undefined.
+float CameraValue(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// One track's values of the previous (a) or current (b) frame.
+CinematicCameraTrackFrame CameraTrackFrame(const std::vector<CinematicChannel>& channels, size_t first, bool current) {
+    float v[kCinematicCameraChannels];
+    for (uint32_t k = 0; k < kCinematicCameraChannels; ++k) {
+        const CinematicChannel& ch = channels[first + k];
+        v[k] = CameraValue(current ? ch.b : ch.a);
+    }
+    CinematicCameraTrackFrame out;
+    const float* r = v + kCinematicCameraAngles;
+    const float* s = v + kCinematicCameraScale;
+    out.angles = Vector3(r[0], r[1], r[2]);
+    out.scale = Vector3(s[0], s[1], s[2]);
+    out.fov = v[kCinematicCameraFov];
+    out.flags = v[kCinematicCameraFlags];
+    return out;
+}
+
+// The track's place at the fraction (the camera reads the transform as it
+// is, so it moves as smoothly as the actors), or the held values.
+Matrix4 CameraTrackTransform(const std::vector<CinematicChannel>& channels, size_t first, float t, bool held) {
+    float v[6];
+    for (uint32_t k = 0; k < 6; ++k) {
+        const CinematicChannel& ch = channels[first + (k < 3 ? kCinematicCameraPosition + k : kCinematicCameraAngles + k - 3)];
+        const float a = CameraValue(ch.a), b = CameraValue(ch.b);
+        v[k] = held ? a : k < 3 ? a + (b - a) * t : BlendAngle(a, b, t);
+    }
+    Matrix4 m;
+    Matrix4BuildRotationXYZ(m, Vector3(v[3], v[4], v[5]));
+    m.m[3][0] = v[0];
+    m.m[3][1] = v[1];
+    m.m[3][2] = v[2];
+    return m;
+}
+
+bool RotationIsIdentity(const Matrix4& m) {
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
+}  // namespace
+
+void CinematicHandlerImpl::UpdateCameraController() {
+    // Only a full cinematic (the current one) drives the camera; the parser
+    // has checked that every track's channels are in the table.
+    if (header.cameraTracks.empty() || (stream != nullptr && !stream->HasCinematic())) return;
+    CinematicCameraController& c = cameraController;
+    c.trackCount = static_cast<int32_t>(std::min<size_t>(header.cameraTracks.size(), kCinematicCameraTrackCapacity));
+    for (int32_t i = 0; i < c.trackCount; ++i) {
+        const size_t first = static_cast<size_t>(header.cameraTracks[static_cast<size_t>(i)]);
+        if (first + kCinematicCameraChannels > channels.size()) return;
+        c.trackIndices[i] = i;
+        c.frame[i] = CameraTrackFrame(channels, first, false);
+        c.next[i] = CameraTrackFrame(channels, first, true);
+        c.frame[i].transform = CameraTrackTransform(channels, first, t, noInterpolation != 0);
+        c.next[i].transform = CameraTrackTransform(channels, first, 1.0f, false);
+        // The camera blends angles straight: the next frame's go the short way round.
+        float* now = &c.frame[i].angles.x;
+        float* next = &c.next[i].angles.x;
+        for (int32_t k = 0; k < 3; ++k) {
+            if (next[k] - now[k] > kPi) next[k] -= 2.0f * kPi;
+            else if (now[k] - next[k] > kPi) next[k] += 2.0f * kPi;
+        }
+    }
+    // The values held while the actors are frozen, or at a whole frame.
+    c.exactFrame = noInterpolation != 0 || t == 0.0f;
+    c.blend = c.exactFrame ? 0.0f : t;
+    // The tracks' own angles turn the camera only where the origin turns
+    // nothing: they are the camera's angles as they stand.
+    c.explicitAngles = noRotation != 0 && RotationIsIdentity(cameraTransform);
+    c.root = cameraTransform;
+    CINEMATIC_SetCameraController(&c);
+}
+
+void CinematicHandlerImpl::RemoveCameraController() {
+    if (CINEMATIC_GetCameraController() == &cameraController) CINEMATIC_SetCameraController(nullptr);
+}
+
 void CinematicHandlerImpl::Update() {
     if (!initialised || frameNumber == kCinematicEndMarker) return;
     const bool full = stream != nullptr && stream->HasCinematic();
@@ -466,7 +553,12 @@ void CinematicHandlerImpl::Update() {
     }
     lastTarget = target;
     DecodeFrames();
-    if (frameNumber != kCinematicEndMarker && totalDecoded > 0) UpdateCameraTransform();
+    if (frameNumber == kCinematicEndMarker) {
+        RemoveCameraController();
+    } else if (totalDecoded > 0) {
+        UpdateCameraTransform();
+        UpdateCameraController();
+    }
 }
 
 void CinematicHandlerImpl::PutActorsDown() {
@@ -513,6 +605,7 @@ void CinematicHandlerImpl::PutActorsDown() {
 
 void CinematicHandlerImpl::Stop() {
     if (playing && headerRead && !birthsPending) PutActorsDown();
+    RemoveCameraController();
     playing = 0;
 }
 

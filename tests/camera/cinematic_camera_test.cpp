@@ -6,14 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "camera/camera_cinematic_stream.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "camera/cinematic_camera.h"
 #include "core/fatal/fatal_error.h"
 #include "core/tracker/game_tracker.h"
+#include "datagen/cinematic_writer.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
 #include "sound/cinematic_camera_controller.h"
+#include "sound/cinematic_handler.h"
 #include "support/test_players.h"
 
 namespace {
@@ -130,6 +133,76 @@ TEST_F(CinematicCameraTest, ThePlaybackCallsReachOnlyTheCamerasTheyAreFor) {
     manager->Update();
     EXPECT_EQ(controller.activeTrack, 0);
     EXPECT_NEAR(Cinematic().GetEyePoint().x, 1.0f, 1e-5f);
+}
+
+TEST_F(CinematicCameraTest, AFlagsValueNoIntegerHoldsFlagsNothing) {
+    manager->ActivateCinematicCamera(0);
+    for (const float flags : {std::nanf(""), 1e30f, -4.0f, INFINITY}) {
+        controller.frame[1].flags = flags;
+        controller.activeTrack = -1;
+        CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+        EXPECT_EQ(controller.activeTrack, 0) << flags;
+    }
+}
+
+TEST_F(CinematicCameraTest, APlayingStreamsSecondActiveTrackDrivesTheCameraBetweenFramesUntilTheEnd) {
+    // An origin in the player's unit (channels 0-8), then two camera tracks
+    // (9-24 and 25-40): the first never flagged, the second active, moving
+    // along x with a field of view that narrows and a yaw of 0.4.
+    constexpr int32_t kUnit = 5;
+    gGT.currentUnitId = kUnit;
+    gGT.frameTime = 1.0f;
+    datagen::CinematicSpec spec;
+    spec.header.unitId = kUnit;
+    spec.header.origins.push_back(CinematicOriginEntry{kUnit, 0, 0});
+    spec.header.cameraTracks = {9, 25};
+    std::vector<std::vector<float>> values(4, std::vector<float>(41, 0.0f));
+    for (size_t f = 0; f < values.size(); ++f) {
+        std::vector<float>& v = values[f];
+        v[9 + kCinematicCameraPosition] = -50.0f;
+        v[9 + kCinematicCameraFov] = 0.3f;
+        const size_t second = 25;
+        v[second + kCinematicCameraPosition] = 10.0f * static_cast<float>(f + 1);
+        v[second + kCinematicCameraPosition + 2] = 7.0f;
+        v[second + kCinematicCameraAngles + 2] = 0.4f;
+        v[second + kCinematicCameraScale] = v[second + kCinematicCameraScale + 1] = v[second + kCinematicCameraScale + 2] = 1.0f;
+        v[second + kCinematicCameraFov] = f == 0 ? kPi / 2.0f : kPi / 4.0f;
+        v[second + kCinematicCameraFlags] = static_cast<float>(CinematicCameraController::kTrackActive);
+    }
+    const datagen::Bytes data = datagen::BuildCinematicData(spec, values, {});
+    qel::CinematicHooks hooks;
+    hooks.requestCameraStream = [] { CAMERA_Request(kCameraRequestCinematicStream, nullptr); };
+    hooks.endCameraStream = [] { CAMERA_EndCinematicStream(nullptr); };
+    qel::CINE_SetHooks(hooks);
+    {
+        qel::CinematicHandlerImpl h;
+        h.SetMemoryData(data.data(), static_cast<uint32_t>(data.size()));
+        h.Start();
+        h.clockTime = 1.5f;
+        h.Update();
+        ASSERT_EQ(h.totalDecoded, 2);
+        ASSERT_EQ(CINEMATIC_GetCameraController(), &h.cameraController);
+        ASSERT_TRUE(manager->IsCinematicActive()) << "the births asked for the stream mode";
+        const CinematicCameraController& c = h.cameraController;
+        EXPECT_EQ(c.trackCount, 2);
+        EXPECT_FALSE(c.exactFrame);
+        EXPECT_FLOAT_EQ(c.blend, 0.5f);
+        EXPECT_TRUE(c.explicitAngles) << "the origin turns nothing";
+        manager->Update();
+        EXPECT_EQ(c.activeTrack, 1);
+        EXPECT_NEAR(Cinematic().GetEyePoint().x, 15.0f, 1e-4f) << "halfway from frame 0 to frame 1";
+        EXPECT_NEAR(Cinematic().GetEyePoint().z, 7.0f, 1e-4f);
+        EXPECT_NEAR(c.lastFov, 3.0f * kPi / 8.0f, 1e-5f);
+        EXPECT_NEAR(Cinematic().GetRotation().z, 0.4f, 1e-4f);
+        // The end marker takes the controller away; the end gives the camera back.
+        h.clockTime = 10.0f;
+        h.Update();
+        ASSERT_TRUE(h.IsFinished());
+        EXPECT_EQ(CINEMATIC_GetCameraController(), nullptr);
+        h.Stop();
+        EXPECT_FALSE(manager->IsCinematicActive());
+    }
+    qel::CINE_SetHooks(qel::CinematicHooks{});
 }
 
 using CinematicCameraDeathTest = CinematicCameraTest;

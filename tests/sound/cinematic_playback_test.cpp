@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "instance/record/instance.h"
 #include "instance/record/instance_matrices.h"
 #include "instance/record/instance_pool.h"
+#include "sound/cinematic_camera_controller.h"
 #include "sound/cinematic_handler.h"
 #include "sound/subtitle_display.h"
 #include "core/options/game_options.h"
@@ -100,6 +102,35 @@ TEST_F(CinematicPlayback, ATimeSeveralFramesAheadDecodesThemAllAndEachRisingEdge
     EXPECT_EQ(h.totalDecoded, 7);
     h.Update();
     EXPECT_EQ(h.totalDecoded, 7);
+}
+
+TEST_F(CinematicPlayback, TheCameraControllerIsInstalledWhileACinematicWithCameraTracksPlays) {
+    // An origin (0-8) and one camera track (9-24) over three frames.
+    datagen::CinematicSpec spec;
+    spec.header.origins.push_back(CinematicOriginEntry{0, 0, 0});
+    spec.header.cameraTracks = {9};
+    const datagen::Bytes bytes =
+        datagen::BuildCinematicData(spec, std::vector<std::vector<float>>(3, std::vector<float>(25, 0.0f)), {});
+    for (const bool destroy : {false, true}) {
+        auto handler = std::make_unique<CinematicHandlerImpl>();
+        handler->SetMemoryData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        handler->Update();
+        EXPECT_EQ(CINEMATIC_GetCameraController(), nullptr) << "not before it plays";
+        handler->Start();
+        handler->clockTime = 1.0f;
+        handler->Update();
+        ASSERT_EQ(CINEMATIC_GetCameraController(), &handler->cameraController);
+        EXPECT_EQ(handler->cameraController.trackCount, 1);
+        EXPECT_TRUE(handler->cameraController.exactFrame) << "a whole frame";
+        EXPECT_EQ(s_cameraRequests, 1) << "the births ask for the camera";
+        s_cameraRequests = 0;
+        if (!destroy) {
+            handler->Stop();
+            EXPECT_EQ(CINEMATIC_GetCameraController(), nullptr) << "stopped mid-play";
+        }
+        handler.reset();
+        EXPECT_EQ(CINEMATIC_GetCameraController(), nullptr) << "destroyed mid-play";
+    }
 }
 
 TEST_F(CinematicPlayback, NothingIsDecodedBeforeItStartsOrWhileTheGameIsInItsMenu) {
