@@ -1,8 +1,9 @@
 // The game's UI managers and screen singletons that game initialisation makes
 // one after another once the players exist, each reachable through its
-// accessor until the shutdown's UI release. The two managers are least forms
-// (made, initialised, released); the four screens are the standard screens'
-// holders. Main thread only.
+// accessor until the shutdown's UI release: the default menu manager, the
+// popup queue (made, initialised and released only: the popups themselves are
+// the named-object list of ui/named_object_list.h) and the four screens, the
+// standard screens' holders. Main thread only.
 #pragma once
 #include <cstdint>
 
