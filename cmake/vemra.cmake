@@ -200,8 +200,9 @@ endif()
 # vemra_test(NAME LIBS lib... [LABELS label...] [THREADED file...])
 # One GoogleTest binary of every .cpp in the calling folder, registered with ctest.
 # THREADED names the files (or patterns) whose tests run threads together: the
-# ThreadSanitizer build (VEMRA_TSAN) compiles only those into the binary, and
-# the target vemra_threaded_tests builds every such binary.
+# ThreadSanitizer build (VEMRA_TSAN) compiles only those into the binary and
+# labels its suites "threaded", and the target vemra_threaded_tests builds every
+# such binary.
 # Labels say which CI stage runs a binary's tests (scripts/test):
 #   e2e  starts the real programs (vemra, vemra-datagen) on generated data;
 #   gl   needs a real OpenGL context (llvmpipe pixel read-back).
@@ -260,7 +261,13 @@ function(vemra_test NAME)
     # Unit tests take milliseconds and the binary's start hundreds of them:
     # one process per suite (cmake/gtest_suites.cmake).
     set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_suites.cmake)
-    string(REPLACE ";" "," _labels "${A_LABELS}")
+    set(_unit_labels ${A_LABELS})
+    if(VEMRA_TSAN AND A_THREADED)
+      # Only the threaded files are in this binary: every suite of it is one
+      # the ThreadSanitizer stage runs (ctest -L threaded).
+      list(APPEND _unit_labels threaded)
+    endif()
+    string(REPLACE ";" "," _labels "${_unit_labels}")
     add_custom_command(TARGET ${NAME} POST_BUILD
                        COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${NAME}> -D OUT=${_suites}
                                -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=300 "-DLABELS=${_labels}"

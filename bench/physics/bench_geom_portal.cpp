@@ -16,7 +16,9 @@
 #include "support/bench_ratio.h"
 
 // Every global operator new of this program is counted; the portal test must
-// never allocate.
+// never allocate. A sanitizer's runtime owns the global allocator (its own
+// operator new is linked in), so there the count is not kept.
+#if !defined(VEMRA_SANITIZE)
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 __attribute__((noinline)) void* CountedAlloc(std::size_t size) {
@@ -65,6 +67,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedF
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { CountedFree(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { CountedFree(p); }
+#endif  // !VEMRA_SANITIZE
 
 using namespace qel;
 
@@ -144,10 +147,12 @@ void RunPortal(benchmark::State& state, const Pairs& pairs) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
     // Counted over one pass of its own, so the framework's own allocations
     // between iterations do not show.
+#if !defined(VEMRA_SANITIZE)
     const uint64_t before = g_allocations.load();
     benchmark::DoNotOptimize(RunPairs(pairs));
     state.counters["allocations"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(pairs.size());
+#endif
 }
 
 void Portal_SpherePairs(benchmark::State& state) { RunPortal(state, MakeSpheres()); }

@@ -125,11 +125,12 @@ TEST(GamePatrol, TheEnemyBehindThePlayerWalksToItsFirstWaypoint) {
 // each walk that ended well, and a lap each time the path came round. The
 // waypoint animation holds the enemy where it began.
 TEST(GamePatrol, TheEnemyBehindThePlayerWalksItsPathRound) {
-#if defined(VEMRA_SANITIZE)
-    // A long run (about half a minute under the sanitizers on two cores)
+#if defined(VEMRA_SANITIZE) && !defined(VEMRA_TSAN)
+    // A long run (about half a minute under these sanitizers on two cores)
     // whose paths the whole walkthrough and the shorter enemy runs take there
-    // too: the optimised build runs it, and keeps the cold run in its budget.
-    GTEST_SKIP() << "runs in the optimised build";
+    // too: the ThreadSanitizer build runs it, and keeps the cold run in its
+    // budget.
+    GTEST_SKIP() << "runs in the ThreadSanitizer build";
 #endif
     const std::string dir = MakeTempDir((fs::temp_directory_path() / "vemra-patrol-XXXXXX").string());
     const std::string errors = RunGame(dir, 900, "enemy", "VEMRA_LOG=1");

@@ -8,11 +8,12 @@ namespace game_run {
 namespace {
 
 TEST_F(GameRunTest, ThePatrollingEnemyJumpsOntoTheBlockAndWalksOn) {
-#if defined(VEMRA_SANITIZE)
-    // A long run (about half a minute under the sanitizers on two cores)
+#if defined(VEMRA_SANITIZE) && !defined(VEMRA_TSAN)
+    // A long run (about half a minute under these sanitizers on two cores)
     // whose paths the whole walkthrough and the shorter enemy runs take there
-    // too: the optimised build runs it, and keeps the cold run in its budget.
-    GTEST_SKIP() << "runs in the optimised build";
+    // too: the ThreadSanitizer build runs it, and keeps the cold run in its
+    // budget.
+    GTEST_SKIP() << "runs in the ThreadSanitizer build";
 #endif
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "700"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors.substr(0, 4000);

@@ -245,10 +245,10 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
                                                     {"VEMRA_INPUT", script.string()}};
     std::string errors;
     ASSERT_EQ(RunToEnd({}, env, &errors), 0) << errors;
-#if !defined(VEMRA_SANITIZE)
-    // The repeat is the optimised build's to check: under the sanitizers one
-    // run of the whole walkthrough takes about a minute, and the sanitizer
-    // stage's shorter runs repeat exactly too (HeadlessRunsAreDriven...).
+#if !defined(VEMRA_SANITIZE) || defined(VEMRA_TSAN)
+    // The repeat is the ThreadSanitizer build's to check: under AddressSanitizer
+    // one run of the whole walkthrough takes about a minute, and that stage's
+    // shorter runs repeat exactly too (HeadlessRunsAreDriven...).
     std::string again;
     ASSERT_EQ(RunToEnd({}, env, &again), 0) << again;
     EXPECT_EQ(TraceLines(errors), TraceLines(again)) << "two runs, the same lines";
@@ -401,11 +401,12 @@ TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsA
 // neither moves on, and the block stays its length and the hero's stand-off
 // from the face.
 TEST_F(GameRunTest, APullStopsWhereTheHeroBacksIntoThePlatform) {
-#if defined(VEMRA_SANITIZE)
-    // A long run (about half a minute under the sanitizers on two cores)
+#if defined(VEMRA_SANITIZE) && !defined(VEMRA_TSAN)
+    // A long run (about half a minute under these sanitizers on two cores)
     // whose paths the whole walkthrough and the shorter enemy runs take there
-    // too: the optimised build runs it, and keeps the cold run in its budget.
-    GTEST_SKIP() << "runs in the optimised build";
+    // too: the ThreadSanitizer build runs it, and keeps the cold run in its
+    // budget.
+    GTEST_SKIP() << "runs in the ThreadSanitizer build";
 #endif
     const fs::path walkthrough = data / "walkthrough.txt";
     ASSERT_TRUE(fs::exists(walkthrough));
