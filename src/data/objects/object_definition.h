@@ -1,7 +1,9 @@
 // The object definition: the data of a section of type 11, one per kind of game
 // object, in a resource file named after the object. The demo builder
 // (tools/datagen) writes it from this header and the object loader reads it;
-// this is the one definition, and the families' data records live here too.
+// this is the one definition, and the families' data records live here too
+// (the model tables, the motion and cloth records and the effect tables in the
+// headers included below).
 //
 // Layout rules: little-endian, fixed width, 4-byte aligned; every pointer slot is
 // a Ref32 written by a table-0 fixup of the same section (0 = none), so all the

@@ -8,8 +8,9 @@
 // reference to its first record. Readers check each count and reference against
 // the section before they use it (LevelRecord_Check).
 //
-// Record types the streaming code reads whole are defined here; the ones only
-// counted so far are declared and get their bodies with the code that reads them.
+// Record types the streaming code reads whole are defined here or, by what
+// they are about, in the headers included below; the ones only counted so far
+// are declared and get their bodies with the code that reads them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

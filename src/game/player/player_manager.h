@@ -83,6 +83,9 @@ namespace qel {
 struct DamageCallbackData;
 }
 
+// Most of a player's words live in the records it derives from, one per
+// concern (movement, aim and markup, activities, revival); the class keeps the
+// rest and every function.
 class Player : public PlayerMovementWords,
                public PlayerAimMarkupState,
                public PlayerActivityState,
@@ -712,7 +715,8 @@ public:
     // What attaching to markup keeps (markup_attach_state.h).
     PlayerAttachState attachState;
 
-    // ---- Falls, the dodge, death and revival (sc_death_revive.cpp) ----
+    // ---- Falls, the dodge, death and revival (sc_death_revive.cpp; the words
+    // are PlayerRevivalState's) ----
     // The velocity of the instance in world axes, with the velocity of what
     // carries it (GetSupportVelocity) added.
     qel::Vector3 GetWorldVelocity();
