@@ -38,6 +38,10 @@
 #include "game/player/player_aim.h"
 #include "game/player/player_heading.h"
 #include "game/player/weapon_aim_controller.h"
+#include "game/player/player_movement_words.h"
+#include "game/player/player_aim_markup_state.h"
+#include "game/player/player_activity_state.h"
+#include "game/player/player_revival_state.h"
 
 struct MarkupItem;
 struct PlayerMarkupTuning;
@@ -79,7 +83,13 @@ namespace qel {
 struct DamageCallbackData;
 }
 
-class Player {
+// Most of a player's words live in the records it derives from, one per
+// concern (movement, aim and markup, activities, revival); the class keeps the
+// rest and every function.
+class Player : public PlayerMovementWords,
+               public PlayerAimMarkupState,
+               public PlayerActivityState,
+               public PlayerRevivalState {
 public:
     // m_flags
     static constexpr uint32_t kFlagGlobalMode = 0x1;
@@ -198,9 +208,6 @@ public:
     // animation processor with `group` as their parameter. Every raised event
     // is also kept in order in `animEvents` (the record the callers' code and
     // its tests read).
-    struct AnimEvent {
-        int32_t event, a, b;
-    };
     void TriggerAnimEvent(int32_t event, int32_t a, int32_t b);
     // Offered a projectile that is about to hit the character: true when it
     // turns the projectile aside, with the normal of the surface that did it.
@@ -295,331 +302,20 @@ public:
     uint8_t m_detonateRequest2 = 0;
     float storedHeights[3] = {};
 
-    // ---- Movement words the state-control actions read and write ----
-    qel::Vector4 moveVector;
-    float moveFloat = 0.0f;
-    // Agent-0 state values the conditions read: the locomotion style word
-    // and the last fidget's game time (ms).
-    uint16_t locomotionStyle = 0;
-    uint32_t lastFidgetTime = 0;
-    // Which foot carries the player (0 none, 1, 2; the foot-support property
-    // sets it) and the pose word the pose condition compares.
-    int32_t footSupport = 0;
-    int32_t poseWord = 0;
-    int32_t GetFootSupport() const { return footSupport; }
-    // What the state-control properties write (the player's own code takes
-    // them over): the critical-section byte (property 11), the state-flag
-    // word (0x1, 0x20000), the action flag word (0x8 gravity acts; the
-    // physics override 0xC0000001), the no-gravity latch and the camera word.
-    static constexpr uint32_t kActionGravity = 0x8;
-    static constexpr uint32_t kActionPhysicsOverride = 0xC0000001u;
-    uint8_t criticalSectionByte = 0;
-    uint32_t stateFlags = 0;
-    uint32_t actionFlags = kActionGravity;
-    uint8_t noGravityLatch = 0;
-    int32_t cameraWord = 0;
-    float stateFloat319 = -1.0f;   // property 319
-    // The flag bytes, words and floats other state properties set (the
-    // player's own code reads them): flag bytes A and B, the bytes of
-    // properties 15, 54, 333 and 337, the words of 203, 205 and 306, the
-    // float of 192, the state codes (the third keeps code 19), the edge
-    // block's four bytes, the state flag word (0x40) and the signed float
-    // (224) with its source.
-    uint8_t flagByteA = 0, flagByteB = 0, flagByteC = 0;
-    uint8_t stateByte15 = 0, stateByte54 = 0, stateByte333 = 0, stateByte337 = 0;
-    int32_t stateWord203 = 0, stateWord205 = 0, stateWord306 = 0;
-    float stateFloat192 = 0.0f;
-    int32_t stateCode = 0, secondStateCode = 0, keptStateCode = 0;
-    uint8_t edgeBytes[4] = {};
-    uint32_t stateFlagWord = 0;
-    float signedFloatSource = 0.0f, signedFloat = 0.0f;
-    // The combat options' player values: the bytes of 245 (not the option)
-    // and 249, the word 276 restores and the last value of 276.
-    uint8_t combatByte245 = 0, combatByte249 = 0;
-    int32_t combatWord276 = 0;
-    uint8_t combatLast276 = 0;
-    float stateRate = 0.0f;   // property 334
-    // Idle variations (IDLE_Update): the feature flag, the accumulated idle
-    // time, that time when the current entry started, the current and the
-    // last started entry, and the types whose condition is waived (bit t - 1).
-    bool idleEnabled = true;
-    float idleTime = 0.0f;
-    float idleStartTime = 0.0f;
-    const PlayerIdleEntry* idleCurrent = nullptr;
-    const PlayerIdleEntry* idleLast = nullptr;
-    uint32_t idleWaiverMask = 0;
-    // The physics-proxy preset last applied (the proxy code reads it).
-    int32_t physicsPreset = 0;
-    // The proxy collision prim that goes with a held object's preset: carried
-    // objects switch it back on around their attach and release. -1 none.
-    int32_t collisionPrimHandle = -1;
-    // The kind word of the inventory's active gear slot (the gear code sets it).
-    int32_t activeGearKind = 0;
-    uint32_t controlFlags = 0;   // kControl...
-    // Two script flag bytes: the movement code reads the second only while
-    // the first is set; a byte and an ability mask scripts write.
-    uint8_t scriptFlags[2] = {0, 0};
-    uint8_t byteFlag = 0;
-    uint32_t abilityMask = 0;
-    float tuningFloat = 0.0f;    // the player's tuning value scripts set
-    qel::Vector3 anchorTarget;   // the anchor position a script last gave the player
-    float percentFloat = 0.0f;   // the value scripts read as a percentage of the object's
-    // The player state control agent's pending action (set by scripts) and
-    // its current item list selection.
-    int32_t pendingAction = 0;
-    static constexpr int32_t kNoItemList = -1;
-    int32_t currentItemList = kNoItemList;
-    qel::DynArray<AnimEvent> animEvents;
-    // Where the section callback's run of the pending animation events stands
-    // in animEvents: the run's start, the next to read and the last read (-1).
-    struct AnimEventCursor {
-        int32_t start = 0, read = 0, last = -1;
-    } animEventCursor;
+    // ---- Movement words the state-control actions read and write (the
+    // words themselves are PlayerMovementWords') ----
     // The callback of the first processor's section 0 (installed at birth):
     // ends, loops and queue ends (1, 2, 8) run the pending animation events
     // again from the start; section and object events (6, 7) go to the
     // instance's own callback without their variant filter.
     static void AnimSectionCallback(void* record);
-    bool ragdoll = false;
-
-    uint8_t m_fatalFall = 0;
-    int32_t animWord = 0;
-    uint8_t m_animRequest = 0;
-    uint8_t animByte = 0;
-    qel::Vector4 basePosition;
-    qel::VectorHistory velocityHistory;   // capacity 15
-    qel::VectorHistory secondHistory;     // capacity 2: the displacement per frame
-    // The eight timed force slots: while active, each frame sends its share
-    // of the force to the target (message 43) until its time runs out.
-    struct TimedForce {
-        qel::Vector4 force;
-        float time = 0.0f;   // remaining, frame units
-        int32_t kind = 0;
-        uint8_t active = 0;
-        qel::InstanceHandle target, source;
-        uint8_t localPoint = 0;   // the point is in the target body's local axes
-        qel::Vector4 point;
-    } timedForces[8];
-    int32_t moveMode = 0;
-    float heldHeading = 0.0f;
-    // What the ground steering leaves for the movement step: the desired
-    // heading and its snapshot, the target speed (a speed; in mode 10 the
-    // turn speed, 4096 a full turn per frame), the turn target angle, the
-    // keep-animation byte, the byte modes 2, 6 and 8 set, the world point the
-    // stick aims at and its copy, the velocity record and the two side
-    // velocities. The ground normal is the one the player last stood on.
-    float desiredHeading = 0.0f;
-    float headingSnapshot = 0.0f;
-    float targetSpeed = 0.0f;
-    float turnTargetAngle = 0.0f;
-    uint8_t keepAnimation = 0;
-    uint8_t moveModeByte = 0;
-    qel::Vector4 stickPoint, stickPointCopy;
-    qel::Vector4 velocityRecord;
-    float sideVelocity[2] = {};
-    qel::Vector4 groundNormal{0.0f, 0.0f, 1.0f, 0.0f};
-    float markupFrameHeading = 0.0f;   // the heading of the current markup frame
-    // The speed on foot above the animation's own: its target and where it
-    // is now (carried over between frames and states); the heading the feet
-    // move along when not aiming; the aim stick's vertical axis (-1..1).
-    float targetExtraSpeed = 0.0f;
-    float extraSpeed = 0.0f;
-    float moveHeading = 0.0f;
-    float aimAxisY = 0.0f;
-    // The swim pitch: the target the waves give, the last step and the pitch
-    // itself (radians).
-    float swimPitchTarget = 0.0f;
-    float swimPitchStep = 0.0f;
-    float swimPitch = 0.0f;
-    uint8_t spineBendFlag = 0;   // set while a state bends the spine
-    // Turning on the spot: the facing mode (facingMode, set through
-    // SetFacingMode), whether the turn runs in place, its duration, start and
-    // target headings (radians), the side a support attach faces (1, 2; the
-    // offset m_attachSideOffset is 0 or pi), the direction a turn-around
-    // reverses and the pivot word.
     // A change of mode drops the pace the last mode turned at, so the new
     // one starts at its own; mode 0 also clears the facing update's target.
     void SetFacingMode(int32_t mode);
-    uint8_t m_turnInPlace = 0;
-    float m_turnDuration = 0.0f;   // the turn's pace (1/4096 turn per frame, PLAYER_GetTurnDuration)
-    float m_turnStartHeading = 0.0f;
-    float m_turnTargetHeading = 0.0f;
-    int32_t m_attachSide = 1;
-    qel::Vector3 m_turnReference;
-    int32_t m_pivot = 0;
-    float GetAimAxisY() const { return aimAxisY; }
-    // How high the climb has come (the climb rate's input), and the stride
-    // values the last speed-rate change handed over for the movement step.
-    float climbHeight = 0.0f;
-    float stride[2] = {};
     // The feet's playback rate on `processor` (null: nothing), and the stride
     // update with the object data's two stride values.
     void SetSpeedRate(AnimProcessor* processor, float rate);
     void UpdateStride(float a, float b);
-    // The torso twist the locomotion hands over (its first angle, the twist,
-    // the twist limits and the pitch limits) and the flag set while it is
-    // more than a touch.
-    struct TorsoTwist {
-        float values[6] = {};
-    } torsoTwist;
-    uint8_t twistFlag = 0;
-    // The alignment target: where the player lines up and how it turns.
-    qel::Vector3 alignmentPosition;
-    qel::Quat alignmentOrientation = qel::kQuatIdentity;
-    float alignmentYaw = 0.0f;   // the yaw of the alignment target's orientation
-    uint8_t alignmentBlocked = 0;   // set: the states do not line the player up with it
-    // The landing: the byte set while the player lands, the velocity it
-    // came down with and the word set while it is in the air.
-    uint8_t landingByte = 0;
-    // Event 216's counter (thousandths of a charge per unit of its data).
-    ChargeCounter m_chargeCounter;
-    // The release vector event 459 clears (what a letting-go state pushes with).
-    qel::Vector4 releaseVector;
-    // Kind 5's follow-up: the reaction entry and the damage type of the last
-    // hit that queued one (null: none), for the state the reaction queued.
-    struct FollowUpReaction {
-        const PlayerReactionEntry* entry = nullptr;
-        int32_t damageType = 0;
-        int32_t count = 0;   // follow-ups taken
-    };
-    FollowUpReaction followUp;
-    void StartFollowUpReaction(const PlayerReactionEntry* entry, int32_t damageType) {
-        followUp.entry = entry;
-        followUp.damageType = damageType;
-        ++followUp.count;
-    }
-    qel::Vector3 lastVelocity;
-    int32_t airborne = 0;
-    float effectLevel = 0.0f;   // the level of the attached effect object
-    struct LookAt {
-        uint32_t flags = 0;   // 0x1 active, 0x10 reported by query 151
-        float values[2] = {};
-        qel::Vector4 point;
-        float parameters[2] = {};
-    } lookAt;
-    qel::InstanceHandle secondSupport;
-    int32_t secondSupportBone = 0;
-    qel::Vector4 secondSupportPoints[2];
-    PlayerCamera camera;
-    // The player's view: whose camera it looks through, its layout slot, its
-    // description and the camera manager that drives it.
-    RenderView view;
-    uint8_t viewBytes[2] = {0, 255};
-    qel::InstanceHandle clearedHandle;
-    float movementFloats[2] = {-1.0f, -1.0f};
-    int32_t movementWord = 117;
-    qel::Vector4 m_contactDir;
-    qel::InstanceHandle ridden;
-    int32_t riddenBone = 0;
-    qel::InstanceHandle otherHandle;
-    float m_invulnerableTime = 0.0f;
-    int32_t m_invulnerableLatch = 0;
-    float m_slopeCos = 1.0f;
-    PlayerRespawnRecord m_respawnRecord;
-    float m_fallStartZ = 0.0f;
-    float m_fallOffset = 0.0f;
-    PlayerEventQueue m_inputEvents, m_messageEvents;
-
-    // ---- Aim ----
-    qel::Vector3 aimPoint;   // where the player aims, in the world
-    uint32_t m_flags2 = 0;
-    float aimFloats[10] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 4.0f, 4.0f};
-    int32_t aimWords[2] = {-1, -1};
-    uint8_t aimBytes[3] = {1, 0, 0};
-    // Set while the player aims two weapons at once (0: one aims).
-    uint8_t dualAimBytes[2] = {};
-    uint8_t m_actionByte = 0;
-    float pendingAim = 0.0f;   // taken (and cleared) by the next aimed item use
-    Instance* linkedInstancePtr = nullptr;
-    MarkupItem* waterItem = nullptr;
-    Instance* waterVolume = nullptr;
-    // The level's default surface height at construction (its unit's water
-    // reflection base height), then what the water update finds.
-    float waterSurface = 0.0f;
-    // The water probe's heights the depth conditions measure from: the
-    // reference height the depth is taken against, the second height, and
-    // its flag word (kWaterOutOfWater).
-    static constexpr uint32_t kWaterOutOfWater = 0x400;
-    float waterReferenceHeight = 0.0f;
-    float waterSecondHeight = 0.0f;
-    uint32_t waterFlags = 0;
-    int32_t m_aimMode = 0;
-    uint32_t m_markupMode = 0;
-    float m_breath = 0.0f;
-    // What the targeting computes and reads: the three aim timers, the copy
-    // of the aim point, the aim distance, the instance the aim ray met, the
-    // direct target and its timer (-1: none), the lock-on word, the co-op
-    // lock mode byte and the forced-lock word.
-    float aimTimers[3] = {-1.0f, -1.0f, 0.0f};
-    qel::Vector3 aimPointCopy;
-    float aimDistance = 0.0f;
-    qel::Vector3 lastShotHit;   // where the last hitscan pellet of its weapon stopped
-    qel::InstanceHandle aimedAtInstance;
-    qel::InstanceHandle directTarget;
-    float directTargetTimer = -1.0f;
-    int32_t lockOnWord = 0;
-    uint8_t lockModeByte = 0;
-    int32_t forcedLockWord = 0;
-    static constexpr uint32_t kFlagBeingRevived = 0x80;   // m_flags: a partner revives this player
-
-    // ---- Markup: the jump targets, the attach state and the copy taken at
-    // attach time. Items are pool items, never freed while the markup
-    // manager lives; it forgets the references into a unit's records before
-    // that unit's markup goes.
-    MarkupAttachRecord m_jumpTarget, m_jumpTarget2;
-    int32_t m_jumpTargetId = 0, m_jumpTarget2Id = 0;   // the descriptor each record's search uses
-    float launchVelocityScale = 1.0f;   // how much of its own velocity a jump launched from it carries
-    MarkupItem* m_support = nullptr;
-    float supportPosition = 0.0f;
-    // The item the support moves onto next (a snap along the support takes
-    // it), and the support's frame there: its normal, its side and the
-    // heading from the side to the normal's back.
-    MarkupItem* pendingSupport = nullptr;
-    float pendingSupportPosition = 0.0f;   // where along it the player goes on
-    // The support the player last let go of and where along it.
-    MarkupItem* previousSupport = nullptr;
-    float previousSupportPosition = 0.0f;
-    int32_t beamSide = 0;   // on a balance beam: 1 along its segment, 2 against it
-    // The edge probe's rule (kept while not valid), whether markup holds the
-    // player near, and the two markup timers.
-    const EdgeRule* m_edgeRule = nullptr;
-    uint8_t m_edgeRuleValid = 0;
-    uint8_t m_markupHold = 0;
-    // The rest of the edge pass's block (PLAYER_ProbeEdges): where the feet
-    // stood without a push and the push itself, whether markup was gathered,
-    // the largest approach, the reference point behind the edge and the edge
-    // direction (both kept across frames), a word for the state control, the
-    // wall of the best wall-side rule, the last contact normal, the ground
-    // point of the last rule on a 0x2000 surface and the two gathered records.
-    // m_edgeAltResponse makes the pass read a situation's third response.
-    qel::Vector4 m_edgeAnchor, m_edgePush;
-    uint8_t m_markupFound = 0;
-    float m_edgeApproach = 0.0f;
-    qel::Vector4 m_edgeReference, m_edgeNormal;
-    uint32_t m_edgeRuleAux = 0;
-    EdgeWallContact m_wallContact;
-    qel::Vector4 m_contactNormal, m_ruleGroundPoint;
-    GatheredMarkup m_gatheredMarkup[2];
-    uint8_t m_edgeAltResponse = 0;
-    PlayerMarkupTimer m_markupTimers[2];
-    qel::Vector4 supportNormal, supportSide;
-    float supportHeadingDifference = 0.0f;
-    float hangOffset = 0.0f;   // how far below the item the player hangs
-    qel::Vector4 attachPoint, segmentDirection, attachDirection;
-    float m_attachSideOffset = 0.0f;
-    qel::Vector4 attachOffset;
-    qel::Vector4 attachVector;   // cleared by a segment attach
-    // A point attach keeps the segment it lies on, that segment's first
-    // point, the item's normal turned toward the player and the side (up x
-    // that normal).
-    int32_t attachSegment = 0;
-    qel::Vector4 attachSegmentPoint, attachNormal, attachSide;
-    // On a planar support the parameter along the quad frame's edge W (the
-    // support position runs along edge U), and the hand offset in the
-    // model's frame a sliding follow lays on the attach point.
-    float supportOffset = 0.0f;
-    qel::Vector4 handOffset;
-    MarkupAttachRecord m_attachRecord;
     // ---- Attaching (player_markup_attach.cpp) ----
     // Attaches to the first segment of `item` at `position` (held to
     // [0, 0.9999]) with the attach offset `offset`; the scripts hear of it.
@@ -692,55 +388,6 @@ public:
     const PlayerLimbLockDefinition* m_limbLockDefinitions = nullptr;   // [m_limbLockCount]
     float m_limbProbeExtension = 0.0f;   // widens the probe range of target mode 1 on both ends
     uint8_t m_limbLockState = 0;         // set by the state-control actions; lets kind-1 locks through
-
-    // ---- What the animation commands set (player_anim_commands.cpp) ----
-    // The effect record's two mode bytes and whether it was started.
-    struct EffectRecord {
-        uint8_t modes[2] = {};
-        uint8_t started = 0;
-    } effectRecord;
-    uint8_t sideByte = 0;
-    uint8_t vehicleHands[2] = {};        // left, right
-    uint32_t commandStateWords[2] = {};  // bit 0 set and cleared by commands 72 and 73
-    int32_t commandModeWord = 0;         // 1, 4 or 3 (commands 84-86)
-    uint32_t featureWord = 0;            // bits set and cleared by commands 104 and 89
-    uint8_t animFlagByte = 0;            // set and cleared by commands 90 and 91
-    uint8_t alignmentLock = 0;           // keeps the alignment commands from aligning
-    struct Flight {
-        uint8_t active = 0;
-        int32_t mode = 1;
-        float scale = 1.0f;
-        float duration = 0.0f;
-        qel::Vector3 velocity;
-        float time = 0.0f;   // how long the flight has run
-    } flight;
-    qel::Vector3 storedVelocity;         // what a flight of kind 2 starts with
-    float commandFloat = 0.0f;           // command 100's argument times its factor
-    struct TimedValue {
-        float start = 0.0f;
-        float length = 0.0f;
-        uint8_t running = 0;
-    } timedValues[2];
-    float aimHoldTime = 0.0f;
-    // Where and how turned the animation ends when the alignment commands
-    // align the processor (the anim-target code sets them).
-    qel::Vector3 animTargetPosition;
-    qel::Quat animTargetRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    // The slow-motion component's two durations (-1 none).
-    float slowMotionDurations[2] = {-1.0f, -1.0f};
-
-    // ---- Carrying, the rope and the held objects ----
-    qel::InstanceHandle carried;      // the instance the player carries
-    qel::InstanceHandle held;         // the object the player holds
-    int32_t heldMode = 0;             // how it is held
-    qel::InstanceHandle previousHeld; // the object held before, once let go
-    int32_t previousHeldMode = 0;
-    // The motion a carry gives the player; kept while a carry waits to take
-    // hold (carryPending, set by the movement code).
-    qel::Vector3 carryVector;
-    bool carryPending = false;
-    int32_t carryIndex = -1;          // negative: held in the hands, not stowed
-    qel::InstanceHandle ropeTarget;   // what the rope keeps as its target
 
     qel::Vector4 latestPosition;
     qel::Vector4 positionRing[kPositionRing];
@@ -853,63 +500,6 @@ public:
     qel::Vector3 previousWorldTranslation;   // the world translation at the last frame's end
     bool dispatchCapReported = false;
 
-    // ---- The situation the state-control conditions read (the movement,
-    // gear and vehicle code keep them) ----
-    // Four countdowns the activities run (frame units).
-    float countdownA = 0.0f, countdownB = 0.0f, countdownC = 0.0f, countdownD = 0.0f;
-    float slopeSlide = 0.0f;        // above 0 while the ground slides the player down
-    uint8_t slopeFlag = 0;          // set while the player stands on a slope
-    int32_t slopeMode = 0;          // 1: the slope move takes the object data's slope factors
-    uint8_t onStairs = 0;
-    uint8_t onObject = 0;           // standing on an object rather than the level
-    uint8_t headroomShort = 0;      // the headroom probe reached less than its full height
-    uint8_t statusFlagByte = 0;     // a flag byte the upper-body states set (condition 347)
-    // The player it pairs with and whether it is ready for the paired move.
-    qel::InstanceHandle partner;
-    uint8_t partnerReady = 0;
-    int32_t reviveMessageCode = 0;  // the revive message code last stored on this player
-    // The vehicle the player rides; empty on foot (a handle: the vehicle may
-    // go while the player still names it).
-    qel::InstanceHandle vehicle;
-    // ---- What the state control's message handling and the ride, state
-    // message and use activities keep ----
-    PlayerImpactRecord impactRecord;    // message 148's record
-    // Messages 458 and 459's record and how much of it came.
-    static constexpr uint32_t kMessageBlockSize = 64;
-    uint8_t messageBlock[kMessageBlockSize] = {};
-    uint32_t messageBlockSize = 0;
-    int32_t messageKind = 0;            // the last of messages 532-535
-    int32_t promptActive = 0;           // 1 shown, 2 taken by its button
-    float m_messageTimer = 0.0f;        // seconds before a repeating state message goes again
-    int32_t dismountWord = 0;
-    uint8_t grappleTargetActive = 0;    // a linked ride or a grapple target holds the player
-    uint8_t probeFree = 1;              // the use ledge probe met no ledge geometry
-    uint8_t replicaByte = 0;            // a replica player marked by the use states
-    // The button cue: the input action the cue word names (negative: none)
-    // and what its presses queued for the scripts, {cue key, action} each;
-    // the cue state empties the list when it begins and ends.
-    int32_t cueAction = -1;
-    qel::LinkedList<std::pair<uint32_t, int32_t>> cueList;
-    // Near the start of the original record: an index word, a vector and
-    // five words a vehicle state leaves behind.
-    struct MovementBlock {
-        int32_t index = -1;
-        qel::Vector4 vector;
-        int32_t words[5] = {};
-    } movementBlock;
-    const void* cameraEffect = nullptr;   // the camera effect data started last
-    int32_t cameraEffects = 0;            // camera effects started
-    // The movement frames on markup: the side the player walks along the
-    // current markup (0 across, 1 along, 2 against) and its angle (radians,
-    // -pi..pi), the frame a state without markup takes (its negation faces
-    // forward), the time stamp pair, and the velocity a state was entered with.
-    int32_t markupSide = 0;
-    float markupSideAngle = 0.0f;
-    qel::Vector4 defaultFrameVector{0.0f, 1.0f, 0.0f, 0.0f};
-    uint32_t timeStamp[2] = {};
-    qel::Vector4 entryVelocity;
-    // The aim frame (row 2 the aim forward).
-    qel::Matrix4 aimFrame;
     // The headroom probe reached its full height.
     // The headroom probe's flag is clear and a vertical ray from 0.1 x the
     // object data's radius to the radius above the position meets nothing
@@ -1125,60 +715,8 @@ public:
     // What attaching to markup keeps (markup_attach_state.h).
     PlayerAttachState attachState;
 
-    // ---- Falls, the dodge, death and revival (sc_death_revive.cpp) ----
-    // The damage flag word and its damage type word the dodge and the
-    // knock-down set.
-    uint32_t m_damageFlags = 0;
-    int32_t m_damageType = 0;
-    // Where the player comes back (zero: unset) and its revive counter.
-    qel::Vector4 m_revivePosition;
-    ReviveCounter m_reviveCounter;
-    uint8_t m_needsRefresh = 0;      // the player's state is refreshed next frame
-    uint8_t m_itemFlagRefresh = 0;   // the item flag is refreshed while set
-    uint8_t m_itemFlag = 0;          // the item in hand is flagged 0x4 (Player_UpdateItemFlag)
-    uint8_t m_jumpByte = 0;
-    uint8_t m_dodgeFatalDone = 0;    // this dodge killed already
-    int32_t visualRefreshes = 0;     // Player_RefreshVisual's requests
-    // The jump record of a computed jump: its launch (x, y, z; y backward),
-    // a counter value and its kind; and the jump counters.
-    struct JumpRecord {
-        qel::Vector4 launch;
-        float counter = 0.0f;
-        uint8_t kind = 0;
-    } m_jumpRecord;
-    int32_t m_jumpCounters[3] = {};
-    int16_t m_jumpCounter16 = 0;
-    // Co-op: waiting dead, the revive marker's place and instance, the proxy
-    // prim of the body part a partner can stand on, the three revival bytes
-    // and the intro a lone player respawns at.
-    uint8_t m_deadWaiting = 0;
-    qel::Vector4 m_reviveMarkerPosition;
-    qel::InstanceHandle m_reviveMarker;
-    int32_t m_bodyPartPrim = -1;
-    uint8_t m_reviveBytes[3] = {};
-    uint32_t m_respawnIntroID = 0;
-    // The engaged ball and push-pull object with their proxies (live while
-    // attached).
-    BallRollAttachment m_ballRoll;
-    PushPullAttachment m_pushPull;
-    // Free motion: the swing, proxy or support velocity in the player's axes,
-    // the launch's heading, velocity (x, speed, z, w), mode and yaw, and the
-    // air-attach target.
-    qel::Vector4 m_localSwingVelocity;
-    float m_launchHeading = 0.0f;
-    qel::Vector4 m_launchVelocity;
-    // The lead time of the jump the last search committed (its descriptor's
-    // landing value).
-    float m_launchTime = 0.0f;
-    int32_t m_launchMode = 0;
-    float m_launchYaw = 0.0f;
-    float m_launchAngle = 0.0f;   // the animation graph's launch-angle parameter (radians, -pi..pi)
-    qel::Vector4 m_airAttachPosition, m_airAttachDirection;
-    // What the player's script object and the HUD were told (counted until
-    // their scripts bind the events): downed, dead, respawn and revive.
-    struct CoopEvents {
-        int32_t downed = 0, dead = 0, respawn = 0, lastRespawnValue = 0;
-    } coopEvents;
+    // ---- Falls, the dodge, death and revival (sc_death_revive.cpp; the words
+    // are PlayerRevivalState's) ----
     // The velocity of the instance in world axes, with the velocity of what
     // carries it (GetSupportVelocity) added.
     qel::Vector3 GetWorldVelocity();
