@@ -1074,9 +1074,9 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
     globals.Dependency(kDemoLevelEndScriptId);
     globals.Member(ScriptMember{ScriptSpec::Object(kDemoLevelEndScriptId), 1004, ScriptInitial::Type(kDemoLevelEndScriptId)});
 
-    const std::optional<DemoUiScripts> uiScripts = DemoUiScriptTypes(globals, why);
+    const std::optional<DemoUiScripts> uiScripts = DemoUiScriptTypes(globals, &why);
     if (!uiScripts) return fail();
-    const std::optional<DemoUnitScripts> unitScripts = DemoUnitScriptTypes(why);
+    const std::optional<DemoUnitScripts> unitScripts = DemoUnitScriptTypes(&why);
     if (!unitScripts) return fail();
 
     std::vector<const ScriptTypeBuilder*> types = {

@@ -48,6 +48,8 @@ constexpr const char* kGamePath = "game/script/game/game";
 constexpr const char* kDemoPath = "demo/script/demo/demo";
 constexpr const char* kCameraPath = "game/script/camera/camera";
 
+// A type of one state and 4 bytes of data at package path `path`, deriving
+// from `base` when it is not 0.
 ScriptTypeBuilder Stub(uint32_t id, uint16_t package, uint16_t scriptId, const char* name, const char* path,
                        uint32_t base);
 
@@ -60,14 +62,15 @@ struct DemoUiScripts {
         loadMenuScreen;
     std::vector<ScriptTypeBuilder> screens;
 };
-// Nothing when a function does not assemble (`why` says why).
-std::optional<DemoUiScripts> DemoUiScriptTypes(ScriptTypeBuilder& globals, std::string& why);
+// Nothing when one of its functions does not assemble (`*error` then says why).
+std::optional<DemoUiScripts> DemoUiScriptTypes(ScriptTypeBuilder& globals, std::string* error);
 
 // The spline box's and the uber object's classes, the unit's planner
 // obstacle, camera spline and focus point, and "demounit".
 struct DemoUnitScripts {
     ScriptTypeBuilder splineBox, uberBase, demoUber, plannerObstacle, cameraSpline, focusPoint, demoUnit;
 };
-std::optional<DemoUnitScripts> DemoUnitScriptTypes(std::string& why);
+// Nothing when one of its functions does not assemble.
+std::optional<DemoUnitScripts> DemoUnitScriptTypes(std::string* error);
 
 }  // namespace datagen

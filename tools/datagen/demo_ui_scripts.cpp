@@ -54,7 +54,8 @@ std::optional<ScriptFunctionSpec> DemoScreenNativeRow(uint32_t row) {
 
 }  // namespace
 
-std::optional<DemoUiScripts> DemoUiScriptTypes(ScriptTypeBuilder& globals, std::string& why) {
+std::optional<DemoUiScripts> DemoUiScriptTypes(ScriptTypeBuilder& globals, std::string* error) {
+    std::string& why = *error;
     const auto fail = [] { return std::optional<DemoUiScripts>(); };
     const uint32_t I = qel::kKindInt, F = qel::kKindFloat, B = qel::kKindBool, S = qel::kKindString;
     const std::string core7 = "entry:7@" + std::to_string(kDemoCoreBaseScriptId);

@@ -10,7 +10,8 @@
 
 namespace datagen {
 
-std::optional<DemoUnitScripts> DemoUnitScriptTypes(std::string& why) {
+std::optional<DemoUnitScripts> DemoUnitScriptTypes(std::string* error) {
+    std::string& why = *error;
     const auto fail = [] { return std::optional<DemoUnitScripts>(); };
     const uint32_t I = qel::kKindInt, F = qel::kKindFloat, B = qel::kKindBool, S = qel::kKindString;
     const std::string core7 = "entry:7@" + std::to_string(kDemoCoreBaseScriptId);
