@@ -1,13 +1,13 @@
 // The activity functions' fixture: the conditions' player with agent 0 on
 // the player's instance (at the origin, facing 0), frame time 1 and helpers
 // that give the current state a property.
+// Like the conditions' fixture it is one class in every file, not a file's
+// own, so a suite whose tests span files can derive its fixture from it.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "instance/record/instance.h"
 #include "player_conditions_fixture.h"
-
-namespace {
 
 class PlayerActivities : public PlayerConditions {
 protected:
@@ -42,5 +42,3 @@ protected:
 private:
     GameTracker m_savedGT{};
 };
-
-}  // namespace

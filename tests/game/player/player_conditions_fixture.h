@@ -1,6 +1,8 @@
 // The player conditions' fixture: one player with a two-agent graph (agent 1
 // follows agent 0), its input controller, and helpers to run a condition on
 // a fresh evaluation stamp.
+// One class in every file, not a file's own, so a suite whose tests span
+// files can derive its fixture from it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,8 +15,6 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "support/test_players.h"
-
-namespace {
 
 class PlayerConditions : public ::testing::Test {
 protected:
@@ -89,4 +89,3 @@ private:
     InputController* m_savedController = nullptr;
     uint8_t m_savedMode = 0;
 };
-}  // namespace

@@ -29,7 +29,7 @@ void Capture(const qel::DebugChannel*, const char* text) { g_messages.emplace_ba
     return n;
 }
 
-SCProperty Item(int16_t id, int16_t type, uint32_t value) { return SCProperty{id, type, value}; }
+[[maybe_unused]] SCProperty Item(int16_t id, int16_t type, uint32_t value) { return SCProperty{id, type, value}; }
 [[maybe_unused]] SCProperty Float(int16_t id, float f) {
     SCProperty p{id, 12, 0};
     std::memcpy(&p.value, &f, 4);
