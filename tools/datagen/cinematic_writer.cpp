@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/layer/demo_render_items.h"
+
 namespace datagen {
 
 namespace {
@@ -190,19 +192,19 @@ Bytes DemoCinematicData() {
 }
 
 DemoCinematicShot DemoCinematicShotAt(int32_t frame) {
-    const float t = static_cast<float>(frame) / static_cast<float>(kDemoCinematicFrames - 1);
+    const float* from = demo_render::kViewPosition;
+    const float* look = demo_render::kViewTarget;
+    const int32_t moving = frame - kDemoCinematicHoldFrames;
+    const float s = moving <= 0 ? 0.0f
+                                : kDemoCinematicPushIn * static_cast<float>(moving) /
+                                      static_cast<float>(kDemoCinematicFrames - 1 - kDemoCinematicHoldFrames);
     DemoCinematicShot shot;
-    for (int32_t k = 0; k < 3; ++k)
-        shot.position[k] = kDemoCinematicShotFrom[k] + (kDemoCinematicShotTo[k] - kDemoCinematicShotFrom[k]) * t;
-    // Looking at the point 150 above the hero's start: yaw about z (0 looks
-    // along +y, -pi/2 due east), pitch about x; the track's first angle
-    // carries a quarter turn, since the track's up axis is the camera's
-    // forward one.
-    const float dx = kDemoCinematicShotLook[0] - shot.position[0];
-    const float dy = kDemoCinematicShotLook[1] - shot.position[1];
-    const float dz = kDemoCinematicShotLook[2] - shot.position[2];
-    const float across = std::sqrt(dx * dx + dy * dy);
-    shot.angles[0] = 1.5707964f + std::atan2(dz, across);
+    for (int32_t k = 0; k < 3; ++k) shot.position[k] = from[k] + (look[k] - from[k]) * s;
+    // Yaw about z (0 looks along +y, pi along -y), pitch about x; the track's
+    // first angle carries a quarter turn, since the track's up axis is the
+    // camera's forward one.
+    const float dx = look[0] - from[0], dy = look[1] - from[1], dz = look[2] - from[2];
+    shot.angles[0] = 1.5707964f + std::atan2(dz, std::sqrt(dx * dx + dy * dy));
     shot.angles[1] = 0.0f;
     shot.angles[2] = std::atan2(-dx, dy);
     return shot;

@@ -43,23 +43,22 @@ Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vecto
 // line" in language 0 on frame 5, the end marker. The stream takes the
 // camera (its config byte 0 is set), so player 0 looks through the
 // cinematic camera for those frames (passes 30 to 90 of the demo run). The
-// shot stands west of the hero's start, where the game camera stands
-// behind the hero once the walkthrough has turned it east (pass 30 to 34),
-// and looks east along the yard at the hero and the crate beyond it; it
-// moves slowly in and down, always looking due east, so the walkthrough's
-// stick, which the camera turns, means what it means under the game
-// camera. The track is flagged active on every frame, with a field of view
-// of 75 degrees across the display's width (about the game camera's 60
-// degrees up and down on a 4:3 display).
+// shot starts where the game camera has settled behind the hero by then
+// (the pictures' view, demo_render::kViewPosition), looking at the point 150
+// above the hero's start; it holds there to frame kDemoCinematicHoldFrames,
+// then pushes slowly in along its line of sight (a tenth of the way by the
+// last frame), so it keeps the game camera's heading (due south) and its
+// right axis (west) all along. The track is flagged active on every frame;
+// its field of view across the display's width is the game camera's 60
+// degrees up and down on the demo's 4:3 display.
 inline constexpr int32_t kDemoCinematicFrames = 60;
 inline constexpr int32_t kDemoCinematicEventId = 7;
 inline constexpr int32_t kDemoCinematicEventKey = 9950;
 inline constexpr uint32_t kDemoCinematicCameraTrack = 40;
 inline constexpr uint32_t kDemoCinematicEventChannel = 56;
-inline constexpr float kDemoCinematicShotFrom[3] = {-878.0f, -200.0f, 346.0f};
-inline constexpr float kDemoCinematicShotTo[3] = {-700.0f, -200.0f, 300.0f};
-inline constexpr float kDemoCinematicShotLook[3] = {0.0f, -200.0f, 150.0f};
-inline constexpr float kDemoCinematicFov = 1.3090f;
+inline constexpr int32_t kDemoCinematicHoldFrames = 32;
+inline constexpr float kDemoCinematicPushIn = 0.1f;
+inline constexpr float kDemoCinematicFov = 1.3121067f;
 Bytes DemoCinematicData();
 // The camera track's place and Euler angles on a frame (0 .. 59).
 struct DemoCinematicShot {

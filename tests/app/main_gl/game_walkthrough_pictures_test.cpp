@@ -8,9 +8,10 @@
 
 // Pictures of the walkthrough as the game draws it (OpenGL, full-screen
 // effects and depth of field off), each the last picture of a walkthrough
-// run cut at its point by VEMRA_FRAMES: standing at the start once the
-// camera has settled behind the hero after its first quarter turn, at the
-// first route's end past the platform, hanging from the ledge, and swimming
+// run cut at its point by VEMRA_FRAMES: standing where its first walk ends,
+// the game camera back behind the hero after the demo cinematic (which
+// holds the camera from about pass 30 to 90), at the first route's end past
+// the platform, hanging from the ledge, and swimming
 // across the pool after its dive. In each the
 // hero (drawn unlit in its own colours) covers at least 1 % of the picture's
 // middle third in its front or back colour and the camera stands outside the
@@ -40,7 +41,7 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
         int frames;
         bool floorBelow, wallBehind;
     } points[] = {
-        {"standing at the start", 44, true, false},
+        {"standing after the first walk", 135, true, false},
         {"at the route's end", 300, false, false},
         {"hanging from the ledge", 450, false, true},
         {"swimming across the pool", 1710, false, false},
