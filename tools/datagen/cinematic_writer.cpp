@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/layer/demo_render_items.h"
+#include "sound/cinematic_camera_controller.h"
 
 namespace datagen {
 
@@ -183,7 +184,7 @@ Bytes DemoCinematicData() {
             camera[kCinematicCameraScale + k] = 1.0f;
         }
         camera[kCinematicCameraFov] = kDemoCinematicFov;
-        camera[kCinematicCameraFlags] = 4.0f;   // the active track
+        camera[kCinematicCameraFlags] = static_cast<float>(CinematicCameraController::kTrackActive);
         v[kDemoCinematicEventChannel] = f >= 10 ? 1.0f : 0.0f;
     }
     std::vector<std::string> subtitles(kDemoCinematicFrames);
