@@ -276,7 +276,11 @@ CinematicFrameDecoder::Result CinematicFrameDecoder::Decode(CinematicBytes& byte
             value = r.Float();
         }
         if (c.framesLeft > 0) --c.framesLeft;
-        c.previous = c.current;
+        // No frame came before the first: its values are also the previous
+        // ones, so nothing read between frames starts from the empty table
+        // (a camera at the world's origin with no field of view, actors
+        // from nothing).
+        c.previous = m_decoded == 0 ? value : c.current;
         c.current = value;
     }
     if (r.over) {

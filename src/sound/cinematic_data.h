@@ -98,7 +98,8 @@ bool CINE_ParseHeader(const uint8_t* data, uint32_t size, uint32_t maxFrameBytes
 // Where the first frame begins: H rounded up to 16.
 uint32_t CINE_FirstFrameOffset(uint32_t headerEnd);
 
-// One channel: its previous and current value and its run.
+// One channel: its previous and current value (both the first frame's after
+// the first frame) and its run.
 struct CinematicChannelState {
     float previous = 0.0f;
     float current = 0.0f;

@@ -205,6 +205,50 @@ TEST_F(CinematicCameraTest, APlayingStreamsSecondActiveTrackDrivesTheCameraBetwe
     qel::CINE_SetHooks(qel::CinematicHooks{});
 }
 
+// No frame comes before the first: between its first two frames' times the
+// camera stands at the first frame's place with its field of view, never
+// part of the way from the world's origin with none.
+TEST_F(CinematicCameraTest, TheFirstFrameShowsItsOwnPlaceAndFieldOfView) {
+    constexpr int32_t kUnit = 5;
+    gGT.currentUnitId = kUnit;
+    gGT.frameTime = 1.0f;
+    datagen::CinematicSpec spec;
+    spec.header.unitId = kUnit;
+    spec.header.origins.push_back(CinematicOriginEntry{kUnit, 0, 0});
+    spec.header.cameraTracks = {9};
+    std::vector<std::vector<float>> values(3, std::vector<float>(25, 0.0f));
+    for (size_t f = 0; f < values.size(); ++f) {
+        float* v = values[f].data() + 9;
+        v[kCinematicCameraPosition] = 400.0f + static_cast<float>(f);
+        v[kCinematicCameraPosition + 1] = -300.0f;
+        v[kCinematicCameraPosition + 2] = 200.0f;
+        v[kCinematicCameraAngles] = kPi / 2.0f;
+        v[kCinematicCameraScale] = v[kCinematicCameraScale + 1] = v[kCinematicCameraScale + 2] = 1.0f;
+        v[kCinematicCameraFov] = kPi / 2.0f;
+        v[kCinematicCameraFlags] = static_cast<float>(CinematicCameraController::kTrackActive);
+    }
+    const datagen::Bytes data = datagen::BuildCinematicData(spec, values, {});
+    qel::CinematicHooks hooks;
+    hooks.requestCameraStream = [] { CAMERA_Request(kCameraRequestCinematicStream, nullptr); };
+    qel::CINE_SetHooks(hooks);
+    for (const float time : {0.0f, 0.5f}) {
+        qel::CinematicHandlerImpl h;
+        h.SetMemoryData(data.data(), static_cast<uint32_t>(data.size()));
+        h.Start();
+        h.clockTime = time;
+        h.Update();
+        ASSERT_EQ(h.totalDecoded, 1) << time;
+        manager->Update();
+        EXPECT_NEAR(Cinematic().GetEyePoint().x, 400.0f, 1e-3f) << time;
+        EXPECT_NEAR(Cinematic().GetEyePoint().y, -300.0f, 1e-3f) << time;
+        EXPECT_NEAR(Cinematic().GetEyePoint().z, 200.0f, 1e-3f) << time;
+        EXPECT_NEAR(h.cameraController.lastFov, kPi / 2.0f, 1e-5f) << time;
+        EXPECT_NEAR(Cinematic().GetRotation().x, 0.0f, 1e-4f) << "level: " << time;
+        h.Stop();
+    }
+    qel::CINE_SetHooks(qel::CinematicHooks{});
+}
+
 using CinematicCameraDeathTest = CinematicCameraTest;
 
 TEST_F(CinematicCameraDeathTest, AnyModeButZeroTakesTheFatalPath) {

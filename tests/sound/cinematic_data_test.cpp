@@ -146,6 +146,8 @@ TEST(CinematicFrames, AHeldRunReadsOneFloatAndAFlaggedRunOneEachFrame) {
     for (int n = 0; n < 5; ++n) {
         ASSERT_EQ(p.Next(), Result::kDecoded) << n << " " << p.why;
         EXPECT_FLOAT_EQ(p.decoder.Current(0), 2.0f) << n;
+        // The first frame's value is its previous one too: none came before.
+        EXPECT_FLOAT_EQ(p.decoder.Previous(0), 2.0f) << n;
         EXPECT_FLOAT_EQ(p.decoder.Current(1), static_cast<float>(n)) << n;
     }
     ASSERT_EQ(p.Next(), Result::kDecoded) << p.why;

@@ -1,6 +1,10 @@
 #include "datagen/cinematic_writer.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "render/layer/demo_render_items.h"
+#include "sound/cinematic_camera_controller.h"
 
 namespace datagen {
 
@@ -157,10 +161,11 @@ Bytes DemoCinematicData() {
     crate.bones.resize(2);
     crate.hasEnd = true;
     h.actors.push_back(crate);
+    h.cameraTracks.push_back(static_cast<int32_t>(kDemoCinematicCameraTrack));
     h.eventReceiverKey = kDemoCinematicEventKey;
-    h.events.push_back(CinematicEventEntry{kDemoCinematicEventId, 40});
+    h.events.push_back(CinematicEventEntry{kDemoCinematicEventId, static_cast<int32_t>(kDemoCinematicEventChannel)});
     spec.withEnds = true;
-    constexpr size_t kChannels = 41;
+    constexpr size_t kChannels = kDemoCinematicEventChannel + 1;
     std::vector<std::vector<float>> values(kDemoCinematicFrames, std::vector<float>(kChannels, 0.0f));
     for (int32_t f = 0; f < kDemoCinematicFrames; ++f) {
         std::vector<float>& v = values[static_cast<size_t>(f)];
@@ -171,11 +176,39 @@ Bytes DemoCinematicData() {
             v[block + 6] = bone == 0 ? 100.0f + 2.0f * static_cast<float>(f) : 0.0f;
             v[block + 8] = bone == 0 ? 0.0f : 20.0f;
         }
-        v[40] = f >= 10 ? 1.0f : 0.0f;
+        const DemoCinematicShot shot = DemoCinematicShotAt(f);
+        float* camera = v.data() + kDemoCinematicCameraTrack;
+        for (int32_t k = 0; k < 3; ++k) {
+            camera[kCinematicCameraPosition + k] = shot.position[k];
+            camera[kCinematicCameraAngles + k] = shot.angles[k];
+            camera[kCinematicCameraScale + k] = 1.0f;
+        }
+        camera[kCinematicCameraFov] = kDemoCinematicFov;
+        camera[kCinematicCameraFlags] = static_cast<float>(CinematicCameraController::kTrackActive);
+        v[kDemoCinematicEventChannel] = f >= 10 ? 1.0f : 0.0f;
     }
     std::vector<std::string> subtitles(kDemoCinematicFrames);
     subtitles[5] = "0\rGuide: demo line\r";
     return BuildCinematicData(spec, values, subtitles);
+}
+
+DemoCinematicShot DemoCinematicShotAt(int32_t frame) {
+    const float* from = demo_render::kViewPosition;
+    const float* look = demo_render::kViewTarget;
+    const int32_t moving = frame - kDemoCinematicHoldFrames;
+    const float s = moving <= 0 ? 0.0f
+                                : kDemoCinematicPushIn * static_cast<float>(moving) /
+                                      static_cast<float>(kDemoCinematicFrames - 1 - kDemoCinematicHoldFrames);
+    DemoCinematicShot shot;
+    for (int32_t k = 0; k < 3; ++k) shot.position[k] = from[k] + (look[k] - from[k]) * s;
+    // Yaw about z (0 looks along +y, pi along -y), pitch about x; the track's
+    // first angle carries a quarter turn, since the track's up axis is the
+    // camera's forward one.
+    const float dx = look[0] - from[0], dy = look[1] - from[1], dz = look[2] - from[2];
+    shot.angles[0] = 1.5707964f + std::atan2(dz, std::sqrt(dx * dx + dy * dy));
+    shot.angles[1] = 0.0f;
+    shot.angles[2] = std::atan2(-dx, dy);
+    return shot;
 }
 
 }  // namespace datagen

@@ -36,14 +36,35 @@ Bytes BuildCinematicData(const CinematicSpec& spec, const std::vector<std::vecto
                          const std::vector<std::string>& subtitles);
 
 // The demo's cinematic ("cinstream\demo_cine.mul"): unit 1 with one origin
-// (channels 0-8), the demo point crate object as its one actor with 2 bones
-// (channels 9-39) and one event channel (40, event id 7 rising on frame 10,
-// receiver key kDemoCinematicEventKey); no camera track, so the player's
-// camera stays the game camera; 60 frames, the subtitle "Guide: demo line"
-// in language 0 on frame 5, the end marker.
+// (channels 0-8, at the world's origin: it names no object), the demo point
+// crate object as its one actor with 2 bones (channels 9-39), one camera
+// track (40-55) and one event channel (56, event id 7 rising on frame 10,
+// receiver key kDemoCinematicEventKey); 60 frames, the subtitle "Guide: demo
+// line" in language 0 on frame 5, the end marker. The stream takes the
+// camera (its config byte 0 is set), so player 0 looks through the
+// cinematic camera for those frames (passes 30 to 90 of the demo run). The
+// shot starts where the game camera has settled behind the hero by then
+// (the pictures' view, demo_render::kViewPosition), looking at the point 150
+// above the hero's start; it holds there to frame kDemoCinematicHoldFrames,
+// then pushes slowly in along its line of sight (a tenth of the way by the
+// last frame), so it keeps the game camera's heading (due south) and its
+// right axis (west) all along. The track is flagged active on every frame;
+// its field of view across the display's width is the game camera's 60
+// degrees up and down on the demo's 4:3 display.
 inline constexpr int32_t kDemoCinematicFrames = 60;
 inline constexpr int32_t kDemoCinematicEventId = 7;
 inline constexpr int32_t kDemoCinematicEventKey = 9950;
+inline constexpr uint32_t kDemoCinematicCameraTrack = 40;
+inline constexpr uint32_t kDemoCinematicEventChannel = 56;
+inline constexpr int32_t kDemoCinematicHoldFrames = 32;
+inline constexpr float kDemoCinematicPushIn = 0.1f;
+inline constexpr float kDemoCinematicFov = 1.3121067f;
 Bytes DemoCinematicData();
+// The camera track's place and Euler angles on a frame (0 .. 59).
+struct DemoCinematicShot {
+    float position[3] = {};
+    float angles[3] = {};
+};
+DemoCinematicShot DemoCinematicShotAt(int32_t frame);
 
 }  // namespace datagen

@@ -51,18 +51,23 @@ float OffBehind(const FollowSample& s) {
 }  // namespace
 
 // The hero turns left in place a quarter turn (the stick held for four
-// passes from pass 30). The camera follows the hero throughout; it does not
-// turn with it at once, but swings after it at the demo's 180 degrees a
-// second (a quarter turn in half a second) and stands behind it again well
-// within two thirds of a second of the turn's start, and stays there.
+// passes from pass 130, once the demo cinematic, about frames 29 to 89, has
+// given the game camera back and the demo shake after it has ended). The
+// camera follows the hero throughout; it does not turn with it at once, but
+// swings after it at the demo's 180 degrees a second (a quarter turn in half
+// a second) and stands behind it again well within two thirds of a second
+// of the turn's start, and stays there.
 TEST_F(GameRunTest, AfterAQuarterTurnTheGameCameraSettlesBehindTheHero) {
     const fs::path script = dir.Path() / "turn.txt";
-    std::ofstream(script) << "30 axis0 -1\n34 axis0 0\n";
+    std::ofstream(script) << "130 axis0 -1\n134 axis0 0\n";
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "player,camera"}, {"VEMRA_INPUT", script.string()}},
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "player,camera"}, {"VEMRA_INPUT", script.string()}},
                        &errors),
               0)
         << errors;
+    const std::vector<int> cinematic = CinematicCameraFrames(errors);
+    ASSERT_FALSE(cinematic.empty()) << errors;
+    ASSERT_LT(cinematic.back(), 120) << "the game camera back before the turn";
     const std::vector<FollowSample> trace = FollowTrace(errors);
     ASSERT_GT(trace.size(), 100u) << errors;
     const float degree = 3.14159265f / 180.0f;
@@ -72,9 +77,9 @@ TEST_F(GameRunTest, AfterAQuarterTurnTheGameCameraSettlesBehindTheHero) {
         EXPECT_EQ(s.camera.mode, 11) << "pass " << s.pass;
         // What the camera follows is the hero's own place.
         EXPECT_NEAR(Length3(s.camera.target, s.hero), 0.0f, 1.0f) << "pass " << s.pass;
-        if (s.pass == 28) before = &s;
-        if (s.pass == 36) during = &s;
-        if (s.pass >= 50) EXPECT_LT(std::fabs(OffBehind(s)), 3.0f * degree) << "pass " << s.pass;
+        if (s.pass == 128) before = &s;
+        if (s.pass == 136) during = &s;
+        if (s.pass >= 150) EXPECT_LT(std::fabs(OffBehind(s)), 3.0f * degree) << "pass " << s.pass;
     }
     ASSERT_NE(before, nullptr);
     ASSERT_NE(during, nullptr);

@@ -35,8 +35,9 @@ std::vector<StateTraceLine> BodyStates(const std::string& errors) {
 // The jump button on the ground, standing, jumps where the hero stands: the
 // crouch on the floor, the rise above the platform's height, the jump's fall
 // and the landing back on the floor, then the idle (the hero first turns left and
-// runs on, the camera behind it, to the yard's east, away from the probes' ledge, which a search from the
-// start finds). Pressed while the hero still drops from its start it does
+// runs on to the yard's east, away from the probes' ledge, which a search from the
+// start finds: the stick's left, as the demo cinematic's camera, looking south,
+// shows the hero from pass 30 to 90). Pressed while the hero still drops from its start it does
 // nothing (the press is of its frame), and from the run it is the running
 // jump (the run turned to the hero's right, where no ledge lies ahead: run
 // straight at the probes' wall, the jump catches its ledge).
@@ -47,7 +48,7 @@ TEST_F(GameRunTest, TheJumpButtonJumpsWhereTheHeroStandsOnlyFromTheGround) {
         const char* frames;
         std::vector<std::string> states;   // agent 0's, after the first idle
     } cases[] = {
-        {"standing", "30 axis0 -1\n34 axis0 0\n45 axis1 -1\n80 axis1 0\n100 A_Button 1\n102 A_Button 0\n", "140",
+        {"standing", "30 axis0 -1\n34 axis0 0\n45 axis0 -1\n80 axis0 0\n100 A_Button 1\n102 A_Button 0\n", "140",
          {"hero_turn_left", "hero_idle", "hero_run", "hero_walk_stop", "hero_idle", "hero_jump", "hero_jump_rise",
           "hero_jump_fall", "hero_land", "hero_idle"}},
         {"in the start's drop", "3 A_Button 1\n5 A_Button 0\n", "60", {}},

@@ -94,9 +94,16 @@ TEST_F(GameRunTest, TheLoadScreenOpensForTheLoadAndClosesWhenPlayStarts) {
 TEST_F(GameRunTest, TheGameCameraStandsBehindTheHeroLookingAtItFromTheFirstFrames) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", camera mode 11"), std::string::npos) << errors;
+    // The demo cinematic takes the camera from about frame 29 to the run's
+    // end, so the exit line names the cinematic camera; the game camera's
+    // frames are those before it.
+    EXPECT_NE(errors.find(", camera mode 7"), std::string::npos) << errors;
+    const std::vector<int> cinematic = CinematicCameraFrames(errors);
+    ASSERT_FALSE(cinematic.empty()) << errors;
+    EXPECT_EQ(cinematic.back() - cinematic.front() + 1, static_cast<int>(cinematic.size())) << "one run of frames";
     const std::vector<CameraTraceLine> trace = CameraTrace(errors);
-    ASSERT_GT(trace.size(), 50u) << errors;
+    ASSERT_GT(trace.size(), 25u) << errors;
+    EXPECT_EQ(trace.back().frame + 1, cinematic.front()) << "the game camera up to the cinematic";
     int32_t lastFrame = -1;
     for (const CameraTraceLine& t : trace) {
         EXPECT_GT(t.frame, lastFrame) << "one line a frame";
@@ -122,31 +129,36 @@ TEST_F(GameRunTest, TheGameCameraStandsBehindTheHeroLookingAtItFromTheFirstFrame
         EXPECT_NEAR(Length3(t.pos, raised), 900.0f, 1.0f) << "frame " << t.frame;
         EXPECT_NEAR(Length3(t.look, raised), 0.0f, 3.0f) << "frame " << t.frame;
     }
-    // Standing still, it keeps its place.
-    const CameraTraceLine& a = trace[trace.size() - 20];
+    // Standing still, it keeps its place (the last ten frames before the
+    // cinematic).
+    const CameraTraceLine& a = trace[trace.size() - 10];
     const CameraTraceLine& b = trace.back();
     EXPECT_NEAR(Length3(a.pos, b.pos), 0.0f, 0.01f);
 }
 
 TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
     // The controller's axis 2, its right stick across (a script names it
-    // so: the headless device is no pad), held from pass 40.
+    // so: the headless device is no pad), held from pass 100, once the demo
+    // cinematic (about frames 29 to 89) has given the game camera back.
     const fs::path script = dir.Path() / "look.txt";
     {
         std::ofstream out(script);
-        out << "40 axis2 1\n";
+        out << "100 axis2 1\n";
     }
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "100"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "160"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
                        &errors),
               0)
         << errors;
     const std::vector<CameraTraceLine> trace = CameraTrace(errors);
     ASSERT_GT(trace.size(), 90u) << errors;
+    const std::vector<int> cinematic = CinematicCameraFrames(errors);
+    ASSERT_FALSE(cinematic.empty()) << errors;
+    ASSERT_LT(cinematic.back(), 97) << "the game camera back before the stick moves";
     auto bearing = [](const CameraTraceLine& t) { return std::atan2(t.pos[1] - t.look[1], t.pos[0] - t.look[0]); };
     const CameraTraceLine* before = nullptr;
     for (const CameraTraceLine& t : trace)
-        if (t.frame <= 37) before = &t;
+        if (t.frame <= 97) before = &t;
     ASSERT_NE(before, nullptr);
     const CameraTraceLine& after = trace.back();
     EXPECT_GT(std::fabs(std::remainder(bearing(after) - bearing(*before), 2.0f * 3.14159265f)), 30.0f * 3.14159265f / 180.0f)
@@ -154,7 +166,7 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
     // Its distance stays until the turn brings the probe objects about the
     // start between camera and hero; they pull it in, never out.
     for (const CameraTraceLine& t : trace) {
-        if (t.frame <= 46) EXPECT_NEAR(Length3(t.pos, t.look), 900.0f, 1.0f) << "the distance stays, frame " << t.frame;
+        if (t.frame <= 106) EXPECT_NEAR(Length3(t.pos, t.look), 900.0f, 1.0f) << "the distance stays, frame " << t.frame;
         EXPECT_LE(Length3(t.pos, t.look), 901.0f) << "frame " << t.frame;
     }
 }
@@ -163,17 +175,21 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
 // the wall behind it, then the right stick tips the camera down until the
 // wall (400 high) stands between them. The camera comes toward the hero,
 // its probe (radius 20) on the yard's side of the wall, and never stands
-// inside the wall's box.
+// inside the wall's box. The run starts once the demo cinematic (about
+// frames 29 to 89) has given the game camera back behind the hero.
 TEST_F(GameRunTest, TheYardsWallPullsTheGameCameraTowardTheHero) {
     const fs::path script = dir.Path() / "wall.txt";
-    std::ofstream(script) << "20 axis1 1\n130 axis1 0\n160 axis3 -1\n176 axis3 0\n";
+    std::ofstream(script) << "100 axis1 1\n210 axis1 0\n240 axis3 -1\n256 axis3 0\n";
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "280"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
                        &errors),
               0)
         << errors;
     const std::vector<CameraTraceLine> trace = CameraTrace(errors);
-    ASSERT_GT(trace.size(), 190u) << errors;
+    ASSERT_GT(trace.size(), 210u) << errors;
+    const std::vector<int> cinematic = CinematicCameraFrames(errors);
+    ASSERT_FALSE(cinematic.empty()) << errors;
+    ASSERT_LT(cinematic.back(), 97) << "the game camera back before the stick moves";
     for (const CameraTraceLine& t : trace) {
         const bool inWall = t.pos[1] > 2000.0f - 1.0f && t.pos[2] < 400.0f;
         EXPECT_FALSE(inWall) << "frame " << t.frame << " at " << t.pos[1] << ", " << t.pos[2];
@@ -374,34 +390,42 @@ TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
 }
 
 // The demo shaker's animation starts the "camerashakes" key 7 once, after the
-// pictures are taken: for its 2 s the settled game camera sways along its own right
-// axis, 31.605 x sin(2 pi t) with t the shake's time before the frame's step,
-// then stands where it stood.
+// pictures are taken: for its 2 s the camera player 0 looks through sways
+// along its own right axis, 31.605 x sin(2 pi t) with t the shake's time
+// before the frame's step, then stands where it stood. It starts while the
+// demo cinematic holds the camera (frames about 29 to 89): the cinematic's
+// shot keeps to the upright plane x = 0 through the hero with its right axis
+// along -x (it pushes in along its line of sight), so the shake alone moves
+// it across; it ends on the game camera, back behind the hero, whose pose
+// at the run's end is the one it sways about.
 TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "135"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
     EXPECT_NE(errors.find(", shakes started 1"), std::string::npos) << errors;
     struct Line {
         float dt;
+        int mode;
         float pos[3], right[3];
     };
     std::map<int32_t, Line> frames;
     std::istringstream lines(errors);
     std::string line;
     while (std::getline(lines, line)) {
-        int frame = -1, mode = -1, layer = -1;
+        int frame = -1, layer = -1;
         Line l{};
         if (std::sscanf(line.c_str(), "trace camera frame %d dt %f mode %d layer %d pos %f %f %f right %f %f %f", &frame,
-                        &l.dt, &mode, &layer, &l.pos[0], &l.pos[1], &l.pos[2], &l.right[0], &l.right[1],
+                        &l.dt, &l.mode, &layer, &l.pos[0], &l.pos[1], &l.pos[2], &l.right[0], &l.right[1],
                         &l.right[2]) == 10)
             frames[frame] = l;
     }
-    // The game camera settles behind the standing player within the first
-    // frames; the shake then moves it off that pose along its right axis only.
     ASSERT_TRUE(frames.count(40)) << errors;
-    const Line settled = frames[40];
+    ASSERT_EQ(frames[40].mode, 7) << "the cinematic's shot";
+    ASSERT_FALSE(frames.empty());
+    const Line settled = frames.rbegin()->second;
+    ASSERT_EQ(settled.mode, 11) << "the game camera at the run's end";
     auto offset = [&](const Line& l, int32_t k) { return l.pos[k] - settled.pos[k]; };
     auto along = [&](const Line& l) {
+        if (l.mode == 7) return -l.pos[0];
         return offset(l, 0) * settled.right[0] + offset(l, 1) * settled.right[1] + offset(l, 2) * settled.right[2];
     };
     int32_t first = -1;
@@ -410,19 +434,27 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     ASSERT_GT(first, 61) << "after the pictures: " << errors;
     // The frame before the first swaying one played t = 0.
     float t = 0.0f;
-    int32_t swaying = 0;
+    int32_t swaying = 0, cinematic = 0, game = 0;
     for (auto it = frames.find(first - 1); it != frames.end(); ++it) {
         const Line& l = it->second;
         const float expected = t < 2.0f ? 31.605f * std::sin(2.0f * 3.14159265f * t) : 0.0f;
         EXPECT_NEAR(along(l), expected, 0.6f) << "frame " << it->first << " t " << t;
-        const float off[3] = {offset(l, 0) - along(l) * settled.right[0], offset(l, 1) - along(l) * settled.right[1],
-                              offset(l, 2) - along(l) * settled.right[2]};
-        EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), 0.0f, 0.05f)
-            << "frame " << it->first;
+        if (l.mode == 7) {
+            EXPECT_NEAR(l.right[0], -1.0f, 1e-4f) << "frame " << it->first;
+            ++cinematic;
+        } else {
+            const float off[3] = {offset(l, 0) - along(l) * settled.right[0], offset(l, 1) - along(l) * settled.right[1],
+                                  offset(l, 2) - along(l) * settled.right[2]};
+            EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), 0.0f, 0.05f)
+                << "frame " << it->first;
+            ++game;
+        }
         if (t < 2.0f) ++swaying;
         t += l.dt;
     }
     EXPECT_GE(swaying, 59);
+    EXPECT_GT(cinematic, 10) << "the shake moves the cinematic camera";
+    EXPECT_GT(game, 10) << "and the game camera after it";
     EXPECT_GT(t, 2.2f) << "the run goes on past the shake";
 }
 

@@ -9,14 +9,15 @@
 namespace {
 
 // The route: a left turn to face east, a run along the start's row to the
-// block's column, a right turn to face south, a short run that stops a
+// block's column (the stick's left: the demo cinematic's camera, looking
+// south, shows the hero from pass 30 to 90), a right turn to face south, a short run that stops a
 // little short of the block, then the grab held from pass 215 to 435: the
 // stick forward (a push) from 230, back (a pull) from 375, at rest from 430.
 constexpr const char* kBlockRoute =
     "30 axis0 -1\n"
     "38 axis0 0\n"
-    "45 axis1 -1\n"
-    "148 axis1 0\n"
+    "45 axis0 -1\n"
+    "148 axis0 0\n"
     "168 axis0 1\n"
     "176 axis0 0\n"
     "185 axis1 -1\n"

@@ -262,12 +262,28 @@ inline std::vector<StateTraceLine> StateTrace(const std::string& errors) {
 
 // The player sees through its camera manager's game camera, which follows
 // the demo hero: the camera trace shows it once a gameplay frame with the
-// player as its target, and the exit line names its mode.
+// player as its target, and the exit line names its mode. CameraTrace gives
+// the game camera's lines only (they carry its look point): the demo
+// cinematic holds player 0's camera for its 60 frames from about frame 29
+// (the demo globals script plays it on its 20th turn), and those frames
+// trace the cinematic camera (mode 7, CinematicCameraFrames).
 namespace game_run {
 struct CameraTraceLine {
     int frame = -1, mode = -1, layer = -1;
     float pos[3] = {}, fwd[3] = {}, fov = 0.0f, target[3] = {}, look[3] = {};
 };
+// The frames whose camera line shows the cinematic camera, in order.
+inline std::vector<int> CinematicCameraFrames(const std::string& errors) {
+    std::vector<int> out;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = -1, mode = -1;
+        float dt = 0.0f;
+        if (std::sscanf(line.c_str(), "trace camera frame %d dt %f mode %d", &frame, &dt, &mode) == 3 && mode == 7)
+            out.push_back(frame);
+    }
+    return out;
+}
 inline std::vector<CameraTraceLine> CameraTrace(const std::string& errors) {
     std::vector<CameraTraceLine> out;
     std::istringstream lines(errors);

@@ -8,15 +8,17 @@
 
 namespace {
 
-// The route: a left turn to face east, a run along the start's row, a stop
+// The route: a left turn to face east, a run along the start's row (the
+// stick's left: the demo cinematic's camera, looking south, shows the hero
+// from pass 30 to 90), a stop
 // and a left turn to face north, a run into the pool (the dive button held
 // from just before the water until pass 225), a rest (treading) while the
 // camera comes round, a right turn and the swim east up the step and out.
 constexpr const char* kPoolRoute =
     "30 axis0 -1\n"
     "38 axis0 0\n"
-    "45 axis1 -1\n"
-    "131 axis1 0\n"
+    "45 axis0 -1\n"
+    "131 axis0 0\n"
     "150 axis0 -1\n"
     "158 axis0 0\n"
     "165 axis1 -1\n"

@@ -8,13 +8,17 @@
 
 // Pictures of the walkthrough as the game draws it (OpenGL, full-screen
 // effects and depth of field off), each the last picture of a walkthrough
-// run cut at its point by VEMRA_FRAMES: standing at the start once the
-// camera has settled behind the hero after its first quarter turn, at the
-// first route's end past the platform, hanging from the ledge, and swimming
+// run cut at its point by VEMRA_FRAMES: standing at the start after its
+// first quarter turn, as the demo cinematic's shot shows it (the cinematic
+// holds the camera from about pass 30 to 90, from where the game camera
+// stood behind the hero before the turn), at the first route's end past the
+// platform, hanging from the ledge, and swimming
 // across the pool after its dive. In each the
 // hero (drawn unlit in its own colours) covers at least 1 % of the picture's
 // middle third in its front or back colour and the camera stands outside the
-// ledge wall; at the start the yard's floor fills most of the lower half;
+// ledge wall; at the start the yard's floor, with the demo terrain's strip
+// on it along the picture's bottom (drawn for that view), fills most of the
+// lower half;
 // hanging, the camera looks at the wall from the hero's side and the wall's
 // light stone covers at least 5 % of the middle third about the hero (the
 // hero hangs near the wall's north corner, so the wall fills the picture's
@@ -33,6 +37,7 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
     };
     const std::array<int, 3> front = rgb(datagen::kHeroFrontColour), back = rgb(datagen::kHeroBackColour);
     const std::array<int, 3> floor = rgb(datagen::kYardFloorColour);
+    const std::array<int, 3> strip{0, 255, 0};
     const std::array<int, 3> stone = rgb(datagen::kYardStructureColour);
     const float* wall = datagen::kYardLedgeWall;
     struct Point {
@@ -88,7 +93,7 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
             size_t floorSeen = 0, lower = 0;
             for (unsigned y = h / 2; y < h; ++y)
                 for (unsigned x = 0; x < w; ++x) {
-                    floorSeen += picture.At(x, y) == floor;
+                    floorSeen += picture.At(x, y) == floor || picture.At(x, y) == strip;
                     ++lower;
                 }
             EXPECT_GE(floorSeen * 4, lower * 3) << p.what << ": the floor covers " << floorSeen << " of " << lower;
