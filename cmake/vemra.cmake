@@ -206,9 +206,10 @@ endif()
 # Labels say which CI stage runs a binary's tests (scripts/test):
 #   e2e  starts the real programs (vemra, vemra-datagen) on generated data;
 #   gl   needs a real OpenGL context (llvmpipe pixel read-back).
-# The sanitizer build runs every test but the gl ones; the optimised build of
-# scripts/test makes and runs the e2e and gl binaries and the unit tests of the
-# folders that VEMRA_UNIT_TEST_FOLDERS names.
+# The sanitizer build runs every test but the gl ones; the ThreadSanitizer build
+# of scripts/test makes and runs the e2e, gl and threaded binaries. A build
+# makes only the unit-test binaries of the folders VEMRA_UNIT_TEST_FOLDERS
+# names (scripts/test's build of the game heap's tests).
 function(vemra_test NAME)
   cmake_parse_arguments(A "" "" "LIBS;LABELS;THREADED" ${ARGN})
   if(VEMRA_UNIT_TEST_FOLDERS AND NOT A_LABELS)

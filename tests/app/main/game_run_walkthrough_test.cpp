@@ -235,7 +235,7 @@ void CheckLedgeCourse(const std::string& errors) {
 // hero climbs down, the feet falling along the rails, and steps off its foot
 // onto the floor; caught again, it climbs up and over its top and ends
 // standing on the platform. Two runs give the same lines (checked in the
-// optimised build). The ledge course before the walkway is checked on the
+// ThreadSanitizer build). The ledge course before the walkway is checked on the
 // same run.
 TEST_F(GameRunTest, TheWalkthroughCrossesTheBeamPushesThenPullsTheBlockAndSwimsAcrossThePool) {
     const fs::path script = data / "walkthrough.txt";

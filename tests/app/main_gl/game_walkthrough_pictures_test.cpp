@@ -1,9 +1,10 @@
 // Pictures of the running game along the walkthrough, as OpenGL draws them:
 // these runs read back real frames (llvmpipe), so they are gl tests, run by
-// the optimised build only, as every test that needs an OpenGL context.
+// the ThreadSanitizer build only, as every test that needs an OpenGL context.
 #include "../main/game_run_fixture.h"
 
 #include "datagen/hero_writer.h"
+#include "datagen/terrain_writer.h"
 #include "datagen/yard_traversal.h"
 
 // Pictures of the walkthrough as the game draws it (OpenGL, full-screen
@@ -37,7 +38,7 @@ TEST_F(GameRunTest, TheWalkthroughsPicturesShowTheHeroInTheYard) {
     };
     const std::array<int, 3> front = rgb(datagen::kHeroFrontColour), back = rgb(datagen::kHeroBackColour);
     const std::array<int, 3> floor = rgb(datagen::kYardFloorColour);
-    const std::array<int, 3> strip{0, 255, 0};
+    const std::array<int, 3> strip = rgb(datagen::kDemoTerrainColor);
     const std::array<int, 3> stone = rgb(datagen::kYardStructureColour);
     const float* wall = datagen::kYardLedgeWall;
     struct Point {
