@@ -107,12 +107,14 @@ void PCDeferredPrimGroup::DrawGroup(bool depthPass, bool twoSided) const {
     const MaterialSlotBlock* signature = material ? material->SlotBlock(kind) : nullptr;
     PCStreamDecl* decl = nullptr;
     if (record && signature && material->VertexLibrary()) {
-        // Cached on the group state: the job is the only reader and writer.
-        PCStreamDecl*& cached = const_cast<PrimGroupState*>(state)->layouts[depthPass ? 0 : 1];
-        if (!cached && decls)
-            cached = decls->GetStreamDeclForSignature(format, signature, signature->count,
-                                                      depthPass && record->blendMode == 0, true);
-        decl = cached;
+        // Cached on the group state (the game thread may be copying it).
+        CachedStreamDecl& cached = const_cast<PrimGroupState*>(state)->layouts[depthPass ? 0 : 1];
+        decl = cached.Get();
+        if (!decl && decls) {
+            decl = decls->GetStreamDeclForSignature(format, signature, signature->count,
+                                                    depthPass && record->blendMode == 0, true);
+            cached.Set(decl);
+        }
     } else {
         decl = decls ? decls->GetStreamDecl(format) : nullptr;
         rd->BindSolidColorShaders(kind, kSolidColor);

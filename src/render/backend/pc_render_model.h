@@ -4,6 +4,7 @@
 // Filled and resolved on the game thread while resources load; read-only
 // afterwards (the submission job reads it), apart from the foreground flag.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,13 +24,31 @@ struct VertexLayout;
 
 // The drawable state of one primitive group. The model keeps the defaults;
 // instances copy them on their first change.
+// A stream declaration the drawing job caches on the group state it draws.
+// The game thread copies that state for the next frame while a job of the
+// frame before may still be filling the cache, so the slot is one word read
+// and written whole (the copy takes whichever value it sees: both are right).
+struct CachedStreamDecl {
+    CachedStreamDecl() = default;
+    CachedStreamDecl(const CachedStreamDecl& other) : m_decl(other.Get()) {}
+    CachedStreamDecl& operator=(const CachedStreamDecl& other) {
+        Set(other.Get());
+        return *this;
+    }
+    PCStreamDecl* Get() const { return m_decl.load(std::memory_order_relaxed); }
+    void Set(PCStreamDecl* decl) { m_decl.store(decl, std::memory_order_relaxed); }
+
+private:
+    std::atomic<PCStreamDecl*> m_decl{nullptr};
+};
+
 struct PrimGroupState {
     IMaterial* material = nullptr;
     TextureMap* textures[4] = {};
     float fade = 1.0f;             // drawn only while above 0
     uint32_t renderFlags = 0;      // bit 6 unculled, 8 no colour writes (legacy), 10 depth always, 29 depth bias
     uint32_t* stencil = nullptr;   // eleven words, or null for the material's default
-    PCStreamDecl* layouts[2] = {}; // cached on first draw: depth pass, then every other pass
+    CachedStreamDecl layouts[2];   // cached on first draw: depth pass, then every other pass
     uint32_t visibility = 0;       // bit 0 hidden; bit 1 set with it on materials whose pass word has bit 28
     float sortBias = 0.0f;
 };

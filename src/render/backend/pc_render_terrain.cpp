@@ -437,8 +437,8 @@ void PCRenderTerrain::SetGroupStateWord(int32_t word, uint32_t value) {
         case 4: std::memcpy(&s.fade, &value, 4); break;
         case 5: s.renderFlags = value; break;
         case 6: s.stencil = static_cast<uint32_t*>(ArenaPointer(value)); break;
-        case 7: s.layouts[0] = nullptr; break;
-        case 8: s.layouts[1] = nullptr; break;
+        case 7: s.layouts[0].Set(nullptr); break;
+        case 8: s.layouts[1].Set(nullptr); break;
         default: s.textures[word] = static_cast<TextureMap*>(ArenaPointer(value)); break;
         }
     }
@@ -841,13 +841,15 @@ void PCTerrainDrawable::Draw(uint32_t passMask, RenderDrawable* previous) {
     const MaterialSlotBlock* signature = material->SlotBlock(0);
     PCStreamDecl* decl = nullptr;
     if (signature && material->VertexLibrary()) {
-        // Cached on the group state: the job is the only reader and writer.
+        // Cached on the group state (the game thread may be copying it).
         const bool depthLike = passMask == 1 || passMask == 2 || passMask == 2048;
-        PCStreamDecl*& cached = state.layouts[depthLike ? 0 : 1];
-        if (!cached && decls)
-            cached = decls->GetStreamDeclForSignature(format, signature, signature->count,
-                                                      depthLike && record->blendMode == 0, true);
-        decl = cached;
+        CachedStreamDecl& cached = state.layouts[depthLike ? 0 : 1];
+        decl = cached.Get();
+        if (!decl && decls) {
+            decl = decls->GetStreamDeclForSignature(format, signature, signature->count,
+                                                    depthLike && record->blendMode == 0, true);
+            cached.Set(decl);
+        }
     } else {
         decl = decls ? decls->GetStreamDecl(format) : nullptr;
         const float fallback[4] = {0.0f, 1.0f, 1.0f, 1.0f};
